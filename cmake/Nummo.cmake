@@ -1,0 +1,24 @@
+# Shared build helpers.
+
+# nm_add_library(name SOURCES ... DEPS ...): one static library per source folder.
+function(nm_add_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+  target_precompile_headers(${name} PRIVATE ${NM_ROOT}/cmake/pch.h)
+endfunction()
+
+# nm_add_test(name SOURCES ... DEPS ...): one GoogleTest program, run by ctest.
+function(nm_add_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE nm_testsupport ${A_DEPS})
+  target_precompile_headers(${name} PRIVATE ${NM_ROOT}/cmake/pch.h <gtest/gtest.h>)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 600)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NM_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
+endfunction()

@@ -1,0 +1,16 @@
+#include "DeviceProfile.h"
+
+namespace nm {
+
+DeviceProfile &DeviceProfile::current()
+{
+    static DeviceProfile profile;
+    return profile;
+}
+
+void DeviceProfile::reset()
+{
+    *this = DeviceProfile();
+}
+
+} // namespace nm

@@ -1,0 +1,65 @@
+#pragma once
+// Key-value settings over a QSettings file, safe to use from any thread.
+//   standardUserDefaults()  the app's own settings (config folder, "Nummo.conf")
+//   appGroup()              the suite "group.tovel.nummo" shared with the widget programs;
+//                           its writes go through one serial writer, a batch at a time.
+// Values: bool, integer, double, text, date, bytes, arrays (QVariantList), dictionaries (QVariantMap).
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace nm {
+
+class SerialQueue;
+
+class UserDefaults {
+public:
+    explicit UserDefaults(const QString &filePath, bool serialWriter = false);
+    ~UserDefaults();
+
+    static UserDefaults &standardUserDefaults();
+    static UserDefaults &appGroup();
+    // Drops the shared instances so that the next use opens the files of the current folders.
+    static void resetShared();
+
+    QString filePath() const;
+
+    QVariant objectForKey(const QString &key) const;
+    bool boolForKey(const QString &key) const;
+    qint64 integerForKey(const QString &key) const;
+    double doubleForKey(const QString &key) const;
+    QString stringForKey(const QString &key) const;
+    QByteArray dataForKey(const QString &key) const;
+    QDateTime dateForKey(const QString &key) const;
+    QVariantList arrayForKey(const QString &key) const;
+    QVariantMap dictionaryForKey(const QString &key) const;
+    bool hasKey(const QString &key) const;
+
+    void setObject(const QVariant &value, const QString &key);
+    void setBool(bool value, const QString &key) { setObject(value, key); }
+    void setInteger(qint64 value, const QString &key) { setObject(value, key); }
+    void setDouble(double value, const QString &key) { setObject(value, key); }
+    void removeObjectForKey(const QString &key);
+
+    // Writes several keys as one batch (null QVariant removes the key).
+    void setValues(const QVariantMap &values);
+    // Flushes pending writes to disk and re-reads what other processes wrote.
+    bool synchronize();
+    // Waits until every batch handed to the serial writer is on disk.
+    void flush();
+
+private:
+    void applyBatch(const QVariantMap &values);
+
+    mutable std::recursive_mutex mutex_;
+    std::unique_ptr<QSettings> settings_;
+    std::unique_ptr<SerialQueue> writer_;
+};
+
+} // namespace nm

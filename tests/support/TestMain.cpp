@@ -1,0 +1,56 @@
+// Test main: an offscreen QApplication and fresh XDG folders for every test.
+
+#include "TestSupport.h"
+#include "UserDefaults.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace nmtest::detail {
+std::vector<std::function<void()>> &resetHooks();
+QString &currentRoot();
+} // namespace nmtest::detail
+
+namespace {
+
+class FolderListener : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo &) override
+    {
+        dir_ = std::make_unique<QTemporaryDir>();
+        const QString root = dir_->path();
+        nmtest::detail::currentRoot() = root;
+        const char *vars[][2] = {{"HOME", "/home"},
+                                 {"XDG_CONFIG_HOME", "/config"},
+                                 {"XDG_DATA_HOME", "/data"},
+                                 {"XDG_CACHE_HOME", "/cache"}};
+        for (const auto &v : vars) {
+            QDir().mkpath(root + v[1]);
+            qputenv(v[0], (root + v[1]).toUtf8());
+        }
+        nm::UserDefaults::resetShared();
+        for (auto &hook : nmtest::detail::resetHooks())
+            hook();
+    }
+    void OnTestEnd(const testing::TestInfo &) override
+    {
+        for (auto &hook : nmtest::detail::resetHooks())
+            hook();
+        nm::UserDefaults::resetShared();
+        dir_.reset();
+    }
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Nummo"));
+    testing::UnitTest::GetInstance()->listeners().Append(new FolderListener);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,63 @@
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWidget>
+#include <vector>
+
+namespace nmtest {
+
+namespace detail {
+std::vector<std::function<void()>> &resetHooks()
+{
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
+QString &currentRoot()
+{
+    static QString root;
+    return root;
+}
+} // namespace detail
+
+QString testRoot()
+{
+    return detail::currentRoot();
+}
+
+void addResetHook(std::function<void()> hook)
+{
+    detail::resetHooks().push_back(std::move(hook));
+}
+
+QString renderToPng(QWidget *widget, const QString &name, qreal scale)
+{
+    QString dir = qEnvironmentVariable("NM_TEST_OUTPUT");
+    if (dir.isEmpty())
+        dir = QDir::currentPath() + "/test-output";
+    QDir().mkpath(dir);
+    QImage image(widget->size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    widget->render(&image);
+    const QString path = dir + "/" + name + ".png";
+    image.save(path);
+    return path;
+}
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace nmtest

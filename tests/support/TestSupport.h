@@ -1,0 +1,23 @@
+#pragma once
+// Test helpers: fresh data folders per test, rendering widgets to PNG, stepping the event loop.
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace nmtest {
+
+// The temporary root that stands for the home folder of the current test.
+QString testRoot();
+
+// Called after every test's folders are made, to drop state that points at old folders.
+void addResetHook(std::function<void()> hook);
+
+// Renders widget at scale into <build>/test-output/<name>.png; returns the file path.
+QString renderToPng(QWidget *widget, const QString &name, qreal scale = 2.0);
+
+// Processes events until condition holds or timeoutMs passes; returns the condition.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+
+} // namespace nmtest
