@@ -22,3 +22,27 @@ function(nm_add_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NM_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
 endfunction()
+
+# nm_add_folder_library(name DEPS ...): a library of every source file in this folder
+# (subfolders included), so that adding a file needs no edit here.
+function(nm_add_folder_library name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT sources)
+    # An empty folder still gives a target others can link.
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+    return()
+  endif()
+  nm_add_library(${name} SOURCES ${sources} DEPS ${A_DEPS})
+endfunction()
+
+# nm_add_folder_test(name DEPS ...): one test program of every *.cpp in this folder.
+function(nm_add_folder_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(sources)
+    nm_add_test(${name} SOURCES ${sources} DEPS ${A_DEPS} TIMEOUT ${A_TIMEOUT})
+  endif()
+endfunction()
