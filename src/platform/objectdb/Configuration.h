@@ -1,0 +1,36 @@
+#pragma once
+// Which file a Database opens and how its schema is brought up to date.
+//   - a new file gets schemaVersion in PRAGMA user_version;
+//   - an older file gets its missing tables and columns, then migration(db, oldVersion) runs,
+//     all in one write transaction, then user_version becomes schemaVersion;
+//   - a newer file is refused (DbError::SchemaTooNew) and left untouched.
+
+#include "ClassSchema.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace nm::db {
+
+class Database;
+
+struct Configuration {
+    QString path;          // the SQLite file; its folder is created when missing
+    int schemaVersion = 4;
+    // Runs inside the opening write transaction; returning false rolls everything back.
+    std::function<bool(Database &db, int oldVersion)> migration;
+    // Classes whose tables are created or completed at open. Classes used later are added on
+    // their first use on a connection.
+    std::vector<const ClassSchema *> classes;
+    int busyTimeoutMs = 10000;
+
+    // The app's configuration, set once at start-up. Until set (or after resetDefault), it is
+    // "<documents>/default.sqlite", schema 4, no migration, evaluated at each call.
+    static void setDefault(const Configuration &configuration);
+    static Configuration defaultConfiguration();
+    static void resetDefault();
+    static QString defaultFileName() { return QStringLiteral("default.sqlite"); }
+};
+
+} // namespace nm::db

@@ -1,0 +1,1295 @@
+#include "Database.h"
+
+#include "Predicate.h"
+#include "WatcherHub.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <sqlite3.h>
+
+#include <unordered_map>
+
+namespace nm::db {
+
+namespace detail {
+
+namespace {
+
+enum ChangeState { Gone = 0, Inserted = 1, Modified = 2, Deleted = 3 };
+
+struct ClassChanges {
+    std::vector<QVariant> order;
+    QHash<QString, int> state;
+};
+
+const char *columnType(const Property &p)
+{
+    switch (p.kind) {
+    case PropertyKind::Integer:
+    case PropertyKind::Boolean:
+    case PropertyKind::Date:
+        return "INTEGER";
+    case PropertyKind::Double:
+        return "REAL";
+    case PropertyKind::Text:
+        return "TEXT";
+    case PropertyKind::Bytes:
+        return "BLOB";
+    case PropertyKind::Link: {
+        const ClassSchema *t = p.linkTarget();
+        return t->hasPrimaryKey() ? columnType(*t->primaryKey()) : "INTEGER";
+    }
+    }
+    return "";
+}
+
+bool isNumericKind(PropertyKind k)
+{
+    return k == PropertyKind::Integer || k == PropertyKind::Boolean || k == PropertyKind::Double;
+}
+
+} // namespace
+
+struct StmtEntry {
+    sqlite3_stmt *stmt = nullptr;
+    bool busy = false;
+};
+
+// A prepared statement borrowed from the connection's cache (or a temporary one when the
+// cached one is in use further up the stack); reset and unbound on release.
+class Stmt {
+public:
+    Stmt() = default;
+    Stmt(sqlite3_stmt *s, StmtEntry *entry) : s_(s), entry_(entry) {}
+    Stmt(Stmt &&o) noexcept : s_(o.s_), entry_(o.entry_) { o.s_ = nullptr; }
+    Stmt &operator=(Stmt &&) = delete;
+    ~Stmt()
+    {
+        if (!s_)
+            return;
+        sqlite3_reset(s_);
+        sqlite3_clear_bindings(s_);
+        if (entry_)
+            entry_->busy = false;
+        else
+            sqlite3_finalize(s_);
+    }
+    sqlite3_stmt *get() const { return s_; }
+    explicit operator bool() const { return s_; }
+
+private:
+    sqlite3_stmt *s_ = nullptr;
+    StmtEntry *entry_ = nullptr;
+};
+
+class Connection {
+public:
+    Database *owner = nullptr;
+    sqlite3 *db = nullptr;
+    Configuration config;
+    QString path;
+    WatcherHub *hub = nullptr;
+    DbError error;
+    bool inWrite = false;
+    bool writeFailed = false;
+    int lastOp = 0;
+    std::unordered_map<QString, StmtEntry> stmts;
+    QHash<QString, std::shared_ptr<const Predicate>> predicates;
+    QSet<QString> ensured;
+    QHash<QString, QString> selectLists;
+    QHash<QString, ClassChanges> pending;
+    QStringList pendingOrder;
+    QHash<QString, QSet<QString>> knownKeys; // link targets known to be stored, this transaction
+
+    ~Connection()
+    {
+        for (auto &[sql, e] : stmts)
+            sqlite3_finalize(e.stmt);
+        if (db)
+            sqlite3_close_v2(db);
+    }
+
+    bool fail(DbError::Code code, const QString &message)
+    {
+        error.code = code;
+        error.message = message;
+        if (inWrite && code != DbError::BadPredicate && code != DbError::NestedTransaction)
+            writeFailed = true;
+        return false;
+    }
+    bool failSql(const QString &what)
+    {
+        const int rc = sqlite3_errcode(db);
+        const DbError::Code code = (rc & 0xff) == SQLITE_CONSTRAINT ? DbError::Constraint : DbError::Sql;
+        return fail(code, what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    void clearError() { error = DbError(); }
+
+    Stmt prepare(const QString &sql)
+    {
+        auto &e = stmts[sql];
+        if (e.stmt && !e.busy) {
+            e.busy = true;
+            return Stmt(e.stmt, &e);
+        }
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt *s = nullptr;
+        const bool cache = !e.stmt;
+        if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), cache ? SQLITE_PREPARE_PERSISTENT : 0, &s, nullptr)
+            != SQLITE_OK) {
+            failSql(QStringLiteral("prepare"));
+            if (!e.stmt)
+                stmts.erase(sql);
+            return Stmt();
+        }
+        if (cache) {
+            e.stmt = s;
+            e.busy = true;
+            return Stmt(s, &e);
+        }
+        return Stmt(s, nullptr);
+    }
+
+    bool exec(const QString &sql)
+    {
+        Stmt s = prepare(sql);
+        if (!s)
+            return false;
+        int rc;
+        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            return failSql(sql);
+        return true;
+    }
+
+    // Runs a statement outside the cache (transaction control, pragmas, DDL).
+    bool execOnce(const char *sql)
+    {
+        char *msg = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
+            const QString m = QString::fromUtf8(msg ? msg : "");
+            sqlite3_free(msg);
+            return fail((sqlite3_errcode(db) & 0xff) == SQLITE_CONSTRAINT ? DbError::Constraint : DbError::Sql,
+                        QString::fromLatin1(sql) + QStringLiteral(": ") + m);
+        }
+        return true;
+    }
+
+    qint64 scalar(const char *sql, bool *ok)
+    {
+        sqlite3_stmt *s = nullptr;
+        *ok = false;
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
+            return 0;
+        qint64 v = 0;
+        if (sqlite3_step(s) == SQLITE_ROW) {
+            v = sqlite3_column_int64(s, 0);
+            *ok = true;
+        }
+        sqlite3_finalize(s);
+        return v;
+    }
+
+    // --- binding and reading
+
+    static void bindText(sqlite3_stmt *s, int i, const QString &text)
+    {
+        const QByteArray u = text.toUtf8();
+        sqlite3_bind_text(s, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    }
+
+    static void bindBound(sqlite3_stmt *s, int i, const BoundValue &b)
+    {
+        const QVariant &v = b.value;
+        switch (v.typeId()) {
+        case QMetaType::UnknownType:
+            sqlite3_bind_null(s, i);
+            break;
+        case QMetaType::LongLong:
+            sqlite3_bind_int64(s, i, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            sqlite3_bind_double(s, i, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = v.toByteArray();
+            if (b.rawText)
+                sqlite3_bind_text(s, i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            else
+                sqlite3_bind_blob(s, i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default:
+            bindText(s, i, v.toString());
+        }
+    }
+
+    // Binds a property value of an object in its storage form.
+    static void bindProperty(sqlite3_stmt *s, int i, const Property &p, const QVariant &v)
+    {
+        switch (p.kind) {
+        case PropertyKind::Integer:
+            sqlite3_bind_int64(s, i, v.toLongLong());
+            return;
+        case PropertyKind::Boolean:
+            sqlite3_bind_int(s, i, v.toBool() ? 1 : 0);
+            return;
+        case PropertyKind::Double:
+            sqlite3_bind_double(s, i, v.toDouble());
+            return;
+        case PropertyKind::Text: {
+            const QString t = v.toString();
+            if (t.isNull()) {
+                if (p.nullable)
+                    sqlite3_bind_null(s, i);
+                else
+                    bindText(s, i, p.defaultValue.toString().isNull() ? QStringLiteral("") : p.defaultValue.toString());
+                return;
+            }
+            bindText(s, i, t);
+            return;
+        }
+        case PropertyKind::Date: {
+            const QDateTime d = v.toDateTime();
+            if (d.isValid())
+                sqlite3_bind_int64(s, i, d.toMSecsSinceEpoch());
+            else
+                sqlite3_bind_null(s, i);
+            return;
+        }
+        case PropertyKind::Bytes: {
+            const QByteArray b = v.toByteArray();
+            if (b.isNull())
+                sqlite3_bind_null(s, i);
+            else
+                sqlite3_bind_blob(s, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        case PropertyKind::Link:
+            break;
+        }
+        if (v.isNull())
+            sqlite3_bind_null(s, i);
+        else if (v.typeId() == QMetaType::QString)
+            bindText(s, i, v.toString());
+        else
+            sqlite3_bind_int64(s, i, v.toLongLong());
+    }
+
+    static QVariant readColumn(sqlite3_stmt *s, int c, const Property &p)
+    {
+        const bool isNull = sqlite3_column_type(s, c) == SQLITE_NULL;
+        switch (p.kind) {
+        case PropertyKind::Integer:
+            if (isNull)
+                return p.defaultValue.isValid() ? p.defaultValue : QVariant(qint64(0));
+            return QVariant(qint64(sqlite3_column_int64(s, c)));
+        case PropertyKind::Boolean:
+            if (isNull)
+                return p.defaultValue.isValid() ? p.defaultValue : QVariant(false);
+            return QVariant(sqlite3_column_int64(s, c) != 0);
+        case PropertyKind::Double:
+            if (isNull)
+                return p.defaultValue.isValid() ? p.defaultValue : QVariant(0.0);
+            return QVariant(sqlite3_column_double(s, c));
+        case PropertyKind::Text: {
+            if (isNull)
+                return p.nullable ? QVariant() : p.defaultValue;
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
+            return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(s, c)));
+        }
+        case PropertyKind::Date:
+            if (isNull)
+                return QVariant();
+            return QVariant(QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(s, c)));
+        case PropertyKind::Bytes: {
+            if (isNull)
+                return QVariant();
+            const auto *blob = static_cast<const char *>(sqlite3_column_blob(s, c));
+            return QVariant(QByteArray(blob ? blob : "", sqlite3_column_bytes(s, c)));
+        }
+        case PropertyKind::Link:
+            break;
+        }
+        return QVariant();
+    }
+
+    // --- schema
+
+    const QString &selectList(const ClassSchema &schema)
+    {
+        auto it = selectLists.find(schema.className);
+        if (it != selectLists.end())
+            return *it;
+        QString list = QStringLiteral("t.rowid");
+        for (const Property &p : schema.properties)
+            if (p.stored)
+                list += QStringLiteral(", t.") + quoteIdentifier(p.name);
+        return *selectLists.insert(schema.className, list);
+    }
+
+    bool checkNames(const ClassSchema &schema)
+    {
+        if (!isPlainIdentifier(schema.className))
+            return fail(DbError::Sql, QStringLiteral("bad class name '%1'").arg(schema.className));
+        for (const Property &p : schema.properties)
+            if (p.stored && !isPlainIdentifier(p.name))
+                return fail(DbError::Sql, QStringLiteral("bad property name '%1'").arg(p.name));
+        return true;
+    }
+
+    // Columns the table lacks (all stored ones when there is no table), and missing indexes.
+    bool missingParts(const ClassSchema &schema, bool *tableExists, std::vector<const Property *> *missing)
+    {
+        Stmt s = prepare(QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+        if (!s)
+            return false;
+        bindText(s.get(), 1, schema.className);
+        QSet<QString> have;
+        while (sqlite3_step(s.get()) == SQLITE_ROW)
+            have.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0))));
+        *tableExists = !have.isEmpty();
+        for (const Property &p : schema.properties)
+            if (p.stored && !have.contains(p.name))
+                missing->push_back(&p);
+        return true;
+    }
+
+    bool applySchema(const ClassSchema &schema, bool tableExists, const std::vector<const Property *> &missing)
+    {
+        const QString table = quoteIdentifier(schema.className);
+        if (!tableExists) {
+            QString sql = QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (");
+            bool first = true;
+            for (const Property &p : schema.properties) {
+                if (!p.stored)
+                    continue;
+                if (!first)
+                    sql += QStringLiteral(", ");
+                first = false;
+                sql += quoteIdentifier(p.name) + u' ' + QLatin1String(columnType(p));
+                if (p.primaryKey)
+                    sql += QStringLiteral(" NOT NULL PRIMARY KEY");
+            }
+            sql += u')';
+            if (!execOnce(sql.toUtf8().constData()))
+                return false;
+        } else {
+            for (const Property *p : missing) {
+                if (p->primaryKey)
+                    return fail(DbError::Sql, QStringLiteral("cannot add primary key '%1' to %2").arg(p->name, schema.className));
+                const QString sql = QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ") +
+                                    quoteIdentifier(p->name) + u' ' + QLatin1String(columnType(*p));
+                if (!execOnce(sql.toUtf8().constData()))
+                    return false;
+                // Existing rows get the property's default; numbers are never NULL.
+                QVariant def = p->defaultValue;
+                if (!def.isValid() && isNumericKind(p->kind))
+                    def = qint64(0);
+                if (def.isValid()) {
+                    Stmt s = prepare(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + quoteIdentifier(p->name) +
+                                     QStringLiteral(" = ?1"));
+                    if (!s)
+                        return false;
+                    bindProperty(s.get(), 1, *p, def);
+                    if (sqlite3_step(s.get()) != SQLITE_DONE)
+                        return failSql(QStringLiteral("default of new column"));
+                }
+            }
+        }
+        for (const Property &p : schema.properties) {
+            if (p.stored && (p.indexed || p.isLink()) && !p.primaryKey) {
+                const QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS ") +
+                                    quoteIdentifier(schema.className + u'_' + p.name) + QStringLiteral(" ON ") + table +
+                                    u'(' + quoteIdentifier(p.name) + u')';
+                if (!execOnce(sql.toUtf8().constData()))
+                    return false;
+            }
+        }
+        selectLists.remove(schema.className);
+        return true;
+    }
+
+    bool ensureClass(const ClassSchema &schema, int depth = 0)
+    {
+        if (ensured.contains(schema.className))
+            return true;
+        if (depth > 4)
+            return true;
+        if (!checkNames(schema))
+            return false;
+        ensured.insert(schema.className); // links may point back
+        for (const Property &p : schema.properties)
+            if (p.stored && p.isLink() && !ensureClass(*p.linkTarget(), depth + 1)) {
+                ensured.remove(schema.className);
+                return false;
+            }
+        bool exists = false;
+        std::vector<const Property *> missing;
+        if (!missingParts(schema, &exists, &missing)) {
+            ensured.remove(schema.className);
+            return false;
+        }
+        bool needIndexes = false;
+        for (const Property &p : schema.properties)
+            needIndexes = needIndexes || (p.stored && (p.indexed || p.isLink()) && !p.primaryKey);
+        if (exists && missing.empty() && !needIndexes)
+            return true;
+        bool ok;
+        if (inWrite) {
+            ok = applySchema(schema, exists, missing);
+        } else {
+            ok = execOnce("BEGIN IMMEDIATE");
+            if (ok) {
+                missing.clear();
+                ok = missingParts(schema, &exists, &missing) && applySchema(schema, exists, missing);
+                ok = ok ? execOnce("COMMIT") : (execOnce("ROLLBACK"), false);
+            }
+        }
+        if (!ok)
+            ensured.remove(schema.className);
+        return ok;
+    }
+
+    // --- changes
+
+    void record(const QString &className, const QVariant &key, ChangeState op)
+    {
+        auto cit = pending.find(className);
+        if (cit == pending.end()) {
+            cit = pending.insert(className, ClassChanges());
+            pendingOrder.append(className);
+        }
+        ClassChanges &c = *cit;
+        const QString k = key.toString();
+        auto it = c.state.find(k);
+        if (it == c.state.end()) {
+            c.state.insert(k, op);
+            c.order.push_back(key);
+            return;
+        }
+        int &s = *it;
+        switch (op) {
+        case Inserted:
+            s = (s == Deleted || s == Modified) ? Modified : Inserted;
+            break;
+        case Modified:
+            s = (s == Inserted) ? Inserted : Modified;
+            break;
+        case Deleted:
+            s = (s == Inserted || s == Gone) ? Gone : Deleted;
+            break;
+        default:
+            break;
+        }
+    }
+
+    void resetTransaction()
+    {
+        inWrite = false;
+        writeFailed = false;
+        pending.clear();
+        pendingOrder.clear();
+        knownKeys.clear();
+    }
+
+    // --- links
+
+    struct LinkCache {
+        std::vector<std::unordered_map<QString, std::shared_ptr<void>>> byProperty;
+    };
+
+    bool loadOne(const ClassSchema &schema, const QVariant &key, bool byRowid, void *out, int depth)
+    {
+        if (!ensureClass(schema))
+            return false;
+        const QString where = byRowid ? QStringLiteral("t.rowid") : QStringLiteral("t.") + quoteIdentifier(schema.primaryKey()->name);
+        Stmt s = prepare(QStringLiteral("SELECT ") + selectList(schema) + QStringLiteral(" FROM ") +
+                         quoteIdentifier(schema.className) + QStringLiteral(" AS t WHERE ") + where + QStringLiteral(" = ?1"));
+        if (!s)
+            return false;
+        if (byRowid)
+            sqlite3_bind_int64(s.get(), 1, key.toLongLong());
+        else
+            bindProperty(s.get(), 1, *schema.primaryKey(), key);
+        const int rc = sqlite3_step(s.get());
+        if (rc != SQLITE_ROW) {
+            if (rc != SQLITE_DONE)
+                failSql(QStringLiteral("read"));
+            return false;
+        }
+        LinkCache cache;
+        readObject(schema, s.get(), out, cache, depth);
+        return true;
+    }
+
+    void readObject(const ClassSchema &schema, sqlite3_stmt *s, void *out, LinkCache &cache, int depth)
+    {
+        int col = 1;
+        for (size_t i = 0; i < schema.properties.size(); ++i) {
+            const Property &p = schema.properties[i];
+            if (!p.stored)
+                continue;
+            if (!p.isLink()) {
+                p.set(out, readColumn(s, col++, p));
+                continue;
+            }
+            const int c = col++;
+            if (sqlite3_column_type(s, c) == SQLITE_NULL || depth >= 3) {
+                p.clearLink(out);
+                continue;
+            }
+            const ClassSchema &target = *p.linkTarget();
+            const bool byRowid = !target.hasPrimaryKey();
+            const QVariant key = byRowid ? QVariant(qint64(sqlite3_column_int64(s, c)))
+                                         : readColumn(s, c, *target.primaryKey());
+            if (cache.byProperty.size() < schema.properties.size())
+                cache.byProperty.resize(schema.properties.size());
+            auto &slot = cache.byProperty[i];
+            const QString k = key.toString();
+            auto it = slot.find(k);
+            if (it == slot.end()) {
+                std::shared_ptr<void> obj = target.create();
+                if (!loadOne(target, key, byRowid, obj.get(), depth + 1))
+                    obj.reset();
+                it = slot.emplace(k, std::move(obj)).first;
+            }
+            if (it->second)
+                target.assign(p.emplaceLink(out), it->second.get());
+            else
+                p.clearLink(out);
+        }
+    }
+
+    // --- writes
+
+    bool keyExists(const ClassSchema &schema, const QVariant &key)
+    {
+        Stmt s = prepare(QStringLiteral("SELECT 1 FROM ") + quoteIdentifier(schema.className) + QStringLiteral(" WHERE ") +
+                         quoteIdentifier(schema.primaryKey()->name) + QStringLiteral(" = ?1"));
+        if (!s)
+            return false;
+        bindProperty(s.get(), 1, *schema.primaryKey(), key);
+        return sqlite3_step(s.get()) == SQLITE_ROW;
+    }
+
+    // The value to store in a link column; inserts unsaved linked objects.
+    bool linkValue(const ClassSchema &schema, const Property &p, const void *object, const QVariant &ownerKey,
+                   bool update, QVariant *out)
+    {
+        *out = QVariant();
+        const void *linked = p.getLink(object);
+        if (!linked)
+            return true;
+        const ClassSchema &target = *p.linkTarget();
+        if (target.hasPrimaryKey()) {
+            const QVariant key = target.primaryKeyValue(linked);
+            if (key.isNull() || (key.typeId() == QMetaType::QString && key.toString().isNull()))
+                return true;
+            auto &known = knownKeys[target.className];
+            const QString k = key.toString();
+            if (!known.contains(k)) {
+                if (!ensureClass(target))
+                    return false;
+                if (!keyExists(target, key) && !writeObject(target, linked, false, nullptr))
+                    return false;
+                known.insert(k);
+            }
+            *out = key;
+            return true;
+        }
+        // A class without a primary key: the owner keeps its one linked row, updated in place.
+        qint64 existing = 0;
+        if (update && schema.hasPrimaryKey()) {
+            Stmt s = prepare(QStringLiteral("SELECT ") + quoteIdentifier(p.name) + QStringLiteral(" FROM ") +
+                             quoteIdentifier(schema.className) + QStringLiteral(" WHERE ") +
+                             quoteIdentifier(schema.primaryKey()->name) + QStringLiteral(" = ?1"));
+            if (!s)
+                return false;
+            bindProperty(s.get(), 1, *schema.primaryKey(), ownerKey);
+            if (sqlite3_step(s.get()) == SQLITE_ROW && sqlite3_column_type(s.get(), 0) != SQLITE_NULL)
+                existing = sqlite3_column_int64(s.get(), 0);
+        }
+        qint64 rowid = 0;
+        if (!writeObject(target, linked, false, &rowid, existing))
+            return false;
+        *out = rowid;
+        return true;
+    }
+
+    // Inserts (or upserts by primary key); with updateRowid, rewrites that row of a class
+    // without a primary key (falling back to an insert when it is gone).
+    bool writeObject(const ClassSchema &schema, const void *object, bool update, qint64 *rowidOut, qint64 updateRowid = 0)
+    {
+        if (!inWrite)
+            return fail(DbError::NotInTransaction, QStringLiteral("write outside a write transaction"));
+        if (!ensureClass(schema))
+            return false;
+        QVariant key;
+        if (schema.hasPrimaryKey()) {
+            key = schema.primaryKeyValue(object);
+            if (key.isNull() || (key.typeId() == QMetaType::QString && key.toString().isNull()))
+                return fail(DbError::Constraint, QStringLiteral("%1 without a primary key value").arg(schema.className));
+        }
+        // Link values first: they may write other rows.
+        std::vector<QVariant> links(schema.properties.size());
+        for (size_t i = 0; i < schema.properties.size(); ++i) {
+            const Property &p = schema.properties[i];
+            if (p.stored && p.isLink() && !linkValue(schema, p, object, key, update, &links[i]))
+                return false;
+        }
+        const QString table = quoteIdentifier(schema.className);
+        const bool rewrite = updateRowid > 0 && !schema.hasPrimaryKey();
+        const QString cacheKey = QStringLiteral("W%1:%2:").arg(rewrite ? 2 : update ? 1 : 0) + schema.className;
+        QString sql;
+        if (auto it = selectLists.find(cacheKey); it != selectLists.end()) {
+            sql = *it;
+        } else {
+            QString cols, params, sets;
+            int n = 0;
+            for (const Property &p : schema.properties) {
+                if (!p.stored)
+                    continue;
+                ++n;
+                const QString c = quoteIdentifier(p.name);
+                cols += (cols.isEmpty() ? QString() : QStringLiteral(", ")) + c;
+                params += (params.isEmpty() ? QString() : QStringLiteral(", ")) + u'?' + QString::number(n);
+                if (!p.primaryKey)
+                    sets += (sets.isEmpty() ? QString() : QStringLiteral(", ")) + c + QStringLiteral(" = ?") + QString::number(n);
+            }
+            if (rewrite) {
+                sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets + QStringLiteral(" WHERE rowid = ?") +
+                      QString::number(n + 1);
+            } else {
+                sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols + QStringLiteral(") VALUES (") +
+                      params + u')';
+                if (update && schema.hasPrimaryKey()) {
+                    sql += QStringLiteral(" ON CONFLICT(") + quoteIdentifier(schema.primaryKey()->name) + QStringLiteral(") DO ");
+                    sql += sets.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + sets;
+                }
+            }
+            selectLists.insert(cacheKey, sql);
+        }
+        Stmt s = prepare(sql);
+        if (!s)
+            return false;
+        int n = 0;
+        for (size_t i = 0; i < schema.properties.size(); ++i) {
+            const Property &p = schema.properties[i];
+            if (!p.stored)
+                continue;
+            ++n;
+            if (p.isLink())
+                bindProperty(s.get(), n, p, links[i]);
+            else
+                bindProperty(s.get(), n, p, p.get(object));
+        }
+        if (rewrite)
+            sqlite3_bind_int64(s.get(), n + 1, updateRowid);
+        lastOp = 0;
+        if (sqlite3_step(s.get()) != SQLITE_DONE) {
+            if (!update && schema.hasPrimaryKey() && (sqlite3_errcode(db) & 0xff) == SQLITE_CONSTRAINT)
+                return fail(DbError::Constraint,
+                            QStringLiteral("%1 with primary key %2 exists already").arg(schema.className, key.toString()));
+            return failSql(QStringLiteral("write %1").arg(schema.className));
+        }
+        if (rewrite) {
+            if (sqlite3_changes(db) == 0) // the old row is gone: insert a new one
+                return writeObject(schema, object, false, rowidOut);
+            if (rowidOut)
+                *rowidOut = updateRowid;
+            record(schema.className, updateRowid, Modified);
+            return true;
+        }
+        const qint64 rowid = sqlite3_last_insert_rowid(db);
+        if (rowidOut)
+            *rowidOut = rowid;
+        if (schema.hasPrimaryKey()) {
+            if (lastOp == SQLITE_INSERT)
+                knownKeys[schema.className].insert(key.toString());
+            record(schema.className, key, lastOp == SQLITE_UPDATE ? Modified : Inserted);
+        } else {
+            record(schema.className, rowid, Inserted);
+        }
+        return true;
+    }
+
+    static void updateHook(void *self, int op, const char *, const char *, sqlite3_int64)
+    {
+        static_cast<Connection *>(self)->lastOp = op;
+    }
+
+    // --- queries
+
+    struct Rendered {
+        QString from;   // FROM ... [joins]
+        QString where;  // condition or empty
+        QString order;  // ORDER BY ...
+        std::vector<BoundValue> values;
+    };
+
+    std::shared_ptr<const Predicate> compiled(const ClassSchema &schema, const QString &text)
+    {
+        const QString key = schema.className + u'\n' + text;
+        auto it = predicates.find(key);
+        if (it != predicates.end())
+            return *it;
+        DbError e;
+        auto p = Predicate::compile(schema, text, &e);
+        if (!p) {
+            fail(e.code, e.message);
+            return nullptr;
+        }
+        predicates.insert(key, p);
+        return p;
+    }
+
+    bool render(const QuerySpec &q, Rendered &r, QStringList joins = {})
+    {
+        const ClassSchema &schema = *q.schema();
+        if (!ensureClass(schema))
+            return false;
+        QString where;
+        for (const auto &f : q.filters()) {
+            auto p = compiled(schema, f.predicate);
+            if (!p)
+                return false;
+            for (const QString &j : p->joins())
+                if (!joins.contains(j))
+                    joins.append(j);
+            if (!where.isEmpty())
+                where += QStringLiteral(" AND ");
+            DbError e;
+            if (!p->render(f.arguments, where, r.values, &e))
+                return fail(e.code, e.message + QStringLiteral(" in \"%1\"").arg(f.predicate));
+        }
+        QString order;
+        for (const auto &sd : q.sorts()) {
+            QString join;
+            DbError e;
+            const QString col = Predicate::columnFor(schema, sd.keyPath, &join, &e);
+            if (col.isEmpty())
+                return fail(DbError::BadPredicate, QStringLiteral("sort: ") + e.message);
+            if (!join.isEmpty() && !joins.contains(join))
+                joins.append(join);
+            order += col + (sd.ascending ? QStringLiteral(" ASC, ") : QStringLiteral(" DESC, "));
+        }
+        order += QStringLiteral("t.rowid");
+        r.from = QStringLiteral(" FROM ") + quoteIdentifier(schema.className) + QStringLiteral(" AS t");
+        for (const QString &j : joins) {
+            const Property *link = schema.property(j);
+            const ClassSchema &target = *link->linkTarget();
+            if (!ensureClass(target))
+                return false;
+            const QString alias = QStringLiteral("\"j_%1\"").arg(j);
+            r.from += QStringLiteral(" LEFT JOIN ") + quoteIdentifier(target.className) + QStringLiteral(" AS ") + alias +
+                      QStringLiteral(" ON ") + alias + u'.' +
+                      (target.hasPrimaryKey() ? quoteIdentifier(target.primaryKey()->name) : QStringLiteral("rowid")) +
+                      QStringLiteral(" = t.") + quoteIdentifier(j);
+        }
+        r.where = where;
+        r.order = order;
+        return true;
+    }
+
+    static void bindAll(sqlite3_stmt *s, const std::vector<BoundValue> &values)
+    {
+        for (size_t i = 0; i < values.size(); ++i)
+            bindBound(s, int(i) + 1, values[i]);
+    }
+};
+
+} // namespace detail
+
+using detail::Connection;
+
+namespace {
+
+struct ThreadDatabases {
+    std::vector<std::unique_ptr<Database>> list;
+};
+thread_local ThreadDatabases threadDatabases;
+
+QString canonical(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+Database::Database(std::unique_ptr<detail::Connection> connection) : c_(std::move(connection))
+{
+    c_->owner = this;
+}
+
+Database::~Database() = default;
+
+Database *Database::defaultDatabase(DbError *error)
+{
+    return open(Configuration::defaultConfiguration(), error);
+}
+
+Database *Database::open(const Configuration &configuration, DbError *error)
+{
+    const QString path = canonical(configuration.path);
+    for (const auto &d : threadDatabases.list)
+        if (d->c_->path == path)
+            return d.get();
+
+    auto c = std::make_unique<Connection>();
+    c->config = configuration;
+    c->path = path;
+    auto refuse = [&](DbError::Code code, const QString &message) -> Database * {
+        if (error) {
+            error->code = code;
+            error->message = message;
+        }
+        return nullptr;
+    };
+    if (path.isEmpty())
+        return refuse(DbError::OpenFailed, QStringLiteral("no database path"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray file = path.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK)
+        return refuse(DbError::OpenFailed, QStringLiteral("cannot open %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(c->db))));
+    sqlite3_busy_timeout(c->db, configuration.busyTimeoutMs);
+    sqlite3_extended_result_codes(c->db, 0);
+
+    // Read the version before anything writes to the file.
+    bool ok = false;
+    const int version = int(c->scalar("PRAGMA user_version", &ok));
+    if (!ok)
+        return refuse(DbError::OpenFailed, QStringLiteral("%1 is not a database: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(c->db))));
+    if (version > configuration.schemaVersion)
+        return refuse(DbError::SchemaTooNew, QStringLiteral("%1 has schema version %2, newer than %3")
+                                                 .arg(path).arg(version).arg(configuration.schemaVersion));
+
+    if (!c->execOnce("PRAGMA journal_mode=WAL") || !c->execOnce("PRAGMA synchronous=NORMAL"))
+        return refuse(DbError::OpenFailed, c->error.message);
+    sqlite3_update_hook(c->db, &Connection::updateHook, c.get());
+    c->hub = &detail::WatcherHub::forPath(path);
+
+    std::unique_ptr<Database> db(new Database(std::move(c)));
+    Connection &cc = *db->c_;
+    if (!db->beginWrite())
+        return refuse(cc.error.code, cc.error.message);
+    // Another connection may have upgraded the file meanwhile.
+    const int current = int(cc.scalar("PRAGMA user_version", &ok));
+    bool good = ok;
+    if (good && current > configuration.schemaVersion) {
+        db->cancelWrite();
+        return refuse(DbError::SchemaTooNew, QStringLiteral("%1 has schema version %2, newer than %3")
+                                                 .arg(path).arg(current).arg(configuration.schemaVersion));
+    }
+    for (const ClassSchema *schema : configuration.classes)
+        good = good && cc.ensureClass(*schema);
+    if (good && current != configuration.schemaVersion) {
+        if (current > 0 && configuration.migration && !configuration.migration(*db, current)) {
+            const QString why = cc.error ? cc.error.message : QStringLiteral("the migration step failed");
+            db->cancelWrite();
+            return refuse(DbError::MigrationFailed, why);
+        }
+        const QByteArray pragma = "PRAGMA user_version = " + QByteArray::number(configuration.schemaVersion);
+        good = cc.execOnce(pragma.constData());
+    }
+    if (!good) {
+        const DbError e = cc.error;
+        db->cancelWrite();
+        return refuse(e ? e.code : DbError::OpenFailed, e.message);
+    }
+    if (!db->commitWrite())
+        return refuse(cc.error.code, cc.error.message);
+    cc.clearError();
+    threadDatabases.list.push_back(std::move(db));
+    return threadDatabases.list.back().get();
+}
+
+void Database::closeThreadDatabases()
+{
+    threadDatabases.list.clear();
+}
+
+const Configuration &Database::configuration() const
+{
+    return c_->config;
+}
+
+const DbError &Database::lastError() const
+{
+    return c_->error;
+}
+
+int Database::schemaVersion() const
+{
+    bool ok = false;
+    return int(c_->scalar("PRAGMA user_version", &ok));
+}
+
+sqlite3 *Database::handle() const
+{
+    return c_->db;
+}
+
+bool Database::beginWrite()
+{
+    if (c_->inWrite)
+        return c_->fail(DbError::NestedTransaction, QStringLiteral("a write transaction is open already"));
+    c_->clearError();
+    if (!c_->execOnce("BEGIN IMMEDIATE"))
+        return false;
+    c_->resetTransaction();
+    c_->inWrite = true;
+    return true;
+}
+
+bool Database::commitWrite(const std::vector<const NotificationToken *> &skip)
+{
+    Connection &c = *c_;
+    if (!c.inWrite)
+        return c.fail(DbError::NotInTransaction, QStringLiteral("commit without a write transaction"));
+    if (c.writeFailed) {
+        const DbError e = c.error;
+        cancelWrite();
+        c.error = e;
+        c.error.message = QStringLiteral("rolled back: ") + e.message;
+        return false;
+    }
+    QMutexLocker order(&c.hub->commitMutex());
+    if (!c.execOnce("COMMIT")) {
+        const DbError e = c.error;
+        order.unlock();
+        cancelWrite();
+        c.error = e;
+        return false;
+    }
+    std::vector<const detail::Watcher *> skipped;
+    for (const NotificationToken *t : skip)
+        if (t && t->id())
+            skipped.push_back(t->id());
+    for (const QString &className : c.pendingOrder) {
+        const auto &changes = c.pending[className];
+        ChangeSet set;
+        for (const QVariant &key : changes.order) {
+            switch (changes.state.value(key.toString())) {
+            case detail::Inserted:
+                set.insertions.append(key);
+                break;
+            case detail::Modified:
+                set.modifications.append(key);
+                break;
+            case detail::Deleted:
+                set.deletions.append(key);
+                break;
+            default:
+                break;
+            }
+        }
+        if (!set.isEmpty())
+            c.hub->deliver(className, set, skipped);
+    }
+    order.unlock();
+    c.resetTransaction();
+    return true;
+}
+
+void Database::cancelWrite()
+{
+    if (!c_->inWrite)
+        return;
+    if (!sqlite3_get_autocommit(c_->db))
+        sqlite3_exec(c_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    c_->resetTransaction();
+    c_->ensured.clear(); // tables made in the transaction are gone again
+    c_->selectLists.clear();
+}
+
+bool Database::inWriteTransaction() const
+{
+    return c_->inWrite;
+}
+
+bool Database::write(const std::function<void()> &block, const std::vector<const NotificationToken *> &skip)
+{
+    if (!beginWrite())
+        return false;
+    block();
+    if (!c_->inWrite)
+        return false;
+    return commitWrite(skip);
+}
+
+bool Database::addObject(const ClassSchema &schema, const void *object, bool update)
+{
+    return c_->writeObject(schema, object, update, nullptr);
+}
+
+bool Database::removeObject(const ClassSchema &schema, const void *object)
+{
+    Connection &c = *c_;
+    if (!c.inWrite)
+        return c.fail(DbError::NotInTransaction, QStringLiteral("delete outside a write transaction"));
+    if (!schema.hasPrimaryKey())
+        return c.fail(DbError::Constraint, QStringLiteral("%1 has no primary key; delete it through a query").arg(schema.className));
+    if (!c.ensureClass(schema))
+        return false;
+    const QVariant key = schema.primaryKeyValue(object);
+    detail::Stmt s = c.prepare(QStringLiteral("DELETE FROM ") + quoteIdentifier(schema.className) + QStringLiteral(" WHERE ") +
+                               quoteIdentifier(schema.primaryKey()->name) + QStringLiteral(" = ?1"));
+    if (!s)
+        return false;
+    Connection::bindProperty(s.get(), 1, *schema.primaryKey(), key);
+    if (sqlite3_step(s.get()) != SQLITE_DONE)
+        return c.failSql(QStringLiteral("delete"));
+    if (sqlite3_changes(c.db) > 0) {
+        c.record(schema.className, key, detail::Deleted);
+        c.knownKeys[schema.className].remove(key.toString());
+    }
+    return true;
+}
+
+int Database::removeMatching(const QuerySpec &query)
+{
+    Connection &c = *c_;
+    if (!c.inWrite) {
+        c.fail(DbError::NotInTransaction, QStringLiteral("delete outside a write transaction"));
+        return -1;
+    }
+    Connection::Rendered r;
+    if (!c.render(query, r))
+        return -1;
+    const ClassSchema &schema = *query.schema();
+    const QString keyCol = schema.hasPrimaryKey() ? quoteIdentifier(schema.primaryKey()->name) : QStringLiteral("rowid");
+    const QString sql = QStringLiteral("DELETE FROM ") + quoteIdentifier(schema.className) +
+                        QStringLiteral(" WHERE rowid IN (SELECT t.rowid") + r.from +
+                        (r.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + r.where) + QStringLiteral(") RETURNING ") +
+                        keyCol;
+    detail::Stmt s = c.prepare(sql);
+    if (!s)
+        return -1;
+    Connection::bindAll(s.get(), r.values);
+    std::vector<QVariant> keys;
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        if (schema.hasPrimaryKey())
+            keys.push_back(Connection::readColumn(s.get(), 0, *schema.primaryKey()));
+        else
+            keys.push_back(QVariant(qint64(sqlite3_column_int64(s.get(), 0))));
+    }
+    if (rc != SQLITE_DONE) {
+        c.failSql(QStringLiteral("delete"));
+        return -1;
+    }
+    for (const QVariant &k : keys) {
+        c.record(schema.className, k, detail::Deleted);
+        c.knownKeys[schema.className].remove(k.toString());
+    }
+    return int(keys.size());
+}
+
+bool Database::fetch(const QuerySpec &query, const std::function<void *()> &make, int limit)
+{
+    Connection &c = *c_;
+    Connection::Rendered r;
+    if (!c.render(query, r))
+        return false;
+    const ClassSchema &schema = *query.schema();
+    QString sql = QStringLiteral("SELECT ") + c.selectList(schema) + r.from;
+    if (!r.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + r.where;
+    sql += QStringLiteral(" ORDER BY ") + r.order;
+    if (limit >= 0)
+        sql += QStringLiteral(" LIMIT ") + QString::number(limit);
+    detail::Stmt s = c.prepare(sql);
+    if (!s)
+        return false;
+    Connection::bindAll(s.get(), r.values);
+    Connection::LinkCache cache;
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
+        c.readObject(schema, s.get(), make(), cache, 0);
+    if (rc != SQLITE_DONE)
+        return c.failSql(QStringLiteral("query"));
+    return true;
+}
+
+bool Database::fetchValues(const QuerySpec &query, const QStringList &keyPaths, std::vector<QVariantList> &out)
+{
+    Connection &c = *c_;
+    const ClassSchema &schema = *query.schema();
+    QStringList joins;
+    QString columns;
+    std::vector<const Property *> props;
+    for (const QString &path : keyPaths) {
+        QString join;
+        DbError e;
+        const QString col = Predicate::columnFor(schema, path, &join, &e);
+        if (col.isEmpty())
+            return c.fail(DbError::BadPredicate, QStringLiteral("values: ") + e.message);
+        if (!join.isEmpty() && !joins.contains(join))
+            joins.append(join);
+        const QStringList parts = path.split(u'.');
+        const ClassSchema *owner = parts.size() == 2 ? schema.property(parts[0])->linkTarget() : &schema;
+        const Property *p = owner->property(parts.last());
+        if (p->isLink()) {
+            const ClassSchema *target = p->linkTarget();
+            p = target->hasPrimaryKey() ? target->primaryKey() : nullptr;
+        }
+        props.push_back(p);
+        columns += (columns.isEmpty() ? QString() : QStringLiteral(", ")) + col;
+    }
+    if (columns.isEmpty())
+        return true;
+    Connection::Rendered r;
+    if (!c.render(query, r, joins))
+        return false;
+    QString sql = QStringLiteral("SELECT ") + columns + r.from;
+    if (!r.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + r.where;
+    sql += QStringLiteral(" ORDER BY ") + r.order;
+    detail::Stmt s = c.prepare(sql);
+    if (!s)
+        return false;
+    Connection::bindAll(s.get(), r.values);
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(int(props.size()));
+        for (size_t i = 0; i < props.size(); ++i)
+            row.append(props[i] ? Connection::readColumn(s.get(), int(i), *props[i])
+                                : QVariant(qint64(sqlite3_column_int64(s.get(), int(i)))));
+        out.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        return c.failSql(QStringLiteral("query"));
+    return true;
+}
+
+int Database::count(const QuerySpec &query)
+{
+    Connection &c = *c_;
+    Connection::Rendered r;
+    if (!c.render(query, r))
+        return 0;
+    QString sql = QStringLiteral("SELECT COUNT(*)") + r.from;
+    if (!r.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + r.where;
+    detail::Stmt s = c.prepare(sql);
+    if (!s)
+        return 0;
+    Connection::bindAll(s.get(), r.values);
+    if (sqlite3_step(s.get()) != SQLITE_ROW) {
+        c.failSql(QStringLiteral("count"));
+        return 0;
+    }
+    return int(sqlite3_column_int64(s.get(), 0));
+}
+
+bool Database::objectForPrimaryKey(const ClassSchema &schema, const QVariant &key, void *out)
+{
+    if (!schema.hasPrimaryKey() || key.isNull())
+        return false;
+    return c_->loadOne(schema, key, false, out, 0);
+}
+
+NotificationToken Database::observe(const ClassSchema &schema, ChangeCallback callback)
+{
+    c_->ensureClass(schema);
+    return NotificationToken(c_->hub->add(schema.className, std::move(callback)));
+}
+
+bool Database::ensureClass(const ClassSchema &schema)
+{
+    return c_->ensureClass(schema);
+}
+
+bool Database::checkPredicate(const ClassSchema &schema, const QString &predicate, const QVariantList &arguments)
+{
+    auto p = c_->compiled(schema, predicate);
+    if (!p)
+        return false;
+    QString sql;
+    std::vector<BoundValue> values;
+    DbError e;
+    if (!p->render(arguments, sql, values, &e))
+        return c_->fail(e.code, e.message);
+    return true;
+}
+
+bool Database::execute(const QString &sql, const QVariantList &parameters)
+{
+    Connection &c = *c_;
+    detail::Stmt s = c.prepare(sql);
+    if (!s)
+        return false;
+    for (int i = 0; i < parameters.size(); ++i) {
+        const QVariant &v = parameters[i];
+        BoundValue b;
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            b.value = v.toLongLong();
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            b.value = v.toDouble();
+            break;
+        case QMetaType::QDateTime:
+            b.value = v.toDateTime().isValid() ? QVariant(v.toDateTime().toMSecsSinceEpoch()) : QVariant();
+            break;
+        default:
+            b.value = v;
+        }
+        Connection::bindBound(s.get(), i + 1, b);
+    }
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        return c.failSql(QStringLiteral("execute"));
+    return true;
+}
+
+// --- QuerySpec
+
+void QuerySpec::addFilter(const QString &predicate, QVariantList arguments)
+{
+    filters_.push_back({predicate, std::move(arguments)});
+}
+
+bool QuerySpec::isValid() const
+{
+    return !error();
+}
+
+DbError QuerySpec::error() const
+{
+    DbError e;
+    if (!db_ || !schema_) {
+        e.code = DbError::OpenFailed;
+        e.message = QStringLiteral("no database");
+        return e;
+    }
+    for (const auto &f : filters_) {
+        if (!db_->checkPredicate(*schema_, f.predicate, f.arguments))
+            return db_->lastError();
+    }
+    for (const auto &s : sorts_) {
+        if (Predicate::columnFor(*schema_, s.keyPath, nullptr, &e).isEmpty())
+            return e;
+    }
+    return e;
+}
+
+int QuerySpec::count() const
+{
+    return db_ ? db_->count(*this) : 0;
+}
+
+} // namespace nm::db

@@ -1,0 +1,167 @@
+#pragma once
+// The object database: one SQLite file per configuration, WAL mode, one connection per thread
+// (opened on first use, closed when the thread ends). A Database* belongs to the thread that got
+// it; never hand it to another thread (hand values or ThreadSafeReference instead).
+//
+//   auto *db = nm::db::Database::defaultDatabase();
+//   db->write([&] { db->addOrUpdate(record); });
+//   auto day = db->query<NMSingleRecordModel>("dayStr == %@ AND deleted == false", key)
+//                  .sorted("createdTime", false).all();
+//   auto token = db->observe<NMSingleRecordModel>([](const nm::db::ChangeSet &c) { ... });
+//   db->beginWrite(); db->addOrUpdate(fromCloud); db->commitWrite({&token});
+//
+// Writes happen only inside a write transaction (BEGIN IMMEDIATE); transactions do not nest.
+// A failed commit rolls back and returns false; nothing is half-written.
+
+#include "ClassSchema.h"
+#include "Configuration.h"
+#include "DbError.h"
+#include "NotificationToken.h"
+#include "Query.h"
+#include "ThreadSafeReference.h"
+
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+
+namespace nm::db {
+
+namespace detail {
+class Connection;
+}
+
+class Database {
+public:
+    // The calling thread's connection to the default configuration's file; nullptr when it
+    // cannot be opened (error filled in when given).
+    static Database *defaultDatabase(DbError *error = nullptr);
+    // The calling thread's connection to configuration.path (one per thread and path).
+    static Database *open(const Configuration &configuration, DbError *error = nullptr);
+    // Closes the calling thread's connections (tests; threads close theirs when they end).
+    // Any Database* of this thread is invalid afterwards.
+    static void closeThreadDatabases();
+
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    const Configuration &configuration() const;
+    const DbError &lastError() const;
+    int schemaVersion() const; // PRAGMA user_version of the file
+
+    // --- write transactions
+    bool beginWrite(); // false (NestedTransaction) when one is open already
+    // Commits; watchers whose tokens are listed do not hear of this commit.
+    bool commitWrite(const std::vector<const NotificationToken *> &skip = {});
+    void cancelWrite();
+    bool inWriteTransaction() const;
+    // begin, block, commit. False when begin or commit failed or the block cancelled.
+    bool write(const std::function<void()> &block, const std::vector<const NotificationToken *> &skip = {});
+
+    // --- typed operations (T has static schema())
+    // Inserts; fails (Constraint) when the primary key exists already.
+    template <class T> bool add(const T &object) { return addObject(T::schema(), &object, false); }
+    // Inserts, or updates the stored object with the same primary key in place (keeps its
+    // rowid, so its place in insertion order).
+    template <class T> bool addOrUpdate(const T &object) { return addObject(T::schema(), &object, true); }
+    template <class T> bool addOrUpdate(const std::vector<T> &objects)
+    {
+        for (const auto &o : objects)
+            if (!addObject(T::schema(), &o, true))
+                return false;
+        return true;
+    }
+    // Deletes the stored object with the object's primary key (true also when none was stored).
+    template <class T> bool remove(const T &object) { return removeObject(T::schema(), &object); }
+    // Deletes every object the query matches; the number deleted, or -1 on error.
+    template <class T> int removeAll(const Query<T> &query) { return removeMatching(query.spec()); }
+
+    template <class T> Query<T> objects() { return Query<T>(this); }
+    template <class T, class... Args> Query<T> query(const QString &predicate, const Args &...args)
+    {
+        return Query<T>(this).filter(predicate, args...);
+    }
+    template <class T> std::optional<T> object(const QVariant &primaryKey)
+    {
+        T out;
+        if (!objectForPrimaryKey(T::schema(), primaryKey, &out))
+            return std::nullopt;
+        return out;
+    }
+    template <class T> NotificationToken observe(ChangeCallback callback)
+    {
+        return observe(T::schema(), std::move(callback));
+    }
+
+    // --- untyped core (objects are of schema's class)
+    bool addObject(const ClassSchema &schema, const void *object, bool update);
+    bool removeObject(const ClassSchema &schema, const void *object);
+    int removeMatching(const QuerySpec &query);
+    // Reads matching objects into objects made by make(); false on error.
+    bool fetch(const QuerySpec &query, const std::function<void *()> &make, int limit = -1);
+    int count(const QuerySpec &query);
+    // Reads the given key paths (properties or one link hop) of the matching objects.
+    bool fetchValues(const QuerySpec &query, const QStringList &keyPaths, std::vector<QVariantList> &out);
+    bool objectForPrimaryKey(const ClassSchema &schema, const QVariant &key, void *out);
+    NotificationToken observe(const ClassSchema &schema, ChangeCallback callback);
+    // Creates or completes the class's table (done automatically on first use).
+    bool ensureClass(const ClassSchema &schema);
+    // Compiles a predicate for a class (cached); false and lastError() when malformed.
+    bool checkPredicate(const ClassSchema &schema, const QString &predicate, const QVariantList &arguments);
+
+    // --- raw access, for migration steps: sql is fixed text, values are bound (?1, ?2 ...).
+    bool execute(const QString &sql, const QVariantList &parameters = {});
+    sqlite3 *handle() const;
+
+private:
+    explicit Database(std::unique_ptr<detail::Connection> connection);
+    friend class detail::Connection;
+    std::unique_ptr<detail::Connection> c_;
+};
+
+template <class T> std::optional<T> Query<T>::first() const
+{
+    std::optional<T> out;
+    if (!spec_.database())
+        return out;
+    T value;
+    bool made = false;
+    spec_.database()->fetch(spec_, [&]() -> void * { made = true; return &value; }, 1);
+    if (made)
+        out = std::move(value);
+    return out;
+}
+
+template <class T> std::vector<T> Query<T>::all() const
+{
+    std::vector<T> out;
+    if (!spec_.database())
+        return out;
+    // Each element is filled completely before the next one is made.
+    spec_.database()->fetch(spec_, [&]() -> void * {
+        out.emplace_back();
+        return &out.back();
+    });
+    return out;
+}
+
+template <class T> std::vector<QVariantList> Query<T>::values(const QStringList &keyPaths) const
+{
+    std::vector<QVariantList> out;
+    if (spec_.database())
+        spec_.database()->fetchValues(spec_, keyPaths, out);
+    return out;
+}
+
+template <class T> std::optional<T> ThreadSafeReference<T>::resolve(Database &db) const
+{
+    if (key_.isNull())
+        return std::nullopt;
+    return db.object<T>(key_);
+}
+
+} // namespace nm::db

@@ -1,0 +1,121 @@
+#pragma once
+// A query on one class of one Database (the calling thread's connection). Cheap to copy;
+// nothing runs until count(), first() or all(). Results are snapshots (plain values).
+//
+// Predicate texts (compiled to SQL with bound parameters only, cached per connection):
+//   comparisons  ==  !=  <  <=  >  >=   (exact, case-sensitive text comparison)
+//   key IN %@ (a list), key LIKE %@ (* and ? wildcards), key BEGINSWITH %@,
+//   key BETWEEN {%@, %@} (inclusive), AND (binds tighter) / OR, NOT ( ... ), parentheses,
+//   literals true false nil and integers, arguments %@ and %ld (also %d, %i, %lld),
+//   key paths of one link hop (categoryModel.title), a link compared with an object or its
+//   primary key (categoryModel == %@), == nil / != nil.
+// A malformed predicate makes the query invalid: isValid() is false, error() says why, and
+// count()/first()/all() return 0/nullopt/empty.
+
+#include "ClassSchema.h"
+#include "DbError.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace nm::db {
+
+class Database;
+
+struct SortDescriptor {
+    QString keyPath; // a property or one link hop
+    bool ascending = true;
+};
+
+// Converts a predicate argument: objects with a schema() become their primary key.
+template <class A> QVariant toArgument(const A &value)
+{
+    if constexpr (HasSchema<A>::value)
+        return A::schema().primaryKeyValue(&value);
+    else if constexpr (detail::IsOptional<A>::value) {
+        if (!value)
+            return QVariant();
+        return toArgument(*value);
+    } else if constexpr (std::is_same_v<A, QVariant>)
+        return value;
+    else if constexpr (std::is_convertible_v<A, QString> && !std::is_arithmetic_v<A>)
+        return QVariant(QString(value));
+    else
+        return QVariant::fromValue(value);
+}
+
+// Untyped core, shared by Query<T>.
+class QuerySpec {
+public:
+    QuerySpec() = default;
+    QuerySpec(Database *db, const ClassSchema *schema) : db_(db), schema_(schema) {}
+
+    Database *database() const { return db_; }
+    const ClassSchema *schema() const { return schema_; }
+    struct Filter {
+        QString predicate;
+        QVariantList arguments;
+    };
+    const std::vector<Filter> &filters() const { return filters_; }
+    const std::vector<SortDescriptor> &sorts() const { return sorts_; }
+
+    void addFilter(const QString &predicate, QVariantList arguments);
+    void addSort(const QString &keyPath, bool ascending) { sorts_.push_back({keyPath, ascending}); }
+
+    // Compiles the predicates (cached) and reports the first error.
+    bool isValid() const;
+    DbError error() const;
+    int count() const;
+
+private:
+    Database *db_ = nullptr;
+    const ClassSchema *schema_ = nullptr;
+    std::vector<Filter> filters_;
+    std::vector<SortDescriptor> sorts_;
+};
+
+template <class T> class Query {
+public:
+    Query() = default;
+    Query(Database *db) : spec_(db, &T::schema()) {}
+
+    // Narrows by another predicate (ANDed with the ones before).
+    template <class... Args> Query filter(const QString &predicate, const Args &...args) const
+    {
+        Query q = *this;
+        q.spec_.addFilter(predicate, QVariantList{toArgument(args)...});
+        return q;
+    }
+    Query filterWithArguments(const QString &predicate, const QVariantList &arguments) const
+    {
+        Query q = *this;
+        q.spec_.addFilter(predicate, arguments);
+        return q;
+    }
+    // Sorted by keyPath; equal keys keep insertion order. Later sorts break ties of earlier ones.
+    Query sorted(const QString &keyPath, bool ascending = true) const
+    {
+        Query q = *this;
+        q.spec_.addSort(keyPath, ascending);
+        return q;
+    }
+
+    bool isValid() const { return spec_.isValid(); }
+    DbError error() const { return spec_.error(); }
+    int count() const { return spec_.count(); }
+    std::optional<T> first() const;  // defined in Database.h
+    std::vector<T> all() const;      // snapshot, in natural (insertion) or sorted order
+    // Only the given key paths (properties or one link hop, e.g. "categoryModel.title") of
+    // each match, one row per object in the same order; cheaper than all() for sums.
+    std::vector<QVariantList> values(const QStringList &keyPaths) const;
+    const QuerySpec &spec() const { return spec_; }
+
+private:
+    QuerySpec spec_;
+};
+
+} // namespace nm::db

@@ -1,0 +1,296 @@
+#include "Fixture.h"
+#include "Folders.h"
+#include "SerialQueue.h"
+#include "TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace fixture;
+using nm::db::Configuration;
+using nm::db::Database;
+using nm::db::DbError;
+
+namespace {
+
+// Runs one query on a separate plain connection (what sqlite3 would show).
+QVariantList rawRows(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    QVariantList rows;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            QVariantList row;
+            for (int i = 0; i < sqlite3_column_count(s); ++i) {
+                switch (sqlite3_column_type(s, i)) {
+                case SQLITE_INTEGER: row << qint64(sqlite3_column_int64(s, i)); break;
+                case SQLITE_NULL: row << QVariant(); break;
+                default: row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, i)));
+                }
+            }
+            rows << QVariant(row);
+        }
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return rows;
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+Record record(const QString &md5, const QString &day)
+{
+    Record r;
+    r.md5 = md5;
+    r.dayStr = day;
+    r.accountName = "DEFAULT";
+    r.createdTime = at(2024, 3, 1);
+    r.number = "1.00";
+    return r;
+}
+
+} // namespace
+
+TEST(Database, StoresOneTablePerClassWithReadableColumns)
+{
+    Database *db = freshDatabase();
+    ASSERT_TRUE(db) << "open";
+    Category cat;
+    cat.primaryID = "c1";
+    cat.title = "Food";
+    Record r = record("m1", "20240301");
+    r.createdTime = QDateTime::fromMSecsSinceEpoch(1709294400123);
+    r.categoryModel = cat; // not stored yet: linking inserts it
+    r.photo = Asset{"m1WrenlogImageOne", QByteArray("\x00\x01jpeg", 6)};
+    r.remark = QString(); // null stays null
+    r.expression = "";    // empty stays empty
+    r.incomeNumber = 5;   // ignored
+    ASSERT_TRUE(db->write([&] { EXPECT_TRUE(db->add(r)); }));
+
+    const QString path = db->configuration().path;
+    EXPECT_EQ(rawRows(path, "SELECT md5, dayStr, categoryModel, createdTime, remark, expression, positive, deleted "
+                            "FROM NMSingleRecordModel"),
+              (QVariantList{QVariantList{"m1", "20240301", "c1", qint64(1709294400123), QVariant(), "", qint64(0),
+                                         qint64(0)}}));
+    EXPECT_EQ(rawRows(path, "SELECT name FROM pragma_table_info('NMSingleRecordModel') WHERE name = 'incomeNumber'").size(), 0);
+    EXPECT_EQ(rawRows(path, "SELECT title FROM NMCategoryModel"), (QVariantList{QVariantList{"Food"}}));
+    EXPECT_EQ(rawRows(path, "SELECT name FROM NMCreamAsset"), (QVariantList{QVariantList{"m1WrenlogImageOne"}}));
+    EXPECT_EQ(rawRows(path, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND sql LIKE '%dayStr%'").size(), 1);
+    EXPECT_EQ(rawRows(path, "PRAGMA journal_mode"), (QVariantList{QVariantList{"wal"}}));
+
+    const auto back = db->object<Record>("m1");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->createdTime, r.createdTime);
+    EXPECT_TRUE(back->remark.isNull());
+    EXPECT_FALSE(back->expression.isNull());
+    ASSERT_TRUE(back->categoryModel);
+    EXPECT_EQ(back->categoryModel->title, "Food");
+    ASSERT_TRUE(back->photo);
+    EXPECT_EQ(back->photo->data, r.photo->data);
+    EXPECT_EQ(back->incomeNumber, 0);
+    EXPECT_FALSE(db->object<Record>("nope"));
+
+    // The generic form round-trips, links included.
+    const nm::db::ObjectValues values = Record::schema().toValues(&*back);
+    EXPECT_EQ(values.value("categoryModel").toMap().value("title"), "Food");
+    EXPECT_FALSE(values.contains("incomeNumber"));
+    Record copy;
+    Record::schema().fromValues(&copy, values);
+    EXPECT_EQ(Record::schema().toValues(&copy), values);
+}
+
+TEST(Database, AddOrUpdateKeepsPlaceAndLinkedRows)
+{
+    Database *db = freshDatabase();
+    Record a = record("a", "20240301"), b = record("b", "20240301"), c = record("c", "20240302");
+    a.photo = Asset{"a1", "one"};
+    ASSERT_TRUE(db->write([&] { db->add(a); db->add(b); db->add(c); }));
+    a.number = "9.99";
+    a.photo->data = "two";
+    Category stale;
+    stale.primaryID = "k";
+    stale.title = "Stored";
+    ASSERT_TRUE(db->write([&] {
+        db->add(stale);
+        stale.title = "Stale copy";
+        a.categoryModel = stale;
+        EXPECT_TRUE(db->addOrUpdate(a));
+    }));
+    EXPECT_EQ(keys(db->objects<Record>().all()), (QStringList{"a", "b", "c"}));
+    const auto back = db->object<Record>("a");
+    EXPECT_EQ(back->number, "9.99");
+    EXPECT_EQ(back->photo->data, "two");
+    EXPECT_EQ(back->categoryModel->title, "Stored"); // a link never overwrites the linked object
+    EXPECT_EQ(rawRows(db->configuration().path, "SELECT COUNT(*) FROM NMCreamAsset"), (QVariantList{QVariantList{qint64(1)}}));
+}
+
+TEST(Database, TransactionsAreAllOrNothing)
+{
+    Database *db = freshDatabase();
+    Record a = record("a", "20240301");
+    EXPECT_FALSE(db->add(a)); // outside a transaction
+    EXPECT_EQ(db->lastError().code, DbError::NotInTransaction);
+    EXPECT_FALSE(db->inWriteTransaction());
+
+    ASSERT_TRUE(db->beginWrite());
+    EXPECT_TRUE(db->inWriteTransaction());
+    EXPECT_FALSE(db->beginWrite());
+    EXPECT_EQ(db->lastError().code, DbError::NestedTransaction);
+    EXPECT_TRUE(db->inWriteTransaction());
+    EXPECT_TRUE(db->add(a));
+    EXPECT_TRUE(db->commitWrite());
+
+    // A failed write spoils the transaction: its commit rolls everything back.
+    Record b = record("b", "20240301");
+    EXPECT_FALSE(db->write([&] {
+        EXPECT_TRUE(db->add(b));
+        EXPECT_FALSE(db->add(a)); // exists already
+        EXPECT_EQ(db->lastError().code, DbError::Constraint);
+    }));
+    EXPECT_FALSE(db->inWriteTransaction());
+    EXPECT_EQ(keys(db->objects<Record>().all()), QStringList{"a"});
+
+    Record noKey = record(QString(), "20240301");
+    EXPECT_FALSE(db->write([&] { db->add(noKey); }));
+
+    // Cancel discards; a block that cancels makes write() report false.
+    EXPECT_FALSE(db->write([&] {
+        db->add(b);
+        db->cancelWrite();
+    }));
+    EXPECT_FALSE(db->object<Record>("b"));
+
+    ASSERT_TRUE(db->write([&] {
+        db->add(b);
+        db->add(record("c", "20240302"));
+        EXPECT_EQ(db->removeAll(db->query<Record>("dayStr == %@", QString("20240301"))), 2);
+        EXPECT_TRUE(db->remove(record("c", "")));
+        EXPECT_TRUE(db->remove(record("never stored", "")));
+    }));
+    EXPECT_EQ(db->objects<Record>().count(), 0);
+}
+
+TEST(Database, SchemaVersions)
+{
+    const QString path = nmtest::testRoot() + "/v.sqlite";
+    Configuration config;
+    config.path = path;
+    config.classes = {&Record::schema()};
+    int hookCalls = 0;
+    config.migration = [&](Database &, int) { return ++hookCalls > 0; };
+
+    // A new file gets version 4, without running the migration.
+    Database *db = Database::open(config);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->schemaVersion(), 4);
+    EXPECT_EQ(hookCalls, 0);
+    Database::closeThreadDatabases();
+
+    // A newer file is refused and left as it was.
+    {
+        sqlite3 *raw = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &raw);
+        sqlite3_exec(raw, "PRAGMA journal_mode=DELETE; PRAGMA user_version=5; CREATE TABLE Mine(x)", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+    }
+    const QByteArray before = fileHash(path);
+    DbError error;
+    EXPECT_FALSE(Database::open(config, &error));
+    EXPECT_EQ(error.code, DbError::SchemaTooNew);
+    EXPECT_EQ(fileHash(path), before);
+    EXPECT_FALSE(QFile::exists(path + "-wal"));
+
+    // An older file gets its missing tables and columns first, then the migration step.
+    const QString old = nmtest::testRoot() + "/old.sqlite";
+    {
+        sqlite3 *raw = nullptr;
+        sqlite3_open(old.toUtf8().constData(), &raw);
+        sqlite3_exec(raw,
+                     "CREATE TABLE NMSingleRecordModel(md5 TEXT NOT NULL PRIMARY KEY, dayStr TEXT, number TEXT);"
+                     "INSERT INTO NMSingleRecordModel VALUES('old1', '20200101', '1.00');"
+                     "PRAGMA user_version=2;",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+    }
+    Configuration older = config;
+    older.path = old;
+    int seenVersion = -1;
+    older.migration = [&](Database &d, int oldVersion) {
+        seenVersion = oldVersion;
+        EXPECT_TRUE(d.inWriteTransaction());
+        auto rows = d.query<Record>("deleted == false").all(); // the new column is there already
+        EXPECT_EQ(rows.size(), 1u);
+        for (auto &r : rows) {
+            r.accountName = "DEFAULT";
+            d.addOrUpdate(r);
+        }
+        return true;
+    };
+    // A failing migration leaves the file at its version.
+    Configuration failing = older;
+    failing.migration = [](Database &, int) { return false; };
+    EXPECT_FALSE(Database::open(failing, &error));
+    EXPECT_EQ(error.code, DbError::MigrationFailed);
+    EXPECT_EQ(rawRows(old, "PRAGMA user_version"), (QVariantList{QVariantList{qint64(2)}}));
+    EXPECT_EQ(rawRows(old, "SELECT COUNT(*) FROM pragma_table_info('NMSingleRecordModel')"),
+              (QVariantList{QVariantList{qint64(3)}}));
+
+    db = Database::open(older, &error);
+    ASSERT_TRUE(db) << error.message.toStdString();
+    EXPECT_EQ(seenVersion, 2);
+    EXPECT_EQ(db->schemaVersion(), 4);
+    const auto r = db->object<Record>("old1");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->accountName, "DEFAULT");
+    EXPECT_FALSE(r->deleted);
+    EXPECT_EQ(db->query<Record>("dayStr == %@ AND deleted == false", QString("20200101")).count(), 1);
+
+    // Not a database at all.
+    QFile junk(nmtest::testRoot() + "/junk.sqlite");
+    junk.open(QIODevice::WriteOnly);
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    Configuration bad = config;
+    bad.path = junk.fileName();
+    EXPECT_FALSE(Database::open(bad, &error));
+    EXPECT_EQ(error.code, DbError::OpenFailed);
+}
+
+TEST(Database, DefaultConfigurationAndThreads)
+{
+    Database *db = Database::defaultDatabase();
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->configuration().path, nm::Folders::documents() + "/default.sqlite");
+    EXPECT_EQ(db->configuration().schemaVersion, 4);
+    EXPECT_EQ(Database::defaultDatabase(), db); // one connection per thread
+
+    ASSERT_TRUE(db->write([&] { db->add(record("t1", "20240301")); }));
+    const nm::db::ThreadSafeReference<Record> ref(*db->object<Record>("t1"));
+    nm::SerialQueue queue("test.objectdb.refs");
+    Database *other = nullptr;
+    std::optional<Record> seen;
+    queue.sync([&] {
+        other = Database::defaultDatabase();
+        seen = ref.resolve(*other);
+    });
+    EXPECT_NE(other, db);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->dayStr, "20240301");
+
+    Record changed = *seen;
+    changed.deleted = true;
+    queue.sync([&] { Database::defaultDatabase()->write([&] { Database::defaultDatabase()->addOrUpdate(changed); }); });
+    EXPECT_TRUE(ref.resolve(*db)->deleted);
+    ASSERT_TRUE(db->write([&] { db->remove(changed); }));
+    queue.sync([&] { seen = ref.resolve(*Database::defaultDatabase()); });
+    EXPECT_FALSE(seen);
+}

@@ -1,0 +1,130 @@
+#include "Fixture.h"
+#include "SerialQueue.h"
+#include "TestSupport.h"
+
+#include <QMutex>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace fixture;
+using nm::db::ChangeSet;
+using nm::db::Database;
+using nm::db::NotificationToken;
+
+namespace {
+
+// Deliveries written as text: "initial", "+r1 +r2", "~r1", "-r2".
+struct Log {
+    QMutex mutex;
+    QStringList lines;
+    Qt::HANDLE thread = nullptr;
+    bool wrongThread = false;
+
+    void add(const ChangeSet &c)
+    {
+        QMutexLocker lock(&mutex);
+        if (QThread::currentThreadId() != thread)
+            wrongThread = true;
+        if (c.initial) {
+            lines << "initial";
+            return;
+        }
+        QStringList parts;
+        for (const auto &k : c.insertions)
+            parts << "+" + k.toString();
+        for (const auto &k : c.modifications)
+            parts << "~" + k.toString();
+        for (const auto &k : c.deletions)
+            parts << "-" + k.toString();
+        lines << parts.join(' ');
+    }
+    QStringList take()
+    {
+        QMutexLocker lock(&mutex);
+        return std::exchange(lines, {});
+    }
+};
+
+Record rec(const QString &md5)
+{
+    Record r;
+    r.md5 = md5;
+    r.dayStr = "20240301";
+    r.createdTime = at(2024, 3, 1);
+    return r;
+}
+
+} // namespace
+
+TEST(Watchers, DeliverEachCommitInOrderOnTheWatchingThread)
+{
+    Database *db = freshDatabase();
+    nm::SerialQueue worker("test.objectdb.worker");
+    nm::SerialQueue writer("test.objectdb.writer");
+    Log log;
+    NotificationToken token;
+    worker.sync([&] {
+        log.thread = QThread::currentThreadId();
+        token = Database::defaultDatabase()->observe<Record>([&](const ChangeSet &c) { log.add(c); });
+    });
+    auto onWriter = [&](const std::function<void(Database &)> &fn) {
+        writer.sync([&] { fn(*Database::defaultDatabase()); });
+    };
+
+    Record r1 = rec("r1"), r2 = rec("r2"), r3 = rec("r3");
+    ASSERT_TRUE(db->write([&] { db->add(r1); db->add(r2); }));
+    r1.deleted = true;
+    onWriter([&](Database &w) { ASSERT_TRUE(w.write([&] { w.addOrUpdate(r1); })); }); // soft delete
+    ASSERT_TRUE(db->write([&] { db->add(r3); }, {&token}));                          // skips the watcher
+    ASSERT_TRUE(db->write([&] { db->remove(r2); }));
+    ASSERT_TRUE(db->write([&] {
+        Category c;
+        c.primaryID = "c";
+        db->add(c); // another class
+    }));
+    ASSERT_TRUE(db->write([&] {
+        db->add(rec("gone"));
+        db->remove(rec("gone")); // inserted and deleted in one commit: nothing
+        r3.number = "3";
+        db->addOrUpdate(r3);
+        db->add(rec("r4"));
+        db->addOrUpdate(rec("r4"));
+    }));
+    EXPECT_FALSE(db->write([&] { db->add(rec("r5")); db->add(rec("r5")); })); // rolled back: nothing
+    onWriter([&](Database &w) { ASSERT_TRUE(w.write([&] { EXPECT_EQ(w.removeAll(w.query<Record>("md5 == %@", QString("r4"))), 1); })); });
+
+    worker.sync([] {}); // deliveries queued before this have run
+    EXPECT_EQ(log.take(), (QStringList{"initial", "+r1 +r2", "~r1", "-r2", "+r4 ~r3", "-r4"}));
+    EXPECT_FALSE(log.wrongThread);
+
+    // Released: nothing more arrives.
+    worker.sync([&] { token.invalidate(); });
+    EXPECT_FALSE(token.isValid());
+    ASSERT_TRUE(db->write([&] { db->add(rec("r6")); }));
+    worker.sync([] {});
+    EXPECT_TRUE(log.take().isEmpty());
+}
+
+TEST(Watchers, MainThreadWatcherAndDroppedToken)
+{
+    Database *db = freshDatabase();
+    Log log;
+    log.thread = QThread::currentThreadId();
+    auto token = std::make_unique<NotificationToken>(db->observe<Category>([&](const ChangeSet &c) { log.add(c); }));
+    Category c;
+    c.primaryID = "c1";
+    ASSERT_TRUE(db->write([&] { db->add(c); }));
+    c.deleted = true;
+    ASSERT_TRUE(db->write([&] { db->addOrUpdate(c); }));
+    ASSERT_TRUE(nmtest::waitUntil([&] {
+        QMutexLocker lock(&log.mutex);
+        return log.lines.size() == 3;
+    }));
+    EXPECT_EQ(log.take(), (QStringList{"initial", "+c1", "~c1"}));
+
+    // A commit queued before the token goes away is not delivered after it.
+    ASSERT_TRUE(db->write([&] { db->remove(c); }));
+    token.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log.take().isEmpty());
+}
