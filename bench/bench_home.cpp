@@ -1,0 +1,147 @@
+// The home screen's day pages on a generated book of 100,000 records: preparing one day page
+// (the day store's toggle with its query and totals, the row layouts, the visible rows) and
+// paging forward 30 days on the real screen.
+
+#include "AnimationManager.h"
+#include "BookGenerator.h"
+#include "Database.h"
+#include "NMBaseNavigationController.h"
+#include "NMCategoryModel.h"
+#include "NMDatabase.h"
+#include "NMDateUtil.h"
+#include "NMHomeViewController.h"
+#include "NMHomeViewProxy.h"
+#include "NMNummobookTableView.h"
+#include "NMRecordStore.h"
+#include "NMRecycleView.h"
+#include "NMSingleRecordModel.h"
+#include "PhoneWindow.h"
+#include "WindowHost.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHash>
+#include <QSet>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+// The middle of the generated ten years.
+const QDateTime kNow(QDate(2022, 6, 15), QTime(12, 0));
+
+void fillBook()
+{
+    static bool filled = false;
+    if (filled)
+        return;
+    filled = true;
+    nm::db::Database *db = nm::db::Database::defaultDatabase();
+    QHash<QString, NMCategoryModel> categories;
+    for (const QString &key : nmbench::builtInCategoryKeys()) {
+        auto c = NMCategoryModel::create(key, NMCategoryModel::kWayCost, QStringLiteral("#e0861a"));
+        c.saveOrUpdate(*db);
+        categories.insert(key, c);
+    }
+    const auto book = nmbench::generateBook();
+    QSet<QString> days;
+    db->write([&] {
+        for (const auto &g : book) {
+            NMSingleRecordModel r;
+            r.md5 = g.md5;
+            r.dayStr = g.dayStr;
+            r.accountName = QStringLiteral("DEFAULT");
+            r.categoryModel = categories.value(g.categoryKey);
+            r.categoryTitle = g.tag.isEmpty() ? g.categoryKey : g.tag;
+            r.createdTime = QDateTime::fromMSecsSinceEpoch(g.createdTimeMs);
+            r.number = g.number;
+            r.remark = g.remark;
+            r.expression = g.expression;
+            r.positive = g.positive;
+            db->addOrUpdate(r);
+            if (!days.contains(g.dayStr)) {
+                days.insert(g.dayStr);
+                NMNummoModel day;
+                day.dayStr = g.dayStr;
+                day.accountName = QStringLiteral("DEFAULT");
+                day.createdTime = r.createdTime;
+                db->addOrUpdate(day);
+            }
+        }
+    });
+    // The first commits after the bulk insert checkpoint its write-ahead log; keep that out
+    // of the figures.
+    NMRecordStore warm;
+    for (int i = 0; i < 40; ++i)
+        warm.actionToggleDate(NMDateUtil::nm_date(kNow, 2000 + i));
+}
+
+// One day page: toggle the store to the day, lay out its rows and show the visible ones.
+void BM_PrepareOneDayPage(benchmark::State &state)
+{
+    fillBook();
+    nm::NMHomeViewProxy proxy;
+    nm::NMNummobookTableView table(QRect(0, 0, 375, 470));
+    table.setDataSource(&proxy);
+    NMRecordStore store;
+    int n = 0, rows = 0;
+    for (auto _ : state) {
+        // A different day every time, so nothing is warm from the last round.
+        store.actionToggleDate(NMDateUtil::nm_date(kNow, -(n++ % 1000)));
+        table.setNummobookModel(store.dayAccountOfCurrentDate());
+        table.reloadData();
+        rows += int(table.dataList().size());
+        benchmark::DoNotOptimize(store.dayAccountOfCurrentDate()->balance);
+    }
+    state.counters["rows_per_page"] = double(rows) / double(std::max(1, n));
+}
+BENCHMARK(BM_PrepareOneDayPage)->Unit(benchmark::kMillisecond);
+
+// Thirty page changes on the home screen (each prepares the incoming and the current page).
+void BM_PageForward30Days(benchmark::State &state)
+{
+    fillBook();
+    nm::AnimationManager::shared().reset(true);
+    nm::NMHomeViewController::setNowForTesting([] { return kNow; });
+    nm::WindowHost host;
+    host.resize(375, 667);
+    auto *home = new nm::NMHomeViewController;
+    host.setRootViewController(nm::NMBaseNavigationController::navigationControllerWithRootController(home, true));
+    host.show();
+    QCoreApplication::processEvents();
+    int direction = 1;
+    for (auto _ : state) {
+        for (int i = 0; i < 30; ++i) {
+            home->recycleView()->scrollToNeighbour(direction);
+            nm::AnimationManager::shared().advance(0.3);
+        }
+        direction = -direction; // back and forth over the same month
+    }
+    nm::NMHomeViewController::setNowForTesting({});
+}
+BENCHMARK(BM_PageForward30Days)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir;
+    for (const char *var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+    {
+        const QString path = dir.path() + "/" + var;
+        QDir().mkpath(path);
+        qputenv(var, path.toUtf8());
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Nummo"));
+    nm::loadBundledFonts();
+    if (!NMDatabase::configureDefault())
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    nm::db::Database::closeThreadDatabases();
+    return 0;
+}

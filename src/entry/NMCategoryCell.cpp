@@ -1,0 +1,127 @@
+#include "NMCategoryCell.h"
+
+#include "AnimationManager.h"
+#include "ColorExtensions.h"
+#include "FontExtensions.h"
+#include "NMEntryImages.h"
+#include "NMSpringLayerAnimation.h"
+#include "PickerSetters.h"
+#include "ThemeManager.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+using namespace nm;
+
+namespace {
+const char *kScaleKey = "transform.scale";
+}
+
+NMCategoryCell::NMCategoryCell(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    dk_followTheme(this);
+}
+
+void NMCategoryCell::setImage(const QString &imageName, const QString &text)
+{
+    imageName_ = imageName;
+    text_ = text;
+    update();
+}
+
+void NMCategoryCell::setIsIncome(bool income)
+{
+    if (isPlaceholder_)
+        return;
+    isIncome_ = income;
+    update();
+}
+
+void NMCategoryCell::setIsPlaceholder(bool placeholder)
+{
+    isPlaceholder_ = placeholder;
+    setAttribute(Qt::WA_TransparentForMouseEvents, placeholder);
+    update();
+}
+
+void NMCategoryCell::setSelected(bool selected)
+{
+    const bool changed = selected != selected_;
+    selected_ = selected;
+    if (selected && changed) {
+        auto anim = NMSpringLayerAnimation::sharedAnimManager().createSpringAnima(QString::fromLatin1(kScaleKey), 0.25,
+                                                                                  0.3, 1.5, 0.85, 1.0);
+        anim->setFillsForwards(false);
+        anim->setUpdateHandler([this](double) { update(); });
+        anim->setCompletion([this](bool) { update(); });
+        AnimationManager::shared().add(this, QString::fromLatin1(kScaleKey), anim);
+    }
+    update();
+}
+
+QColor NMCategoryCell::cardColor() const
+{
+    if (selected_)
+        return isIncome_ ? nm_numberKeyboardKeyInHighedColor() : nm_numberKeyboardKeyOutHighedColor();
+    return ThemeManager::sharedInstance().isNight() ? nq_cardBGColor_night() : QColor(Qt::white);
+}
+
+QColor NMCategoryCell::contentColor() const
+{
+    return selected_ ? QColor(Qt::white) : dk_categoryColor().current();
+}
+
+QRectF NMCategoryCell::cardRect() const
+{
+    return QRectF(rect()).adjusted(5, 1, -5, -2);
+}
+
+void NMCategoryCell::paintEvent(QPaintEvent *)
+{
+    if (isPlaceholder_)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double scale = AnimationManager::shared().value(this, QString::fromLatin1(kScaleKey), 1.0);
+    const QPointF c = rect().center();
+    p.translate(c);
+    p.scale(scale, scale);
+    p.translate(-c);
+
+    const QRectF card = cardRect();
+    const qreal radius = std::min<qreal>(20, std::min(card.width(), card.height()) / 2);
+    // Soft shadow one point below the card.
+    QPainterPath shadow;
+    shadow.addRoundedRect(card.translated(0, 1), radius, radius);
+    p.fillPath(shadow, QColor(0, 0, 0, 13));
+    QPainterPath path;
+    path.addRoundedRect(card, radius, radius);
+    p.fillPath(path, cardColor());
+
+    const bool tall = height() > 0 && window() && window()->height() > 844;
+    const qreal iconSide = 24;
+    const qreal iconCenterY = c.y() - (tall ? 10 : 8);
+    const QRectF iconRect(c.x() - iconSide / 2, iconCenterY - iconSide / 2, iconSide, iconSide);
+    const QColor content = contentColor();
+    const QPixmap icon = NMEntryImages::image(imageName_, iconRect.size(), content);
+    if (!icon.isNull())
+        p.drawPixmap(iconRect.topLeft(), icon);
+
+    const bool medium = window() && window()->height() <= 667;
+    QFont font = nm_normalFontWithSize(medium ? 12 : 14);
+    p.setFont(font);
+    p.setPen(content);
+    const qreal top = iconRect.bottom() + (tall ? 10 : 7);
+    const QRectF textRect(card.left() + 2, top, card.width() - 4, QFontMetricsF(font).height());
+    p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop,
+               QFontMetricsF(font).elidedText(text_, Qt::ElideRight, textRect.width()));
+}
+
+void NMCategoryCell::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (!isPlaceholder_ && rect().contains(e->position().toPoint()))
+        emit tapped();
+    QWidget::mouseReleaseEvent(e);
+}

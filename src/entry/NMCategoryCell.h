@@ -1,0 +1,44 @@
+#pragma once
+// One cell of the category grid: a rounded card with the category's icon and title, blue
+// (expense) or green (income) with white content while selected, and an empty, untouchable
+// slot when it pads the last page.
+
+#include <QString>
+#include <QWidget>
+
+class NMCategoryCell : public QWidget {
+    Q_OBJECT
+public:
+    explicit NMCategoryCell(QWidget *parent = nullptr);
+
+    // Icon by image name (drawn as a template in the cell's content colour) and title.
+    void setImage(const QString &imageName, const QString &text);
+    QString imageName() const { return imageName_; }
+    QString text() const { return text_; }
+
+    bool isIncome() const { return isIncome_; }
+    void setIsIncome(bool income);
+    bool isPlaceholder() const { return isPlaceholder_; }
+    void setIsPlaceholder(bool placeholder);
+    bool isSelected() const { return selected_; }
+    void setSelected(bool selected);
+
+    // The card's colour and the icon and title colour now.
+    QColor cardColor() const;
+    QColor contentColor() const;
+    QRectF cardRect() const;
+
+signals:
+    void tapped();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    QString imageName_;
+    QString text_;
+    bool isIncome_ = false;
+    bool isPlaceholder_ = false;
+    bool selected_ = false;
+};

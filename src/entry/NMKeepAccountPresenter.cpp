@@ -1,0 +1,141 @@
+#include "NMKeepAccountPresenter.h"
+
+#include "Glossmer.h"
+#include "NMAccountModel.h"
+#include "NMCalculator.h"
+#include "NMCalculatorScreen.h"
+#include "NMCreamAsset.h"
+#include "NMDateUtil.h"
+#include "NMRecordStore.h"
+#include "NMToast.h"
+
+#include <QBuffer>
+
+using nm::NMToast;
+
+void NMKeepAccountPresenter::setRecord(const std::optional<NMNummoModel> &record)
+{
+    record_ = record;
+    if (!record)
+        return;
+    if (!NMDateUtil::nm_isDateInDifferentDay(record->createdTime)) {
+        recordDate_ = QDateTime::currentDateTime();
+        return;
+    }
+    const QString day = NMDateUtil::nm_dateStringFromDate(record->createdTime, QStringLiteral("yyyy/MM/dd"));
+    const QString time = NMDateUtil::nm_dateStringFromDate(QDateTime::currentDateTime(), QStringLiteral("HH:mm"));
+    recordDate_ = NMDateUtil::nm_dateFromDateString(day + QLatin1Char(' ') + time, QStringLiteral("yyyy/MM/dd HH:mm"));
+}
+
+QDateTime NMKeepAccountPresenter::recordDate() const
+{
+    return recordDate_.isValid() ? recordDate_ : QDateTime::currentDateTime();
+}
+
+NMRecordStore &NMKeepAccountPresenter::store() const
+{
+    return store_ ? *store_ : NMRecordStore::sharedInstance();
+}
+
+bool NMKeepAccountPresenter::isZeroAmount(const QString &result)
+{
+    const auto cents = NMCalculator::parseOperand(QString(result).remove(QLatin1Char(',')));
+    return !cents || *cents == 0;
+}
+
+bool NMKeepAccountPresenter::checkBeforeWriting(const Block &notEqualToZeroHandler) const
+{
+    if (!screen_)
+        return false;
+    if (isZeroAmount(screen_->result())) {
+        if (notEqualToZeroHandler)
+            notEqualToZeroHandler();
+        return false;
+    }
+    if (!screen_->selectedCategory()) {
+        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("no_category_selected")));
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::optional<NMCreamAsset>> NMKeepAccountPresenter::storePhoto(const NMSingleRecordModel &record) const
+{
+    const QImage photo = screen_->image();
+    if (photo.isNull())
+        return std::optional<NMCreamAsset>();
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!photo.save(&buffer, "JPG", 100))
+        return std::nullopt;
+    auto asset = NMCreamAsset::createWithObject(record, QString::fromLatin1(NMCreamAsset::kPhotoKey), jpeg, true);
+    if (!asset)
+        return std::nullopt;
+    return asset;
+}
+
+void NMKeepAccountPresenter::fillRecord(NMSingleRecordModel &record, const std::optional<NMCreamAsset> &photo) const
+{
+    const QDateTime date = recordDate();
+    record.createdTime = date;
+    record.number = NMCalculator::formatResult(QString(screen_->result()).remove(QLatin1Char(',')));
+    record.remark = screen_->remark();
+    record.categoryModel = screen_->selectedCategory();
+    record.categoryTitle = screen_->tagStr();
+    record.expression = screen_->expression();
+    record.positive = screen_->isPositive();
+    record.dayStr = NMDateUtil::nm_YMDStringWithDate(date);
+    record.accountName = record_ && !record_->accountName.isEmpty() ? record_->accountName
+                                                                     : QString::fromLatin1(kNMDefaultAccountName);
+    if (!photo)
+        NMCreamAsset::deleteCreamAssetFileWithID(record.md5);
+    record.firstImageAsset = photo;
+}
+
+void NMKeepAccountPresenter::saveARecordWithCompletion(const Block &completion, const Block &notEqualToZeroHandler)
+{
+    if (!checkBeforeWriting(notEqualToZeroHandler))
+        return;
+    NMSingleRecordModel record;
+    const auto photo = storePhoto(record);
+    if (!photo) {
+        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        return;
+    }
+    fillRecord(record, *photo);
+    bool ok = true;
+    if (record_)
+        ok = record_->saveOrUpdate();
+    if (ok)
+        ok = store().actionAddRecord(record);
+    if (!ok) {
+        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        return;
+    }
+    if (completion)
+        completion();
+}
+
+void NMKeepAccountPresenter::updateARecordWithCompletion(const Block &completion, const Block &notEqualToZeroHandler)
+{
+    if (!checkBeforeWriting(notEqualToZeroHandler))
+        return;
+    if (!record_ || !cellRecord_)
+        return;
+    // The photo file is written first, so a failure leaves the stored record untouched.
+    const auto photo = storePhoto(*cellRecord_);
+    if (!photo) {
+        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        return;
+    }
+    const bool ok = store().actionUpdateRecord(*cellRecord_, [&](NMSingleRecordModel &stored) {
+        fillRecord(stored, *photo);
+    });
+    if (!ok) {
+        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        return;
+    }
+    if (completion)
+        completion();
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The storage side of the entry screen: knows the page's day object, the entry date and, when
+// editing, the record; on confirm it reads the entry display, refuses a zero amount (and a
+// missing category) and files or rewrites the record through the day store, with the photo
+// as the record's "WrenlogImageOne" attachment. Main thread only.
+
+#include "NMNummoModel.h"
+#include "NMSingleRecordModel.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+class NMCalculatorScreen;
+class NMRecordStore;
+
+class NMKeepAccountPresenter {
+public:
+    using Block = std::function<void()>;
+
+    NMKeepAccountPresenter() = default;
+
+    NMCalculatorScreen *screen() const { return screen_; }
+    void setScreen(NMCalculatorScreen *screen) { screen_ = screen; }
+
+    // The day object of the page; sets recordDate: now when that day is today, else that day
+    // at the current hour and minute (seconds 0).
+    const std::optional<NMNummoModel> &record() const { return record_; }
+    void setRecord(const std::optional<NMNummoModel> &record);
+    const std::optional<NMSingleRecordModel> &cellRecord() const { return cellRecord_; }
+    void setCellRecord(const std::optional<NMSingleRecordModel> &record) { cellRecord_ = record; }
+    // The stored date, or the current moment when none was set.
+    QDateTime recordDate() const;
+    void setRecordDate(const QDateTime &date) { recordDate_ = date; }
+    bool isUpdated() const { return cellRecord_ && !cellRecord_->md5.isEmpty(); }
+
+    // The store the actions go to (the shared day store unless set).
+    NMRecordStore &store() const;
+    void setStore(NMRecordStore *store) { store_ = store; }
+
+    // Files a new record. A zero amount calls only notEqualToZeroHandler; no selected category
+    // or a failed write shows the error toast; neither writes anything nor calls completion.
+    void saveARecordWithCompletion(const Block &completion, const Block &notEqualToZeroHandler);
+    // Rewrites cellRecord the same way; needs a day object and cellRecord, else does nothing.
+    void updateARecordWithCompletion(const Block &completion, const Block &notEqualToZeroHandler);
+
+    // The amount text is zero (or not an amount).
+    static bool isZeroAmount(const QString &result);
+
+private:
+    // The display's photo written as record's attachment: none inside when there is no photo,
+    // none at all when the file could not be written.
+    std::optional<std::optional<NMCreamAsset>> storePhoto(const NMSingleRecordModel &record) const;
+    // Sets every field the display gives on record; without a photo its files are removed.
+    void fillRecord(NMSingleRecordModel &record, const std::optional<NMCreamAsset> &photo) const;
+    bool checkBeforeWriting(const Block &notEqualToZeroHandler) const;
+
+    QPointer<NMCalculatorScreen> screen_;
+    std::optional<NMNummoModel> record_;
+    std::optional<NMSingleRecordModel> cellRecord_;
+    QDateTime recordDate_;
+    NMRecordStore *store_ = nullptr;
+};

@@ -1,0 +1,460 @@
+#include "NMHomeViewController.h"
+
+#include "AppLifecycle.h"
+#include "ColorExtensions.h"
+#include "FeedbackExtensions.h"
+#include "Glossmer.h"
+#include "NMCacheManager.h"
+#include "NMCashierReceiptView.h"
+#include "NMDateUtil.h"
+#include "NMGobalModel.h"
+#include "NMHomeFlowCell.h"
+#include "NMHomeHeaderView.h"
+#include "NMHomeViewProxy.h"
+#include "NMNummobookTableView.h"
+#include "NMRecycleView.h"
+#include "NMToast.h"
+#include "NMUserDefaults.h"
+#include "NotificationCenter.h"
+#include "SoundEffectManager.h"
+#include "ThemeManager.h"
+#include "ViewControllerExtensions.h"
+#include "ViewExtensions.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <algorithm>
+#include <QGuiApplication>
+#include "DeviceProfile.h"
+#include "NMUsefulUtil.h"
+
+namespace nm {
+
+namespace {
+bool gFirstExchangeDone = false;
+
+const QString kToggle = QStringLiteral("actionToggleDate:withUserInfo:");
+const QString kAdd = QStringLiteral("actionAddRecord:");
+const QString kUpdate = QStringLiteral("actionUpdateRecord:transactionWithBlock:");
+const QString kRemove = QStringLiteral("actionRemoveRecord:");
+
+void setBackground(QWidget *w, const QColor &color)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, color);
+    w->setPalette(pal);
+    w->setAutoFillBackground(color.alpha() > 0);
+}
+} // namespace
+
+void NMHomeViewController::resetFirstExchangeForTesting() { gFirstExchangeDone = false; }
+
+namespace {
+std::function<QDateTime()> &nowProvider()
+{
+    static std::function<QDateTime()> provider;
+    return provider;
+}
+} // namespace
+
+void NMHomeViewController::setNowForTesting(std::function<QDateTime()> now) { nowProvider() = std::move(now); }
+
+QDateTime NMHomeViewController::now()
+{
+    return nowProvider() ? nowProvider()() : QDateTime::currentDateTime();
+}
+
+NMHomeViewController::NMHomeViewController(QObject *parent) : NMBaseController(parent)
+{
+    midnight_.setSingleShot(true);
+    connect(&midnight_, &QTimer::timeout, this, [this] { dayChanged(); });
+}
+
+NMHomeViewController::~NMHomeViewController() = default;
+
+qreal NMHomeViewController::heighForHeader() const
+{
+    return DeviceProfile::current().windowSize().height() * 0.265 - 15 - 6;
+}
+
+// ---- Building
+
+void NMHomeViewController::setupSubviews()
+{
+    QWidget *v = view();
+    dayCount_ = 0;
+    isFirstShow_ = true;
+    subscribeToStore();
+
+    proxy_ = new NMHomeViewProxy(this);
+    proxy_->reloadPageHandler = [this](NMNummobookTableView *) { reloadCurrentPage(); };
+
+    headerView_ = new NMHomeHeaderView(v);
+    QObject::connect(headerView_->returnButton(), &QPushButton::clicked, this, [this] { doubleTapDay(); });
+    headerView_->didTapDayHandler = [this](int offset) { recycleView_->setCurrentIndex(offset); };
+
+    recycleView_ = new NMRecycleView(QRect(), kPageCount, 2);
+    recycleView_->setViewAtIndexBlock([this](int) -> QWidget * { return createATableView(); });
+    recycleView_->setViewsWillExchangeBlock([this](NMRecycleView *pager, QWidget *view, int delta) {
+        Q_UNUSED(pager);
+        // Pull-down headers of visible pages stop refreshing here once they exist.
+        auto *table = qobject_cast<NMNummobookTableView *>(view);
+        if (!table)
+            return;
+        const int n = indexInBounds(dayCount_ + delta) ? dayCount_ + delta : dayCount_;
+        table->setNummobookModel(cacheModelWithIndex(n));
+        table->reloadData();
+    });
+    recycleView_->setTransitionBlock([this](NMRecycleView *, int delta) {
+        if (!indexInBounds(dayCount_ + delta)) {
+            NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("date_outof_bounds")));
+            delta = 0;
+        }
+        dayCount_ += delta;
+    });
+    recycleView_->setViewsDidExchangeBlock([this](NMRecycleView *, QWidget *view, bool changed) {
+        if (changed) {
+            if (gFirstExchangeDone) {
+                SoundEffectManager::shared().playSweap();
+                nm_peekFeedback();
+            }
+            gFirstExchangeDone = true;
+        }
+        auto *table = qobject_cast<NMNummobookTableView *>(view);
+        const auto model = cacheModelWithIndex(dayCount_);
+        headerView_->updateDayWithDate(dateWithIndex(dayCount_));
+        if (table) {
+            table->setNummobookModel(model);
+            table->reloadData();
+        }
+        headerView_->endLoadingAnimation();
+        headerView_->update(model);
+    });
+
+    const qreal headerHeight = heighForHeader();
+    cashierReceiptView_ = new NMCashierReceiptView(
+        QRectF(0, headerHeight, v->width(), v->height() - headerHeight).toRect(), recycleView_, nullptr, v);
+    headerView_->setGeometry(QRectF(0, 0, v->width(), headerHeight).toRect());
+    v->installEventFilter(this);
+    recycleView_->build();
+    v->setFocusProxy(recycleView_);
+
+    themeChanging();
+    observeNotifications();
+    scheduleDayChange();
+}
+
+void NMHomeViewController::layoutSubviews()
+{
+    QWidget *v = view();
+    const qreal headerHeight = heighForHeader();
+    headerView_->setGeometry(QRectF(0, 0, v->width(), headerHeight).toRect());
+    cashierReceiptView_->setGeometry(QRectF(0, headerHeight, v->width(), v->height() - headerHeight).toRect());
+    if (customThemeBGImageView_)
+        customThemeBGImageView_->setGeometry(v->rect());
+}
+
+bool NMHomeViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == view() && event->type() == QEvent::Resize && headerView_)
+        layoutSubviews();
+    return NMBaseController::eventFilter(watched, event);
+}
+
+void NMHomeViewController::setupDefaultData()
+{
+    headerView_->updateDayWithDate(dateWithIndex(dayCount_));
+}
+
+NMNummobookTableView *NMHomeViewController::createATableView()
+{
+    auto *table = new NMNummobookTableView(QRect(0, 0, recycleView_->width(), 12));
+    table->setDataSource(proxy_);
+    table->setContentInset(QMargins(0, 0, 0, 78 + NMUsefulUtil::nm_safeAreaInsets().bottom()));
+    return table;
+}
+
+void NMHomeViewController::subscribeToStore()
+{
+    subscription_ = store().subscribe([self = QPointer<NMHomeViewController>(this)](const StoreAction &action) {
+        if (self)
+            self->onStoreAction(action);
+    });
+}
+
+void NMHomeViewController::onStoreAction(const StoreAction &action)
+{
+    auto noteChange = [this](UpdateType type, const QString &md5) {
+        pendingType_ = type;
+        pendingRecord_ = md5;
+        ++pendingCount_;
+    };
+    if (action.selector == kAdd || action.selector == kUpdate) {
+        const auto record = action.argument<NMSingleRecordModel>(0);
+        const bool otherDay = NMDateUtil::nm_isDateInDifferentDayWithFromDate(record.createdTime, store().currentDate());
+        if (action.selector == kAdd)
+            noteChange(otherDay ? OtherDayInsert : Insert, record.md5);
+        else
+            noteChange(otherDay ? MovedToOtherDay : Update, record.md5);
+    } else if (action.selector == kRemove) {
+        noteChange(Delete, action.argument<NMSingleRecordModel>(0).md5);
+    } else if (action.selector == kToggle && action.arguments.size() >= 2) {
+        const auto info = action.argument<QVariantMap>(1);
+        const QVariant completion = info.value(QStringLiteral("completion"));
+        if (completion.canConvert<ToggleCompletion>()) {
+            if (auto block = completion.value<ToggleCompletion>())
+                block(info.value(QStringLiteral("index")).toInt(), store().dayAccountOfCurrentDate());
+        }
+    }
+}
+
+void NMHomeViewController::observeNotifications()
+{
+    auto &center = NotificationCenter::defaultCenter();
+    auto on = [&](const QString &name, std::function<void(const Notification &)> fn) {
+        center.addObserver(this, name, std::move(fn));
+    };
+    on(QStringLiteral("kNMDidUpdateACategoryNotification"), [this](const Notification &) { updatedACategory(); });
+    on(QStringLiteral("kNMDidEraseLocalAllDataCompleteNotification"), [this](const Notification &) { _reloadData(); });
+    on(QStringLiteral("com.nummo.notifications.icloud.first.engine.didend"), [this](const Notification &) { _reloadData(); });
+    on(QStringLiteral("kCurrencyDidChangeNotification"), [this](const Notification &) { headerView_->updateCurrency(); });
+    on(QStringLiteral("kThemeDidChangeNotification"), [this](const Notification &) { themeChanging(); });
+    on(QStringLiteral("kWeekStartsOnDayDidChangeNotification"),
+       [this](const Notification &) { headerView_->reloadLineChartWhenWeekStartsOnDayChanged(); });
+    on(QStringLiteral("kNMDidDeleteACategoryCompletionNotification"), [this](const Notification &) { _reloadData(); });
+    on(QStringLiteral("kNMDidDeleteACategorySubTagCompletionNotification"), [this](const Notification &) { _reloadData(); });
+    on(QString::fromLatin1(kDidBecomeActiveNotification), [this](const Notification &) {
+        updateTableStatus();
+        presentCalculatorIfNeeded();
+    });
+    ThemeManager::sharedInstance().bind(view(), QStringLiteral("backgroundColor"), [this](ThemeVersion) { themeChanging(); });
+}
+
+// ---- Appearance
+
+void NMHomeViewController::viewWillAppear(bool animated)
+{
+    NMBaseController::viewWillAppear(animated);
+    if (fromKeepAccount_)
+        fromKeepAccount_ = false;
+}
+
+void NMHomeViewController::viewDidAppear(bool animated)
+{
+    NMBaseController::viewDidAppear(animated);
+    refresh();
+    recycleView_->setFocus();
+}
+
+void NMHomeViewController::viewWillDisappear(bool animated)
+{
+    NMBaseController::viewWillDisappear(animated);
+}
+
+void NMHomeViewController::refresh()
+{
+    updateDataListAndReloadTable();
+    updateTableStatus();
+    if (isFirstShow_) {
+        // The entrance animation and the lock's wait start here once they exist.
+        isFirstShow_ = false;
+        headerView_->show();
+    }
+}
+
+void NMHomeViewController::_reloadData()
+{
+    dayCount_ = 0;
+    store().reset();
+    headerView_->cleanLineChartData();
+    recycleView_->reloadWithCount(kPageCount);
+}
+
+void NMHomeViewController::updatedACategory()
+{
+    store().reset();
+    headerView_->cleanLineChartData();
+    recycleView_->reloadWithCount(kPageCount);
+}
+
+// ---- Days and pages
+
+QDateTime NMHomeViewController::dateWithIndex(int index) const
+{
+    // Calendar days from today at the current time of day (never index × 86,400 s).
+    return NMDateUtil::nm_date(now(), index);
+}
+
+bool NMHomeViewController::indexInBounds(int index) const
+{
+    return NMDateUtil::nm_isDateInBounds(dateWithIndex(index));
+}
+
+std::optional<NMNummoModel> NMHomeViewController::cacheModelWithIndex(int index)
+{
+    store().actionToggleDate(dateWithIndex(index), {});
+    return store().dayAccountOfCurrentDate();
+}
+
+NMNummobookTableView *NMHomeViewController::currentTableView() const
+{
+    return recycleView_ ? qobject_cast<NMNummobookTableView *>(recycleView_->currentView()) : nullptr;
+}
+
+void NMHomeViewController::jumpToDate(const QDateTime &date)
+{
+    if (!date.isValid())
+        return;
+    const QDateTime shown = headerView_->date().isValid() ? headerView_->date() : dateWithIndex(dayCount_);
+    const qint64 days = shown.toLocalTime().date().daysTo(date.toLocalTime().date());
+    recycleView_->setCurrentIndex(int(days));
+}
+
+void NMHomeViewController::reloadCurrentPage()
+{
+    store().reset();
+    const auto model = cacheModelWithIndex(dayCount_);
+    if (NMNummobookTableView *table = currentTableView()) {
+        table->setNummobookModel(model);
+        table->reloadData();
+    }
+    headerView_->update(model);
+}
+
+void NMHomeViewController::updateDataListAndReloadTable()
+{
+    NMNummobookTableView *table = currentTableView();
+    if (!table)
+        return;
+    if (pendingCount_ > 1) {
+        // Several changes while away: the page is read again.
+        headerView_->cleanLineChartData();
+        headerView_->updateLineChart();
+        reloadCurrentPage();
+    } else {
+        switch (pendingType_) {
+        case Insert: {
+            const auto records = store().recordsOfCurrentDate();
+            const int index = store().lastAddIndex();
+            if (unsigned(index) < records.size()) {
+                table->insertARowWithModel(records[size_t(index)], index);
+            } else {
+                store().setLastAddIndex(0);
+                _reloadData();
+            }
+            break;
+        }
+        case Delete:
+            table->deleteARow(pendingRecord_);
+            break;
+        case Update:
+            table->updateARow(pendingRecord_);
+            break;
+        case OtherDayInsert:
+            headerView_->cleanLineChartData();
+            headerView_->updateLineChart();
+            break;
+        case MovedToOtherDay:
+            headerView_->cleanLineChartData();
+            table->deleteAndReload(pendingRecord_);
+            break;
+        case None:
+            break;
+        }
+        headerView_->update(store().dayAccountOfCurrentDate());
+    }
+    pendingType_ = None;
+    pendingCount_ = 0;
+    pendingRecord_.clear();
+}
+
+void NMHomeViewController::updateTableStatus()
+{
+    if (NMNummobookTableView *table = currentTableView())
+        for (NMHomeFlowCell *cell : table->visibleCells())
+            cell->updateStatus();
+}
+
+// ---- Record entry
+
+void NMHomeViewController::presentCalculatorForShownDay()
+{
+    NMNummobookTableView *table = currentTableView();
+    if (!table)
+        return;
+    SoundEffectManager::shared().playPull();
+    fromKeepAccount_ = true;
+    const QVariant day = table->nummobookModel() ? QVariant::fromValue(*table->nummobookModel()) : QVariant();
+    presentCalculatorControllerWithRecord(this, day, headerView_, cashierReceiptView_, true, {});
+}
+
+void NMHomeViewController::presentCalculatorIfNeeded()
+{
+    auto &global = NMGobalModel::sharedInstance();
+    if (global.isFirstSyncing())
+        return;
+    if (currentViewController() != this) {
+        global.setLastShortcutItemType(0);
+        return;
+    }
+    if (global.lastShortcutItemType() != 1)
+        return;
+    global.setLastShortcutItemType(0);
+    if (NMNummobookTableView *table = currentTableView())
+        table->setContentOffset({0, 0});
+    presentCalculatorForShownDay();
+}
+
+// ---- Theme and day changes
+
+void NMHomeViewController::themeChanging()
+{
+    if (!headerView_)
+        return;
+    QWidget *v = view();
+    const bool night = ThemeManager::sharedInstance().isNight();
+    const QColor home = dk_homeBackgroundColor().current();
+    QImage image;
+    if (NMUserDefaults::haveSetCustomThemeImage() && !night)
+        image = NMGobalModel::sharedInstance().customImage();
+    if (!image.isNull()) {
+        setBackground(headerView_, Qt::transparent);
+        setBackground(cashierReceiptView_, Qt::transparent);
+        auto *bg = qobject_cast<QLabel *>(customThemeBGImageView_.data());
+        if (!bg) {
+            bg = new QLabel(v);
+            bg->setScaledContents(true);
+            bg->setGeometry(v->rect());
+            bg->lower();
+            bg->show();
+            customThemeBGImageView_ = bg;
+        }
+        const QSize target = v->size();
+        bg->setPixmap(QPixmap::fromImage(image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+                                             .copy(QRect(QPoint(0, 0), target))));
+        nm_updateContextAnimation(bg, QStringLiteral("fade"), {}, 0.5);
+    } else {
+        delete customThemeBGImageView_;
+        setBackground(headerView_, home);
+        setBackground(cashierReceiptView_, home);
+    }
+    setBackground(v, home);
+}
+
+void NMHomeViewController::scheduleDayChange()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime next = NMDateUtil::nm_dateOfdayStart(NMDateUtil::nm_date(now, 1));
+    midnight_.start(int(std::clamp<qint64>(now.msecsTo(next) + 500, 1000, 86400000 + 3600000)));
+}
+
+void NMHomeViewController::dayChanged()
+{
+    NMCacheManager::sharedInstance().setObject(QVariant(), NMCacheManager::customeDateCacheKey());
+    NMGobalModel::sharedInstance().setSelectedDay(QDateTime::currentDateTime());
+    _reloadData();
+    scheduleDayChange();
+}
+
+} // namespace nm

@@ -1,0 +1,119 @@
+#pragma once
+// The home screen: one day per page of an endless pager, the day's records newest first, and
+// the header with the day and its balance. It is the one subscriber of the shared day store:
+// a store action is noted and applied to the rows the next time the screen shows (after the
+// entry or detail screen has gone).
+//
+// Pages: page n shows the calendar day today + n at the current time of day (dayCount is the
+// page of the day shown); records lie from 2018-01-01 up to 2119-01-01, and paging beyond
+// shows "date_outof_bounds" and stays.
+
+#include "NMBaseController.h"
+#include "NMNummoModel.h"
+#include "NMRecordStore.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+namespace nm {
+
+class NMCashierReceiptView;
+class NMHomeHeaderView;
+class NMHomeViewProxy;
+class NMNummobookTableView;
+class NMRecycleView;
+
+class NMHomeViewController : public NMBaseController {
+    Q_OBJECT
+public:
+    // The pending change of the day shown (set by the store subscription).
+    enum UpdateType { None = 0, Insert = 1, Delete = 2, Update = 3, OtherDayInsert = 4, MovedToOtherDay = 5 };
+    static constexpr int kPageCount = 300;
+    // A toggle's user info may carry, under "completion", a block called with its "index" and
+    // the store's day object.
+    using ToggleCompletion = std::function<void(int index, const std::optional<NMNummoModel> &day)>;
+
+    explicit NMHomeViewController(QObject *parent = nullptr);
+    ~NMHomeViewController() override;
+
+    void setupSubviews() override;
+    void setupDefaultData() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // Brings the page shown up to date (pending store change, relative times).
+    void refresh();
+    // Back to today with every page rebuilt / the same day rebuilt.
+    void _reloadData();
+    void updatedACategory();
+    void doubleTapDay() { _reloadData(); }
+    qreal heighForHeader() const;
+
+    // Day flow.
+    int dayCount() const { return dayCount_; }
+    QDateTime dateWithIndex(int index) const;
+    bool indexInBounds(int index) const;
+    std::optional<NMNummoModel> cacheModelWithIndex(int index);
+    void updateDataListAndReloadTable();
+    void updateTableStatus();
+    NMNummobookTableView *createATableView();
+    UpdateType pendingUpdateType() const { return pendingType_; }
+    // Jumps by calendar days from the day shown to date's day.
+    void jumpToDate(const QDateTime &date);
+    // Reloads the page shown from the database (rows and header).
+    void reloadCurrentPage();
+
+    // Record entry for the day shown (the pull-down's action), and the pending quick entry.
+    void presentCalculatorForShownDay();
+    void presentCalculatorIfNeeded();
+    bool fromKeepAccount() const { return fromKeepAccount_; }
+
+    NMRecordStore &store() const { return NMRecordStore::sharedInstance(); }
+    NMHomeHeaderView *headerView() const { return headerView_; }
+    NMCashierReceiptView *cashierReceiptView() const { return cashierReceiptView_; }
+    NMRecycleView *recycleView() const { return recycleView_; }
+    NMHomeViewProxy *proxy() const { return proxy_; }
+    NMNummobookTableView *currentTableView() const;
+
+    // The theme of the home colour or the custom background.
+    void themeChanging();
+
+    // Whether the first page exchange of the process has happened (it plays no sweep sound).
+    static void resetFirstExchangeForTesting();
+    // The current moment the pages are counted from (tests set a fixed one; empty = real).
+    static void setNowForTesting(std::function<QDateTime()> now);
+    static QDateTime now();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void layoutSubviews();
+    void subscribeToStore();
+    void observeNotifications();
+    void onStoreAction(const StoreAction &action);
+    void scheduleDayChange();
+    void dayChanged();
+
+    int dayCount_ = 0;
+    bool isFirstShow_ = true;
+    bool fromKeepAccount_ = false;
+    UpdateType pendingType_ = None;
+    int pendingCount_ = 0;
+    QString pendingRecord_;
+    NMRecordStore::Subscription subscription_;
+    NMHomeHeaderView *headerView_ = nullptr;
+    NMCashierReceiptView *cashierReceiptView_ = nullptr;
+    NMRecycleView *recycleView_ = nullptr;
+    NMHomeViewProxy *proxy_ = nullptr;
+    QPointer<QWidget> customThemeBGImageView_;
+    QTimer midnight_;
+};
+
+} // namespace nm
+
+Q_DECLARE_METATYPE(nm::NMHomeViewController::ToggleCompletion)

@@ -1,0 +1,226 @@
+#include "NMBaseModel.h"
+
+#include "NMCategoryModel.h"
+#include "NMCreamAsset.h"
+
+using nm::CKRecord;
+using nm::CKRecordID;
+using nm::CKRecordValue;
+using nm::db::ClassSchema;
+using nm::db::Database;
+using nm::db::Property;
+using nm::db::PropertyKind;
+
+bool NMBaseModel::saveOrUpdate() const
+{
+    Database *db = Database::defaultDatabase();
+    return db && saveOrUpdate(*db);
+}
+
+bool NMBaseModel::saveOrUpdate(Database &db) const
+{
+    const ClassSchema &schema = classSchema();
+    const void *self = object();
+    return db.write([&] {
+        if (!db.addObject(schema, self, true))
+            db.cancelWrite();
+    });
+}
+
+bool NMBaseModel::remove() const
+{
+    Database *db = Database::defaultDatabase();
+    return db && remove(*db);
+}
+
+bool NMBaseModel::remove(Database &db) const
+{
+    const ClassSchema &schema = classSchema();
+    const void *self = object();
+    return db.write([&] {
+        if (!db.removeObject(schema, self))
+            db.cancelWrite();
+    });
+}
+
+CKRecordID NMBaseModel::recordID() const
+{
+    return recordIDOf(classSchema(), object(), customeRecordIDName());
+}
+
+CKRecord NMBaseModel::record() const
+{
+    return recordOf(classSchema(), object());
+}
+
+nm::CKRecordZoneID NMBaseModel::zoneIDForClass(const ClassSchema &schema)
+{
+    return nm::CKRecordZoneID(zoneNameForClass(schema.className));
+}
+
+CKRecordID NMBaseModel::recordIDOf(const ClassSchema &schema, const void *object, const QString &customName)
+{
+    QString name = customName;
+    if (name.isEmpty()) {
+        const QVariant key = schema.primaryKeyValue(object);
+        if (key.typeId() == QMetaType::QString)
+            name = key.toString();
+        else if (!key.isNull() && key.toLongLong() != 0)
+            name = QString::number(key.toLongLong());
+    }
+    if (name.isEmpty())
+        return {};
+    return CKRecordID(name, zoneIDForClass(schema));
+}
+
+CKRecord NMBaseModel::recordOf(const ClassSchema &schema, const void *object)
+{
+    const CKRecordID id = recordIDOf(schema, object);
+    if (id.isEmpty())
+        return {};
+    CKRecord record(schema.className, id);
+    for (const Property &p : schema.properties) {
+        if (!p.stored)
+            continue;
+        switch (p.kind) {
+        case PropertyKind::Integer:
+            record.setObject(p.name, CKRecordValue(p.get(object).toLongLong()));
+            break;
+        case PropertyKind::Boolean:
+            record.setObject(p.name, CKRecordValue(p.get(object).toBool()));
+            break;
+        case PropertyKind::Double:
+            record.setObject(p.name, CKRecordValue(p.get(object).toDouble()));
+            break;
+        case PropertyKind::Text: {
+            const QString text = p.get(object).toString();
+            if (!text.isNull())
+                record.setObject(p.name, text);
+            break;
+        }
+        case PropertyKind::Date: {
+            const QDateTime date = p.get(object).toDateTime();
+            if (date.isValid())
+                record.setObject(p.name, date);
+            break;
+        }
+        case PropertyKind::Bytes: {
+            const QByteArray bytes = p.get(object).toByteArray();
+            if (!bytes.isNull())
+                record.setObject(p.name, bytes);
+            break;
+        }
+        case PropertyKind::Link: {
+            const void *linked = p.getLink(object);
+            if (!linked || !p.linkTarget)
+                break;
+            const ClassSchema *target = p.linkTarget();
+            if (target == &NMCreamAsset::schema()) {
+                const auto *asset = static_cast<const NMCreamAsset *>(linked);
+                const QString path = asset->filePath();
+                if (!path.isEmpty())
+                    record.setObject(p.name, nm::CKAsset(path));
+            } else if (target->hasPrimaryKey()) {
+                const CKRecordID linkedID = recordIDOf(*target, linked);
+                if (!linkedID.isEmpty())
+                    record.setObject(p.name, nm::CKReference(linkedID, nm::CKReference::Action::None));
+            }
+            break;
+        }
+        }
+    }
+    return record;
+}
+
+QString NMBaseModel::primaryKeyForRecordID(const ClassSchema &schema, const CKRecordID &recordID, Database &db)
+{
+    return resolvePrimaryKeyForRecordID(schema, recordID, db).value_or(recordID.recordName());
+}
+
+std::optional<QString> NMBaseModel::resolvePrimaryKeyForRecordID(const ClassSchema &schema, const CKRecordID &recordID,
+                                                                 Database &db)
+{
+    std::optional<QString> key;
+    if (&schema == &NMCategoryModel::schema())
+        key = NMCategoryModel::resolveRecordID(recordID, db);
+    else
+        key = customePrimaryKeyForRecordID(recordID, db);
+    if (!key)
+        return std::nullopt;
+    return key->isEmpty() ? recordID.recordName() : *key;
+}
+
+QString NMBaseModel::customePrimaryKeyForRecordID(const CKRecordID &, Database &)
+{
+    return {};
+}
+
+QString NMBaseModel::capitalizedString(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    return text.left(1).toUpper() + text.mid(1);
+}
+
+NMBaseModel::ParseResult NMBaseModel::parseInto(const ClassSchema &schema, void *object, const CKRecord &record,
+                                                Database &db)
+{
+    if (!record.isValid() || record.recordType() != schema.className)
+        return ParseResult::Refused;
+    // A record name becomes a primary key and a file name: only safe identities get in.
+    if (!NMCreamAsset::isSafeRecordName(record.recordID().recordName()))
+        return ParseResult::Refused;
+    for (const Property &p : schema.properties) {
+        if (!p.stored)
+            continue;
+        const CKRecordValue value = record.objectForKey(p.name);
+        switch (p.kind) {
+        case PropertyKind::Integer:
+            p.set(object, QVariant(value.toInteger()));
+            break;
+        case PropertyKind::Boolean:
+            p.set(object, QVariant(value.toBool()));
+            break;
+        case PropertyKind::Double:
+            p.set(object, QVariant(value.toDouble()));
+            break;
+        case PropertyKind::Text:
+            if (value.kind() == CKRecordValue::Kind::String)
+                p.set(object, value.toString());
+            else if (p.nullable)
+                p.set(object, QVariant());
+            break;
+        case PropertyKind::Date:
+            if (value.kind() == CKRecordValue::Kind::Date)
+                p.set(object, value.toDateTime().toLocalTime());
+            else if (p.nullable)
+                p.set(object, QVariant());
+            break;
+        case PropertyKind::Bytes:
+            if (value.kind() == CKRecordValue::Kind::Data)
+                p.set(object, value.toData());
+            else if (p.nullable)
+                p.set(object, QVariant());
+            break;
+        case PropertyKind::Link: {
+            const ClassSchema *target = p.linkTarget ? p.linkTarget() : nullptr;
+            if (!target)
+                break;
+            if (value.kind() == CKRecordValue::Kind::Asset && target == &NMCreamAsset::schema()) {
+                p.clearLink(object);
+                if (auto asset = NMCreamAsset::parseFromPropName(p.name, record, value.toAsset()))
+                    *static_cast<NMCreamAsset *>(p.emplaceLink(object)) = std::move(*asset);
+            } else if (value.kind() == CKRecordValue::Kind::Reference && target->hasPrimaryKey()) {
+                const auto key = resolvePrimaryKeyForRecordID(*target, value.toReference().recordID(), db);
+                if (!key)
+                    return ParseResult::Failed;
+                void *linked = p.emplaceLink(object);
+                if (key->isEmpty() || !NMCreamAsset::isSafeRecordName(*key) || !db.objectForPrimaryKey(*target, *key, linked))
+                    p.clearLink(object);
+            }
+            break;
+        }
+        }
+    }
+    return ParseResult::Parsed;
+}

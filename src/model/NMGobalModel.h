@@ -1,0 +1,58 @@
+#pragma once
+// Run-time state several screens share: the pending quick entry, the day selected on the home
+// screen, the first-sync flag, the lock's closing animation and the custom home background.
+// Used on the main thread, except setIsFirstSyncing() and saveCustomImage(), which may be
+// called from any thread.
+
+#include <QDateTime>
+#include <QImage>
+#include <atomic>
+#include <mutex>
+#include <optional>
+
+class NMGobalModel {
+public:
+    static constexpr const char *kCustomImageFileName = "nm_custom_theme_bg.png";
+
+    static NMGobalModel &sharedInstance();
+    static void resetShared(); // tests: a fresh object, as after a relaunch
+
+    quint64 lastShortcutItemType() const { return lastShortcutItemType_; }
+    void setLastShortcutItemType(quint64 type) { lastShortcutItemType_ = type; }
+
+    QDateTime selectedDay();
+    void setSelectedDay(const QDateTime &day);
+
+    bool isFirstSyncing() const { return isFirstSyncing_.load(); }
+    void setIsFirstSyncing(bool syncing) { isFirstSyncing_.store(syncing); }
+
+    bool showPosAnimationWhenPasscodeVerificationCompleted() const { return showPosAnimation_; }
+    void setShowPosAnimationWhenPasscodeVerificationCompleted(bool show) { showPosAnimation_ = show; }
+
+    // Always the current moment; the stored value is never read.
+    QDateTime today() const { return QDateTime::currentDateTime(); }
+    void setToday(const QDateTime &date) { today_ = date; }
+
+    int year() const;
+    int month() const;
+    int day() const;
+    int weekday() const; // 1 = Sunday
+
+    // The kept picture, else the one in the documents folder (then kept); null when none.
+    QImage customImage();
+    // Writes the picture atomically as PNG on the calling thread and hands the kept picture to
+    // the main thread (at once when called there). Returns whether the write succeeded.
+    bool saveCustomImage(const QImage &image);
+    static QString customImagePath();
+
+private:
+    NMGobalModel() = default;
+
+    quint64 lastShortcutItemType_ = 0;
+    std::optional<QDateTime> selectedDay_;
+    std::atomic<bool> isFirstSyncing_{false};
+    bool showPosAnimation_ = true;
+    QDateTime today_;
+    std::mutex imageMutex_;
+    QImage customImage_;
+};

@@ -1,0 +1,149 @@
+#include "NMSingleRecordModel.h"
+
+#include "Encryption.h"
+#include "Glossmer.h"
+#include "NMDateUtil.h"
+#include "NMSyncable.h"
+#include "NotificationCenter.h"
+#include "StringExtensions.h"
+
+#include <QUuid>
+#include <limits>
+
+namespace {
+
+// nm_md5WithDate(now, new UUID text), with the time text made once a second: every object the
+// database reads is first default-constructed, so this runs for each record read.
+QString freshIdentity()
+{
+    thread_local qint64 cachedSecond = std::numeric_limits<qint64>::min();
+    thread_local QString cachedTime;
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    if (second != cachedSecond) {
+        cachedTime = NMDateUtil::nm_dateStringFromDate(QDateTime::fromSecsSinceEpoch(second),
+                                                       QString::fromLatin1(NMDateUtil::kIdentityTimeFormat));
+        cachedSecond = second;
+    }
+    return Encryption::md5EncryptWithString(cachedTime + QUuid::createUuid().toString(QUuid::WithoutBraces));
+}
+
+} // namespace
+
+NMSingleRecordModel::NMSingleRecordModel()
+    : md5(freshIdentity())
+{
+}
+
+const nm::db::ClassSchema &NMSingleRecordModel::schema()
+{
+    using S = NMSingleRecordModel;
+    static const auto s = nm::db::SchemaBuilder<S>(QStringLiteral("NMSingleRecordModel"))
+                              .primaryKey(QStringLiteral("md5"), &S::md5)
+                              .indexed(QStringLiteral("dayStr"), &S::dayStr)
+                              .property(QStringLiteral("accountName"), &S::accountName)
+                              .property(QStringLiteral("categoryModel"), &S::categoryModel)
+                              .property(QStringLiteral("categoryTitle"), &S::categoryTitle)
+                              .property(QStringLiteral("createdTime"), &S::createdTime)
+                              .property(QStringLiteral("number"), &S::number)
+                              .property(QStringLiteral("remark"), &S::remark)
+                              .property(QStringLiteral("expression"), &S::expression)
+                              .property(QStringLiteral("positive"), &S::positive)
+                              .property(QStringLiteral("firstImageAsset"), &S::firstImageAsset)
+                              .property(QStringLiteral("deleted"), &S::deleted)
+                              .build();
+    return s;
+}
+
+double NMSingleRecordModel::amount() const
+{
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+QImage NMSingleRecordModel::getImage() const
+{
+    if (!firstImageAsset)
+        return {};
+    const QByteArray bytes = firstImageAsset->storedData();
+    if (bytes.isEmpty())
+        return {};
+    return QImage::fromData(bytes);
+}
+
+QImage NMSingleRecordModel::getThumbImageWithSize(const QSize &size) const
+{
+    const QImage image = getImage();
+    if (image.isNull() || size.isEmpty())
+        return {};
+    return image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QString NMSingleRecordModel::getDisplayTitle() const
+{
+    if (categoryTitle.isNull() && categoryModel)
+        return nm_tagWithTagKey(categoryModel->title);
+    return nm_tagWithTagKey(categoryTitle);
+}
+
+QStringList NMSingleRecordModel::titleFieldKeys()
+{
+    return {QStringLiteral("csv_field_createdTime"), QStringLiteral("csv_field_tag"),
+            QStringLiteral("csv_field_number"),      QStringLiteral("csv_field_expression"),
+            QStringLiteral("csv_field_remark"),      QStringLiteral("csv_field_location")};
+}
+
+QStringList NMSingleRecordModel::titleFields()
+{
+    QStringList titles;
+    for (const QString &key : titleFieldKeys())
+        titles.append(NMLocalizedString(key));
+    return titles;
+}
+
+QMap<QString, QString> NMSingleRecordModel::valueFields() const
+{
+    const QStringList titles = titleFields();
+    QMap<QString, QString> values;
+    values.insert(titles[0], createdTime.isValid() ? NMDateUtil::nm_dateStringFromDate(createdTime, {}) : QString());
+    values.insert(titles[1], nm_tagWithTagKey(categoryTitle));
+    QString amountText;
+    if (amount() == 0.0)
+        amountText = QStringLiteral("0.00");
+    else
+        amountText = (positive ? QStringLiteral("+") : QStringLiteral("-")) + number;
+    values.insert(titles[2], amountText);
+    values.insert(titles[3], expression.isNull() ? QString(QLatin1String("")) : expression);
+    values.insert(titles[4], remark.isNull() ? QString(QLatin1String("")) : remark);
+    return values;
+}
+
+bool NMSingleRecordModel::applyIncomingRecord(const NMSyncContext &context, const nm::CKRecord &record)
+{
+    std::optional<NMSingleRecordModel> parsed(std::in_place);
+    switch (parseInto(schema(), &*parsed, record, context.db)) {
+    case ParseResult::Refused: return true; // not ours to store: ignored
+    case ParseResult::Failed: return false;
+    case ParseResult::Parsed: break;
+    }
+    // A record without a category is kept but never shown, and clean-up removes it later.
+    if (!parsed->categoryModel)
+        parsed->deleted = true;
+    nm::db::Database &db = context.db;
+    if (!db.beginWrite())
+        return false;
+    if (!db.addOrUpdate(*parsed)) {
+        db.cancelWrite();
+        return false;
+    }
+    return context.commitSkippingWatcher();
+}
+
+bool NMSingleRecordModel::applyIncomingDeletion(const NMSyncContext &context, const nm::CKRecordID &recordID)
+{
+    const bool ok = NMSyncable::defaultApplyDeletion(schema(), context, recordID);
+    if (!recordID.recordName().isEmpty())
+        nm::NotificationCenter::defaultCenter().post(QString::fromLatin1(kNMCloudDidRemoveASingleRecordNotification),
+                                                     QVariantMap{{QStringLiteral("primaryID"), recordID.recordName()}});
+    return ok;
+}

@@ -1,0 +1,380 @@
+#include "NMSyncable.h"
+
+#include "NMBackgroundWorker.h"
+#include "NMCreamAsset.h"
+#include "NotificationCenter.h"
+#include "UserDefaults.h"
+
+#include <QHash>
+#include <QSet>
+#include <mutex>
+
+using nm::CKRecord;
+using nm::CKRecordID;
+using nm::db::ClassSchema;
+using nm::db::Configuration;
+using nm::db::Database;
+using nm::db::NotificationToken;
+
+struct NMSyncable::State {
+    const ClassSchema *schema = nullptr;
+    std::function<std::unique_ptr<NMBaseModel>()> make;
+
+    mutable std::mutex mutex;
+    std::optional<Configuration> config;
+    NMSyncPipe pipe;
+
+    // Touched on the worker thread only.
+    std::unique_ptr<NotificationToken> token;
+    QString registryKey;
+
+    Configuration configuration()
+    {
+        std::lock_guard lock(mutex);
+        if (!config)
+            config = Configuration::defaultConfiguration();
+        return *config;
+    }
+    NMSyncPipe currentPipe() const
+    {
+        std::lock_guard lock(mutex);
+        return pipe;
+    }
+};
+
+namespace {
+
+std::mutex &registryMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+QHash<QString, std::weak_ptr<NMSyncable::State>> &registry()
+{
+    static QHash<QString, std::weak_ptr<NMSyncable::State>> r;
+    return r;
+}
+
+QString registryKeyFor(const QString &className, const QString &path)
+{
+    return className + QLatin1Char('\n') + path;
+}
+
+void *rawObject(NMBaseModel *object)
+{
+    return dynamic_cast<void *>(object);
+}
+
+} // namespace
+
+bool NMSyncContext::commitSkippingWatcher() const
+{
+    if (watcher)
+        return db.commitWrite({watcher});
+    return db.commitWrite();
+}
+
+NMSyncable::NMSyncable(Ops ops)
+    : ops_(std::move(ops)), state_(std::make_shared<State>())
+{
+    state_->schema = ops_.schema;
+    state_->make = ops_.make;
+}
+
+NMSyncable::~NMSyncable()
+{
+    {
+        std::lock_guard lock(registryMutex());
+        if (!state_->registryKey.isEmpty()) {
+            auto it = registry().find(state_->registryKey);
+            if (it != registry().end() && it->lock() == state_)
+                registry().erase(it);
+        }
+    }
+    if (state_->token) {
+        // The watcher belongs to the worker thread; end it there.
+        auto state = state_;
+        NMBackgroundWorker::sharedInstance().start([state] { state->token.reset(); });
+    }
+}
+
+Configuration NMSyncable::databaseConfig() const
+{
+    return state_->configuration();
+}
+
+void NMSyncable::setDatabaseConfig(const Configuration &configuration)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->config = configuration;
+}
+
+NMSyncPipe NMSyncable::pipeToEngine() const
+{
+    return state_->currentPipe();
+}
+
+void NMSyncable::setPipeToEngine(NMSyncPipe pipe)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->pipe = std::move(pipe);
+}
+
+const NotificationToken *NMSyncable::notificationToken() const
+{
+    return state_->token.get();
+}
+
+Database *NMSyncable::openOnThisThread() const
+{
+    return Database::open(state_->configuration());
+}
+
+bool NMSyncable::registerLocalDatabase()
+{
+    bool ok = false;
+    std::weak_ptr<State> weak = state_;
+    auto state = state_;
+    NMBackgroundWorker::sharedInstance().start([&] {
+        Database *db = openOnThisThread();
+        if (!db)
+            return;
+        auto token = std::make_unique<NotificationToken>(
+            db->observe(*state->schema, [weak](const nm::db::ChangeSet &changes) { deliver(weak, changes); }));
+        if (!token->isValid())
+            return;
+        state->token = std::move(token);
+        state->registryKey = registryKeyFor(state->schema->className, db->configuration().path);
+        std::lock_guard lock(registryMutex());
+        registry().insert(state->registryKey, weak);
+        ok = true;
+    });
+    return ok;
+}
+
+const NotificationToken *NMSyncable::registeredWatcher(const ClassSchema &schema, const QString &path)
+{
+    std::lock_guard lock(registryMutex());
+    auto state = registry().value(registryKeyFor(schema.className, path)).lock();
+    return state ? state->token.get() : nullptr;
+}
+
+void NMSyncable::deliver(const std::weak_ptr<State> &weak, const nm::db::ChangeSet &changes)
+{
+    auto state = weak.lock();
+    if (!state || changes.initial)
+        return;
+    Database *db = Database::open(state->configuration());
+    if (!db)
+        return;
+
+    std::vector<CKRecord> saves;
+    std::vector<CKRecordID> deletes;
+    QStringList storeNames, deleteNames;
+    QSet<QString> seen;
+    for (const QVariantList *keys : {&changes.insertions, &changes.modifications}) {
+        for (const QVariant &key : *keys) {
+            if (seen.contains(key.toString()))
+                continue;
+            seen.insert(key.toString());
+            auto object = state->make();
+            if (!db->objectForPrimaryKey(*state->schema, key, rawObject(object.get())))
+                continue;
+            if (object->isDeleted()) {
+                const CKRecordID id = object->recordID();
+                if (!id.isEmpty()) {
+                    deletes.push_back(id);
+                    deleteNames.append(id.recordName());
+                }
+            } else if (object->isReadyForCloud()) {
+                CKRecord record = object->record();
+                if (record.isValid()) {
+                    storeNames.append(record.recordID().recordName());
+                    saves.push_back(std::move(record));
+                }
+            }
+        }
+    }
+    if (!saves.empty() || !deletes.empty()) {
+        if (auto pipe = state->currentPipe())
+            pipe(saves, deletes);
+    }
+    nm::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kNMObjectDidChangeNotification),
+        QVariantMap{{QString::fromLatin1(kNMObjectDidChangeStoreKey), storeNames},
+                    {QString::fromLatin1(kNMObjectDidChangeDeleteKey), deleteNames}});
+}
+
+bool NMSyncable::add(const CKRecord &record)
+{
+    if (!record.isValid())
+        return true;
+    bool ok = false;
+    NMBackgroundWorker::sharedInstance().start([&] {
+        Database *db = openOnThisThread();
+        if (!db)
+            return;
+        const NMSyncContext context{*db, state_->token.get()};
+        ok = ops_.add ? ops_.add(context, record) : defaultApplyRecord(*ops_.schema, ops_.make, context, record);
+    });
+    return ok;
+}
+
+bool NMSyncable::remove(const CKRecordID &recordID)
+{
+    if (recordID.isEmpty())
+        return true;
+    bool ok = false;
+    NMBackgroundWorker::sharedInstance().start([&] {
+        Database *db = openOnThisThread();
+        if (!db)
+            return;
+        const NMSyncContext context{*db, state_->token.get()};
+        ok = ops_.remove ? ops_.remove(context, recordID) : defaultApplyDeletion(*ops_.schema, context, recordID);
+    });
+    return ok;
+}
+
+bool NMSyncable::cleanUp()
+{
+    bool ok = false;
+    NMBackgroundWorker::sharedInstance().start([&] {
+        Database *db = openOnThisThread();
+        if (!db)
+            return;
+        nm::db::QuerySpec flagged(db, ops_.schema);
+        flagged.addFilter(QStringLiteral("deleted == true"), {});
+        ok = db->write([&] {
+            if (db->removeMatching(flagged) < 0)
+                db->cancelWrite();
+        });
+    });
+    return ok;
+}
+
+bool NMSyncable::pushLocalObjectsToCloudKit()
+{
+    Database *db = openOnThisThread();
+    if (!db)
+        return false;
+    std::vector<std::unique_ptr<NMBaseModel>> objects;
+    const bool read = db->fetch(nm::db::QuerySpec(db, ops_.schema), [&]() -> void * {
+        objects.push_back(ops_.make());
+        return rawObject(objects.back().get());
+    });
+    if (!read)
+        return false;
+    std::vector<CKRecord> saves;
+    std::vector<CKRecordID> deletes;
+    for (const auto &object : objects) {
+        if (object->isDeleted()) {
+            const CKRecordID id = object->recordID();
+            if (!id.isEmpty())
+                deletes.push_back(id);
+        } else if (object->isReadyForCloud()) {
+            CKRecord record = object->record();
+            if (record.isValid())
+                saves.push_back(std::move(record));
+        }
+    }
+    if (auto pipe = pipeToEngine())
+        pipe(saves, deletes);
+    return true;
+}
+
+bool NMSyncable::defaultApplyRecord(const ClassSchema &schema, const std::function<std::unique_ptr<NMBaseModel>()> &make,
+                                    const NMSyncContext &context, const CKRecord &record)
+{
+    auto object = make();
+    switch (NMBaseModel::parseInto(schema, rawObject(object.get()), record, context.db)) {
+    case NMBaseModel::ParseResult::Refused: return true; // not ours to store: ignored
+    case NMBaseModel::ParseResult::Failed: return false;
+    case NMBaseModel::ParseResult::Parsed: break;
+    }
+    Database &db = context.db;
+    if (!db.beginWrite())
+        return false;
+    if (!db.addObject(schema, rawObject(object.get()), true)) {
+        db.cancelWrite();
+        return false;
+    }
+    return context.commitSkippingWatcher();
+}
+
+bool NMSyncable::defaultApplyDeletion(const ClassSchema &schema, const NMSyncContext &context, const CKRecordID &recordID)
+{
+    const QString name = recordID.recordName();
+    if (!NMCreamAsset::isSafeRecordName(name))
+        return true;
+    Database &db = context.db;
+    std::shared_ptr<void> stored = schema.create();
+    if (!db.objectForPrimaryKey(schema, name, stored.get()))
+        return true;
+    if (!db.beginWrite())
+        return false;
+    if (!db.removeObject(schema, stored.get())) {
+        db.cancelWrite();
+        return false;
+    }
+    if (!context.commitSkippingWatcher())
+        return false;
+    // Files go only once the object is gone for good.
+    NMCreamAsset::deleteCreamAssetFileWithID(name);
+    return true;
+}
+
+QString NMSyncable::zoneChangesTokenKey() const
+{
+    return ops_.schema->className + QStringLiteral("zoneChangesTokenKey");
+}
+
+std::optional<nm::CKServerChangeToken> NMSyncable::zoneChangesToken() const
+{
+    const QByteArray archived = nm::UserDefaults::standardUserDefaults().dataForKey(zoneChangesTokenKey());
+    if (archived.isEmpty())
+        return std::nullopt;
+    return nm::CKServerChangeToken::unarchive(archived);
+}
+
+void NMSyncable::setZoneChangesToken(const std::optional<nm::CKServerChangeToken> &token)
+{
+    auto &defaults = nm::UserDefaults::standardUserDefaults();
+    if (token)
+        defaults.setObject(token->archivedData(), zoneChangesTokenKey());
+    else
+        defaults.removeObjectForKey(zoneChangesTokenKey());
+    defaults.synchronize();
+}
+
+QString NMSyncable::customZoneCreatedKey()
+{
+    return QStringLiteral("NummosZone") + QStringLiteral("hasCustomZoneCreatedKey");
+}
+
+bool NMSyncable::isCustomZoneCreated()
+{
+    return nm::UserDefaults::standardUserDefaults().boolForKey(customZoneCreatedKey());
+}
+
+void NMSyncable::setIsCustomZoneCreated(bool created)
+{
+    auto &defaults = nm::UserDefaults::standardUserDefaults();
+    defaults.setBool(created, customZoneCreatedKey());
+    defaults.synchronize();
+}
+
+void nm_addObjectChangeNotificationHandler(QObject *owner,
+                                           std::function<void(const QStringList &, const QStringList &)> handler)
+{
+    if (!owner || !handler)
+        return;
+    nm::NotificationCenter::defaultCenter().addObserver(
+        owner, QString::fromLatin1(kNMObjectDidChangeNotification),
+        [handler = std::move(handler)](const nm::Notification &n) {
+            const QVariantMap map = n.object.toMap();
+            handler(map.value(QString::fromLatin1(kNMObjectDidChangeStoreKey)).toStringList(),
+                    map.value(QString::fromLatin1(kNMObjectDidChangeDeleteKey)).toStringList());
+        },
+        nm::NotificationCenter::Delivery::MainThread);
+}

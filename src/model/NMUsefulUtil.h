@@ -1,0 +1,29 @@
+#pragma once
+// Amount formatting and screen geometry. Amounts use the patterns "###,##0.00" and "#####0.00":
+// two decimals correctly rounded from the double's exact value, "," grouping, "." decimal point,
+// a leading "-" for negative numbers, whatever the user's locale. Safe from any thread.
+
+#include <QFont>
+#include <QMargins>
+#include <QSizeF>
+#include <QString>
+#include <optional>
+
+class NMUsefulUtil {
+public:
+    static constexpr const char *kThousandsPattern = "###,##0.00";
+    static constexpr const char *kDefaultPattern = "#####0.00";
+
+    static QString nm_thousandsSeparator(std::optional<double> number);
+    // A null number gives "0.00"; an empty pattern means "#####0.00".
+    static QString nm_formatNumber(std::optional<double> number, const QString &positiveFormat = {});
+    // Parses a stored amount text ("1234.5", "-3", " 12.00 ") without the locale; nothing when
+    // the text is not a plain decimal number.
+    static std::optional<double> nm_numberFromString(const QString &text);
+    // Like nm_numberFromString, 0 when the text is not a number.
+    static double nm_doubleValue(const QString &text);
+
+    static QSizeF nm_sizeOfString(const QString &text, qreal width, const QFont &font);
+    static QMargins nm_safeAreaInsets();
+    static int nm_safeAresInsetsTop();
+};

@@ -1,0 +1,174 @@
+#include "NMUserDefaults.h"
+
+#include "PasscodeStore.h"
+#include "UserDefaults.h"
+
+#include <mutex>
+
+using namespace NMUserDefaultsKeys;
+
+namespace {
+
+nm::UserDefaults &standard()
+{
+    return nm::UserDefaults::standardUserDefaults();
+}
+
+bool switchValue(const char *key)
+{
+    const QVariant value = standard().objectForKey(QString::fromLatin1(key));
+    return value.isValid() ? value.toBool() : true; // never set reads as on
+}
+
+nm::PasscodeStore passcodeStore()
+{
+    return nm::PasscodeStore(nm::Keychain::shared());
+}
+
+// Serialises the legacy move, so that two first reads do not both run it.
+std::mutex &passcodeMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+void NMUserDefaults::nm_saveObject(const QVariant &object, const QString &key)
+{
+    if (key.isEmpty())
+        return;
+    if (object.isValid() && !object.isNull())
+        standard().setObject(object, key);
+    else
+        standard().removeObjectForKey(key);
+    standard().synchronize();
+}
+
+QVariant NMUserDefaults::nm_objectForKey(const QString &key)
+{
+    if (key.isEmpty())
+        return {};
+    return standard().objectForKey(key);
+}
+
+bool NMUserDefaults::soundEffectEnabled() { return switchValue(kSoundEffect); }
+void NMUserDefaults::setSoundEffectEnabled(bool enabled) { nm_saveObject(enabled, QString::fromLatin1(kSoundEffect)); }
+bool NMUserDefaults::impactFeedbackEnabled() { return switchValue(kImpactFeedbackEffect); }
+void NMUserDefaults::setImpactFeedbackEnabled(bool enabled) { nm_saveObject(enabled, QString::fromLatin1(kImpactFeedbackEffect)); }
+bool NMUserDefaults::specialEffectEnabled() { return switchValue(kSpecialEffect); }
+void NMUserDefaults::setSpecialEffectEnabled(bool enabled) { nm_saveObject(enabled, QString::fromLatin1(kSpecialEffect)); }
+
+qint64 NMUserDefaults::skinStyle()
+{
+    return standard().integerForKey(QString::fromLatin1(kSkinToggleStyle));
+}
+
+void NMUserDefaults::setSkinToggleStyle(qint64 style)
+{
+    nm_saveObject(style, QString::fromLatin1(kSkinToggleStyle));
+}
+
+bool NMUserDefaults::haveSetCustomThemeImage()
+{
+    return standard().stringForKey(QString::fromLatin1(kHomeDayColor)) == QLatin1String(kCustomThemeValue);
+}
+
+bool NMUserDefaults::needBudgetOverCostTip()
+{
+    return standard().boolForKey(QString::fromLatin1(kNeedBudgetOverCostTip));
+}
+
+void NMUserDefaults::setBudgetOverCostTip(bool need)
+{
+    nm_saveObject(need, QString::fromLatin1(kNeedBudgetOverCostTip));
+}
+
+bool NMUserDefaults::haveSynchronizedDataFromICloud()
+{
+    return standard().hasKey(QString::fromLatin1(kSyncICloud));
+}
+
+bool NMUserDefaults::migrateLegacyPasscode()
+{
+    std::lock_guard lock(passcodeMutex());
+    const QString key = QString::fromLatin1(kLegacyPasscode);
+    if (!standard().hasKey(key))
+        return true;
+    const QString legacy = standard().stringForKey(key);
+    if (!legacy.isEmpty() && !passcodeStore().setPasscode(legacy))
+        return false; // kept for the next start
+    standard().removeObjectForKey(key);
+    standard().synchronize();
+    return true;
+}
+
+NMUserDefaults::PasscodeState NMUserDefaults::passcodeState()
+{
+    if (!migrateLegacyPasscode())
+        return PasscodeState::Set; // the old passcode is still in force
+    switch (passcodeStore().presence()) {
+    case nm::PasscodeStore::Presence::Present:
+        return PasscodeState::Set;
+    case nm::PasscodeStore::Presence::Absent:
+        return PasscodeState::None;
+    case nm::PasscodeStore::Presence::Error:
+        break;
+    }
+    return PasscodeState::Error;
+}
+
+bool NMUserDefaults::haveSetPasscode()
+{
+    return passcodeState() != PasscodeState::None;
+}
+
+NMUserDefaults::PasscodeCheck NMUserDefaults::verifyPasscode(const QString &passcode)
+{
+    if (!migrateLegacyPasscode()) {
+        // The keychain refused the move; the old value still guards the lock.
+        const QString legacy = standard().stringForKey(QString::fromLatin1(kLegacyPasscode));
+        const QByteArray a = legacy.toUtf8(), b = passcode.toUtf8();
+        unsigned char diff = a.size() == b.size() ? 0 : 1;
+        for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+            diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+        return diff == 0 ? PasscodeCheck::Match : PasscodeCheck::Mismatch;
+    }
+    switch (passcodeStore().verify(passcode)) {
+    case nm::PasscodeStore::Verdict::Match:
+        return PasscodeCheck::Match;
+    case nm::PasscodeStore::Verdict::Mismatch:
+        return PasscodeCheck::Mismatch;
+    case nm::PasscodeStore::Verdict::NoPasscode:
+        return PasscodeCheck::NoPasscode;
+    case nm::PasscodeStore::Verdict::Error:
+        break;
+    }
+    return PasscodeCheck::Error;
+}
+
+bool NMUserDefaults::setPasscode(const QString &passcode)
+{
+    std::lock_guard lock(passcodeMutex());
+    auto store = passcodeStore();
+    const bool ok = passcode.isEmpty() ? store.remove() : store.setPasscode(passcode);
+    if (ok && standard().hasKey(QString::fromLatin1(kLegacyPasscode))) {
+        // A new choice replaces whatever an earlier version left behind.
+        standard().removeObjectForKey(QString::fromLatin1(kLegacyPasscode));
+        standard().synchronize();
+    }
+    return ok;
+}
+
+void NMUserDefaults::widgetSetObject(const QVariant &value, const QString &key)
+{
+    if (key.isEmpty())
+        return;
+    widgetSetValues({{key, value}});
+}
+
+void NMUserDefaults::widgetSetValues(const QVariantMap &batch)
+{
+    if (!batch.isEmpty())
+        nm::UserDefaults::appGroup().setValues(batch);
+}

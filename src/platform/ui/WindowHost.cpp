@@ -1,0 +1,119 @@
+#include "WindowHost.h"
+
+#include "NavigationController.h"
+#include "TransitionContext.h"
+#include "ViewController.h"
+
+#include <QKeyEvent>
+
+namespace nm {
+
+namespace {
+QPointer<WindowHost> &keyHost()
+{
+    static QPointer<WindowHost> host;
+    return host;
+}
+} // namespace
+
+WindowHost::WindowHost(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("windowHost"));
+    setFocusPolicy(Qt::StrongFocus);
+    makeKey();
+}
+
+WindowHost::~WindowHost()
+{
+    transition_.reset();
+    if (root_ && root_->parent() == this)
+        delete root_.data();
+}
+
+WindowHost *WindowHost::keyWindow()
+{
+    return keyHost();
+}
+
+void WindowHost::makeKey()
+{
+    keyHost() = this;
+}
+
+void WindowHost::setRootViewController(ViewController *root)
+{
+    if (root_ == root)
+        return;
+    if (root_) {
+        root_->beginAppearanceTransition(false, false);
+        if (root_->view_)
+            root_->view_->hide();
+        root_->endAppearanceTransition();
+        if (root_->parent() == this)
+            root_->deleteLater();
+    }
+    root_ = root;
+    if (!root_)
+        return;
+    if (!root_->parent())
+        root_->setParent(this);
+    QWidget *view = root_->view();
+    root_->beginAppearanceTransition(true, false);
+    view->setParent(this);
+    view->setGeometry(rect());
+    view->lower();
+    view->show();
+    root_->endAppearanceTransition();
+}
+
+ViewController *WindowHost::topPresentedViewController() const
+{
+    ViewController *c = root_;
+    while (c && c->presentedViewController())
+        c = c->presentedViewController();
+    return c;
+}
+
+void WindowHost::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (root_ && root_->view_)
+        root_->view_->setGeometry(rect());
+}
+
+bool WindowHost::performBackAction()
+{
+    if (isTransitioning())
+        return false;
+    ViewController *top = topPresentedViewController();
+    if (!top)
+        return false;
+    ViewController *visible = top;
+    if (auto *nav = qobject_cast<NavigationController *>(top))
+        visible = nav->topViewController() ? nav->topViewController() : top;
+    if (visible->escapePressed())
+        return true;
+    if (auto *nav = qobject_cast<NavigationController *>(top); nav && nav->viewControllers().size() > 1) {
+        if (nav->isTransitioning())
+            return false;
+        nav->popViewController(true);
+        return true;
+    }
+    if (top->isPresented() && !top->isModalInPresentation()) {
+        top->dismissViewController(true);
+        return true;
+    }
+    return false;
+}
+
+void WindowHost::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        performBackAction();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace nm

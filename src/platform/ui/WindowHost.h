@@ -1,0 +1,50 @@
+#pragma once
+// The content of the app's window: shows the root screen and, stacked over it, the screens
+// presented from it. The latest host made (or made key) is the key window. It runs at most one
+// screen transition at a time, and turns Escape into the back action of the screen on top:
+// pop when its stack holds more than one screen, else dismiss when it was presented.
+
+#include "ViewController.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+namespace nm {
+
+class ViewController;
+class TransitionContext;
+
+class WindowHost : public QWidget {
+    Q_OBJECT
+public:
+    explicit WindowHost(QWidget *parent = nullptr);
+    ~WindowHost() override;
+
+    static WindowHost *keyWindow();
+    void makeKey();
+
+    // Shows root (adopting it when it has no QObject parent); replaces the earlier root.
+    void setRootViewController(ViewController *root);
+    ViewController *rootViewController() const { return root_; }
+
+    // The screen on top: the last presented screen, else the root.
+    ViewController *topPresentedViewController() const;
+
+    bool isTransitioning() const { return bool(transition_); }
+    std::shared_ptr<TransitionContext> currentTransition() const { return transition_; }
+    void setCurrentTransition(std::shared_ptr<TransitionContext> context) { transition_ = std::move(context); }
+
+    // The back action Escape runs; true when something was popped or dismissed.
+    bool performBackAction();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QPointer<ViewController> root_;
+    std::shared_ptr<TransitionContext> transition_;
+};
+
+} // namespace nm

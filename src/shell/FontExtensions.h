@@ -1,0 +1,16 @@
+#pragma once
+// The app's fonts: "Rubik" regular and bold (loaded at start by nm::loadBundledFonts()).
+// Sizes are points of the phone window (one point = one logical pixel).
+
+#include <QFont>
+
+namespace nm {
+
+QFont nm_numberFontWithSize(qreal size, bool bold);
+QFont nm_normalFontWithSize(qreal size);
+QFont nm_numberFontWithSize(qreal size);
+QFont nm_blodFontWithSize(qreal size);
+QFont nm_numberFontForStatsCell();           // number font 18
+QFont nm_fontOfTransactionCountForStatsCell(); // regular 12
+
+} // namespace nm

@@ -1,0 +1,126 @@
+#include "NMIconImages.h"
+
+#include "DeviceProfile.h"
+#include "Folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace nm {
+
+namespace {
+struct Entry {
+    const char *name;
+    const char *file; // "outline/x" or "filled/x"
+};
+const Entry kTable[] = {
+    {"icon_cancel", "outline/x"},
+    {"icon_back_arrow", "outline/arrow-left"},
+    {"icon_unpicked", "outline/circle"},
+    {"icon_picked", "filled/circle-check"},
+    {"icon_cancel_delete", "outline/x"},
+    {"icon_yes", "outline/check"},
+    {"icon_coin", "filled/coin"},
+    {"icon_warning", "outline/alert-triangle"},
+    {"icon_delete", "outline/trash"},
+    {"icon_edit", "outline/pencil"},
+    {"icon_camera", "outline/camera"},
+    {"icon_photo", "outline/photo"},
+};
+
+QStringList iconRoots()
+{
+    QStringList roots;
+    const QString env = qEnvironmentVariable("NM_TABLER_DIR");
+    if (!env.isEmpty())
+        roots << env;
+    const QString res = Folders::resources();
+    if (!res.isEmpty()) {
+        roots << res + "/icons";
+        // A build tree under <repo>/build/<name>/share/nummo finds the set-up's npm folder.
+        roots << QDir::cleanPath(res + "/../../../.deps/npm/node_modules/@tabler/icons/icons");
+    }
+    roots << QDir::cleanPath(QDir::currentPath() + "/.deps/npm/node_modules/@tabler/icons/icons");
+    return roots;
+}
+} // namespace
+
+QString NMIconImages::tablerFile(const QString &name)
+{
+    for (const auto &e : kTable)
+        if (name == QLatin1String(e.name))
+            return QString::fromLatin1(e.file) + ".svg";
+    return {};
+}
+
+QString NMIconImages::svgPath(const QString &name)
+{
+    static QHash<QString, QString> cache;
+    auto it = cache.constFind(name);
+    if (it != cache.constEnd())
+        return *it;
+    QString found;
+    const QString file = tablerFile(name);
+    if (!file.isEmpty()) {
+        for (const QString &root : iconRoots()) {
+            const QString p = root + "/" + file;
+            if (QFileInfo::exists(p)) {
+                found = p;
+                break;
+            }
+        }
+    }
+    cache.insert(name, found);
+    return found;
+}
+
+QPixmap NMIconImages::image(const QString &name, QSizeF size, const QColor &color)
+{
+    const QString path = svgPath(name);
+    if (path.isEmpty() || size.isEmpty())
+        return {};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray svg = f.readAll();
+    const QByteArray hex = color.name(QColor::HexRgb).toLatin1();
+    svg.replace("currentColor", hex);
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid())
+        return {};
+    const qreal scale = DeviceProfile::current().scale();
+    QPixmap pm((size * scale).toSize());
+    pm.fill(Qt::transparent);
+    pm.setDevicePixelRatio(scale);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(color.alphaF());
+    renderer.render(&p, QRectF(QPointF(0, 0), size));
+    return pm;
+}
+
+QPixmap NMIconImages::innerShadow()
+{
+    // A 30 x 20 image dark along its left and top edges, fading inwards.
+    const qreal scale = DeviceProfile::current().scale();
+    QPixmap pm(QSize(30, 20) * scale);
+    pm.setDevicePixelRatio(scale);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    QLinearGradient left(0, 0, 10, 0);
+    left.setColorAt(0, QColor(0, 0, 0, 200));
+    left.setColorAt(1, QColor(0, 0, 0, 0));
+    p.fillRect(QRectF(0, 0, 10, 20), left);
+    QLinearGradient top(0, 0, 0, 5);
+    top.setColorAt(0, QColor(0, 0, 0, 120));
+    top.setColorAt(1, QColor(0, 0, 0, 0));
+    p.fillRect(QRectF(0, 0, 30, 5), top);
+    return pm;
+}
+
+} // namespace nm

@@ -1,0 +1,129 @@
+#include "NMToast.h"
+
+#include "ProgressHud.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace nm {
+
+namespace {
+
+QColor hex(const char *text)
+{
+    return QColor(QString::fromLatin1(text));
+}
+
+// The HUD images "hud_info", "hud_success" and "hud_error", drawn once.
+QPixmap hudImage(const QString &name)
+{
+    const int size = 56;
+    QPixmap pixmap(size, size);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(1.5, 1.5, 25, 25);
+    QColor color = name == QLatin1String("hud_success") ? hex("#12af23")
+                   : name == QLatin1String("hud_error") ? hex("#ff8907")
+                                                        : hex("#1043CE");
+    p.setPen(QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawEllipse(r);
+    if (name == QLatin1String("hud_success")) {
+        QPainterPath tick;
+        tick.moveTo(8.5, 14.5);
+        tick.lineTo(12.5, 18.5);
+        tick.lineTo(20, 10.5);
+        p.drawPath(tick);
+    } else if (name == QLatin1String("hud_error")) {
+        p.drawLine(QPointF(10, 10), QPointF(19, 19));
+        p.drawLine(QPointF(19, 10), QPointF(10, 19));
+    } else {
+        p.drawLine(QPointF(14, 12.5), QPointF(14, 20));
+        p.setBrush(color);
+        p.drawEllipse(QPointF(14, 8.5), 0.6, 0.6);
+    }
+    return pixmap;
+}
+
+void show(const char *border, ProgressHud::MaskType mask)
+{
+    NMToast::configure();
+    ProgressHud &hud = ProgressHud::shared();
+    hud.setMaskType(mask);
+    hud.setBorderColor(hex(border));
+}
+
+} // namespace
+
+void NMToast::configure()
+{
+    ProgressHud &hud = ProgressHud::shared();
+    if (hud.borderWidth() > 0)
+        return;
+    QFont font(QStringLiteral("Rubik"));
+    font.setPixelSize(17);
+    hud.setHudFont(font);
+    hud.setBorderColor(hex("#1043CE"));
+    hud.setBorderWidth(0.75);
+    hud.setImages(hudImage(QStringLiteral("hud_info")), hudImage(QStringLiteral("hud_success")),
+                  hudImage(QStringLiteral("hud_error")));
+}
+
+void NMToast::toastInfo(const QString &text, int type)
+{
+    static const char *borders[] = {"#1043CE", "#ff8907", "#12af23"};
+    const int kind = std::clamp(type, 0, 2);
+    show(borders[kind], ProgressHud::MaskType::None);
+    ProgressHud &hud = ProgressHud::shared();
+    if (kind == Error)
+        hud.showError(text);
+    else if (kind == Success)
+        hud.showSuccess(text);
+    else
+        hud.showInfo(text);
+}
+
+void NMToast::showLoadingWithInfo(const QString &text)
+{
+    show("#cccccc", ProgressHud::MaskType::Clear);
+    ProgressHud::shared().showLoading(text);
+}
+
+void NMToast::showLoading()
+{
+    show("#cccccc", ProgressHud::MaskType::Clear);
+    ProgressHud::shared().showLoading();
+}
+
+void NMToast::dismissLoading()
+{
+    ProgressHud::shared().dismiss();
+}
+
+void NMToast::setShowContainer(QWidget *container)
+{
+    ProgressHud::shared().setContainerView(container);
+}
+
+void NMToast::clearContainer()
+{
+    ProgressHud::shared().setContainerView(nullptr);
+}
+
+void NMToast::lightMode()
+{
+    ProgressHud &hud = ProgressHud::shared();
+    hud.setBackgroundColor(Qt::white);
+    hud.setForegroundColor(hex("#333333"));
+}
+
+void NMToast::darkMode()
+{
+    ProgressHud &hud = ProgressHud::shared();
+    hud.setBackgroundColor(hex("#383838"));
+    hud.setForegroundColor(Qt::white);
+}
+
+} // namespace nm

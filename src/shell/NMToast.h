@@ -1,0 +1,36 @@
+#pragma once
+// Transient messages and the blocking loading indicator, over the app's progress HUD.
+// Toasts (information, error, success) let clicks through and hide by themselves; the loading
+// indicator swallows every click on its container until dismissLoading(). Any call replaces
+// what the HUD shows. Texts are shown as given (callers pass localised texts).
+
+#include <QString>
+
+class QWidget;
+
+namespace nm {
+
+class NMToast {
+public:
+    enum Kind { Info = 0, Error = 1, Success = 2 };
+
+    static void toastInfo(const QString &text) { toastInfo(text, Info); }
+    static void toastInfo(const QString &text, int type);
+    static void toastErrorInfo(const QString &text) { toastInfo(text, Error); }
+    static void toastSuccessInfo(const QString &text) { toastInfo(text, Success); }
+    static void showLoadingWithInfo(const QString &text);
+    static void showLoading();
+    static void dismissLoading();
+
+    static void setShowContainer(QWidget *container);
+    static void clearContainer();
+
+    // HUD styles: white card with #333333 text, or #383838 with white text.
+    static void lightMode();
+    static void darkMode();
+
+    // Called before the first toast; sets font, border and images once per process.
+    static void configure();
+};
+
+} // namespace nm

@@ -1,0 +1,207 @@
+#include "EntryTestSupport.h"
+
+#include "NMCalculatorScreen.h"
+#include "NMCreamAsset.h"
+#include "NMDateUtil.h"
+#include "NMKeepAccountPresenter.h"
+
+#include <QFileInfo>
+
+using namespace entrytest;
+
+namespace {
+
+class KeepAccountPresenterTest : public EntryTest {
+protected:
+    void SetUp() override
+    {
+        EntryTest::SetUp();
+        screen = std::make_unique<NMCalculatorScreen>();
+        screen->resize(375, 320);
+        screen->changeToIncomeState(false);
+        presenter.setScreen(screen.get());
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        EntryTest::TearDown();
+    }
+    void type(const QString &keys)
+    {
+        for (QChar k : keys)
+            screen->inputString(QString(k));
+    }
+    static NMNummoModel day(const QDate &date)
+    {
+        NMNummoModel d;
+        d.dayStr = date.toString("yyyyMMdd");
+        d.accountName = "DEFAULT";
+        d.createdTime = QDateTime(date, QTime(9, 30));
+        return d;
+    }
+    std::vector<NMSingleRecordModel> records() { return db->query<NMSingleRecordModel>("deleted == false").all(); }
+
+    std::unique_ptr<NMCalculatorScreen> screen;
+    NMKeepAccountPresenter presenter;
+    int completions = 0;
+    int zeros = 0;
+    NMKeepAccountPresenter::Block onDone = [this] { ++completions; };
+    NMKeepAccountPresenter::Block onZero = [this] { ++zeros; };
+};
+
+} // namespace
+
+TEST_F(KeepAccountPresenterTest, SavesAnExpenseFromTheDisplayAndUpdatesTheDayTotals)
+{
+    const QDate today = QDate::currentDate();
+    ASSERT_TRUE(NMRecordStore::sharedInstance().actionToggleDate(QDateTime(today, QTime(8, 0))));
+    presenter.setRecord(day(today));
+    type("10-20"); // the direction comes from the display, never from the sign
+    EXPECT_EQ(screen->result(), "10.00");
+    presenter.saveARecordWithCompletion(onDone, onZero);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(zeros, 0);
+
+    const auto stored = records();
+    ASSERT_EQ(stored.size(), 1u);
+    const NMSingleRecordModel &r = stored.front();
+    EXPECT_EQ(r.number, "10.00");
+    EXPECT_FALSE(r.positive);
+    EXPECT_EQ(r.expression, "10-20");
+    EXPECT_EQ(r.categoryTitle, "nm_tag_general");
+    ASSERT_TRUE(r.categoryModel);
+    EXPECT_EQ(r.categoryModel->title, "nm_tag_general");
+    EXPECT_EQ(r.categoryModel->way, 1);
+    EXPECT_EQ(r.dayStr, today.toString("yyyyMMdd"));
+    EXPECT_EQ(r.accountName, "DEFAULT");
+    EXPECT_FALSE(r.firstImageAsset);
+    EXPECT_LE(std::abs(r.createdTime.secsTo(QDateTime::currentDateTime())), 5);
+    // The page's day object is stored and the store's totals follow.
+    EXPECT_TRUE(db->object<NMNummoModel>(today.toString("yyyyMMdd")));
+    ASSERT_TRUE(NMRecordStore::sharedInstance().dayAccountOfCurrentDate());
+    EXPECT_DOUBLE_EQ(NMRecordStore::sharedInstance().dayAccountOfCurrentDate()->outNumber, 10.0);
+}
+
+TEST_F(KeepAccountPresenterTest, ZeroAmountsAreRefusedWithoutWriting)
+{
+    presenter.setRecord(day(QDate::currentDate()));
+    for (const QString &keys : {QString("5-5"), QString("0"), QString("0.00")}) {
+        screen->inputString("Del");
+        screen->inputString("Del");
+        screen->inputString("Del");
+        type(keys);
+        presenter.saveARecordWithCompletion(onDone, onZero);
+    }
+    EXPECT_EQ(zeros, 3);
+    EXPECT_EQ(completions, 0);
+    EXPECT_TRUE(records().empty());
+    EXPECT_FALSE(db->object<NMNummoModel>(QDate::currentDate().toString("yyyyMMdd")));
+}
+
+TEST_F(KeepAccountPresenterTest, IncomeWithATagAndThousandsIsStoredUnsigned)
+{
+    presenter.setRecord(day(QDate::currentDate()));
+    screen->changeToIncomeState(true);
+    type("1234.5");
+    EXPECT_EQ(screen->drawerView()->priceLabel->text(), "1,234.50");
+    EXPECT_EQ(screen->result(), "1234.50");
+    screen->updateSubTagString("Bonus");
+    presenter.saveARecordWithCompletion(onDone, onZero);
+    const auto stored = records();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].number, "1234.50");
+    EXPECT_TRUE(stored[0].positive);
+    EXPECT_EQ(stored[0].categoryTitle, "Bonus");
+    EXPECT_EQ(stored[0].categoryModel->way, 2);
+}
+
+TEST_F(KeepAccountPresenterTest, EarlierDayIsFiledAtTheCurrentTimeOfDay)
+{
+    const QDate earlier = QDate::currentDate().addDays(-3);
+    presenter.setRecord(day(earlier));
+    const QDateTime when = presenter.recordDate();
+    EXPECT_EQ(when.date(), earlier);
+    EXPECT_EQ(when.time().second(), 0);
+    EXPECT_EQ(when.time().hour(), QTime::currentTime().hour());
+
+    presenter.setRecord(day(QDate::currentDate()));
+    EXPECT_LE(std::abs(presenter.recordDate().secsTo(QDateTime::currentDateTime())), 2);
+
+    // A date moved by the picker files under its own day while the page's day is saved too.
+    presenter.setRecord(day(earlier));
+    presenter.setRecordDate(QDateTime(earlier.addDays(-1), QTime(7, 15)));
+    type("3");
+    presenter.saveARecordWithCompletion(onDone, onZero);
+    const auto stored = records();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].dayStr, earlier.addDays(-1).toString("yyyyMMdd"));
+    EXPECT_TRUE(db->object<NMNummoModel>(earlier.toString("yyyyMMdd")));
+}
+
+TEST_F(KeepAccountPresenterTest, NoSelectedCategoryWritesNothingAndDoesNotComplete)
+{
+    NMCalculatorScreen bare; // a display whose grid has no direction yet: nothing selected
+    presenter.setScreen(&bare);
+    presenter.setRecord(day(QDate::currentDate()));
+    bare.inputString("7");
+    ASSERT_FALSE(bare.selectedCategory());
+    presenter.saveARecordWithCompletion(onDone, onZero);
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(zeros, 0);
+    EXPECT_TRUE(records().empty());
+}
+
+TEST_F(KeepAccountPresenterTest, PhotoIsStoredAsTheRecordsAttachmentAndRemovedOnEditWithoutIt)
+{
+    presenter.setRecord(day(QDate::currentDate()));
+    QImage photo(40, 30, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    screen->setImage(photo);
+    type("42");
+    presenter.saveARecordWithCompletion(onDone, onZero);
+    auto stored = records();
+    ASSERT_EQ(stored.size(), 1u);
+    ASSERT_TRUE(stored[0].firstImageAsset);
+    EXPECT_EQ(stored[0].firstImageAsset->uniqueFileName, stored[0].md5 + "WrenlogImageOne");
+    const QString path = stored[0].firstImageAsset->filePath();
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(stored[0].getImage().isNull());
+
+    // Edit: a fresh display filled from the record, photo removed, amount and remark changed.
+    NMCalculatorScreen edit;
+    edit.resize(375, 320);
+    edit.changeToIncomeState(false);
+    edit.updateContentWithModel(stored[0]);
+    EXPECT_EQ(edit.result(), "42.00");
+    EXPECT_EQ(edit.tagStr(), "nm_tag_general");
+    EXPECT_FALSE(edit.image().isNull());
+    edit.setImage(QImage());
+    edit.inputString("Del");
+    edit.inputString("5");
+    edit.drawerView()->textView->setPlainText("lunch");
+    NMKeepAccountPresenter editor;
+    editor.setScreen(&edit);
+    editor.setRecord(day(QDate::currentDate()));
+    editor.setCellRecord(stored[0]);
+    ASSERT_TRUE(editor.isUpdated());
+    editor.updateARecordWithCompletion(onDone, onZero);
+    EXPECT_EQ(completions, 2);
+    stored = records();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].number, "45.00");
+    EXPECT_EQ(stored[0].remark, "lunch");
+    EXPECT_EQ(stored[0].categoryTitle, "nm_tag_general");
+    EXPECT_FALSE(stored[0].firstImageAsset);
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(KeepAccountPresenterTest, UpdateNeedsADayObjectAndARecord)
+{
+    type("9");
+    presenter.updateARecordWithCompletion(onDone, onZero);
+    presenter.setRecord(day(QDate::currentDate()));
+    presenter.updateARecordWithCompletion(onDone, onZero);
+    EXPECT_FALSE(presenter.isUpdated());
+    EXPECT_EQ(completions, 0);
+    EXPECT_TRUE(records().empty());
+}

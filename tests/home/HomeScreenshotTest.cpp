@@ -1,0 +1,89 @@
+#include "HomeTestSupport.h"
+#include "NMRecycleView.h"
+#include "NMCreamAsset.h"
+#include "NMNummobookTableView.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+using namespace nm;
+using hometest::HomeTest;
+
+namespace {
+
+QByteArray photoBytes(QColor color)
+{
+    QImage image(120, 90, QImage::Format_RGB32);
+    image.fill(color);
+    QPainter p(&image);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRect(30, 15, 60, 60));
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
+}
+
+class HomeScreenshotTest : public HomeTest {
+protected:
+    void fillTenRecords(const QDate &day)
+    {
+        const QStringList keys{"nm_tag_food", "nm_tag_drinks", "nm_tag_groceries", "nm_tag_shopping", "nm_tag_transport",
+                               "nm_tag_entertain", "nm_tag_medical", "nm_tag_books", "nm_tag_gifts", "nm_tag_housing"};
+        const QStringList remarks{"Noodles with friends", "", "Weekly market", "", "Metro card top-up",
+                                  "", "Pharmacy", "", "Birthday present", ""};
+        const QStringList amounts{"18.50", "4.20", "63.75", "129.00", "20.00", "35.00", "12.80", "24.99", "80.00", "1,250.00"};
+        for (int i = 0; i < 10; ++i) {
+            auto category = NMCategoryModel::create(keys[i], NMCategoryModel::kWayCost, QStringLiteral("#e0861a"));
+            ASSERT_TRUE(category.saveOrUpdate());
+            NMSingleRecordModel r = makeRecord(category, QString(amounts[i]).remove(','),
+                                               QDateTime(day, QTime(8 + i, 5 * i)), remarks[i], i == 9);
+            if (i == 2 || i == 8)
+                r.firstImageAsset = NMCreamAsset::createWithObject(r, NMCreamAsset::kPhotoKey,
+                                                                   photoBytes(i == 2 ? QColor("#d9822b") : QColor("#3f7fbf")), true);
+            file(r);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(HomeScreenshotTest, DayWithTenRecordsAndEmptyDayByDayAndNight)
+{
+    const QDate today = QDate::currentDate();
+    NMHomeViewController::setNowForTesting([today] { return QDateTime(today, QTime(21, 0)); });
+    fillTenRecords(today);
+    showHome();
+    ASSERT_EQ(home->currentTableView()->dataList().size(), 10u);
+    step(1);
+    nmtest::renderToPng(host.get(), "home_day_ten_records");
+    home->currentTableView()->setContentOffset({0, 300});
+    nmtest::renderToPng(host.get(), "home_day_ten_records_scrolled");
+    home->currentTableView()->setContentOffset({0, 0});
+    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Night);
+    step(1);
+    nmtest::renderToPng(host.get(), "home_day_ten_records_night");
+
+    QTest::keyClick(home->recycleView(), Qt::Key_Right);
+    step(0.5);
+    ASSERT_TRUE(home->currentTableView()->dataList().empty());
+    nmtest::renderToPng(host.get(), "home_empty_day_night");
+    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
+    step(1);
+    nmtest::renderToPng(host.get(), "home_empty_day");
+
+    // Half way through a drag both pages show.
+    auto *table = home->currentTableView();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(300, 200), table->mapToGlobal(QPointF(300, 200)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(table, &press);
+    for (int x = 290; x >= 120; x -= 10) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 200), table->mapToGlobal(QPointF(x, 200)), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table, &move);
+    }
+    nmtest::renderToPng(host.get(), "home_paging_mid_drag");
+}

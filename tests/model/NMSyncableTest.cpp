@@ -1,0 +1,252 @@
+#include "ModelTestSupport.h"
+#include "NMAccountModel.h"
+#include "NMNummoModel.h"
+#include "NotificationCenter.h"
+#include "UserDefaults.h"
+
+using namespace modeltest;
+using nm::CKRecord;
+using nm::CKRecordID;
+
+class SyncableTest : public ModelTest {
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        food = category(QStringLiteral("nm_tag_food"), 1);
+        ASSERT_TRUE(food.saveOrUpdate());
+        records = NMSyncable::forClass<NMSingleRecordModel>();
+        records->setPipeToEngine(recordPipe.pipe());
+        ASSERT_TRUE(records->registerLocalDatabase());
+        ASSERT_NE(records->notificationToken(), nullptr);
+    }
+    void TearDown() override
+    {
+        records.reset();
+        ModelTest::TearDown();
+    }
+
+    NMCategoryModel food;
+    PipeRecorder recordPipe;
+    std::unique_ptr<NMSyncable> records;
+};
+
+TEST_F(SyncableTest, SavingARecordHandsOneRecordAndNoIDs)
+{
+    std::mutex m;
+    QVariantMap posted;
+    QObject owner;
+    nm::NotificationCenter::defaultCenter().addObserver(&owner, QString::fromLatin1(kNMObjectDidChangeNotification),
+                                                        [&](const nm::Notification &n) {
+                                                            std::lock_guard lock(m);
+                                                            posted = n.object.toMap();
+                                                        });
+    NMSingleRecordModel r = record(food, QStringLiteral("3"), false);
+    ASSERT_TRUE(r.saveOrUpdate());
+    ASSERT_TRUE(recordPipe.waitForSave(r.md5));
+    const auto calls = recordPipe.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls[0].saves.size(), 1u);
+    EXPECT_TRUE(calls[0].deletes.empty());
+    EXPECT_EQ(calls[0].saves[0].objectForKey("number").toString(), QStringLiteral("3"));
+    ASSERT_TRUE(nmtest::waitUntil([&] { std::lock_guard lock(m); return !posted.isEmpty(); }));
+    std::lock_guard lock(m);
+    EXPECT_EQ(posted.value("storeKey").toStringList(), QStringList{r.md5});
+    EXPECT_TRUE(posted.value("deleteKey").toStringList().isEmpty());
+}
+
+TEST_F(SyncableTest, SoftDeleteHandsTheRecordID)
+{
+    NMSingleRecordModel r = record(food, QStringLiteral("3"), false);
+    ASSERT_TRUE(r.saveOrUpdate());
+    ASSERT_TRUE(recordPipe.waitForSave(r.md5));
+    recordPipe.clear();
+    r.deleted = true;
+    ASSERT_TRUE(r.saveOrUpdate());
+    ASSERT_TRUE(nmtest::waitUntil([&] { return !recordPipe.calls().empty(); }));
+    const auto call = recordPipe.calls().front();
+    EXPECT_TRUE(call.saves.empty());
+    ASSERT_EQ(call.deletes.size(), 1u);
+    EXPECT_EQ(call.deletes[0], r.recordID());
+}
+
+TEST_F(SyncableTest, UntitledCategoriesAndTheirRecordsAreNeitherWatchedNorPushed)
+{
+    auto categories = NMSyncable::forClass<NMCategoryModel>();
+    PipeRecorder categoryPipe;
+    categories->setPipeToEngine(categoryPipe.pipe());
+    ASSERT_TRUE(categories->registerLocalDatabase());
+
+    NMCategoryModel untitled;
+    untitled.primaryID = QStringLiteral("UNTITLED1");
+    untitled.title = QString(); // stored without a title
+    ASSERT_TRUE(untitled.saveOrUpdate());
+    NMSingleRecordModel orphan = record(untitled, QStringLiteral("1"), false);
+    NMSingleRecordModel without = record(std::nullopt, QStringLiteral("2"), false);
+    ASSERT_TRUE(orphan.saveOrUpdate());
+    ASSERT_TRUE(without.saveOrUpdate());
+    // A titled marker written last: once it arrives, the earlier commits have been delivered.
+    NMCategoryModel marker = category(QStringLiteral("marker"), 1);
+    NMSingleRecordModel markerRecord = record(marker, QStringLiteral("9"), false);
+    ASSERT_TRUE(marker.saveOrUpdate());
+    ASSERT_TRUE(markerRecord.saveOrUpdate());
+    ASSERT_TRUE(categoryPipe.waitForSave(marker.primaryID));
+    ASSERT_TRUE(recordPipe.waitForSave(markerRecord.md5));
+
+    auto names = [](const std::vector<PipeCall> &calls) {
+        QStringList out;
+        for (const auto &c : calls)
+            for (const auto &r : c.saves)
+                out << r.recordID().recordName();
+        return out;
+    };
+    EXPECT_EQ(names(categoryPipe.calls()), QStringList{marker.primaryID});
+    EXPECT_EQ(names(recordPipe.calls()), QStringList{markerRecord.md5});
+
+    categoryPipe.clear();
+    recordPipe.clear();
+    ASSERT_TRUE(categories->pushLocalObjectsToCloudKit());
+    ASSERT_TRUE(records->pushLocalObjectsToCloudKit());
+    QStringList pushedCategories = names(categoryPipe.calls());
+    pushedCategories.sort();
+    QStringList expected{food.primaryID, marker.primaryID};
+    expected.sort();
+    EXPECT_EQ(pushedCategories, expected);
+    EXPECT_EQ(names(recordPipe.calls()), QStringList{markerRecord.md5});
+}
+
+TEST_F(SyncableTest, ApplyingAnIncomingRecordDoesNotEchoIt)
+{
+    NMSingleRecordModel incoming = record(food, QStringLiteral("8"), true);
+    ASSERT_TRUE(records->add(incoming.record()));
+    auto stored = db->object<NMSingleRecordModel>(incoming.md5);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->number, QStringLiteral("8"));
+
+    NMSingleRecordModel local = record(food, QStringLiteral("1"), false);
+    ASSERT_TRUE(local.saveOrUpdate());
+    ASSERT_TRUE(recordPipe.waitForSave(local.md5));
+    for (const auto &call : recordPipe.calls())
+        for (const auto &r : call.saves)
+            EXPECT_NE(r.recordID().recordName(), incoming.md5);
+}
+
+TEST_F(SyncableTest, IncomingRecordWithoutCategoryIsKeptDeleted)
+{
+    NMSingleRecordModel incoming = record(std::nullopt, QStringLiteral("8"), true);
+    ASSERT_TRUE(records->add(incoming.record()));
+    auto stored = db->object<NMSingleRecordModel>(incoming.md5);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->deleted);
+    ASSERT_TRUE(records->cleanUp());
+    EXPECT_FALSE(db->object<NMSingleRecordModel>(incoming.md5));
+}
+
+TEST_F(SyncableTest, IncomingDeletionRemovesObjectAndPhotoButUnknownNamesChangeNothing)
+{
+    NMSingleRecordModel r = record(food, QStringLiteral("4"), false);
+    r.firstImageAsset = NMCreamAsset::createWithObject(r, QStringLiteral("WrenlogImageOne"), QByteArray("x"), true);
+    ASSERT_TRUE(r.saveOrUpdate());
+    NMSingleRecordModel other = record(food, QStringLiteral("5"), false);
+    ASSERT_TRUE(other.saveOrUpdate());
+
+    QStringList removedNames;
+    QObject owner;
+    nm::NotificationCenter::defaultCenter().addObserver(
+        &owner, QString::fromLatin1(kNMCloudDidRemoveASingleRecordNotification),
+        [&](const nm::Notification &n) { removedNames << n.object.toMap().value("primaryID").toString(); });
+
+    ASSERT_TRUE(records->remove(CKRecordID(QStringLiteral("NOSUCHRECORD"))));
+    EXPECT_EQ(db->objects<NMSingleRecordModel>().count(), 2);
+
+    ASSERT_TRUE(records->remove(r.recordID()));
+    EXPECT_FALSE(db->object<NMSingleRecordModel>(r.md5));
+    EXPECT_TRUE(db->object<NMSingleRecordModel>(other.md5));
+    EXPECT_FALSE(QFile::exists(r.firstImageAsset->filePath()));
+    EXPECT_EQ(removedNames, (QStringList{"NOSUCHRECORD", r.md5}));
+}
+
+TEST_F(SyncableTest, CleanUpRemovesOnlyFlaggedObjects)
+{
+    NMSingleRecordModel live = record(food, QStringLiteral("1"), false);
+    NMSingleRecordModel gone = record(food, QStringLiteral("2"), false);
+    gone.deleted = true;
+    ASSERT_TRUE(live.saveOrUpdate());
+    ASSERT_TRUE(gone.saveOrUpdate());
+    ASSERT_TRUE(records->cleanUp());
+    EXPECT_TRUE(db->object<NMSingleRecordModel>(live.md5));
+    EXPECT_FALSE(db->object<NMSingleRecordModel>(gone.md5));
+}
+
+TEST_F(SyncableTest, PushWithNoObjectsStillCallsThePipe)
+{
+    auto accounts = NMSyncable::forClass<NMAccountModel>();
+    PipeRecorder accountPipe;
+    accounts->setPipeToEngine(accountPipe.pipe());
+    ASSERT_TRUE(accounts->pushLocalObjectsToCloudKit());
+    const auto calls = accountPipe.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].saves.empty());
+    EXPECT_TRUE(calls[0].deletes.empty());
+}
+
+TEST_F(SyncableTest, ZoneChangeTokensSetReadAndClear)
+{
+    auto days = NMSyncable::forClass<NMNummoModel>();
+    EXPECT_FALSE(records->zoneChangesToken());
+    records->setZoneChangesToken(nm::CKServerChangeToken(QByteArray("\x01\x02token", 7)));
+    EXPECT_EQ(records->zoneChangesToken(), nm::CKServerChangeToken(QByteArray("\x01\x02token", 7)));
+    EXPECT_FALSE(days->zoneChangesToken()); // per class
+    EXPECT_TRUE(nm::UserDefaults::standardUserDefaults().hasKey("NMSingleRecordModelzoneChangesTokenKey"));
+    records->setZoneChangesToken(std::nullopt);
+    EXPECT_FALSE(records->zoneChangesToken());
+    EXPECT_FALSE(nm::UserDefaults::standardUserDefaults().hasKey("NMSingleRecordModelzoneChangesTokenKey"));
+
+    EXPECT_FALSE(NMSyncable::isCustomZoneCreated());
+    NMSyncable::setIsCustomZoneCreated(true);
+    EXPECT_TRUE(NMSyncable::isCustomZoneCreated());
+    EXPECT_TRUE(nm::UserDefaults::standardUserDefaults().boolForKey("NummosZonehasCustomZoneCreatedKey"));
+}
+
+TEST_F(SyncableTest, DefaultApplyStoresDaysWithoutEcho)
+{
+    auto days = NMSyncable::forClass<NMNummoModel>();
+    PipeRecorder dayPipe;
+    days->setPipeToEngine(dayPipe.pipe());
+    ASSERT_TRUE(days->registerLocalDatabase());
+    NMNummoModel day;
+    day.dayStr = QStringLiteral("20240101");
+    day.accountName = QStringLiteral("DEFAULT");
+    ASSERT_TRUE(days->add(day.record()));
+    EXPECT_TRUE(db->object<NMNummoModel>(QStringLiteral("20240101")));
+    NMNummoModel marker;
+    marker.dayStr = QStringLiteral("20240102");
+    ASSERT_TRUE(marker.saveOrUpdate());
+    ASSERT_TRUE(dayPipe.waitForSave(QStringLiteral("20240102")));
+    ASSERT_EQ(dayPipe.calls().size(), 1u);
+}
+
+using SyncFailureTest = ModelTest;
+
+TEST_F(SyncFailureTest, ACommitThatFailsIsReportedAsAFailure)
+{
+    NMCategoryModel food = category(QStringLiteral("nm_tag_food"), 1);
+    ASSERT_TRUE(food.saveOrUpdate());
+    auto config = NMDatabase::defaultConfiguration();
+    config.busyTimeoutMs = 20;
+    auto records = NMSyncable::forClass<NMSingleRecordModel>();
+    records->setDatabaseConfig(config);
+
+    // Another connection holds the write lock: the worker's writes cannot begin.
+    ASSERT_TRUE(db->beginWrite());
+    NMSingleRecordModel incoming = record(food, QStringLiteral("1"), false);
+    NMSingleRecordModel unknownCategory = record(category(QStringLiteral("new"), 1), QStringLiteral("1"), false);
+    EXPECT_FALSE(records->add(incoming.record()));
+    EXPECT_FALSE(records->add(unknownCategory.record())); // storing the empty category fails first
+    EXPECT_FALSE(records->cleanUp());
+    db->cancelWrite();
+
+    EXPECT_TRUE(records->add(incoming.record()));
+    EXPECT_TRUE(db->object<NMSingleRecordModel>(incoming.md5));
+    NMBackgroundWorker::sharedInstance().start([] { nm::db::Database::closeThreadDatabases(); });
+}

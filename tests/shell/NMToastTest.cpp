@@ -1,0 +1,99 @@
+#include "AnimationManager.h"
+#include "NMToast.h"
+#include "PhoneWindow.h"
+#include "ProgressHud.h"
+#include "TestSupport.h"
+#include "WindowHost.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace nm;
+
+namespace {
+class NMToastTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        AnimationManager::shared().reset(true);
+        loadBundledFonts();
+        host = std::make_unique<WindowHost>();
+        host->resize(375, 667);
+        button = new QPushButton(QStringLiteral("below"), host.get());
+        button->setGeometry(host->rect());
+        host->show();
+    }
+    void TearDown() override
+    {
+        ProgressHud::resetShared();
+        host.reset();
+        AnimationManager::shared().reset(false);
+    }
+    std::unique_ptr<WindowHost> host;
+    QPushButton *button = nullptr;
+};
+} // namespace
+
+TEST_F(NMToastTest, ToastsLetClicksThroughLoadingSwallowsThem)
+{
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    NMToast::toastInfo(QStringLiteral("Saved"));
+    QTest::mouseClick(host->childAt(187, 333), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(clicked.count(), 1);
+
+    NMToast::showLoadingWithInfo(QStringLiteral("Loading"));
+    EXPECT_EQ(host->childAt(187, 333), &ProgressHud::shared());
+    QTest::mouseClick(host->childAt(187, 333), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(clicked.count(), 1);
+    // Loading stays however long it takes.
+    AnimationManager::shared().advance(30);
+    EXPECT_EQ(ProgressHud::shared().kind(), ProgressHud::Kind::Loading);
+
+    // A toast replaces the loading indicator and lets clicks through again.
+    NMToast::toastErrorInfo(QStringLiteral("Failed"));
+    EXPECT_EQ(ProgressHud::shared().kind(), ProgressHud::Kind::Error);
+    EXPECT_EQ(ProgressHud::shared().borderColor(), QColor("#ff8907"));
+    QTest::mouseClick(host->childAt(187, 333), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(clicked.count(), 2);
+}
+
+TEST_F(NMToastTest, ToastHidesAfterATimeFollowingItsLength)
+{
+    EXPECT_DOUBLE_EQ(ProgressHud::displayDuration(QStringLiteral("OK")), 1.5 + 0.12);
+    EXPECT_DOUBLE_EQ(ProgressHud::displayDuration(QString(200, 'x')), 5.0);
+    NMToast::toastSuccessInfo(QStringLiteral("Done"));
+    AnimationManager::shared().advance(1.5);
+    EXPECT_TRUE(ProgressHud::shared().isShowing());
+    AnimationManager::shared().advance(0.3);
+    EXPECT_FALSE(ProgressHud::shared().isShowing());
+}
+
+TEST_F(NMToastTest, ContainerAndPictures)
+{
+    QWidget container(host.get());
+    container.setGeometry(20, 100, 300, 300);
+    container.show();
+    NMToast::setShowContainer(&container);
+    NMToast::showLoading();
+    EXPECT_EQ(ProgressHud::shared().parentWidget(), &container);
+    NMToast::dismissLoading();
+    NMToast::clearContainer();
+
+    struct Case { const char *name; int kind; bool dark; };
+    for (const Case &c : {Case{"toast_info_day", 0, false}, Case{"toast_error_day", 1, false},
+                          Case{"toast_success_day", 2, false}, Case{"toast_loading_day", 3, false},
+                          Case{"toast_info_night", 0, true}, Case{"toast_error_night", 1, true},
+                          Case{"toast_success_night", 2, true}, Case{"toast_loading_night", 3, true}}) {
+        c.dark ? NMToast::darkMode() : NMToast::lightMode();
+        const QString text = c.kind == 1 ? QStringLiteral("Export failed") : c.kind == 2 ? QStringLiteral("Saved")
+                             : c.kind == 0 ? QStringLiteral("Nothing to export") : QStringLiteral("Loading");
+        if (c.kind == 3)
+            NMToast::showLoadingWithInfo(text);
+        else
+            NMToast::toastInfo(text, c.kind);
+        EXPECT_EQ(ProgressHud::shared().parentWidget(), host.get());
+        nmtest::renderToPng(host.get(), QString::fromLatin1(c.name));
+    }
+}

@@ -1,0 +1,185 @@
+// The animation engine on a stepped clock.
+
+#include "AnimationManager.h"
+#include "BasicAnimation.h"
+#include "EngineSpringAnimation.h"
+#include "KeyframeAnimation.h"
+#include "SpringAnimation.h"
+
+#include <QObject>
+#include <gtest/gtest.h>
+
+using namespace nm;
+
+namespace {
+
+class AnimationManagerTest : public testing::Test {
+protected:
+    void SetUp() override { am.reset(true); }
+    void TearDown() override { am.reset(false); }
+    AnimationManager &am = AnimationManager::shared();
+    QObject target;
+};
+
+} // namespace
+
+TEST_F(AnimationManagerTest, TweensAndSpringsEndAtTheirDurations)
+{
+    struct Case {
+        const char *name;
+        std::shared_ptr<Animation> animation;
+        double duration;
+    } cases[] = {
+        {"linear", BasicAnimation::make(0, 10, 0.25, TimingCurve::Linear), 0.25},
+        {"ease out", BasicAnimation::make(0.85, 1, 0.35, TimingCurve::EaseOut), 0.35},
+        {"ease in out", BasicAnimation::make(1, 0, 0.5, TimingCurve::EaseInEaseOut), 0.5},
+        {"spring damped", SpringAnimation::make(0, 100, 0.55, 1.3, 0.3), 0.55},
+        {"spring bouncy", SpringAnimation::make(0, 1, 0.25, 0.3, 1), 0.25},
+        {"spring critical", SpringAnimation::make(5, -5, 0.55, 1, 10), 0.55},
+    };
+    for (auto &c : cases) {
+        am.reset(true);
+        bool finished = false;
+        int completions = 0;
+        c.animation->setCompletion([&](bool f) {
+            finished = f;
+            ++completions;
+        });
+        am.add(&target, QStringLiteral("k"), c.animation);
+        EXPECT_DOUBLE_EQ(c.animation->value(), c.animation->fromValue()) << c.name;
+        am.advance(c.duration - 0.02);
+        EXPECT_EQ(completions, 0) << c.name;
+        EXPECT_TRUE(am.isAnimating(&target, QStringLiteral("k"))) << c.name;
+        am.advance(0.02);
+        EXPECT_EQ(completions, 1) << c.name;
+        EXPECT_TRUE(finished) << c.name;
+        EXPECT_DOUBLE_EQ(c.animation->value(), c.animation->toValue()) << c.name;
+        EXPECT_FALSE(am.isAnimating(&target)) << c.name;
+    }
+}
+
+TEST_F(AnimationManagerTest, CurvesShapeTheMiddle)
+{
+    auto linear = BasicAnimation::make(0, 1, 1, TimingCurve::Linear);
+    auto easeOut = BasicAnimation::make(0, 1, 1, TimingCurve::EaseOut);
+    auto easeIn = BasicAnimation::make(0, 1, 1, TimingCurve::EaseIn);
+    auto bouncy = SpringAnimation::make(0, 1, 1, 0.3, 0);
+    am.add(&target, "a", linear);
+    am.add(&target, "b", easeOut);
+    am.add(&target, "c", easeIn);
+    am.add(&target, "d", bouncy);
+    am.advance(0.5);
+    EXPECT_NEAR(linear->value(), 0.5, 1e-9);
+    EXPECT_GT(easeOut->value(), 0.6);
+    EXPECT_LT(easeIn->value(), 0.4);
+    double peak = 0;
+    for (int i = 0; i < 30; ++i) {
+        am.advance(1.0 / 60);
+        peak = std::max(peak, bouncy->value());
+    }
+    EXPECT_GT(peak, 1.0); // an underdamped spring overshoots
+}
+
+TEST_F(AnimationManagerTest, EngineSpringSettlesOnItsTarget)
+{
+    struct Case {
+        double bounciness, speed, velocity;
+    } cases[] = {{4, 12, 0}, {0, 20, 0}, {20, 2, 0}, {10, 10, -500}};
+    for (const Case &c : cases) {
+        am.reset(true);
+        auto spring = EngineSpringAnimation::make(300, 0, c.bounciness, c.speed);
+        spring->setVelocity(c.velocity);
+        bool done = false;
+        double lowest = 300;
+        spring->setUpdateHandler([&](double v) { lowest = std::min(lowest, v); });
+        spring->setCompletion([&](bool f) { done = f; });
+        am.add(&target, "tranYAni", spring);
+        am.advance(10);
+        EXPECT_TRUE(done) << c.bounciness << "/" << c.speed;
+        EXPECT_DOUBLE_EQ(spring->value(), 0);
+        if (c.bounciness >= 10)
+            EXPECT_LT(lowest, 0) << "a bouncy spring passes its target";
+        if (c.bounciness == 0)
+            EXPECT_GE(lowest, -0.5) << "a spring without bounce barely passes its target";
+    }
+}
+
+TEST_F(AnimationManagerTest, KeyframesAreSpreadEvenlyAndKeepTheLastValue)
+{
+    auto kf = KeyframeAnimation::make({0, 10, 5, 20}, 0.3); // keyframes at 0, 0.1, 0.2, 0.3
+    am.add(&target, "kf", kf);
+    am.advance(0.05);
+    EXPECT_NEAR(kf->value(), 5, 1e-9);
+    am.advance(0.1);
+    EXPECT_NEAR(kf->value(), 7.5, 1e-9);
+    am.advance(0.5);
+    EXPECT_DOUBLE_EQ(kf->value(), 20);
+    EXPECT_TRUE(kf->isFinished());
+    EXPECT_EQ(am.animation(&target, "kf"), kf); // kept, holding the last keyframe
+    EXPECT_DOUBLE_EQ(am.value(&target, "kf", -1), 20);
+    am.remove(&target, "kf");
+    EXPECT_DOUBLE_EQ(am.value(&target, "kf", -1), -1);
+}
+
+TEST_F(AnimationManagerTest, ReplacingAKeyedAnimationCompletesTheOldOneUnfinished)
+{
+    std::vector<std::pair<int, bool>> calls;
+    auto first = BasicAnimation::make(0, 1, 1);
+    first->setCompletion([&](bool f) { calls.emplace_back(1, f); });
+    am.add(&target, "scaleAni", first);
+    am.advance(0.5);
+    auto second = BasicAnimation::make(first->value(), 0, 0.25);
+    second->setCompletion([&](bool f) { calls.emplace_back(2, f); });
+    am.add(&target, "scaleAni", second);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], std::make_pair(1, false));
+    am.advance(1);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1], std::make_pair(2, true));
+}
+
+TEST_F(AnimationManagerTest, NothingRunsForADestroyedTarget)
+{
+    int completions = 0, calls = 0, updates = 0;
+    auto *t = new QObject;
+    auto a = BasicAnimation::make(0, 1, 0.25);
+    a->setCompletion([&](bool) { ++completions; });
+    a->setUpdateHandler([&](double) { ++updates; });
+    am.add(t, "k", a);
+    am.after(t, 0.1, [&] { ++calls; });
+    const int updatesBefore = updates;
+    delete t;
+    am.advance(1);
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(updates, updatesBefore);
+    EXPECT_EQ(am.count(), 0);
+}
+
+TEST_F(AnimationManagerTest, DelaysRepeatsAndDelayedCalls)
+{
+    auto a = BasicAnimation::make(0, 1, 0.5, TimingCurve::Linear);
+    a->setDelay(0.25);
+    a->setRepeatCount(2);
+    a->setAutoreverses(true);
+    bool done = false;
+    a->setCompletion([&](bool f) { done = f; });
+    am.add(&target, "pulse", a);
+    am.advance(0.25);
+    EXPECT_DOUBLE_EQ(a->value(), 0);
+    am.advance(0.5);
+    EXPECT_NEAR(a->value(), 1, 1e-9);
+    am.advance(0.25);
+    EXPECT_NEAR(a->value(), 0.5, 1e-9); // on its way back
+    am.advance(1.5);
+    EXPECT_TRUE(done);
+    EXPECT_DOUBLE_EQ(a->value(), 0);
+
+    std::vector<int> order;
+    am.after(&target, 0.3, [&] { order.push_back(2); });
+    am.after(&target, 0.1, [&] { order.push_back(1); });
+    const quint64 cancelled = am.after(&target, 0.2, [&] { order.push_back(9); });
+    am.cancel(cancelled);
+    am.advance(0.5);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}

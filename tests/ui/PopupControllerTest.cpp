@@ -1,0 +1,167 @@
+// The popup controller: bottom sheet presentation, push and pop, dismissal and drag to dismiss.
+
+#include "AnimationManager.h"
+#include "PopupController.h"
+#include "ViewController.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace nm;
+
+namespace {
+
+class Screen : public ViewController {
+public:
+    explicit Screen(const QString &t, QSizeF size)
+    {
+        setTitle(t);
+        PopupController::setContentSizeInPopup(this, size);
+    }
+    int appeared = 0;
+    int disappeared = 0;
+    void viewDidAppear(bool a) override
+    {
+        ViewController::viewDidAppear(a);
+        ++appeared;
+    }
+    void viewDidDisappear(bool a) override
+    {
+        ViewController::viewDidDisappear(a);
+        ++disappeared;
+    }
+};
+
+class PopupControllerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        AnimationManager::shared().reset(true);
+        host.resize(375, 667);
+        host.show();
+        QTest::qWaitForWindowExposed(&host);
+    }
+    void TearDown() override { AnimationManager::shared().reset(false); }
+    void step(double s) { AnimationManager::shared().advance(s); }
+    PopupController *present(Screen *root)
+    {
+        auto *popup = new PopupController(root);
+        popup->setStyle(PopupController::Style::BottomSheet);
+        popup->setCornerRadius(20);
+        popup->presentInView(&host);
+        step(1.0);
+        return popup;
+    }
+    // Presses in w and moves in w's parent, which stays put while w follows the drag.
+    void drag(QWidget *w, int dy)
+    {
+        QWidget *fixed = w->parentWidget();
+        const QPoint p = w->mapTo(fixed, QPoint(w->width() / 2, 20));
+        QTest::mousePress(w, Qt::LeftButton, {}, QPoint(w->width() / 2, 20));
+        step(0.02);
+        QTest::mouseMove(fixed, p + QPoint(0, dy > 0 ? 12 : -12));
+        step(0.02);
+        QTest::mouseMove(fixed, p + QPoint(0, dy));
+        step(0.02);
+        QTest::mouseRelease(fixed, Qt::LeftButton, {}, p + QPoint(0, dy));
+    }
+
+    QWidget host;
+};
+
+} // namespace
+
+TEST_F(PopupControllerTest, BottomSheetStandsOnTheBottomEdge)
+{
+    auto *root = new Screen("First", {363.75, 138});
+    QPointer<PopupController> popup = present(root);
+    ASSERT_EQ(popup->state(), PopupController::State::Presented);
+    QWidget *c = popup->containerView();
+    EXPECT_EQ(c->geometry().bottom() + 1, 667);
+    EXPECT_EQ(c->height(), 138 + 44);
+    EXPECT_NEAR(c->width(), 363.75, 1);
+    EXPECT_EQ(root->appeared, 1);
+    EXPECT_EQ(root->view()->parentWidget()->parentWidget(), c);
+}
+
+TEST_F(PopupControllerTest, PushAndPopSlideAndResize)
+{
+    auto *root = new Screen("First", {360, 138});
+    QPointer<PopupController> popup = present(root);
+    QSignalSpy stack(popup.data(), &PopupController::stackChanged);
+    QPointer<Screen> second = new Screen("Second", {360, 300});
+    popup->pushViewController(second, true);
+    EXPECT_EQ(popup->stackCount(), 2);
+    step(0.1);
+    EXPECT_GT(popup->containerView()->height(), 138 + 44);
+    EXPECT_LT(popup->containerView()->height(), 300 + 44);
+    step(0.5);
+    EXPECT_EQ(popup->containerView()->height(), 300 + 44);
+    EXPECT_EQ(second->view()->x(), 0);
+    EXPECT_FALSE(root->view()->isVisible());
+    EXPECT_EQ(root->disappeared, 1);
+
+    popup->popViewController(true);
+    step(0.5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull()); // a popped screen goes away
+    EXPECT_EQ(popup->stackCount(), 1);
+    EXPECT_EQ(popup->containerView()->height(), 138 + 44);
+    EXPECT_EQ(stack.count(), 2);
+    popup->popViewController(true); // never pops the root
+    EXPECT_EQ(popup->stackCount(), 1);
+}
+
+TEST_F(PopupControllerTest, DismissRunsItsCompletionOnceAndGoesAway)
+{
+    QPointer<Screen> root = new Screen("First", {360, 138});
+    QPointer<PopupController> popup = present(root);
+    int completions = 0, dismissed = 0;
+    QObject::connect(popup.data(), &PopupController::didDismiss, [&] { ++dismissed; });
+    popup->dismissWithCompletion([&] { ++completions; });
+    popup->dismissWithCompletion([&] { ++completions; }); // closing already: ignored
+    popup->dismiss();
+    step(1.0);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(dismissed, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(popup.isNull());
+    EXPECT_TRUE(root.isNull());
+}
+
+TEST_F(PopupControllerTest, DragPastTheDistanceDismissesAShorterOneSpringsBack)
+{
+    struct Case {
+        int dy;
+        bool dismisses;
+    };
+    for (const Case c : {Case{150, true}, Case{149, false}, Case{60, false}}) {
+        SCOPED_TRACE(c.dy);
+        QPointer<PopupController> popup = present(new Screen("First", {360, 200}));
+        std::vector<double> offsets;
+        popup->dragHandler = [&](double d) { offsets.push_back(d); };
+        drag(popup->containerView(), c.dy);
+        step(1.5);
+        EXPECT_EQ(popup->state() == PopupController::State::Dismissed, c.dismisses);
+        if (!c.dismisses) {
+            EXPECT_NEAR(popup->containerOffset(), 0, 0.5);
+            EXPECT_EQ(offsets.back(), 0); // the handle is reset
+            popup->dismiss();
+            step(1.0);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(PopupControllerTest, OutsideTapDismissesInsideTapDoesNot)
+{
+    QPointer<PopupController> popup = present(new Screen("First", {360, 200}));
+    QWidget *c = popup->containerView();
+    QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(100, 100));
+    step(1.0);
+    EXPECT_EQ(popup->state(), PopupController::State::Presented);
+    QTest::mouseClick(c->parentWidget(), Qt::LeftButton, {}, QPoint(100, 100));
+    step(1.0);
+    EXPECT_EQ(popup->state(), PopupController::State::Dismissed);
+}
