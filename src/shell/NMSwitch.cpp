@@ -137,25 +137,25 @@ void NMSwitch::setOn(bool on, bool animated)
         setOn(on);
 }
 
-void NMSwitch::run(const QString &key, NMAnimationManager::Animation spec,
+void NMSwitch::run(const QString &key, NMAnimationManager::Animation desc,
                    std::function<void()> onFinished)
 {
     std::shared_ptr<Animation> anim;
-    if (spec.isKeyframe()) {
+    if (desc.isKeyframe()) {
         std::vector<double> values;
-        values.reserve(spec.values.size());
-        for (const QVariant &v : spec.values)
+        values.reserve(desc.values.size());
+        for (const QVariant &v : desc.values)
             values.push_back(v.canConvert<QRectF>() && v.typeId() == QMetaType::QRectF
                                  ? v.toRectF().height()
                                  : v.toDouble());
-        anim = KeyframeAnimation::make(std::move(values), spec.duration);
+        anim = KeyframeAnimation::make(std::move(values), desc.duration);
     } else {
-        TimingCurve curve = spec.curve == NMAnimationManager::Curve::EaseInEaseOut
+        TimingCurve curve = desc.curve == NMAnimationManager::Curve::EaseInEaseOut
                                 ? TimingCurve::EaseInEaseOut
                                 : TimingCurve::Linear;
-        anim = BasicAnimation::make(0, 1, spec.duration, curve);
+        anim = BasicAnimation::make(0, 1, desc.duration, curve);
     }
-    anim->setDelay(spec.beginDelay);
+    anim->setDelay(desc.beginDelay);
     anim->setUpdateHandler([this](double) { update(); });
     const quint64 gen = generation_;
     anim->setCompletion([this, gen, onFinished](bool finished) {
@@ -163,8 +163,8 @@ void NMSwitch::run(const QString &key, NMAnimationManager::Animation spec,
         if (finished && gen == generation_ && onFinished)
             onFinished();
     });
-    spec.key = key;
-    running_[key] = Running{spec, anim, ++order_};
+    desc.key = key;
+    running_[key] = Running{desc, anim, ++order_};
     AnimationManager::shared().add(this, key, anim);
 }
 
@@ -172,7 +172,7 @@ const NMSwitch::Running *NMSwitch::latest(const QString &keyPath) const
 {
     const Running *best = nullptr;
     for (const auto &[key, r] : running_) {
-        if (r.spec.keyPath != keyPath)
+        if (r.desc.keyPath != keyPath)
             continue;
         if (!r.anim->isRunning() && !r.anim->isFinished())
             continue; // still waiting for its begin time
@@ -185,21 +185,21 @@ const NMSwitch::Running *NMSwitch::latest(const QString &keyPath) const
 QColor NMSwitch::currentTrackColor() const
 {
     if (const Running *r = latest(QStringLiteral("backgroundColor")))
-        return lerp(r->spec.from.value<QColor>(), r->spec.to.value<QColor>(), r->anim->value());
+        return lerp(r->desc.from.value<QColor>(), r->desc.to.value<QColor>(), r->anim->value());
     return trackColor_;
 }
 
 QPointF NMSwitch::currentFaceCenter() const
 {
     if (const Running *r = latest(QStringLiteral("position")))
-        return lerp(r->spec.from.toPointF(), r->spec.to.toPointF(), r->anim->value());
+        return lerp(r->desc.from.toPointF(), r->desc.to.toPointF(), r->anim->value());
     return faceCenter_;
 }
 
 double NMSwitch::currentEyesTranslation() const
 {
     if (const Running *r = latest(QStringLiteral("transform.translation.x")))
-        return lerp(r->spec.from.toDouble(), r->spec.to.toDouble(), r->anim->value());
+        return lerp(r->desc.from.toDouble(), r->desc.to.toDouble(), r->anim->value());
     return 0;
 }
 

@@ -74,12 +74,12 @@ protected:
 
 private:
     struct Running {
-        NMAnimationManager::Animation spec;
+        NMAnimationManager::Animation desc;
         std::shared_ptr<Animation> anim;
         int order;
     };
     void themeDidChange();
-    void run(const QString &key, NMAnimationManager::Animation spec,
+    void run(const QString &key, NMAnimationManager::Animation desc,
              std::function<void()> onFinished = {});
     const Running *latest(const QString &keyPath) const;
     void removeAllAnimations();

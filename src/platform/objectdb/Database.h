@@ -78,7 +78,7 @@ public:
     // Deletes the stored object with the object's primary key (true also when none was stored).
     template <class T> bool remove(const T &object) { return removeObject(T::schema(), &object); }
     // Deletes every object the query matches; the number deleted, or -1 on error.
-    template <class T> int removeAll(const Query<T> &query) { return removeMatching(query.spec()); }
+    template <class T> int removeAll(const Query<T> &query) { return removeMatching(query.plan()); }
 
     template <class T> Query<T> objects() { return Query<T>(this); }
     template <class T, class... Args> Query<T> query(const QString &predicate, const Args &...args)

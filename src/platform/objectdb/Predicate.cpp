@@ -96,11 +96,11 @@ private:
                 static const char *specs[] = {"%@", "%lld", "%llu", "%ld", "%lu", "%li", "%d", "%i", "%u", "%f", "%lf"};
                 bool matched = false;
                 for (const char *s : specs) {
-                    const QLatin1String spec(s);
-                    if (QStringView(text_).mid(i).startsWith(spec)) {
+                    const QLatin1String word(s);
+                    if (QStringView(text_).mid(i).startsWith(word)) {
                         t.type = Token::Argument;
-                        t.text = spec;
-                        i += spec.size();
+                        t.text = word;
+                        i += word.size();
                         matched = true;
                         break;
                     }

@@ -112,7 +112,7 @@ public:
     // Only the given key paths (properties or one link hop, e.g. "categoryModel.title") of
     // each match, one row per object in the same order; cheaper than all() for sums.
     std::vector<QVariantList> values(const QStringList &keyPaths) const;
-    const QuerySpec &spec() const { return spec_; }
+    const QuerySpec &plan() const { return spec_; }
 
 private:
     QuerySpec spec_;
