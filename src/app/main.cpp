@@ -1,7 +1,7 @@
 // The Nummo program: one instance per user and data folder, a phone-shaped window.
 
-#include "AppLifecycle.h"
-#include "NotificationCenter.h"
+#include "NMWidgetDataWriter.h"
+#include "NummoStartup.h"
 #include "PhoneWindow.h"
 #include "SingleInstance.h"
 
@@ -11,6 +11,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nummo"));
+    QApplication::setApplicationVersion(QStringLiteral(NM_APP_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("nummo"));
 
     const QStringList arguments = app.arguments().mid(1);
@@ -22,23 +23,12 @@ int main(int argc, char *argv[])
 
     nm::loadBundledFonts();
 
-    nm::PhoneWindow window;
-    auto *root = new QWidget;
-    root->setAutoFillBackground(true);
-    window.setRootWidget(root);
-    nm::AppLifecycle::shared().attach(&window);
-
-    // Launch requests, from this launch or a later one, are posted for the screens to act on.
-    auto handle = [&window](const QStringList &args) {
-        const QString action = nm::launchActionFromArguments(args);
-        if (!action.isEmpty())
-            nm::NotificationCenter::defaultCenter().post(QStringLiteral("NMLaunchActionNotification"), action);
-        window.raise();
-        window.activateWindow();
-    };
-    QObject::connect(&instance, &nm::SingleInstance::argumentsReceived, &window, handle);
-
-    window.show();
-    handle(arguments);
-    return app.exec();
+    const auto delegate = nm::makeAppDelegate();
+    QObject::connect(&instance, &nm::SingleInstance::argumentsReceived, delegate.get(),
+                     &nm::AppDelegate::handleLaunchArguments);
+    delegate->didFinishLaunching(arguments);
+    const int code = app.exec();
+    // The figures written on the last resign reach the file before the process ends.
+    nm::NMWidgetDataWriter::shared().waitForWrites();
+    return code;
 }

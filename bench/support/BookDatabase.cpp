@@ -1,0 +1,62 @@
+#include "BookDatabase.h"
+
+#include "BookGenerator.h"
+#include "Database.h"
+#include "NMCategoryModel.h"
+#include "NMDateUtil.h"
+#include "NMNummoModel.h"
+#include "NMRecordStore.h"
+#include "NMSingleRecordModel.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace nmbench {
+
+void fillDefaultDatabaseWithBook()
+{
+    static bool filled = false;
+    if (filled)
+        return;
+    filled = true;
+    nm::db::Database *db = nm::db::Database::defaultDatabase();
+    QHash<QString, NMCategoryModel> categories;
+    for (const QString &key : builtInCategoryKeys()) {
+        auto c = NMCategoryModel::create(key, NMCategoryModel::kWayCost, QStringLiteral("#e0861a"));
+        c.saveOrUpdate(*db);
+        categories.insert(key, c);
+    }
+    const auto book = generateBook();
+    QSet<QString> days;
+    db->write([&] {
+        for (const auto &g : book) {
+            NMSingleRecordModel r;
+            r.md5 = g.md5;
+            r.dayStr = g.dayStr;
+            r.accountName = QStringLiteral("DEFAULT");
+            r.categoryModel = categories.value(g.categoryKey);
+            r.categoryTitle = g.tag.isEmpty() ? g.categoryKey : g.tag;
+            r.createdTime = QDateTime::fromMSecsSinceEpoch(g.createdTimeMs);
+            r.number = g.number;
+            r.remark = g.remark;
+            r.expression = g.expression;
+            r.positive = g.positive;
+            db->addOrUpdate(r);
+            if (!days.contains(g.dayStr)) {
+                days.insert(g.dayStr);
+                NMNummoModel day;
+                day.dayStr = g.dayStr;
+                day.accountName = QStringLiteral("DEFAULT");
+                day.createdTime = r.createdTime;
+                db->addOrUpdate(day);
+            }
+        }
+    });
+    // The first commits after the bulk insert checkpoint its write-ahead log; keep that out
+    // of the figures.
+    NMRecordStore warm;
+    for (int i = 0; i < 40; ++i)
+        warm.actionToggleDate(NMDateUtil::nm_date(kBookNow, 2000 + i));
+}
+
+} // namespace nmbench

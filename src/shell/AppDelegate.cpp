@@ -1,0 +1,230 @@
+#include "AppDelegate.h"
+
+#include "AppLifecycle.h"
+#include "DeviceProfile.h"
+#include "Glossmer.h"
+#include "NMAppCoverView.h"
+#include "NMBaseNavigationController.h"
+#include "NMCacheManager.h"
+#include "NMDatabase.h"
+#include "NMGobalModel.h"
+#include "NMThirdPartService.h"
+#include "NMToast.h"
+#include "NMUserDefaults.h"
+#include "NMUsefulUtil.h"
+#include "NMWidgetDataWriter.h"
+#include "NotificationCenter.h"
+#include "PhoneWindow.h"
+#include "RatingPrompt.h"
+#include "SingleInstance.h"
+#include "ThemeManager.h"
+#include "ViewControllerExtensions.h"
+#include "ViewExtensions.h"
+#include "WindowHost.h"
+
+#include <QEvent>
+#include <QTimer>
+#include <QUrl>
+#include <cmath>
+
+namespace nm {
+
+namespace {
+AppDelegate *gShared = nullptr;
+const QString kOrientationDidChange = QStringLiteral("UIApplicationDidChangeStatusBarOrientationNotification");
+} // namespace
+
+AppDelegate::AppDelegate(Hooks hooks, QObject *parent) : QObject(parent), hooks_(std::move(hooks))
+{
+    gShared = this;
+}
+
+AppDelegate::~AppDelegate()
+{
+    NotificationCenter::defaultCenter().removeObservers(this);
+    if (gShared == this)
+        gShared = nullptr;
+    NMAppCoverView::dismiss();
+    if (host_)
+        host_->setRootViewController(nullptr);
+}
+
+AppDelegate *AppDelegate::shared() { return gShared; }
+
+bool AppDelegate::didFinishLaunching(const QStringList &arguments)
+{
+    // The database is configured before any screen is made: the home screen reads it while it
+    // builds its first page.
+    db::DbError error;
+    const bool databaseOpened = NMDatabase::configureDefault(&error);
+    if (!databaseOpened)
+        qWarning("Nummo: the database could not be opened: %s", qPrintable(error.message));
+
+    // 1. Theme, now and on every theme-changing notification.
+    applyStoredSkinStyle();
+    NotificationCenter::defaultCenter().addObserver(this, kNightVersionThemeChangingNotification,
+                                                    [](const Notification &) { applyStoredSkinStyle(); });
+
+    // 2, 3. The window with the navigation stack whose root is the home screen.
+    window_ = std::make_unique<PhoneWindow>();
+    host_ = new WindowHost;
+    window_->setRootWidget(host_);
+    host_->makeKey();
+    root_ = hooks_.makeRootViewController ? hooks_.makeRootViewController() : new ViewController;
+    navigation_ = NMBaseNavigationController::navigationControllerWithRootController(root_, true);
+    navigation_->setFullScreenEnabled(false);
+    host_->setRootViewController(navigation_);
+
+    auto &lifecycle = AppLifecycle::shared();
+    connect(&lifecycle, &AppLifecycle::willResignActive, this, &AppDelegate::applicationWillResignActive);
+    connect(&lifecycle, &AppLifecycle::didEnterBackground, this, &AppDelegate::applicationDidEnterBackground);
+    connect(&lifecycle, &AppLifecycle::willEnterForeground, this, &AppDelegate::applicationWillEnterForeground);
+    lifecycle.attach(window_.get());
+    window_->show();
+
+    // 4, 6. Observers and corners.
+    registerNotifications();
+    updateWindowCorner();
+    // 7, 8. Remote pushes and the lock.
+    if (hooks_.registerForRemoteNotifications)
+        hooks_.registerForRemoteNotifications();
+    if (hooks_.presentVerification)
+        hooks_.presentVerification();
+
+    if (!databaseOpened)
+        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("database_open_failed")));
+
+    handleLaunchArguments(arguments);
+    // The outside services start once the home screen has shown.
+    QTimer::singleShot(0, this, [] { NMThirdPartService::setup(); });
+    return databaseOpened;
+}
+
+void AppDelegate::applyStoredSkinStyle()
+{
+    auto &theme = ThemeManager::sharedInstance();
+    switch (NMUserDefaults::skinStyle()) {
+    case 2:
+        theme.setThemeVersion(ThemeVersion::Night);
+        break;
+    case 1:
+        theme.setThemeVersion(ThemeVersion::Normal);
+        break;
+    default:
+        if (theme.systemThemeVersion() == ThemeVersion::Night) {
+            theme.setThemeVersion(ThemeVersion::Night);
+            NMToast::darkMode();
+        } else {
+            theme.setThemeVersion(ThemeVersion::Normal);
+            NMToast::lightMode();
+        }
+        break;
+    }
+}
+
+void AppDelegate::registerNotifications()
+{
+    NotificationCenter::defaultCenter().addObserver(this, kOrientationDidChange,
+                                                    [this](const Notification &) { updateWindowCorner(); });
+    window_->installEventFilter(this);
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == window_.get() && event->type() == QEvent::Resize)
+        updateWindowCorner();
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::updateWindowCorner()
+{
+    if (!window_ || NMUsefulUtil::nm_safeAreaInsets().bottom() != 0)
+        return;
+    nm_makeCornerRadius(window_.get(), 5);
+}
+
+int AppDelegate::supportedInterfaceOrientations() const { return DeviceProfile::current().isPad() ? 30 : 2; }
+
+// ---- Launch requests
+
+void AppDelegate::handleLaunchArguments(const QStringList &arguments)
+{
+    if (launchActionFromArguments(arguments) == QLatin1String("New")) {
+        NMGobalModel::sharedInstance().setLastShortcutItemType(1);
+        deliverQuickEntry();
+    }
+    if (window_ && !arguments.isEmpty()) {
+        window_->raise();
+        window_->activateWindow();
+    }
+}
+
+bool AppDelegate::openURL(const QString &url)
+{
+    // Only the scheme is looked at; nothing of the URL is used further.
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (parsed.isValid() && parsed.scheme().compare(QLatin1String("nummo.todaywidget"), Qt::CaseInsensitive) == 0) {
+        NMGobalModel::sharedInstance().setLastShortcutItemType(1);
+        deliverQuickEntry();
+    }
+    return true;
+}
+
+void AppDelegate::performActionForShortcutItem(const QString &type, const std::function<void(bool)> &completion)
+{
+    if (type == QLatin1String("New")) {
+        NMGobalModel::sharedInstance().setLastShortcutItemType(1);
+        deliverQuickEntry();
+    }
+    if (completion)
+        completion(true);
+}
+
+void AppDelegate::deliverQuickEntry()
+{
+    // After the events in hand (the window's first showing, a running transition's end).
+    QTimer::singleShot(0, this, [this] {
+        if (root_ && hooks_.presentPendingQuickEntry)
+            hooks_.presentPendingQuickEntry(root_);
+    });
+}
+
+void AppDelegate::didReceiveRemoteNotification(const QVariantMap &payload)
+{
+    if (payload.value(QStringLiteral("subscriptionID")).toString() != kPrivateChangesSubscriptionID)
+        return;
+    NotificationCenter::defaultCenter().post(kNMCloudKitDataDidChangeRemotelyNofication, QVariant(), payload);
+}
+
+// ---- Life cycle
+
+void AppDelegate::applicationWillResignActive() { NMWidgetDataWriter::shared().setupWidgetData(); }
+
+void AppDelegate::applicationDidEnterBackground()
+{
+    NMAppCoverView::show();
+    const bool homeShown = root_ && currentViewController() == root_
+                           && !(hooks_.calendarIsShowing && hooks_.calendarIsShowing(root_));
+    NMGobalModel::sharedInstance().setShowPosAnimationWhenPasscodeVerificationCompleted(homeShown);
+    NMCacheManager::sharedInstance().setLastDidEnterBackgroundTime(QDateTime::currentDateTime());
+    if (hooks_.cleanPhotoCacheIfNeeded)
+        hooks_.cleanPhotoCacheIfNeeded();
+}
+
+void AppDelegate::applicationWillEnterForeground()
+{
+    // The time away is measured on the monotonic clock, not from the wall-clock time noted above.
+    if (lockIsDue(AppLifecycle::shared().lastBackgroundDuration()) && hooks_.presentVerificationIfNeed)
+        hooks_.presentVerificationIfNeed();
+    RatingPrompt::shared().appEnteredForeground(true);
+    NMAppCoverView::dismiss();
+}
+
+bool AppDelegate::lockIsDue(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds < 0)
+        return true;
+    return seconds >= kLockThresholdSeconds;
+}
+
+} // namespace nm
