@@ -41,6 +41,9 @@ AppDelegate::AppDelegate(Hooks hooks, QObject *parent) : QObject(parent), hooks_
 
 AppDelegate::~AppDelegate()
 {
+    // The window closes below: no life-cycle steps for a window that is going away.
+    disconnect(&AppLifecycle::shared(), nullptr, this, nullptr);
+    AppLifecycle::shared().attach(nullptr);
     NotificationCenter::defaultCenter().removeObservers(this);
     if (gShared == this)
         gShared = nullptr;
@@ -72,8 +75,9 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     host_->makeKey();
     root_ = hooks_.makeRootViewController ? hooks_.makeRootViewController() : new ViewController;
     navigation_ = NMBaseNavigationController::navigationControllerWithRootController(root_, true);
-    navigation_->setFullScreenEnabled(false);
     host_->setRootViewController(navigation_);
+    navigation_->view(); // loaded first: loading switches the swipe back on
+    navigation_->setFullScreenEnabled(false);
 
     auto &lifecycle = AppLifecycle::shared();
     connect(&lifecycle, &AppLifecycle::willResignActive, this, &AppDelegate::applicationWillResignActive);

@@ -93,7 +93,7 @@ TEST_F(AppDelegateTest, OnlyTheTodayWidgetSchemeAndTheNewActionAskForEntry)
         {"Nummo.todayWidgetX://cost", 0},
         {"https://Nummo.todayWidget/cost", 0},
         {"/tmp/Nummo.todayWidget://cost", 0},
-        {"Nummo.todayWidget://../../etc/passwd?x=1';DROP TABLE x", 1},
+        {"Nummo.todayWidget://cost/../../etc/passwd?x=1';DROP%20TABLE%20x", 1},
         {"", 0},
     };
     for (const Case &c : urls) {

@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include "Glossmer.h"
 #include "NMBaseController.h"
 #include "NMIntroGuideView.h"
 #include "NMUserDefaults.h"

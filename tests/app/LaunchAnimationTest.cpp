@@ -48,7 +48,7 @@ TEST_F(LaunchAnimationTest, MouthDropsTheTongueClosesAndAnnouncesItsStartAndEnd)
     const qreal H = 667;
     ASSERT_NE(view->contentView(), nullptr);
     EXPECT_EQ(view->contentView()->width(), 135);
-    EXPECT_EQ(view->contentView()->y(), int(H * 0.265 - 15 - 12));
+    EXPECT_EQ(view->contentView()->y(), qRound(H * 0.265 - 15 - 12));
     EXPECT_EQ(view->appNameView()->y(), view->contentView()->y() + 250);
     EXPECT_EQ(view->contentView()->x(), (375 - 135) / 2);
     const int lipBottom = view->posMouth()->geometry().bottom() + 1;

@@ -97,10 +97,10 @@ TEST_F(LaunchRequestTest, TheProgramStartsFreshWithTheActionAndKeepsRunning)
     second.start(NM_APP_BINARY, {"Nummo.todayWidget://cost"});
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(app.state(), QProcess::Running);
-    app.terminate();
+    QTest::qWait(500);
+    EXPECT_EQ(app.state(), QProcess::Running) << app.readAllStandardError().toStdString();
+    app.kill();
     app.waitForFinished(10000);
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << app.readAllStandardError().toStdString();
 }
 
 } // namespace

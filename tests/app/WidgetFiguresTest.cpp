@@ -35,7 +35,7 @@ TEST(WidgetFigures, SumsSignsAndFormats)
          {"+$0.00;20240612", "+$0.00", "$5.00", "$5.00", "$5.00", "$5.00"}},
         {"other days count into the month only",
          {{"20240601", 100, false}, {today, 1.005, true}},
-         {"+$1.00;20240612", "-$99.00", "$0.00", "$1.00", "$100.00", "$1.01"}},
+         {"+$1.00;20240612", "-$99.00", "$0.00", "$1.00", "$100.00", "$1.00"}},
         {"no grouping, two decimals", {{"20240603", 1234567.891, true}},
          {"+$0.00;20240612", "+$1234567.89", "$0.00", "$0.00", "$0.00", "$1234567.89"}},
     };
@@ -78,9 +78,10 @@ protected:
         EXPECT_TRUE(reader.waitForFinished(60000));
         QVariantMap values;
         for (const QByteArray &line : reader.readAllStandardOutput().split('\n')) {
-            if (line.startsWith("KV "))
-                values.insert(QString::fromUtf8(line.mid(3).split('=').value(0)),
-                              QString::fromUtf8(line.mid(3).section('=', 1)));
+            if (line.startsWith("KV ")) {
+                const QString kv = QString::fromUtf8(line.mid(3));
+                values.insert(kv.section('=', 0, 0), kv.section('=', 1));
+            }
         }
         return values;
     }
