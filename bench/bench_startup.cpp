@@ -77,17 +77,6 @@ void resetProcessState()
     nm::UserDefaults::resetShared();
 }
 
-void closeApp(std::unique_ptr<nm::AppDelegate> &delegate)
-{
-    nm::NMWidgetDataWriter::shared().waitForWrites();
-    delegate.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    NMRecordStore::sharedInstance().reset();
-    NMBackgroundWorker::sharedInstance().start([] { nm::db::Database::closeThreadDatabases(); });
-    nm::db::Database::closeThreadDatabases();
-    nm::db::Configuration::resetDefault();
-}
-
 void BM_StartupToFirstPaintedHomePage(benchmark::State &state)
 {
     double rssGrowthKb = 0;
@@ -114,7 +103,7 @@ void BM_StartupToFirstPaintedHomePage(benchmark::State &state)
         rssGrowthKb += statusKb("VmRSS:") - before;
         ++rounds;
         qApp->removeEventFilter(&watcher);
-        closeApp(delegate);
+        nm::closeApp(delegate);
         state.ResumeTiming();
     }
     state.counters["rss_growth_MB"] = rssGrowthKb / std::max(1, rounds) / 1024.0;

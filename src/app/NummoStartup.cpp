@@ -1,7 +1,13 @@
 #include "NummoStartup.h"
 
+#include "Database.h"
+#include "NMBackgroundWorker.h"
 #include "NMCashierReceiptView.h"
 #include "NMHomeViewController.h"
+#include "NMRecordStore.h"
+#include "NMWidgetDataWriter.h"
+
+#include <QCoreApplication>
 
 namespace nm {
 
@@ -18,6 +24,17 @@ std::unique_ptr<AppDelegate> makeAppDelegate()
             home->presentCalculatorIfNeeded();
     };
     return std::make_unique<AppDelegate>(std::move(hooks));
+}
+
+void closeApp(std::unique_ptr<AppDelegate> &delegate)
+{
+    NMWidgetDataWriter::shared().waitForWrites();
+    delegate.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    NMRecordStore::sharedInstance().reset();
+    NMBackgroundWorker::sharedInstance().start([] { db::Database::closeThreadDatabases(); });
+    db::Database::closeThreadDatabases();
+    db::Configuration::resetDefault();
 }
 
 } // namespace nm

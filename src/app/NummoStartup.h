@@ -12,5 +12,8 @@ namespace nm {
 void registerFeatureScreens();
 // The delegate whose root screen is a new home screen.
 std::unique_ptr<AppDelegate> makeAppDelegate();
+// Ends an app started in this process as a quit would: pending widget figures written, the
+// window closed, every database connection closed, so that it can start again.
+void closeApp(std::unique_ptr<AppDelegate> &delegate);
 
 } // namespace nm

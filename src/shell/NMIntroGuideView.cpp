@@ -38,15 +38,20 @@ QFont NMIntroGuideView::captionFont() const
     return nm_normalFontWithSize(DeviceProfile::current().windowSize().width() / 375.0 * 18);
 }
 
-void NMIntroGuideView::animateAlpha(qreal to, double duration, Completion completion)
+void NMIntroGuideView::fade(qreal *value, qreal to, double duration, const QString &key, Completion completion)
 {
-    auto fade = BasicAnimation::make(alpha_, to, duration, TimingCurve::EaseInEaseOut);
-    fade->setUpdateHandler([this](double v) {
-        alpha_ = v;
+    auto animation = BasicAnimation::make(*value, to, duration, TimingCurve::EaseInEaseOut);
+    animation->setUpdateHandler([this, value](double v) {
+        *value = v;
         update();
     });
-    fade->setCompletion(std::move(completion));
-    AnimationManager::shared().add(this, QStringLiteral("alpha"), fade);
+    animation->setCompletion(std::move(completion));
+    AnimationManager::shared().add(this, key, animation);
+}
+
+void NMIntroGuideView::animateAlpha(qreal to, double duration, Completion completion)
+{
+    fade(&alpha_, to, duration, QStringLiteral("alpha"), std::move(completion));
 }
 
 void NMIntroGuideView::start()
@@ -112,12 +117,7 @@ void NMIntroGuideView::animateCaptionLabel(const QString &caption, const QRectF 
 {
     auto &am = AnimationManager::shared();
     if (caption.isEmpty()) {
-        auto fade = BasicAnimation::make(captionAlpha_, 0, float(0.55), TimingCurve::EaseInEaseOut);
-        fade->setUpdateHandler([this](double v) {
-            captionAlpha_ = v;
-            update();
-        });
-        am.add(this, QStringLiteral("caption"), fade);
+        fade(&captionAlpha_, 0, float(0.55), QStringLiteral("caption"));
         return;
     }
     const qreal screenWidth = DeviceProfile::current().windowSize().width();
@@ -146,14 +146,8 @@ void NMIntroGuideView::animateCaptionLabel(const QString &caption, const QRectF 
 
 void NMIntroGuideView::animateGuideImage(const QImage &image, const QRectF &rect)
 {
-    auto &am = AnimationManager::shared();
     if (image.isNull()) {
-        auto fade = BasicAnimation::make(imageAlpha_, 0, float(0.55), TimingCurve::EaseInEaseOut);
-        fade->setUpdateHandler([this](double v) {
-            imageAlpha_ = v;
-            update();
-        });
-        am.add(this, QStringLiteral("image"), fade);
+        fade(&imageAlpha_, 0, float(0.55), QStringLiteral("image"));
         return;
     }
     image_ = image;

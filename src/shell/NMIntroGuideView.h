@@ -52,6 +52,8 @@ private:
     void animateCaptionLabel(const QString &caption, const QRectF &rect);
     void animateCutoutToRect(const QRectF &rect);
     void animateAlpha(qreal to, double duration, Completion completion);
+    // Animates one of the view's values (alpha, caption or image alpha) to to.
+    void fade(qreal *value, qreal to, double duration, const QString &key, Completion completion = {});
 
     QList<NMCoachMark> coachMarks_;
     Completion completionBlock_;

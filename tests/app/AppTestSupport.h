@@ -104,13 +104,7 @@ protected:
     {
         if (!delegate)
             return;
-        nm::NMWidgetDataWriter::shared().waitForWrites();
-        delegate.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        NMRecordStore::sharedInstance().reset();
-        NMBackgroundWorker::sharedInstance().start([] { nm::db::Database::closeThreadDatabases(); });
-        nm::db::Database::closeThreadDatabases();
-        nm::db::Configuration::resetDefault();
+        nm::closeApp(delegate);
         nm::UserDefaults::resetShared();
     }
 
