@@ -157,7 +157,7 @@ void AppDelegate::handleLaunchArguments(const QStringList &arguments)
         NMGobalModel::sharedInstance().setLastShortcutItemType(1);
         deliverQuickEntry();
     }
-    if (window_ && !arguments.isEmpty()) {
+    if (window_) {
         window_->raise();
         window_->activateWindow();
     }
