@@ -2,7 +2,11 @@
 
 #include "AnimationManager.h"
 #include "NMDragArrowView.h"
+#include "NMPopupLeftBarItem.h"
 #include "NMPopupView.h"
+#include "PopupController.h"
+#include "ThemeManager.h"
+#include "ViewController.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -180,4 +184,37 @@ TEST(NMDragArrowView, BendsToItsMaxAngle)
     EXPECT_NEAR(arrow.maxAngle(), 0.576, 1e-3);
     arrow.setProgress(-2.0 / 3.0);
     EXPECT_NEAR(arrow.progress(), -2.0 / 3.0, 1e-12);
+}
+
+TEST(NMPopupLeftBarItem, CancelOnTheFirstScreenBackOnPushedOnesInTheBarsGrey)
+{
+    AnimationManager::shared().reset(true);
+    QWidget host;
+    host.resize(375, 667);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    auto *popup = new PopupController(new ViewController);
+    popup->setStyle(PopupController::Style::BottomSheet);
+    NMPopupLeftBarItem *item = NMPopupLeftBarItem::installIn(popup);
+    popup->presentInView(&host);
+    AnimationManager::shared().advance(1.0);
+    EXPECT_EQ(item->imageName(), "icon_cancel");
+    EXPECT_EQ(item->tintColor(), QColor(0x9B, 0x9B, 0x9B));
+    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Night);
+    EXPECT_EQ(item->tintColor(), QColor(0x9B, 0x9B, 0x9B));
+    ThemeManager::sharedInstance().reset();
+
+    popup->pushViewController(new ViewController, true);
+    AnimationManager::shared().advance(1.0);
+    EXPECT_EQ(item->type(), 1u);
+    EXPECT_EQ(item->imageName(), "icon_back_arrow");
+    item->click(); // back
+    AnimationManager::shared().advance(1.0);
+    EXPECT_EQ(popup->stackCount(), 1);
+    EXPECT_EQ(item->imageName(), "icon_cancel");
+    item->click(); // cancel
+    EXPECT_EQ(popup->state(), PopupController::State::Dismissing);
+    AnimationManager::shared().advance(1.0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    AnimationManager::shared().reset(false);
 }
