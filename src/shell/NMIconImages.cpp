@@ -31,6 +31,7 @@ const Entry kTable[] = {
     {"icon_edit", "outline/pencil"},
     {"icon_camera", "outline/camera"},
     {"icon_photo", "outline/photo"},
+    {"icon_return", "outline/arrow-back-up"},
 };
 
 QStringList iconRoots()

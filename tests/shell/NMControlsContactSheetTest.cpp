@@ -60,19 +60,25 @@ QWidget *buildSheet(QWidget *host)
     pal.setColor(QPalette::Window, QColor(0, 0, 0, 90));
     dimmer->setPalette(pal);
 
-    auto *cell = new NMSwipeCell(host);
-    cell->setGeometry(0, 130, 375, 54);
-    auto *label = new QLabel("  Coffee tag", cell->topContentView());
-    label->setGeometry(0, 0, 375, 54);
-    auto *edit = NMActionButton::actionButtonWithImageName("icon_edit", Qt::white, QColor(0xB6B6B6), {});
-    auto *del = NMActionButton::actionButtonWithImageName("icon_delete", Qt::white, QColor(0xDB6357), {});
-    cell->addActionButtons({del, edit}, 60, 0);
-    cell->revealButtonsWithTopViewWithOffset(-120, 0);
-    cell->topContentView()->move(-120, 0);
-    cell->setTopContentViewLayerProgress(1);
+    // Two tag rows: one open on its buttons, one half way with its text showing.
+    const double offsets[] = {-120, -60};
+    for (int i = 0; i < 2; ++i) {
+        auto *cell = new NMSwipeCell(host);
+        cell->setGeometry(0, 130 + i * 60, 375, 54);
+        auto *label = new QLabel(i == 0 ? "Coffee tag" : "                                 Lunch tag",
+                                 cell->topContentView());
+        label->setGeometry(15, 0, 360, 54);
+        dk_setTextColorPicker(label, dk_commonTextColor());
+        auto *edit = NMActionButton::actionButtonWithImageName("icon_edit", Qt::white, QColor(0xB6B6B6), {});
+        auto *del = NMActionButton::actionButtonWithImageName("icon_delete", Qt::white, QColor(0xDB6357), {});
+        cell->addActionButtons({del, edit}, 60, 0);
+        cell->revealButtonsWithTopViewWithOffset(offsets[i], 0);
+        cell->topContentView()->move(int(offsets[i]), 0);
+        cell->setTopContentViewLayerProgress(1);
+    }
 
     auto *pc = new NMPageControl(host);
-    pc->setGeometry(0, 200, 375, 10);
+    pc->setGeometry(0, 260, 375, 10);
     pc->setAlignment(1);
     pc->setCount(5);
     pc->setCurrentIndex(2);
@@ -226,7 +232,7 @@ TEST(NMControlsContactSheet, DayAndNight)
         QWidget host;
         host.resize(375, 667);
         host.show();
-        QTest::qWaitForWindowExposed(&host);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
         buildSheet(&host);
         const QString mode = night ? "night" : "day";
         for (const qreal scale : {1.0, 2.0})
@@ -235,7 +241,7 @@ TEST(NMControlsContactSheet, DayAndNight)
         QWidget popups;
         popups.resize(375, 667);
         popups.show();
-        QTest::qWaitForWindowExposed(&popups);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&popups));
         buildPopups(&popups);
         for (const qreal scale : {1.0, 2.0})
             EXPECT_TRUE(QFile::exists(
