@@ -5,6 +5,8 @@
 
 #include "ViewAlpha.h"
 
+#include <QGraphicsDropShadowEffect>
+
 namespace nm {
 
 namespace {
@@ -57,10 +59,28 @@ void CountingLabel::fadeTo(qreal alpha, double duration)
     AnimationManager::shared().add(this, kAlphaAnimation, anim);
 }
 
+void CountingLabel::setTextShadow(const QColor &color, const QPointF &offset, qreal radius)
+{
+    shadowColor_ = color;
+    shadowOffset_ = offset;
+    shadowRadius_ = radius;
+    applyAlpha(alpha_);
+}
+
 void CountingLabel::applyAlpha(qreal alpha)
 {
     alpha_ = alpha;
-    nm_setAlpha(this, alpha);
+    if (alpha_ < 1 || !shadowColor_.isValid()) {
+        nm_setAlpha(this, alpha);
+        return;
+    }
+    if (!qobject_cast<QGraphicsDropShadowEffect *>(graphicsEffect())) {
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setColor(shadowColor_);
+        shadow->setOffset(shadowOffset_);
+        shadow->setBlurRadius(shadowRadius_);
+        setGraphicsEffect(shadow);
+    }
 }
 
 } // namespace nm

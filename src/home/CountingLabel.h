@@ -29,6 +29,8 @@ public:
     void setAlpha(qreal alpha);
     // Fades alpha to value over duration (from the current alpha).
     void fadeTo(qreal alpha, double duration);
+    // A soft shadow under the text (drawn while the label is opaque).
+    void setTextShadow(const QColor &color, const QPointF &offset, qreal radius);
 
 private:
     void showValue(double value);
@@ -38,6 +40,9 @@ private:
     double current_ = 0;
     double target_ = 0;
     qreal alpha_ = 1;
+    QColor shadowColor_;
+    QPointF shadowOffset_;
+    qreal shadowRadius_ = 0;
 };
 
 } // namespace nm

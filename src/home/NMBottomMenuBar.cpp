@@ -27,9 +27,11 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        const qreal side = std::min(width(), height()) * 0.7;
+        // 24 points, centred low in the button (the budget button is taller).
+        const qreal side = 24;
         const QPixmap icon = NMIconImages::image(imageName_, {side, side}, dk_iconColor().current());
-        const QRectF target(QPointF((width() - side) / 2, height() - side - (height() - side) / 2), QSizeF(side, side));
+        const qreal bottomGap = (std::min(width(), height()) - side) / 2;
+        const QRectF target(QPointF((width() - side) / 2, height() - side - bottomGap), QSizeF(side, side));
         p.drawPixmap(target.toRect(), icon);
     }
 

@@ -61,6 +61,7 @@ NMHomeHeaderView::NMHomeHeaderView(QWidget *parent) : QWidget(parent)
     coutingLabel_->setFont(nm_numberFontWithSize(isSmallScreen() ? 18 : 24));
     coutingLabel_->setTextColorPicker(dk_commonTextColor());
     coutingLabel_->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    coutingLabel_->setTextShadow(QColor(0, 0, 0, int(255 * 0.35)), {0.5, 0.5}, 1);
     coutingLabel_->setAttributedFormatBlock([this](double v) {
         return nm_formatNumber(coutingLabel_, QString::asprintf("%.2f", v), false, true);
     });

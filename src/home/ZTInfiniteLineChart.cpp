@@ -48,7 +48,7 @@ QStringList ZTInfiniteLineChart::xLabelTitles()
 void ZTInfiniteLineChart::setupLineChart()
 {
     lineChart_ = new ZTLineChart(rect(), this);
-    lineChart_->setShowCurrentSelectedValueLabel(!NMUserDefaults::nm_objectForKey(kShouldShowInfoKey).isValid());
+    lineChart_->setShowCurrentSelectedValueLabel(!NMUserDefaults::nm_objectForKey(kShouldShowInfoKey).isValid(), false);
     lineChart_->xLabelFont = nm_normalFontWithSize(10);
     lineChart_->xLabelColorPicker = ColorPicker(QColor(85, 85, 85), nm_dimTextColor_night());
     lineChart_->xLabelSelectedColorPicker = dk_commonTextColor();

@@ -218,8 +218,11 @@ void ZTLineChart::updateChartData(const std::vector<ZTLineChartDataPtr> &data)
 NMBalanceInfoPopoverView *ZTLineChart::popover()
 {
     if (!balanceInfoView_) {
-        balanceInfoView_ = new NMBalanceInfoPopoverView(QRect(0, 0, width(), 32), this);
+        // Above the chart: the bubble may rise past the chart's top edge.
+        QWidget *host = parentWidget() && parentWidget()->parentWidget() ? parentWidget()->parentWidget() : this;
+        balanceInfoView_ = new NMBalanceInfoPopoverView(QRect(0, 0, width(), 32), host);
         balanceInfoView_->setVisible(showSelectedValue_);
+        balanceInfoView_->raise();
     }
     return balanceInfoView_;
 }
@@ -248,7 +251,8 @@ void ZTLineChart::updateChartDataWithIndex(int lineIndex, double income, double 
         const auto &screen = DeviceProfile::current();
         const qreal height = screen.windowSize().height();
         const qreal gap = screen.windowSize() == QSizeF(320, 568) ? 30 : (height == 667 ? 35 : 42);
-        const QPointF c = state.points[i];
+        const QPointF c = pop->parentWidget() == this ? state.points[i]
+                                                      : QPointF(mapTo(pop->parentWidget(), state.points[i].toPoint()));
         const QColor color = i < state.pointColors.size() ? state.pointColors[i] : QColor(Qt::white);
         auto place = [this, pop, c, gap, i, income, out, color, lineIndex]() {
             pop->updateIncomeValue(income, out);
@@ -289,13 +293,15 @@ void ZTLineChart::updateBalanceInfoViewStatusWithIndex(int index, const ZTLineCh
     pop->setFillColor(bgColor, afterRun);
 }
 
-void ZTLineChart::setShowCurrentSelectedValueLabel(bool show)
+void ZTLineChart::setShowCurrentSelectedValueLabel(bool show, bool animated)
 {
     if (show == showSelectedValue_)
         return;
     showSelectedValue_ = show;
     NMBalanceInfoPopoverView *pop = popover();
-    if (show)
+    if (!animated)
+        pop->setVisible(show);
+    else if (show)
         nm_showWithDelay(pop, 0);
     else
         nm_dismiss(pop);

@@ -53,7 +53,7 @@ public:
     // Shows the selection of line lineIndex: enlarged point, bold label, the popover.
     void updateChartDataWithIndex(int lineIndex, double income, double out);
     bool showCurrentSelectedValueLabel() const { return showSelectedValue_; }
-    void setShowCurrentSelectedValueLabel(bool show);
+    void setShowCurrentSelectedValueLabel(bool show, bool animated = true);
     void updateBalanceInfoViewStatusWithIndex(int index, const ZTLineChartData &data, const QColor &bgColor);
 
     // Drawing state (tests).
@@ -69,6 +69,8 @@ public:
     qreal pointScale(int index) const;
     qreal strokeEnd() const;
     const std::vector<ZTChartLabel *> &xChartLabels() const { return xChartLabels_; }
+    // The popover lives in the chart's container (a widget cannot draw outside its parent),
+    // placed in the chart's coordinates.
     NMBalanceInfoPopoverView *balanceInfoView() const { return balanceInfoView_; }
     // The y of a value in the chart.
     qreal yForValue(double value) const;

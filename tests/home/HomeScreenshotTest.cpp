@@ -29,6 +29,12 @@ QByteArray photoBytes(QColor color)
 
 class HomeScreenshotTest : public HomeTest {
 protected:
+    // Renders after finished stand-ins (snapshots of ended animations) are gone.
+    void render(const QString &name)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        nmtest::renderToPng(host.get(), name);
+    }
     void fillTenRecords(const QDate &day)
     {
         const QStringList keys{"nm_tag_food", "nm_tag_drinks", "nm_tag_groceries", "nm_tag_shopping", "nm_tag_transport",
@@ -109,26 +115,26 @@ TEST_F(HomeScreenshotTest, FullWeekByDayAndNightEntranceAndPopover)
     // During the entrance: the tongue out of the mouth, then the receipt sliding down.
     showHome(false);
     step(1.35);
-    nmtest::renderToPng(host.get(), "home_entrance_tongue");
+    render("home_entrance_tongue");
     step(0.75);
-    nmtest::renderToPng(host.get(), "home_entrance_mouth_open");
+    render("home_entrance_mouth_open");
     step(0.2);
-    nmtest::renderToPng(host.get(), "home_entrance_slide");
+    render("home_entrance_slide");
     step(2.0);
     QCoreApplication::processEvents();
     step(1.0);
-    nmtest::renderToPng(host.get(), "home_week_full_day");
+    render("home_week_full_day");
     ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Night);
     step(1.0);
-    nmtest::renderToPng(host.get(), "home_week_full_night");
+    render("home_week_full_night");
     ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
     step(1.0);
 
     // The popover over the week's first day (kept inside the window), and over a later day.
     home->jumpToDate(QDateTime(sunday, QTime(12, 0)));
     step(1.2);
-    nmtest::renderToPng(host.get(), "home_balance_popover_left_edge");
+    render("home_balance_popover_left_edge");
     home->jumpToDate(QDateTime(sunday.addDays(5), QTime(12, 0)));
     step(1.2);
-    nmtest::renderToPng(host.get(), "home_balance_popover_after_today");
+    render("home_balance_popover_after_today");
 }
