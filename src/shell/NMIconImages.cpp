@@ -32,6 +32,10 @@ const Entry kTable[] = {
     {"icon_camera", "outline/camera"},
     {"icon_photo", "outline/photo"},
     {"icon_return", "outline/arrow-back-up"},
+    {"icon_setting", "outline/settings"},
+    {"icon_calendar", "outline/calendar-event"},
+    {"icon_statistic", "outline/chart-pie"},
+    {"icon_budget", "outline/pig-money"},
 };
 
 QStringList iconRoots()

@@ -32,8 +32,9 @@ public:
     void countFromZeroTo(double to);
     void countFromZeroTo(double to, double duration);
 
-    // The value shown now (the target once a count has ended).
+    // The value shown now (the target once a count has ended), and the value the count ends on.
     double currentValue() const;
+    double targetValue() const { return to_; }
     bool isCounting() const;
 
     double animationDuration() const { return duration_; }
