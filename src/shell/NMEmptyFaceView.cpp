@@ -151,8 +151,18 @@ void NMEmptyFaceView::setTipOffset(qreal dy, qreal opacity)
 {
     tipDy_ = dy;
     tipOpacity_ = opacity;
-    if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(tipLabel_->graphicsEffect()))
+    // A fade while it moves; fully shown it is drawn plainly (an opaque effect drops it from
+    // renders of the window).
+    if (opacity >= 1) {
+        tipLabel_->setGraphicsEffect(nullptr);
+    } else {
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(tipLabel_->graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(tipLabel_);
+            tipLabel_->setGraphicsEffect(effect);
+        }
         effect->setOpacity(opacity);
+    }
     followView();
 }
 

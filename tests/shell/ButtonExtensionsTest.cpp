@@ -3,6 +3,7 @@
 #include "ButtonExtensions.h"
 #include "ColorExtensions.h"
 #include "ControlExtensions.h"
+#include "NMIconImages.h"
 #include "PhoneWindow.h"
 #include "PickerSetters.h"
 #include "TestSupport.h"
@@ -54,7 +55,8 @@ TEST(ButtonExtensions, ImagePositionStylesPlaceImageAndTitle)
     for (const Case &c : {Case{0, "left"}, Case{1, "right"}, Case{2, "above"}, Case{3, "below"}}) {
         auto *b = new ImageButton(&host);
         b->setText(QStringLiteral("Edit"));
-        b->setImage(QPixmap(48, 48), false);
+        b->setImage(NMIconImages::image(QStringLiteral("icon_edit"), {24, 24}, Qt::black), true);
+        b->setTintColor(QColor("#18A360"));
         b->setImageSize({24, 24});
         b->setGeometry(x, 10, 85, 100);
         x += 92;
