@@ -97,7 +97,7 @@ protected:
         done_->resize(done_->width(), height());
         cancel_->move(done_->x() - 25 - cancel_->width(), 0);
         cancel_->resize(cancel_->width(), height());
-        separator_->setGeometry(0, 0, width(), 1); // 0.5 points, drawn as one device pixel row
+        separator_->setGeometry(0, 0, width(), 1); // a hairline: the design's 0.5 rounded to whole points
     }
 
 private:
