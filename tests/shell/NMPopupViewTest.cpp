@@ -1,6 +1,7 @@
 // The bottom sheet: showing, drag to close or spring back, outside taps, single dismissal.
 
 #include "AnimationManager.h"
+#include "DragSupport.h"
 #include "NMDragArrowView.h"
 #include "NMPopupLeftBarItem.h"
 #include "NMPopupView.h"
@@ -44,16 +45,7 @@ protected:
     // Presses on the sheet and moves in the popup view, which stays put.
     void drag(NMPopupView *sheet, int dy)
     {
-        QWidget *c = sheet->contentView();
-        const QPoint local(100, 50);
-        const QPoint p = c->mapTo(sheet, local);
-        QTest::mousePress(c, Qt::LeftButton, {}, local);
-        step(0.02);
-        QTest::mouseMove(sheet, p + QPoint(0, dy > 0 ? 12 : -12));
-        step(0.02);
-        QTest::mouseMove(sheet, p + QPoint(0, dy));
-        step(0.02);
-        QTest::mouseRelease(sheet, Qt::LeftButton, {}, p + QPoint(0, dy));
+        nmtest::dragVertically(sheet->contentView(), QPoint(100, 50), sheet, dy, [this] { step(0.02); });
     }
 
     QWidget host;
