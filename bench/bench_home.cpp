@@ -1,6 +1,7 @@
 // The home screen's day pages on a generated book of 100,000 records: preparing one day page
 // (the day store's toggle with its query and totals, the row layouts, the visible rows) and
-// paging forward 30 days on the real screen.
+// paging forward 30 days on the real screen (with the header's week chart, whose totals are
+// read once per week).
 
 #include "AnimationManager.h"
 #include "BookDatabase.h"
@@ -61,6 +62,7 @@ void BM_PageForward30Days(benchmark::State &state)
     host.setRootViewController(nm::NMBaseNavigationController::navigationControllerWithRootController(home, true));
     host.show();
     QCoreApplication::processEvents();
+    nm::AnimationManager::shared().advance(3.0); // the entrance animation
     int direction = 1;
     for (auto _ : state) {
         for (int i = 0; i < 30; ++i) {

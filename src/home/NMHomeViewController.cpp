@@ -5,10 +5,16 @@
 #include "FeedbackExtensions.h"
 #include "Glossmer.h"
 #include "NMCacheManager.h"
+#include "AnimationManager.h"
+#include "BasicAnimation.h"
+#include "NMBottomMenuBar.h"
 #include "NMCashierReceiptView.h"
+#include "NMMotionManager.h"
+#include "NMRefreshHeader.h"
 #include "NMDateUtil.h"
 #include "NMGobalModel.h"
 #include "NMHomeFlowCell.h"
+#include "BouncyButton.h"
 #include "NMHomeHeaderView.h"
 #include "NMHomeViewProxy.h"
 #include "NMNummobookTableView.h"
@@ -21,6 +27,7 @@
 #include "ViewControllerExtensions.h"
 #include "ViewExtensions.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -65,13 +72,18 @@ QDateTime NMHomeViewController::now()
     return nowProvider() ? nowProvider()() : QDateTime::currentDateTime();
 }
 
-NMHomeViewController::NMHomeViewController(QObject *parent) : NMBaseController(parent)
+NMHomeViewController::NMHomeViewController(QObject *parent)
+    : NMBaseController(parent), motionManager_(std::make_unique<NMMotionManager>())
 {
     midnight_.setSingleShot(true);
     connect(&midnight_, &QTimer::timeout, this, [this] { dayChanged(); });
 }
 
-NMHomeViewController::~NMHomeViewController() = default;
+NMHomeViewController::~NMHomeViewController()
+{
+    AnimationManager::shared().cancel(accelerometerStart_);
+    NotificationCenter::defaultCenter().removeObservers(this);
+}
 
 qreal NMHomeViewController::heighForHeader() const
 {
@@ -91,14 +103,16 @@ void NMHomeViewController::setupSubviews()
     proxy_->reloadPageHandler = [this](NMNummobookTableView *) { reloadCurrentPage(); };
 
     headerView_ = new NMHomeHeaderView(v);
-    QObject::connect(headerView_->returnButton(), &QPushButton::clicked, this, [this] { doubleTapDay(); });
+    QObject::connect(headerView_->returnButton(), &QAbstractButton::clicked, this, [this] { doubleTapDay(); });
     headerView_->didTapDayHandler = [this](int offset) { recycleView_->setCurrentIndex(offset); };
 
     recycleView_ = new NMRecycleView(QRect(), kPageCount, 2);
     recycleView_->setViewAtIndexBlock([this](int) -> QWidget * { return createATableView(); });
     recycleView_->setViewsWillExchangeBlock([this](NMRecycleView *pager, QWidget *view, int delta) {
-        Q_UNUSED(pager);
-        // Pull-down headers of visible pages stop refreshing here once they exist.
+        for (QWidget *visible : pager->visibleViews())
+            if (auto *t = qobject_cast<NMNummobookTableView *>(visible))
+                if (t->nm_header() && t->nm_header()->isRefreshing())
+                    t->nm_header()->endRefreshing();
         auto *table = qobject_cast<NMNummobookTableView *>(view);
         if (!table)
             return;
@@ -122,6 +136,8 @@ void NMHomeViewController::setupSubviews()
             gFirstExchangeDone = true;
         }
         auto *table = qobject_cast<NMNummobookTableView *>(view);
+        if (!changed && table && table->nm_header() && table->nm_header()->loading())
+            return;
         const auto model = cacheModelWithIndex(dayCount_);
         headerView_->updateDayWithDate(dateWithIndex(dayCount_));
         if (table) {
@@ -132,17 +148,67 @@ void NMHomeViewController::setupSubviews()
         headerView_->update(model);
     });
 
+    bottomMenuBar_ = new NMBottomMenuBar;
+    connect(bottomMenuBar_->calendarButton(), &QAbstractButton::clicked, this, [this] { calendar(); });
+    connect(bottomMenuBar_->statisticButton(), &QAbstractButton::clicked, this, [this] { statistic(); });
+    connect(bottomMenuBar_->budgetButton(), &QAbstractButton::clicked, this, [this] { budget(); });
+
     const qreal headerHeight = heighForHeader();
     cashierReceiptView_ = new NMCashierReceiptView(
-        QRectF(0, headerHeight, v->width(), v->height() - headerHeight).toRect(), recycleView_, nullptr, v);
+        QRectF(0, headerHeight, v->width(), v->height() - headerHeight).toRect(), recycleView_, bottomMenuBar_, v);
+    QPointer<NMHomeViewController> self(this);
+    cashierReceiptView_->animatingBlock = [self] {
+        if (!self)
+            return;
+        const bool custom = NMUserDefaults::haveSetCustomThemeImage() && !ThemeManager::sharedInstance().isNight();
+        const QColor home = dk_homeBackgroundColor().current();
+        const double duration = NMUserDefaults::specialEffectEnabled() ? 0.55 : 0;
+        QWidget *view = self->view();
+        const QColor from = view->palette().color(QPalette::Window);
+        auto fade = BasicAnimation::make(0, 1, std::max(duration, AnimationManager::kFrame));
+        QPointer<NMHomeHeaderView> header(self->headerView_);
+        fade->setUpdateHandler([view, header, from, home, custom](double t) {
+            setBackground(view, lerp(from, home, t));
+            if (header)
+                setBackground(header, custom ? lerp(from, QColor(0, 0, 0, 0), t) : lerp(from, home, t));
+        });
+        AnimationManager::shared().add(view, QStringLiteral("entranceBackgroundAni"), fade);
+        self->headerView_->show(duration);
+    };
+    cashierReceiptView_->animationCompletion = [self](bool) {
+        if (!self)
+            return;
+        self->recycleView_->show();
+        self->presentCalculatorIfNeeded();
+        // The first-open check finds no legacy data to upgrade and goes on at once.
+        self->refresh();
+    };
     headerView_->setGeometry(QRectF(0, 0, v->width(), headerHeight).toRect());
     v->installEventFilter(this);
     recycleView_->build();
     v->setFocusProxy(recycleView_);
 
+    headerView_->hideAllSubViews();
     themeChanging();
     observeNotifications();
+    prepareSubviewsForEntranceAnimiation();
     scheduleDayChange();
+}
+
+void NMHomeViewController::prepareSubviewsForEntranceAnimiation()
+{
+    setBackground(view(), nm_mainColor());
+    setBackground(headerView_, nm_mainColor());
+    cashierReceiptView_->prepareSubviewsForEntranceAnimiation();
+}
+
+void NMHomeViewController::prepareSubviewsForPasscode()
+{
+    const QColor home = dk_homeBackgroundColor().current();
+    setBackground(view(), home);
+    setBackground(headerView_, home);
+    headerView_->hideAllSubViews();
+    cashierReceiptView_->prepareSubviewsForPasscode();
 }
 
 void NMHomeViewController::layoutSubviews()
@@ -159,6 +225,13 @@ bool NMHomeViewController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == view() && event->type() == QEvent::Resize && headerView_)
         layoutSubviews();
+    if (watched == view() && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_S && key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
+            motionManager_->shake();
+            return true;
+        }
+    }
     return NMBaseController::eventFilter(watched, event);
 }
 
@@ -172,6 +245,12 @@ NMNummobookTableView *NMHomeViewController::createATableView()
     auto *table = new NMNummobookTableView(QRect(0, 0, recycleView_->width(), 12));
     table->setDataSource(proxy_);
     table->setContentInset(QMargins(0, 0, 0, 78 + NMUsefulUtil::nm_safeAreaInsets().bottom()));
+    QPointer<NMHomeViewController> self(this);
+    QPointer<NMNummobookTableView> weakTable(table);
+    table->setNm_header(NMRefreshHeader::headerWithRefreshingBlock([self, weakTable](NMRefreshHeader *) {
+        if (self && weakTable)
+            self->presentCalculatorForTable(weakTable);
+    }));
     return table;
 }
 
@@ -224,6 +303,16 @@ void NMHomeViewController::observeNotifications()
        [this](const Notification &) { headerView_->reloadLineChartWhenWeekStartsOnDayChanged(); });
     on(QStringLiteral("kNMDidDeleteACategoryCompletionNotification"), [this](const Notification &) { _reloadData(); });
     on(QStringLiteral("kNMDidDeleteACategorySubTagCompletionNotification"), [this](const Notification &) { _reloadData(); });
+    on(QStringLiteral("kNMPasscodeVerificationCompletionNotification"), [this](const Notification &) {
+        startAccelerometer();
+        cashierReceiptView_->showEntranceAnimationWithDelay(0);
+    });
+    on(QStringLiteral("kNMPasscodeVerificationWillShowNotification"), [this](const Notification &) {
+        stopAccelerometer();
+        prepareSubviewsForPasscode();
+    });
+    on(kNightVersionThemeChangingNotification,
+       [this](const Notification &) { cashierReceiptView_->nightVersionThemeChanging(); });
     on(QString::fromLatin1(kDidBecomeActiveNotification), [this](const Notification &) {
         updateTableStatus();
         presentCalculatorIfNeeded();
@@ -236,8 +325,12 @@ void NMHomeViewController::observeNotifications()
 void NMHomeViewController::viewWillAppear(bool animated)
 {
     NMBaseController::viewWillAppear(animated);
-    if (fromKeepAccount_)
+    if (fromKeepAccount_) {
         fromKeepAccount_ = false;
+        showOrHideMouth(true, true);
+    }
+    if (isFirstShow_ && NMUserDefaults::haveSetPasscode())
+        prepareSubviewsForPasscode();
 }
 
 void NMHomeViewController::viewDidAppear(bool animated)
@@ -250,6 +343,9 @@ void NMHomeViewController::viewDidAppear(bool animated)
 void NMHomeViewController::viewWillDisappear(bool animated)
 {
     NMBaseController::viewWillDisappear(animated);
+    stopAccelerometer();
+    if (fromKeepAccount_)
+        showOrHideMouth(false, true);
 }
 
 void NMHomeViewController::refresh()
@@ -257,10 +353,64 @@ void NMHomeViewController::refresh()
     updateDataListAndReloadTable();
     updateTableStatus();
     if (isFirstShow_) {
-        // The entrance animation and the lock's wait start here once they exist.
         isFirstShow_ = false;
-        headerView_->show();
+        if (NMUserDefaults::haveSetPasscode()) {
+            // The lock's completion starts the entrance.
+            prepareSubviewsForPasscode();
+            return;
+        }
+        cashierReceiptView_->showEntranceAnimationWithDelay(1.0);
     }
+    startAccelerometer();
+}
+
+void NMHomeViewController::showOrHideMouth(bool show, bool animated)
+{
+    if (show)
+        headerView_->show(animated ? 0.55 : 0);
+    else
+        headerView_->hideAllSubViews(animated ? 0.55 : 0);
+    cashierReceiptView_->showOrHideMouth(show, animated);
+}
+
+void NMHomeViewController::startAccelerometer()
+{
+    AnimationManager::shared().cancel(accelerometerStart_);
+    QPointer<NMHomeViewController> self(this);
+    accelerometerStart_ = AnimationManager::shared().after(this, 1.0, [self] {
+        if (!self)
+            return;
+        self->accelerometerStart_ = 0;
+        self->motionManager_->startAccelerometerUpdatesForShakingWithHandler([self] {
+            if (self)
+                self->statistic();
+        });
+    });
+}
+
+void NMHomeViewController::stopAccelerometer()
+{
+    AnimationManager::shared().cancel(accelerometerStart_);
+    accelerometerStart_ = 0;
+    motionManager_->stopAccelerometerUpdatesForShaking();
+}
+
+void NMHomeViewController::calendar()
+{
+    nm_peekFeedback();
+    NMGobalModel::sharedInstance().setSelectedDay(headerView_->date());
+}
+
+void NMHomeViewController::statistic()
+{
+    nm_peekFeedback();
+    presentStatisticController(this);
+}
+
+void NMHomeViewController::budget()
+{
+    nm_peekFeedback();
+    presentBudgetController(this);
 }
 
 void NMHomeViewController::_reloadData()
@@ -380,13 +530,18 @@ void NMHomeViewController::updateTableStatus()
 
 void NMHomeViewController::presentCalculatorForShownDay()
 {
-    NMNummobookTableView *table = currentTableView();
-    if (!table)
-        return;
+    if (NMNummobookTableView *table = currentTableView())
+        presentCalculatorForTable(table);
+}
+
+void NMHomeViewController::presentCalculatorForTable(NMNummobookTableView *table)
+{
     SoundEffectManager::shared().playPull();
     fromKeepAccount_ = true;
     const QVariant day = table->nummobookModel() ? QVariant::fromValue(*table->nummobookModel()) : QVariant();
     presentCalculatorControllerWithRecord(this, day, headerView_, cashierReceiptView_, true, {});
+    if (table->nm_header())
+        table->nm_header()->endRefreshing();
 }
 
 void NMHomeViewController::presentCalculatorIfNeeded()
@@ -401,9 +556,11 @@ void NMHomeViewController::presentCalculatorIfNeeded()
     if (global.lastShortcutItemType() != 1)
         return;
     global.setLastShortcutItemType(0);
-    if (NMNummobookTableView *table = currentTableView())
+    if (NMNummobookTableView *table = currentTableView()) {
         table->setContentOffset({0, 0});
-    presentCalculatorForShownDay();
+        if (table->nm_header())
+            table->nm_header()->beginRefreshing();
+    }
 }
 
 // ---- Theme and day changes
@@ -418,9 +575,13 @@ void NMHomeViewController::themeChanging()
     QImage image;
     if (NMUserDefaults::haveSetCustomThemeImage() && !night)
         image = NMGobalModel::sharedInstance().customImage();
+    // The entrance sets the colours itself when it opens the mouth.
+    const bool entering = NMCashierReceiptView::isAnimating() && isFirstShow_;
     if (!image.isNull()) {
-        setBackground(headerView_, Qt::transparent);
-        setBackground(cashierReceiptView_, Qt::transparent);
+        if (!entering) {
+            setBackground(headerView_, Qt::transparent);
+            cashierReceiptView_->setBackgroundColor(Qt::transparent);
+        }
         auto *bg = qobject_cast<QLabel *>(customThemeBGImageView_.data());
         if (!bg) {
             bg = new QLabel(v);
@@ -436,10 +597,13 @@ void NMHomeViewController::themeChanging()
         nm_updateContextAnimation(bg, QStringLiteral("fade"), {}, 0.5);
     } else {
         delete customThemeBGImageView_;
-        setBackground(headerView_, home);
-        setBackground(cashierReceiptView_, home);
+        if (!entering) {
+            setBackground(headerView_, home);
+            cashierReceiptView_->setBackgroundColor(home);
+        }
     }
-    setBackground(v, home);
+    if (!entering)
+        setBackground(v, home);
 }
 
 void NMHomeViewController::scheduleDayChange()

@@ -16,12 +16,15 @@
 #include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace nm {
 
+class NMBottomMenuBar;
 class NMCashierReceiptView;
 class NMHomeHeaderView;
+class NMMotionManager;
 class NMHomeViewProxy;
 class NMNummobookTableView;
 class NMRecycleView;
@@ -72,11 +75,26 @@ public:
     void presentCalculatorIfNeeded();
     bool fromKeepAccount() const { return fromKeepAccount_; }
 
+    // The bottom bar's actions (the calendar picker stands in the home screen once it exists).
+    void calendar();
+    void statistic();
+    void budget();
+    // Shake detection on (after 1 s) and off; Ctrl+Shift+S stands for a shake.
+    void startAccelerometer();
+    void stopAccelerometer();
+    NMMotionManager *motionManager() const { return motionManager_.get(); }
+    // Closes or reopens the receipt's mouth (record entry opening and closing).
+    void showOrHideMouth(bool show, bool animated);
+    void prepareSubviewsForEntranceAnimiation();
+    void prepareSubviewsForPasscode();
+    bool isFirstShow() const { return isFirstShow_; }
+
     NMRecordStore &store() const { return NMRecordStore::sharedInstance(); }
     NMHomeHeaderView *headerView() const { return headerView_; }
     NMCashierReceiptView *cashierReceiptView() const { return cashierReceiptView_; }
     NMRecycleView *recycleView() const { return recycleView_; }
     NMHomeViewProxy *proxy() const { return proxy_; }
+    NMBottomMenuBar *bottomMenuBar() const { return bottomMenuBar_; }
     NMNummobookTableView *currentTableView() const;
 
     // The theme of the home colour or the custom background.
@@ -98,6 +116,7 @@ private:
     void onStoreAction(const StoreAction &action);
     void scheduleDayChange();
     void dayChanged();
+    void presentCalculatorForTable(NMNummobookTableView *table);
 
     int dayCount_ = 0;
     bool isFirstShow_ = true;
@@ -110,6 +129,9 @@ private:
     NMCashierReceiptView *cashierReceiptView_ = nullptr;
     NMRecycleView *recycleView_ = nullptr;
     NMHomeViewProxy *proxy_ = nullptr;
+    NMBottomMenuBar *bottomMenuBar_ = nullptr;
+    std::unique_ptr<NMMotionManager> motionManager_;
+    quint64 accelerometerStart_ = 0;
     QPointer<QWidget> customThemeBGImageView_;
     QTimer midnight_;
 };

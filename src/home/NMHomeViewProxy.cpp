@@ -70,8 +70,12 @@ void NMHomeViewProxy::scrollViewDidScroll(NMNummobookTableView *table)
     if (offset.y() - table->contentHeight() > -21.5)
         table->setContentOffset({offset.x(), table->contentHeight() - 9.5 - 12});
     const int bottom = NMUsefulUtil::nm_safeAreaInsets().bottom() + 78;
-    if (table->contentInset().bottom() < bottom)
-        table->setContentInset(QMargins(0, 0, 0, bottom));
+    if (table->contentInset().bottom() < bottom) {
+        // Only the bottom: a pull-down may be holding the list open at the top.
+        QMargins inset = table->contentInset();
+        inset.setBottom(bottom);
+        table->setContentInset(inset);
+    }
 }
 
 } // namespace nm

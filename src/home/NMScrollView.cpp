@@ -2,6 +2,7 @@
 
 #include "AnimationManager.h"
 #include "BasicAnimation.h"
+#include "NMRefreshHeader.h"
 
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -73,6 +74,17 @@ void NMScrollView::resizeEvent(QResizeEvent *)
     content_->resize(width(), content_->height());
     if (!dragging_ && offset_.y() > maximumOffsetY())
         applyOffset({offset_.x(), maximumOffsetY()});
+    emit resized();
+}
+
+void NMScrollView::setNm_header(NMRefreshHeader *header)
+{
+    if (header_ == header)
+        return;
+    delete header_;
+    header_ = header;
+    if (header_)
+        header_->installIn(this);
 }
 
 void NMScrollView::wheelEvent(QWheelEvent *e)
@@ -135,8 +147,9 @@ void NMScrollView::mouseReleaseEvent(QMouseEvent *e)
     tracking_ = false;
     if (dragging_) {
         dragging_ = false;
-        emit didEndDragging();
+        // Settled first, so that what the end of the drag starts (a pull-down) wins.
         settle();
+        emit didEndDragging();
         return;
     }
     if (e->button() == Qt::LeftButton)

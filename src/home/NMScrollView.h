@@ -12,6 +12,8 @@
 
 namespace nm {
 
+class NMRefreshHeader;
+
 class NMScrollView : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +35,9 @@ public:
     bool isTracking() const { return tracking_; }
     // Whether offsets past the ends spring back (true) or are clamped.
     void setBounces(bool bounces) { bounces_ = bounces; }
+    // The pull-down header above the content (owned by the view).
+    NMRefreshHeader *nm_header() const { return header_; }
+    void setNm_header(NMRefreshHeader *header);
 
 signals:
     void contentOffsetChanged(const QPointF &offset);
@@ -40,6 +45,7 @@ signals:
     void didEndDragging();
     // A press and release at pos (view coordinates) without a drag.
     void tapped(const QPointF &pos);
+    void resized();
 
 protected:
     // Hook for subclasses: the offset changed (content already moved).
@@ -63,6 +69,7 @@ private:
     bool dragging_ = false;
     QPointF pressPos_;
     QPointF lastPos_;
+    NMRefreshHeader *header_ = nullptr;
 };
 
 } // namespace nm

@@ -1,6 +1,7 @@
 #include "ImageExtensions.h"
 
 #include "DeviceProfile.h"
+#include "TemplateImage.h"
 #include "ThemeManager.h"
 
 #include <QBuffer>
@@ -157,16 +158,7 @@ ImagePicker nq_imageByRoundCornerRadius(qreal radius, int corners, const ColorPi
 
 QPixmap nm_templateImage(const QPixmap &image, const QColor &color)
 {
-    if (image.isNull())
-        return image;
-    QPixmap out(image.size());
-    out.setDevicePixelRatio(image.devicePixelRatio());
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    p.drawPixmap(0, 0, image);
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(QRect(QPoint(0, 0), image.size()), color);
-    return out;
+    return templateImage(image, color);
 }
 
 QImage circleImageWithColor(const QColor &color, const QSizeF &size, const QColor &borderColor, qreal borderWidth)

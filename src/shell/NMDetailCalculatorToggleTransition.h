@@ -21,6 +21,8 @@ public:
 class NMDetailCalculatorToggleTransition : public TransitioningDelegate {
 public:
     static NMDetailCalculatorToggleTransition &shared();
+    std::shared_ptr<NMDCPushAnimator> pushAnimator() const { return push_; }
+    std::shared_ptr<NMDCPopAnimator> popAnimator() const { return pop_; }
     std::shared_ptr<AnimatedTransitioning> animationControllerForPresented(ViewController *, ViewController *,
                                                                            ViewController *) override
     {

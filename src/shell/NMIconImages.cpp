@@ -31,6 +31,11 @@ const Entry kTable[] = {
     {"icon_edit", "outline/pencil"},
     {"icon_camera", "outline/camera"},
     {"icon_photo", "outline/photo"},
+    {"icon_return", "outline/arrow-back-up"},
+    {"icon_setting", "outline/settings"},
+    {"icon_calendar", "outline/calendar-event"},
+    {"icon_statistic", "outline/chart-pie"},
+    {"icon_budget", "outline/pig-money"},
 };
 
 QStringList iconRoots()

@@ -85,7 +85,9 @@ NMPopupLeftBarItem *NMPopupLeftBarItem::installIn(PopupController *popup)
         else
             weak->dismiss();
     });
-    dk_setTintColorPicker(item, dk_popupIconColor());
+    // The bar's tint: the popup icon grey in both versions (dk_popupIconColor is the cell
+    // background pair and would vanish on the sheet).
+    dk_setTintColorPicker(item, ColorPicker::constant(nm_popupIconColor()));
     item->setType(popup->stackCount() > 1 ? 1 : 0);
     popup->setLeftBarItem(item);
     QObject::connect(popup, &PopupController::stackChanged, item,

@@ -110,7 +110,9 @@ void NMRippleButton::commonInitWithText(const QString &text, const QRectF &frame
     textLabel_ = new Label(text, this);
     textLabel_->setTextAlignment(Qt::AlignCenter);
     textLabel_->setGeometry(rect());
-    textLabel_->setGraphicsEffect(new QGraphicsOpacityEffect(textLabel_));
+    auto *fade = new QGraphicsOpacityEffect(textLabel_);
+    fade->setEnabled(false);
+    textLabel_->setGraphicsEffect(fade);
     addTap();
 }
 
@@ -180,6 +182,9 @@ void NMRippleButton::handleTap()
         auto *effect = qobject_cast<QGraphicsOpacityEffect *>(textLabel_->graphicsEffect());
         auto dim = BasicAnimation::make(1, 0.4, 0.1, TimingCurve::Default);
         QPointer<QGraphicsOpacityEffect> e(effect);
+        // The effect only works while the title is dimmed; at rest the label paints itself.
+        if (e)
+            e->setEnabled(true);
         dim->setUpdateHandler([e](double v) { if (e) e->setOpacity(v); });
         QPointer<Label> label(textLabel_);
         dim->setCompletion([label, e](bool finished) {
@@ -187,6 +192,10 @@ void NMRippleButton::handleTap()
                 return;
             auto back = BasicAnimation::make(0.4, 1, 0.2, TimingCurve::Default);
             back->setUpdateHandler([e](double v) { if (e) e->setOpacity(v); });
+            back->setCompletion([e](bool done) {
+                if (done && e)
+                    e->setEnabled(false);
+            });
             AnimationManager::shared().add(label, QStringLiteral("titleAlpha"), back);
         });
         AnimationManager::shared().add(textLabel_, QStringLiteral("titleAlpha"), dim);

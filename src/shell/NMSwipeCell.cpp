@@ -2,12 +2,14 @@
 
 #include "AnimationManager.h"
 #include "BasicAnimation.h"
+#include "ColorExtensions.h"
 #include "FeedbackExtensions.h"
 #include "Glossmer.h"
 #include "NMActionButton.h"
 #include "NMIconImages.h"
 #include "NMSwipeCellDelegate.h"
 #include "PanGestureRecognizer.h"
+#include "PickerSetters.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -16,22 +18,13 @@ namespace nm {
 
 namespace {
 const QString kMoveKey = QStringLiteral("swipeAni");
-
-class TopView : public QWidget {
-public:
-    explicit TopView(QWidget *parent) : QWidget(parent)
-    {
-        setAutoFillBackground(true);
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, Qt::white);
-        setPalette(pal);
-    }
-};
 } // namespace
 
 NMSwipeCell::NMSwipeCell(QWidget *parent) : QWidget(parent)
 {
-    top_ = new TopView(this);
+    // White by day, the cells' night colour at night; subclasses restyle it.
+    top_ = new QWidget(this);
+    dk_setBackgroundColorPicker(top_, dk_cellBackgroundColor());
     pan_ = new PanGestureRecognizer(top_);
     pan_->setHandler([this](GestureRecognizer *) { panHandler(); });
     pan_->shouldBegin = [this](GestureRecognizer *) {

@@ -1,5 +1,9 @@
 #include "NMToast.h"
 
+#include "ColorExtensions.h"
+#include "FontExtensions.h"
+#include "MessageBanner.h"
+#include "PickerSetters.h"
 #include "ProgressHud.h"
 
 #include <QFontDatabase>
@@ -110,6 +114,15 @@ void NMToast::setShowContainer(QWidget *container)
 void NMToast::clearContainer()
 {
     ProgressHud::shared().setContainerView(nullptr);
+}
+
+void NMToast::topMessage(const QString &text)
+{
+    auto *banner = new MessageBanner(text, nm_normalFontWithSize(14));
+    dk_setColorPicker(banner, "textColor", dk_commonTextColor());
+    dk_setColorPicker(banner, "fillColor", dk_backgroundColor());
+    dk_setColorPicker(banner, "borderColor", ColorPicker::fromRGB(0xCCCCCC, 0x555555));
+    banner->showFor(ProgressHud::displayDuration(text));
 }
 
 void NMToast::lightMode()

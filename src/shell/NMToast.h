@@ -29,6 +29,11 @@ public:
     static void lightMode();
     static void darkMode();
 
+    // A small banner at the top right of the key window (MessageBanner): regular font 14,
+    // common text colour on the background colour, border #CCCCCC by day and #555555 at
+    // night; it stays as long as a toast of the same text would.
+    static void topMessage(const QString &text);
+
     // Called before the first toast; sets font, border and images once per process.
     static void configure();
 };

@@ -6,6 +6,7 @@
 #include "ControlExtensions.h"
 #include "DeviceProfile.h"
 #include "EngineSpringAnimation.h"
+#include "NMBlurEffectView.h"
 #include "PickerSetters.h"
 #include "SnapshotView.h"
 #include "SpringAnimation.h"
@@ -267,35 +268,11 @@ void nm_updateContextAnimation(QWidget *v, const QString &type, const QString &s
 
 void nm_fade(QWidget *v) { nm_updateContextAnimation(v, QStringLiteral("fade"), {}, 0.25); }
 
-namespace {
-class BlurEffectView : public QWidget {
-public:
-    BlurEffectView(int style, QWidget *parent) : QWidget(parent), style_(style)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        QColor c = style_ == 1 ? QColor(0x1B, 0x1D, 0x1F) : QColor(0xF7, 0xF7, 0xF7);
-        if (style_ == 2)
-            c = QColor(0xFF, 0xFF, 0xFF);
-        c.setAlphaF(0.85f);
-        p.fillRect(rect(), c);
-    }
-
-private:
-    int style_;
-};
-} // namespace
-
 QWidget *nm_addBlurEffect(QWidget *v, int style, const QColor &background)
 {
     if (!v)
         return nullptr;
-    auto *effect = new BlurEffectView(style, v);
+    auto *effect = new NMBlurEffectView(style, v);
     effect->lower();
     effect->show();
     nm_makeConstraintsEdgesEqualToSupperView(effect);
@@ -440,7 +417,12 @@ void nm_dismiss(QWidget *v, double duration)
     AnimationManager::shared().add(v, QStringLiteral("dismissAni"), a);
 }
 
-std::shared_ptr<Animation> nm_startShowAnimation(QWidget *v, AnimationDone completion)
+namespace {
+// The pop pair: opacity ("alphaAni") and scale ("scaleAni") from -> to, ease-out; the view
+// shows again at the end when visibleAtEnd. Starting values that are unset (negative) are
+// taken from the snapshot as it is now.
+std::shared_ptr<Animation> popAnimation(QWidget *v, qreal fromOpacity, qreal toOpacity, qreal fromScale,
+                                        qreal toScale, double duration, bool visibleAtEnd, AnimationDone completion)
 {
     if (!v)
         return nullptr;
@@ -448,21 +430,26 @@ std::shared_ptr<Animation> nm_startShowAnimation(QWidget *v, AnimationDone compl
     SnapshotView *s = snapshotFor(v);
     QPointer<SnapshotView> snap(s);
     QPointer<QWidget> view(v);
+    if (fromOpacity < 0)
+        fromOpacity = s->opacity();
+    if (fromScale < 0)
+        fromScale = s->scale();
     v->hide();
-    s->setTranslation({});
-    auto alpha = BasicAnimation::make(0.3, 1, 0.35, TimingCurve::EaseOut);
+    if (visibleAtEnd)
+        s->setTranslation({});
+    auto alpha = BasicAnimation::make(fromOpacity, toOpacity, duration, TimingCurve::EaseOut);
     alpha->setUpdateHandler([snap](double o) {
         if (snap)
             snap->setOpacity(o);
     });
-    auto scale = BasicAnimation::make(0.85, 1, 0.35, TimingCurve::EaseOut);
+    auto scale = BasicAnimation::make(fromScale, toScale, duration, TimingCurve::EaseOut);
     scale->setUpdateHandler([snap](double k) {
         if (snap)
             snap->setScale(k);
     });
-    scale->setCompletion([view, gen, completion](bool finished) {
+    scale->setCompletion([view, gen, visibleAtEnd, completion](bool finished) {
         if (finished)
-            endSnapshot(view, gen, true);
+            endSnapshot(view, gen, visibleAtEnd);
         if (completion)
             completion(finished);
     });
@@ -470,36 +457,16 @@ std::shared_ptr<Animation> nm_startShowAnimation(QWidget *v, AnimationDone compl
     AnimationManager::shared().add(v, QStringLiteral("scaleAni"), scale);
     return scale;
 }
+} // namespace
+
+std::shared_ptr<Animation> nm_startShowAnimation(QWidget *v, AnimationDone completion)
+{
+    return popAnimation(v, 0.3, 1, 0.85, 1, 0.35, true, std::move(completion));
+}
 
 std::shared_ptr<Animation> nm_startDismissAniation(QWidget *v, AnimationDone completion)
 {
-    if (!v)
-        return nullptr;
-    const int gen = nextGeneration(v);
-    SnapshotView *s = snapshotFor(v);
-    QPointer<SnapshotView> snap(s);
-    QPointer<QWidget> view(v);
-    const qreal o0 = s->opacity(), k0 = s->scale();
-    v->hide();
-    auto alpha = BasicAnimation::make(o0, 0, 0.25, TimingCurve::EaseOut);
-    alpha->setUpdateHandler([snap](double o) {
-        if (snap)
-            snap->setOpacity(o);
-    });
-    auto scale = BasicAnimation::make(k0, 0.85, 0.25, TimingCurve::EaseOut);
-    scale->setUpdateHandler([snap](double k) {
-        if (snap)
-            snap->setScale(k);
-    });
-    scale->setCompletion([view, gen, completion](bool finished) {
-        if (finished)
-            endSnapshot(view, gen, false);
-        if (completion)
-            completion(finished);
-    });
-    AnimationManager::shared().add(v, QStringLiteral("alphaAni"), alpha);
-    AnimationManager::shared().add(v, QStringLiteral("scaleAni"), scale);
-    return scale;
+    return popAnimation(v, -1, 0, -1, 0.85, 0.25, false, std::move(completion));
 }
 
 void nm_pop_showWithCompletion(QWidget *v, AnimationDone completion)

@@ -68,8 +68,9 @@ QPainterPath nm_roundedPath(const QRectF &r, qreal radius, int corners);
 void nm_updateContextAnimation(QWidget *v, const QString &type = QStringLiteral("fade"),
                                const QString &subtype = {}, double duration = 0.25);
 void nm_fade(QWidget *v);
-// A translucent effect layer behind the view's children, filling it; style 0 light, 1 dark,
-// 2 extra light. Sets the view's background colour when colour is valid. Returns the layer.
+// A blur of what lies behind the view (NMBlurEffectView) at the back of its children, filling
+// it; style 0 extra light, 1 light, 2 dark. Sets the view's background colour when colour is
+// valid. Returns the effect view.
 QWidget *nm_addBlurEffect(QWidget *v, int style, const QColor &background = {});
 
 // --- Glyph buttons ---

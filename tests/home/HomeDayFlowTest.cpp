@@ -1,4 +1,6 @@
 #include "HomeTestSupport.h"
+#include "BouncyButton.h"
+#include "NMBalanceLabel.h"
 #include "Label.h"
 #include "NMHomeFlowCell.h"
 #include "NMHomeHeaderView.h"
@@ -130,7 +132,8 @@ TEST_F(HomeDayFlowTest, EachPageShowsItsDayNewestFirstAndStopsAtTheBounds)
     EXPECT_TRUE(table()->dataList().empty());
     page(+1);
     EXPECT_EQ(shownDay(), QDate(2018, 1, 2));
-    // The return-to-today button.
+    // The return-to-today button (once its pop-in has ended).
+    step(0.2);
     QTest::mouseClick(home->headerView()->returnButton(), Qt::LeftButton);
     EXPECT_EQ(home->dayCount(), 0);
     EXPECT_EQ(shownDay(), today);
@@ -152,10 +155,11 @@ TEST_F(HomeDayFlowTest, StoreChangesReachTheRowsWhenTheScreenShowsAgain)
         EXPECT_EQ(home->pendingUpdateType(), NMHomeViewController::Insert);
         EXPECT_EQ(rowMd5s().size(), 2);
     });
-    step(0.5);
+    step(1.0);
     EXPECT_EQ(rowMd5s(), (QStringList{newer.md5, added.md5, older.md5}));
     EXPECT_EQ(home->pendingUpdateType(), NMHomeViewController::None);
-    EXPECT_EQ(home->headerView()->balanceLabel()->text(), "-$35.25");
+    // No sign: the expense colour tells the direction.
+    EXPECT_EQ(home->headerView()->balanceLabel()->text(), "$35.25");
 
     // Edit the amount and remark: the row shows the new values in its place.
     throughEntry([&] {
@@ -185,7 +189,7 @@ TEST_F(HomeDayFlowTest, StoreChangesReachTheRowsWhenTheScreenShowsAgain)
     step(1.0);
     EXPECT_FALSE(table()->isAnimatingRows());
     EXPECT_EQ(visibleTags(), (QStringList{"Food 6.00", "Food 10.00"}));
-    EXPECT_EQ(home->headerView()->balanceLabel()->text(), "-$16.00");
+    EXPECT_EQ(home->headerView()->balanceLabel()->text(), "$16.00");
 
     // Add to another day: this page stays as it is; that day's page shows the record.
     const QDate tomorrow = today.addDays(1);

@@ -29,6 +29,12 @@ QByteArray photoBytes(QColor color)
 
 class HomeScreenshotTest : public HomeTest {
 protected:
+    // Renders after finished stand-ins (snapshots of ended animations) are gone.
+    void render(const QString &name)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        nmtest::renderToPng(host.get(), name);
+    }
     void fillTenRecords(const QDate &day)
     {
         const QStringList keys{"nm_tag_food", "nm_tag_drinks", "nm_tag_groceries", "nm_tag_shopping", "nm_tag_transport",
@@ -86,4 +92,49 @@ TEST_F(HomeScreenshotTest, DayWithTenRecordsAndEmptyDayByDayAndNight)
         QCoreApplication::sendEvent(table, &move);
     }
     nmtest::renderToPng(host.get(), "home_paging_mid_drag");
+}
+
+TEST_F(HomeScreenshotTest, FullWeekByDayAndNightEntranceAndPopover)
+{
+    const QDate today(2024, 6, 12);
+    NMHomeViewController::setNowForTesting([today] { return QDateTime(today, QTime(20, 30)); });
+    fillTenRecords(today);
+    // Every day of the week has expenses; Tuesday also an income.
+    const double amounts[] = {42.10, 18.00, 96.40, 0, 27.35, 64.00, 12.50};
+    const QDate sunday = today.addDays(-3);
+    for (int i = 0; i < 7; ++i) {
+        if (sunday.addDays(i) == today)
+            continue;
+        auto category = NMCategoryModel::create("nm_tag_food", NMCategoryModel::kWayCost, "#e0861a");
+        ASSERT_TRUE(category.saveOrUpdate());
+        file(makeRecord(category, QString::number(amounts[i], 'f', 2), QDateTime(sunday.addDays(i), QTime(12, 0)),
+                        "Lunch"));
+    }
+    file(makeRecord(salary, "250.00", QDateTime(sunday.addDays(2), QTime(9, 0)), {}, true));
+
+    // During the entrance: the tongue out of the mouth, then the receipt sliding down.
+    showHome(false);
+    step(1.35);
+    render("home_entrance_tongue");
+    step(0.75);
+    render("home_entrance_mouth_open");
+    step(0.2);
+    render("home_entrance_slide");
+    step(2.0);
+    QCoreApplication::processEvents();
+    step(1.0);
+    render("home_week_full_day");
+    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Night);
+    step(1.0);
+    render("home_week_full_night");
+    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
+    step(1.0);
+
+    // The popover over the week's first day (kept inside the window), and over a later day.
+    home->jumpToDate(QDateTime(sunday, QTime(12, 0)));
+    step(1.2);
+    render("home_balance_popover_left_edge");
+    home->jumpToDate(QDateTime(sunday.addDays(5), QTime(12, 0)));
+    step(1.2);
+    render("home_balance_popover_after_today");
 }

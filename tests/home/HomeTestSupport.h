@@ -8,6 +8,7 @@
 #include "HapticEngine.h"
 #include "NMBackgroundWorker.h"
 #include "NMBaseNavigationController.h"
+#include "NMCashierReceiptView.h"
 #include "NMCategoryModel.h"
 #include "NMDatabase.h"
 #include "NMDateUtil.h"
@@ -96,6 +97,7 @@ protected:
         nm::HapticEngine::setShared(std::move(h));
         NMRecordStore::sharedInstance().reset();
         nm::NMHomeViewController::resetFirstExchangeForTesting();
+        nm::NMCashierReceiptView::setIsAnimating(false);
         food = NMCategoryModel::create(QStringLiteral("nm_tag_food"), NMCategoryModel::kWayCost, QStringLiteral("#e0861a"));
         car = NMCategoryModel::create(QStringLiteral("nm_tag_car"), NMCategoryModel::kWayCost, QStringLiteral("#4a90e2"));
         salary = NMCategoryModel::create(QStringLiteral("Salary"), NMCategoryModel::kWayEarn, QStringLiteral("#03a64a"),
@@ -119,8 +121,9 @@ protected:
         nm::db::Configuration::resetDefault();
     }
 
-    // Shows a new home screen as the root of a window of 375 × 667.
-    nm::NMHomeViewController *showHome()
+    // Shows a new home screen as the root of a window of 375 × 667, by default after its
+    // entrance animation (1 s delay, tongue, mouth, receipt slide).
+    nm::NMHomeViewController *showHome(bool finishEntrance = true)
     {
         host = std::make_unique<nm::WindowHost>();
         host->resize(375, 667);
@@ -129,6 +132,8 @@ protected:
         host->setRootViewController(nav);
         host->show();
         QCoreApplication::processEvents();
+        if (finishEntrance)
+            step(3.0);
         return home;
     }
 

@@ -3,6 +3,10 @@
 #include "NMBaseNavigationController.h"
 #include "NMBasePresentNavController.h"
 #include "NMCommonToggleTransition.h"
+#include "NMHomeCalculatorToggleTransition.h"
+#include "NMHSPushAnimator.h"
+#include "NMDetailCalculatorToggleTransition.h"
+#include "DeviceProfile.h"
 #include "NMPresentAnimator.h"
 #include "NMScreenRegistry.h"
 #include "NMUserDefaults.h"
@@ -265,4 +269,218 @@ TEST_F(ScreensTest, SettingsOpenAsSheetAndEscapeClosesThem)
     QTest::keyClick(host.get(), Qt::Key_Escape);
     step(0.5);
     EXPECT_EQ(host->topPresentedViewController(), root);
+}
+
+namespace {
+CanvasItem *itemNamed(TransitionCanvas *canvas, const QString &name)
+{
+    for (CanvasItem *i : canvas->items())
+        if (i->name == name)
+            return i;
+    return nullptr;
+}
+} // namespace
+
+TEST_F(ScreensTest, EntryGrowsOutOfTheReceiptAndShrinksBackIntoIt)
+{
+    // The closing's end state, read when its animation has ended, before the completion block.
+    struct End {
+        QRectF pictureFrame, receiptFrame;
+        double pictureOpacity = -1, receiptOpacity = -1;
+    } popEnd;
+    auto pop = NMHomeCalculatorToggleTransition::shared().popAnimator();
+    auto popCompletion = pop->completion;
+    pop->completionSet([&, popCompletion](TransitionCanvas *c, CanvasItem *from, CanvasItem *to, bool finished) {
+        popEnd = {pop->fromView->frame, pop->bottomItem->frame, pop->fromView->opacity, pop->bottomItem->opacity};
+        popCompletion(c, from, to, finished);
+    });
+
+    auto *home = new Recorder(&log, "home");
+    host->setRootViewController(home);
+    auto *header = new QWidget(home->view());
+    header->setGeometry(0, 20, 375, 180);
+    auto *receipt = new QWidget(home->view());
+    receipt->setObjectName(QStringLiteral("receipt"));
+    receipt->setGeometry(20, 300, 335, 250);
+    receipt->setAutoFillBackground(true);
+    receipt->show();
+    header->show();
+    int completions = 0;
+    presentCalculatorControllerWithRecord(home, QStringLiteral("20241027"), header, receipt, true,
+                                          [&] { ++completions; });
+    auto *canvas = host->findChild<TransitionCanvas *>();
+    ASSERT_TRUE(canvas);
+    CanvasItem *entry = itemNamed(canvas, "to");
+    CanvasItem *slip = itemNamed(canvas, "receipt");
+    ASSERT_TRUE(entry && slip);
+    auto push = NMHomeCalculatorToggleTransition::shared().pushAnimator();
+    // The entry screen shows first inside the receipt's rectangle, transparent.
+    EXPECT_TRUE(push->maskLayer);
+    ASSERT_TRUE(entry->clip);
+    EXPECT_EQ(*entry->clip, QRectF(20, 300, 335, 250));
+    EXPECT_NEAR(entry->opacity, 0, 1e-9);
+    step(0.125);
+    EXPECT_GT(entry->clip->width(), 335);
+    EXPECT_LT(entry->clip->width(), 375);
+    EXPECT_GT(entry->opacity, 0);
+    EXPECT_LT(slip->opacity, 1);
+    // The visible area reaches the whole screen at 0.25 s; the fade runs to 0.55 s.
+    step(0.13);
+    EXPECT_EQ(*entry->clip, QRectF(0, 0, 375, 667));
+    EXPECT_LT(entry->opacity, 1);
+    step(0.25);
+    EXPECT_TRUE(host->isTransitioning());
+    EXPECT_EQ(completions, 0);
+    step(0.05);
+    EXPECT_FALSE(host->isTransitioning());
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(push->maskLayer);
+    ViewController *entryScreen = host->topPresentedViewController();
+    ASSERT_NE(entryScreen, home);
+    EXPECT_EQ(static_cast<NMPlaceholderController *>(entryScreen)->screenName(), "NMKeepAccountsController");
+    EXPECT_TRUE(entryScreen->view()->isVisible());
+    EXPECT_TRUE(receipt->isVisible());
+    EXPECT_EQ(played("sweapback.wav"), 0);
+
+    // Closing: the sweep-back sound once; the entry picture collapses into the receipt's
+    // rectangle and fades while the receipt returns from full screen to its place.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the opening's canvas
+    nm_popAction(entryScreen);
+    canvas = host->findChild<TransitionCanvas *>();
+    ASSERT_TRUE(canvas);
+    EXPECT_EQ(played("sweapback.wav"), 1);
+    CanvasItem *picture = itemNamed(canvas, "entrySnapshot");
+    slip = itemNamed(canvas, "receipt");
+    ASSERT_TRUE(picture && slip);
+    EXPECT_EQ(slip->frame, QRectF(0, 0, 375, 667));
+    EXPECT_NEAR(slip->opacity, 0, 1e-9);
+    step(0.2);
+    EXPECT_LT(picture->frame.width(), 375);
+    EXPECT_GT(picture->frame.width(), 335);
+    EXPECT_GT(slip->opacity, 0);
+    step(0.3499);
+    EXPECT_TRUE(host->isTransitioning());
+    step(0.01);
+    EXPECT_EQ(popEnd.pictureFrame, QRectF(20, 300, 335, 250));
+    EXPECT_DOUBLE_EQ(popEnd.pictureOpacity, 0);
+    EXPECT_EQ(popEnd.receiptFrame, QRectF(20, 300, 335, 250));
+    EXPECT_DOUBLE_EQ(popEnd.receiptOpacity, 1);
+    EXPECT_FALSE(host->isTransitioning());
+    EXPECT_EQ(host->topPresentedViewController(), home);
+    EXPECT_TRUE(receipt->isVisible());
+    EXPECT_EQ(played("sweapback.wav"), 1);
+    pop->completionSet(popCompletion);
+}
+
+TEST_F(ScreensTest, EditingFromTheDetailZoomsTheDetailAwayAndBack)
+{
+    // The end states, read when each animation has ended and before the completion block runs.
+    struct End {
+        double fromScale = 0, fromOpacity = -1, toScale = 0, toOpacity = -1;
+    } pushEnd, popEnd;
+    auto watch = [](std::shared_ptr<NMBaseAnimator> animator, End *end) {
+        auto original = animator->completion;
+        animator->completionSet([original, end](TransitionCanvas *c, CanvasItem *from, CanvasItem *to, bool finished) {
+            *end = {from->scaleX, from->opacity, to->scaleX, to->opacity};
+            original(c, from, to, finished);
+        });
+        return original;
+    };
+    auto &dc = NMDetailCalculatorToggleTransition::shared();
+    auto pushCompletion = watch(dc.pushAnimator(), &pushEnd);
+    auto popCompletion = watch(dc.popAnimator(), &popEnd);
+
+    auto *detail = new Recorder(&log, "detail");
+    host->setRootViewController(detail);
+    presentCalculatorControllerFromFDCWithRecord(detail, QStringLiteral("20241027"), QStringLiteral("md5"), true, {});
+    auto *canvas = host->findChild<TransitionCanvas *>();
+    ASSERT_TRUE(canvas);
+    CanvasItem *entry = itemNamed(canvas, "to");
+    CanvasItem *card = itemNamed(canvas, "from");
+    ASSERT_TRUE(entry && card);
+    // The detail lies over the entry screen, which starts at 0.95.
+    EXPECT_EQ(canvas->items().back(), card);
+    EXPECT_DOUBLE_EQ(entry->scaleX, 0.95);
+    step(0.2);
+    EXPECT_GT(entry->scaleX, 0.95);
+    EXPECT_LT(entry->scaleX, 1);
+    EXPECT_GT(card->scaleX, 1);
+    EXPECT_LT(card->scaleX, 1.2);
+    EXPECT_GT(card->opacity, 0);
+    EXPECT_LT(card->opacity, 1);
+    step(0.3499);
+    EXPECT_TRUE(host->isTransitioning());
+    step(0.01);
+    EXPECT_FALSE(host->isTransitioning());
+    EXPECT_DOUBLE_EQ(pushEnd.toScale, 1);
+    EXPECT_DOUBLE_EQ(pushEnd.fromScale, 1.2);
+    EXPECT_DOUBLE_EQ(pushEnd.fromOpacity, 0);
+    ViewController *entryScreen = host->topPresentedViewController();
+    ASSERT_NE(entryScreen, detail);
+    EXPECT_EQ(played("sweapback.wav"), 0); // opening is silent
+
+    // Closing: the detail zooms in from the screen scale while the entry screen shrinks.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the opening's canvas
+    nm_popAction(entryScreen);
+    canvas = host->findChild<TransitionCanvas *>();
+    ASSERT_TRUE(canvas);
+    EXPECT_EQ(played("sweapback.wav"), 1);
+    card = itemNamed(canvas, "to");
+    entry = itemNamed(canvas, "from");
+    ASSERT_TRUE(entry && card);
+    EXPECT_EQ(canvas->items().back(), card);
+    EXPECT_NEAR(card->scaleX, DeviceProfile::current().scale(), 1e-9);
+    EXPECT_NEAR(card->opacity, 0, 1e-9);
+    step(0.2);
+    EXPECT_LT(card->scaleX, 2);
+    EXPECT_GT(card->scaleX, 1);
+    EXPECT_LT(entry->scaleX, 1);
+    step(0.3499);
+    EXPECT_TRUE(host->isTransitioning());
+    step(0.01);
+    EXPECT_FALSE(host->isTransitioning());
+    EXPECT_DOUBLE_EQ(popEnd.toScale, 1);
+    EXPECT_DOUBLE_EQ(popEnd.toOpacity, 1);
+    EXPECT_DOUBLE_EQ(popEnd.fromScale, 0.95);
+    EXPECT_EQ(host->topPresentedViewController(), detail);
+    EXPECT_TRUE(detail->view()->isVisible());
+    EXPECT_EQ(played("sweapback.wav"), 1);
+    dc.pushAnimator()->completionSet(pushCompletion);
+    dc.popAnimator()->completionSet(popCompletion);
+}
+
+TEST_F(ScreensTest, StripsPushRisesTwentyStripsAndEndsWithTheLastOne)
+{
+    struct StripsDelegate : NavigationControllerDelegate {
+        std::shared_ptr<NMHSPushAnimator> push = std::make_shared<NMHSPushAnimator>();
+        std::shared_ptr<AnimatedTransitioning> animationControllerForOperation(NavigationController *,
+                                                                               NavigationOperation op,
+                                                                               ViewController *,
+                                                                               ViewController *) override
+        {
+            return op == NavigationOperation::Push ? push : nullptr;
+        }
+    } strips;
+    // Strip i waits i x 0.02 s except the last, which goes first: the transition ends with it.
+    strips.push->delayForPiece = [](int i) { return i == NMHSPushAnimator::kPieceCount - 1 ? 0.0 : 0.02 * i; };
+    std::vector<CanvasItem *> handed;
+    strips.push->animatingBlock = [&](const std::vector<CanvasItem *> &pieces) { handed = pieces; };
+
+    auto *home = new Recorder(&log, "home");
+    auto *nav = new NMBaseNavigationController(home);
+    host->setRootViewController(nav);
+    nav->setDelegate(&strips);
+    nav->pushViewController(new Recorder(&log, "stats"), true);
+    ASSERT_EQ(handed.size(), 20u);
+    EXPECT_EQ(handed, strips.push->pieces);
+    EXPECT_DOUBLE_EQ(handed[0]->frame.width(), 375.0 / 20);
+    EXPECT_DOUBLE_EQ(handed[19]->frame.right(), 375);
+    EXPECT_DOUBLE_EQ(handed[19]->frame.height(), 667);
+    step(0.3);
+    EXPECT_LT(handed[19]->translateY, -100); // on its way up
+    EXPECT_DOUBLE_EQ(handed[18]->translateY, 0); // still waiting (0.36 s)
+    step(0.26);
+    EXPECT_FALSE(nav->isTransitioning());
+    EXPECT_EQ(nav->viewControllers().size(), 2);
+    nav->setDelegate(nullptr);
 }

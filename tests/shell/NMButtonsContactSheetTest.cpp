@@ -126,7 +126,10 @@ TEST(NMButtonsContactSheet, DayAndNight)
         host.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
         buildSheet(&host);
-        EXPECT_TRUE(QFile::exists(nmtest::renderToPng(&host, night ? "shellkit3b_buttons_night" : "shellkit3b_buttons_day")));
+        const QString mode = night ? "night" : "day";
+        for (const qreal scale : {1.0, 2.0})
+            EXPECT_TRUE(QFile::exists(
+                nmtest::renderToPng(&host, QStringLiteral("shellkit3b_buttons_%1_%2x").arg(mode).arg(scale), scale)));
 
         QWidget panel;
         panel.resize(375, 400);
@@ -139,7 +142,9 @@ TEST(NMButtonsContactSheet, DayAndNight)
         AnimationManager::shared().advance(2.0);
         EXPECT_TRUE(warning->isShaken());
         EXPECT_DOUBLE_EQ(warning->backgroundAlpha(), 1.0);
-        EXPECT_TRUE(QFile::exists(nmtest::renderToPng(&panel, night ? "shellkit3b_warning_night" : "shellkit3b_warning_day")));
+        for (const qreal scale : {1.0, 2.0})
+            EXPECT_TRUE(QFile::exists(
+                nmtest::renderToPng(&panel, QStringLiteral("shellkit3b_warning_%1_%2x").arg(mode).arg(scale), scale)));
     }
     ThemeManager::sharedInstance().reset();
     AnimationManager::shared().reset(false);

@@ -1,8 +1,13 @@
 // The bottom sheet: showing, drag to close or spring back, outside taps, single dismissal.
 
 #include "AnimationManager.h"
+#include "DragSupport.h"
 #include "NMDragArrowView.h"
+#include "NMPopupLeftBarItem.h"
 #include "NMPopupView.h"
+#include "PopupController.h"
+#include "ThemeManager.h"
+#include "ViewController.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -40,16 +45,7 @@ protected:
     // Presses on the sheet and moves in the popup view, which stays put.
     void drag(NMPopupView *sheet, int dy)
     {
-        QWidget *c = sheet->contentView();
-        const QPoint local(100, 50);
-        const QPoint p = c->mapTo(sheet, local);
-        QTest::mousePress(c, Qt::LeftButton, {}, local);
-        step(0.02);
-        QTest::mouseMove(sheet, p + QPoint(0, dy > 0 ? 12 : -12));
-        step(0.02);
-        QTest::mouseMove(sheet, p + QPoint(0, dy));
-        step(0.02);
-        QTest::mouseRelease(sheet, Qt::LeftButton, {}, p + QPoint(0, dy));
+        nmtest::dragVertically(sheet->contentView(), QPoint(100, 50), sheet, dy, [this] { step(0.02); });
     }
 
     QWidget host;
@@ -180,4 +176,37 @@ TEST(NMDragArrowView, BendsToItsMaxAngle)
     EXPECT_NEAR(arrow.maxAngle(), 0.576, 1e-3);
     arrow.setProgress(-2.0 / 3.0);
     EXPECT_NEAR(arrow.progress(), -2.0 / 3.0, 1e-12);
+}
+
+TEST(NMPopupLeftBarItem, CancelOnTheFirstScreenBackOnPushedOnesInTheBarsGrey)
+{
+    AnimationManager::shared().reset(true);
+    QWidget host;
+    host.resize(375, 667);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    auto *popup = new PopupController(new ViewController);
+    popup->setStyle(PopupController::Style::BottomSheet);
+    NMPopupLeftBarItem *item = NMPopupLeftBarItem::installIn(popup);
+    popup->presentInView(&host);
+    AnimationManager::shared().advance(1.0);
+    EXPECT_EQ(item->imageName(), "icon_cancel");
+    EXPECT_EQ(item->tintColor(), QColor(0x9B, 0x9B, 0x9B));
+    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Night);
+    EXPECT_EQ(item->tintColor(), QColor(0x9B, 0x9B, 0x9B));
+    ThemeManager::sharedInstance().reset();
+
+    popup->pushViewController(new ViewController, true);
+    AnimationManager::shared().advance(1.0);
+    EXPECT_EQ(item->type(), 1u);
+    EXPECT_EQ(item->imageName(), "icon_back_arrow");
+    item->click(); // back
+    AnimationManager::shared().advance(1.0);
+    EXPECT_EQ(popup->stackCount(), 1);
+    EXPECT_EQ(item->imageName(), "icon_cancel");
+    item->click(); // cancel
+    EXPECT_EQ(popup->state(), PopupController::State::Dismissing);
+    AnimationManager::shared().advance(1.0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    AnimationManager::shared().reset(false);
 }

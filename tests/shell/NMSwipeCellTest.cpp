@@ -3,6 +3,7 @@
 #include "AnimationManager.h"
 #include "NMActionButton.h"
 #include "NMSwipeCell.h"
+#include "ThemeManager.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -118,4 +119,15 @@ TEST_F(NMSwipeCellTest, ConfirmingButtonNeedsTwoTaps)
     EXPECT_EQ(deletes, 1);
     QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(30, 27));
     EXPECT_EQ(edits, 1); // no confirmation asked
+}
+
+TEST_F(NMSwipeCellTest, TopViewTakesTheCellColourOfTheThemeVersion)
+{
+    QWidget *top = cell->topContentView();
+    EXPECT_EQ(top->palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_TRUE(top->autoFillBackground());
+    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Night);
+    EXPECT_EQ(top->palette().color(QPalette::Window), QColor(0x07, 0x07, 0x07));
+    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
+    EXPECT_EQ(top->palette().color(QPalette::Window), QColor(Qt::white));
 }

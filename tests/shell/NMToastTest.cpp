@@ -1,8 +1,10 @@
 #include "AnimationManager.h"
+#include "MessageBanner.h"
 #include "NMToast.h"
 #include "PhoneWindow.h"
 #include "ProgressHud.h"
 #include "TestSupport.h"
+#include "ThemeManager.h"
 #include "WindowHost.h"
 
 #include <QPushButton>
@@ -96,4 +98,45 @@ TEST_F(NMToastTest, ContainerAndPictures)
         EXPECT_EQ(ProgressHud::shared().parentWidget(), host.get());
         nmtest::renderToPng(host.get(), QString::fromLatin1(c.name));
     }
+}
+
+TEST_F(NMToastTest, TopMessageSlidesInAtTheTopRightStaysAndGoes)
+{
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    const QString text = QStringLiteral("Synced 12 records");
+    NMToast::topMessage(text);
+    auto *banner = host->findChild<MessageBanner *>();
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->text(), text);
+    const QFontMetrics fm(banner->font());
+    EXPECT_EQ(banner->width(), fm.horizontalAdvance(text) + 25);
+    EXPECT_EQ(banner->height(), fm.height() + 8);
+    EXPECT_EQ(banner->x(), 375 - banner->width() - 15);
+    EXPECT_EQ(banner->y(), -100);
+    AnimationManager::shared().advance(0.125);
+    EXPECT_GT(banner->y(), -100);
+    EXPECT_LT(banner->y(), 35);
+    AnimationManager::shared().advance(0.125);
+    EXPECT_EQ(banner->y(), 20 + 15);
+    // Clicks reach the screen below it.
+    QTest::mouseClick(host->childAt(banner->geometry().center()), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(clicked.count(), 1);
+    for (ThemeVersion v : {ThemeVersion::Normal, ThemeVersion::Night}) {
+        ThemeManager::sharedInstance().setThemeVersion(v);
+        EXPECT_EQ(banner->borderColor(), v == ThemeVersion::Night ? QColor("#555555") : QColor("#CCCCCC"));
+        button->hide();
+        nmtest::renderToPng(host.get(), v == ThemeVersion::Night ? "top_message_night" : "top_message_day");
+        button->show();
+    }
+    ThemeManager::sharedInstance().reset();
+    // It stays as long as a toast of the same text, then slides back up and goes.
+    const double stay = ProgressHud::displayDuration(text);
+    AnimationManager::shared().advance(stay - 0.01);
+    EXPECT_EQ(banner->y(), 35);
+    AnimationManager::shared().advance(0.02);
+    AnimationManager::shared().advance(0.3);
+    EXPECT_EQ(banner->y(), -100);
+    QPointer<MessageBanner> gone(banner);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(gone);
 }

@@ -1,6 +1,7 @@
 // The popup controller: bottom sheet presentation, push and pop, dismissal and drag to dismiss.
 
 #include "AnimationManager.h"
+#include "DragSupport.h"
 #include "PopupController.h"
 #include "ViewController.h"
 
@@ -56,15 +57,7 @@ protected:
     // Presses in w and moves in w's parent, which stays put while w follows the drag.
     void drag(QWidget *w, int dy)
     {
-        QWidget *fixed = w->parentWidget();
-        const QPoint p = w->mapTo(fixed, QPoint(w->width() / 2, 20));
-        QTest::mousePress(w, Qt::LeftButton, {}, QPoint(w->width() / 2, 20));
-        step(0.02);
-        QTest::mouseMove(fixed, p + QPoint(0, dy > 0 ? 12 : -12));
-        step(0.02);
-        QTest::mouseMove(fixed, p + QPoint(0, dy));
-        step(0.02);
-        QTest::mouseRelease(fixed, Qt::LeftButton, {}, p + QPoint(0, dy));
+        nmtest::dragVertically(w, QPoint(w->width() / 2, 20), w->parentWidget(), dy, [this] { step(0.02); });
     }
 
     QWidget host;

@@ -2,15 +2,13 @@
 
 #include "AnimationManager.h"
 
-#include <QLineF>
-
 namespace nm {
 
-LongPressGestureRecognizer::LongPressGestureRecognizer(QWidget *view) : GestureRecognizer(view) {}
+LongPressGestureRecognizer::LongPressGestureRecognizer(QWidget *view) : StationaryGestureRecognizer(view) {}
 
 void LongPressGestureRecognizer::touchBegan(const QPointF &global, double)
 {
-    start_ = global;
+    markStart(global);
     AnimationManager::shared().cancel(timer_);
     timer_ = AnimationManager::shared().after(this, duration_, [this] {
         timer_ = 0;
@@ -22,7 +20,7 @@ void LongPressGestureRecognizer::touchBegan(const QPointF &global, double)
 void LongPressGestureRecognizer::touchMoved(const QPointF &global, double)
 {
     if (state() == State::Possible) {
-        if (QLineF(start_, global).length() > allowable_) {
+        if (movedTooFar(global)) {
             AnimationManager::shared().cancel(timer_);
             transition(State::Failed);
         }

@@ -3,19 +3,17 @@
 // minimumPressDuration (0.5 s of the animation clock); Changed on moves after that; Ended on
 // release. Moving too far or releasing early fails it.
 
-#include "GestureRecognizer.h"
+#include "StationaryGestureRecognizer.h"
 
 namespace nm {
 
-class LongPressGestureRecognizer : public GestureRecognizer {
+class LongPressGestureRecognizer : public StationaryGestureRecognizer {
     Q_OBJECT
 public:
     explicit LongPressGestureRecognizer(QWidget *view);
 
     double minimumPressDuration() const { return duration_; }
     void setMinimumPressDuration(double seconds) { duration_ = seconds; }
-    qreal allowableMovement() const { return allowable_; }
-    void setAllowableMovement(qreal points) { allowable_ = points; }
 
 protected:
     void touchBegan(const QPointF &global, double time) override;
@@ -26,8 +24,6 @@ protected:
 
 private:
     double duration_ = 0.5;
-    qreal allowable_ = 10;
-    QPointF start_;
     quint64 timer_ = 0;
 };
 

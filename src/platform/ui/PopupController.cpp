@@ -159,6 +159,29 @@ void PopupController::setCornerRadius(double r)
         container_->update();
 }
 
+PopupController::BarAppearance &PopupController::appearance()
+{
+    static BarAppearance look;
+    return look;
+}
+
+void PopupController::tintBarItem(QWidget *item)
+{
+    const QColor tint = appearance().tintColor;
+    if (tint.isValid() && item->property("tintColor").isValid())
+        item->setProperty("tintColor", tint);
+}
+
+void PopupController::setBarAppearance(const BarAppearance &appearance)
+{
+    PopupController::appearance() = appearance;
+}
+
+PopupController::BarAppearance PopupController::barAppearance()
+{
+    return appearance();
+}
+
 void PopupController::setNavigationBarHidden(bool hidden)
 {
     barHidden_ = hidden;
@@ -192,6 +215,7 @@ void PopupController::setLeftBarItem(QWidget *item)
     leftItem_ = item;
     if (item && bar_) {
         item->setParent(bar_);
+        tintBarItem(item);
         item->show();
     }
     layoutAll();
@@ -293,11 +317,18 @@ void PopupController::presentInView(QWidget *host, std::function<void()> complet
     QFont f = title_->font();
     f.setBold(true);
     f.setPixelSize(16);
-    title_->setFont(f);
-    if (!titleColor_.isNull())
+    const BarAppearance &look = appearance();
+    title_->setFont(look.titleFont == QFont() ? f : look.titleFont);
+    if (!titleColor_.isNull()) {
         setTitleColorPicker(titleColor_);
+    } else if (look.titleColor.isValid()) {
+        QPalette pal = title_->palette();
+        pal.setColor(QPalette::WindowText, look.titleColor);
+        title_->setPalette(pal);
+    }
     if (leftItem_) {
         leftItem_->setParent(bar_);
+        tintBarItem(leftItem_);
         leftItem_->show();
     }
     if (handle_) {
@@ -387,29 +418,7 @@ void PopupController::pushViewController(ViewController *content, bool animated)
     popping_ = false;
     heightFrom_ = oldH;
     heightTo_ = contentSizeFor(content).height();
-    QPointer<ViewController> incoming = content;
-    auto finish = [this, incoming] {
-        transition_ = 1;
-        if (outgoing_) {
-            outgoing_->view()->hide();
-            outgoing_->viewDidDisappear(true);
-        }
-        if (incoming)
-            incoming->viewDidAppear(true);
-        outgoing_ = nullptr;
-        layoutAll();
-    };
-    if (!animated || !old) {
-        finish();
-    } else {
-        auto t = BasicAnimation::make(0, 1, 0.35, TimingCurve::EaseInEaseOut);
-        t->setUpdateHandler([this](double v) {
-            transition_ = v;
-            layoutAll();
-        });
-        t->setCompletion([finish](bool) { finish(); });
-        AnimationManager::shared().add(this, kTransitionKey, t);
-    }
+    runTransition(content, animated && old);
     emit stackChanged(stackCount());
 }
 
@@ -438,34 +447,42 @@ void PopupController::popViewController(bool animated)
     popping_ = true;
     heightFrom_ = old ? contentSizeFor(old).height() : 0;
     heightTo_ = contentSizeFor(top).height();
-    QPointer<ViewController> incoming = top;
-    auto finish = [this, incoming] {
+    runTransition(top, animated);
+    emit stackChanged(stackCount());
+}
+
+void PopupController::runTransition(ViewController *incoming, bool animated)
+{
+    // The incoming screen slides in over 0.35 s; a popped screen leaves and is released.
+    QPointer<ViewController> in = incoming;
+    auto finish = [this, in] {
         transition_ = 1;
         if (outgoing_) {
             outgoing_->view()->hide();
             outgoing_->viewDidDisappear(true);
-            if (outgoing_->parent() == this)
-                outgoing_->deleteLater();
-            else
-                outgoing_->view()->setParent(nullptr);
+            if (popping_) {
+                if (outgoing_->parent() == this)
+                    outgoing_->deleteLater();
+                else
+                    outgoing_->view()->setParent(nullptr);
+            }
         }
-        if (incoming)
-            incoming->viewDidAppear(true);
+        if (in)
+            in->viewDidAppear(true);
         outgoing_ = nullptr;
         layoutAll();
     };
     if (!animated) {
         finish();
-    } else {
-        auto t = BasicAnimation::make(0, 1, 0.35, TimingCurve::EaseInEaseOut);
-        t->setUpdateHandler([this](double v) {
-            transition_ = v;
-            layoutAll();
-        });
-        t->setCompletion([finish](bool) { finish(); });
-        AnimationManager::shared().add(this, kTransitionKey, t);
+        return;
     }
-    emit stackChanged(stackCount());
+    auto t = BasicAnimation::make(0, 1, 0.35, TimingCurve::EaseInEaseOut);
+    t->setUpdateHandler([this](double v) {
+        transition_ = v;
+        layoutAll();
+    });
+    t->setCompletion([finish](bool) { finish(); });
+    AnimationManager::shared().add(this, kTransitionKey, t);
 }
 
 void PopupController::finishTransitionNow()

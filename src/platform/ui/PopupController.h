@@ -69,6 +69,15 @@ public:
     void setDimAlpha(double a) { dimAlpha_ = a; }
 
     // Navigation bar.
+    // The look every popup's bar takes when it is presented (unset parts keep the defaults:
+    // bold 16 title, the title picker). An explicit setTitleColorPicker wins over the colour.
+    struct BarAppearance {
+        QFont titleFont;
+        QColor titleColor;
+        QColor tintColor; // of a left bar item with a "tintColor" property
+    };
+    static void setBarAppearance(const BarAppearance &appearance);
+    static BarAppearance barAppearance();
     QWidget *navigationBar() const;
     static constexpr double kNavigationBarHeight = 44;
     void setNavigationBarHidden(bool hidden);
@@ -116,6 +125,8 @@ private:
     class Container;
     friend class Overlay;
     friend class Container;
+    static BarAppearance &appearance();
+    static void tintBarItem(QWidget *item);
     void layoutAll();
     QSizeF contentSizeFor(ViewController *content) const;
     void adopt(ViewController *content);
@@ -123,6 +134,7 @@ private:
     void updateTitle();
     void handlePan();
     void setOffset(double offset);
+    void runTransition(ViewController *incoming, bool animated);
     void finishTransitionNow();
 
     Style style_ = Style::FormSheet;

@@ -2,15 +2,13 @@
 
 #include "AnimationManager.h"
 
-#include <QLineF>
-
 namespace nm {
 
 namespace {
 constexpr double kTapInterval = 0.35;
 }
 
-TapGestureRecognizer::TapGestureRecognizer(QWidget *view) : GestureRecognizer(view)
+TapGestureRecognizer::TapGestureRecognizer(QWidget *view) : StationaryGestureRecognizer(view)
 {
     setDiscrete(true);
 }
@@ -19,12 +17,12 @@ void TapGestureRecognizer::touchBegan(const QPointF &global, double time)
 {
     if (count_ > 0 && time - lastRelease_ > kTapInterval)
         count_ = 0;
-    start_ = global;
+    markStart(global);
 }
 
 void TapGestureRecognizer::touchMoved(const QPointF &global, double)
 {
-    if (QLineF(start_, global).length() > allowable_) {
+    if (movedTooFar(global)) {
         count_ = 0;
         transition(State::Failed);
     }

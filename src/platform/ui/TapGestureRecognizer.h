@@ -3,19 +3,17 @@
 // numberOfTapsRequired > 1 the taps must follow within 0.35 s each. Discrete: Ended on the
 // last release, Failed on too much movement or a late tap.
 
-#include "GestureRecognizer.h"
+#include "StationaryGestureRecognizer.h"
 
 namespace nm {
 
-class TapGestureRecognizer : public GestureRecognizer {
+class TapGestureRecognizer : public StationaryGestureRecognizer {
     Q_OBJECT
 public:
     explicit TapGestureRecognizer(QWidget *view);
 
     int numberOfTapsRequired() const { return taps_; }
     void setNumberOfTapsRequired(int taps) { taps_ = taps; }
-    qreal allowableMovement() const { return allowable_; }
-    void setAllowableMovement(qreal points) { allowable_ = points; }
 
 protected:
     void touchBegan(const QPointF &global, double time) override;
@@ -26,8 +24,6 @@ protected:
 private:
     int taps_ = 1;
     int count_ = 0;
-    qreal allowable_ = 10;
-    QPointF start_;
     double lastRelease_ = -1;
 };
 

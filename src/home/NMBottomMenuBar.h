@@ -1,0 +1,41 @@
+#pragma once
+// The bar at the foot of the home receipt: settings, calendar and statistics icon buttons on
+// the right and the budget button on the left. The settings button acts by itself; the home
+// screen wires the other three.
+
+#include <QAbstractButton>
+#include <QWidget>
+
+namespace nm {
+
+class NMBottomMenuBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit NMBottomMenuBar(QWidget *parent = nullptr);
+
+    QAbstractButton *settingButton() const { return settingButton_; }
+    QAbstractButton *calendarButton() const { return calendarButton_; }
+    QAbstractButton *statisticButton() const { return statisticButton_; }
+    // Stands for the budget screen's own button until it exists: the budget icon, 44 high.
+    QAbstractButton *budgetButton() const { return budgetButton_; }
+    // The budget button's height: 78 while a budget shows, 44 without one.
+    void setBudgetStates(bool hasBudget);
+
+    // Opens the settings screen over the screen the user sees.
+    void setting();
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    QAbstractButton *buttonWithImageNamed(const QString &name);
+    void layoutButtons();
+
+    QAbstractButton *settingButton_;
+    QAbstractButton *calendarButton_;
+    QAbstractButton *statisticButton_;
+    QAbstractButton *budgetButton_;
+    int budgetHeight_ = 44;
+};
+
+} // namespace nm

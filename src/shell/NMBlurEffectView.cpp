@@ -1,0 +1,100 @@
+#include "NMBlurEffectView.h"
+
+#include "ImageExtensions.h"
+
+#include <QPainter>
+
+namespace nm {
+
+namespace {
+constexpr qreal kBlurRadius = 5;
+constexpr qreal kSaturation = 1.8;
+// Set while the picture behind a blur is rendered: blurs met on the way paint nothing.
+bool grabbing = false;
+
+// A widget's own background is drawn only when it fills it (windows always do).
+QWidget::RenderFlags backgroundFlag(const QWidget *w)
+{
+    return w->isWindow() || w->autoFillBackground() ? QWidget::DrawWindowBackground : QWidget::RenderFlags();
+}
+
+// Paints into image what lies behind w, whose top-left lands at offset.
+void renderBehind(QImage &image, const QWidget *w, const QPoint &offset)
+{
+    QWidget *parent = w->parentWidget();
+    if (!parent)
+        return;
+    const bool parentOpaque = parent->isWindow() || parent->autoFillBackground()
+                              || parent->testAttribute(Qt::WA_OpaquePaintEvent);
+    if (!parentOpaque)
+        renderBehind(image, parent, offset - w->pos());
+    const QRect area = w->geometry();
+    parent->render(&image, offset, QRegion(area), backgroundFlag(parent));
+    for (QObject *o : parent->children()) {
+        if (o == w)
+            break; // children() is in stacking order, bottom first
+        auto *sibling = qobject_cast<QWidget *>(o);
+        if (!sibling || !sibling->isVisible() || sibling->isWindow())
+            continue;
+        const QRect overlap = area & sibling->geometry();
+        if (overlap.isEmpty())
+            continue;
+        sibling->render(&image, offset + overlap.topLeft() - area.topLeft(),
+                        QRegion(overlap.translated(-sibling->pos())),
+                        backgroundFlag(sibling) | QWidget::DrawChildren);
+    }
+}
+} // namespace
+
+NMBlurEffectView::NMBlurEffectView(int style, QWidget *parent) : QWidget(parent), style_(style)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+}
+
+QColor NMBlurEffectView::tintColor(int style)
+{
+    switch (style) {
+    case Dark:
+        return QColor(0x12, 0x13, 0x15, 165);
+    case Light:
+        return QColor(255, 255, 255, 80);
+    default:
+        return QColor(255, 255, 255, 185);
+    }
+}
+
+QImage NMBlurEffectView::grabBehind(const QWidget *view, qreal pixelRatio)
+{
+    const QSize px = (QSizeF(view->size()) * pixelRatio).toSize();
+    if (px.isEmpty())
+        return {};
+    QImage image(px, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::transparent);
+    const bool outer = !grabbing;
+    grabbing = true;
+    renderBehind(image, view, QPoint());
+    if (outer)
+        grabbing = false;
+    return image;
+}
+
+void NMBlurEffectView::paintEvent(QPaintEvent *)
+{
+    if (grabbing)
+        return;
+    QPainter p(this);
+    const QImage behind = grabBehind(this, devicePixelRatioF());
+    const QImage blurred = behind.isNull()
+                               ? QImage()
+                               : applyBlurWithCrop(behind, QRectF(QPointF(), QSizeF(behind.size())),
+                                                   QSizeF(size()), kBlurRadius, tintColor(style_), kSaturation);
+    if (blurred.isNull()) {
+        p.fillRect(rect(), tintColor(style_));
+        return;
+    }
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(rect()), blurred);
+}
+
+} // namespace nm
