@@ -17,6 +17,9 @@
 #include "BouncyButton.h"
 #include "NMHomeHeaderView.h"
 #include "NMHomeViewProxy.h"
+#include "NMIntroGuideManager.h"
+#include "NMScrollView.h"
+#include "ZTInfiniteLineChart.h"
 #include "NMNummobookTableView.h"
 #include "NMRecycleView.h"
 #include "NMToast.h"
@@ -179,6 +182,7 @@ void NMHomeViewController::setupSubviews()
         if (!self)
             return;
         self->recycleView_->show();
+        self->layoutIntroGuides();
         self->presentCalculatorIfNeeded();
         // The first-open check finds no legacy data to upgrade and goes on at once.
         self->refresh();
@@ -542,6 +546,23 @@ void NMHomeViewController::presentCalculatorForTable(NMNummobookTableView *table
     presentCalculatorControllerWithRecord(this, day, headerView_, cashierReceiptView_, true, {});
     if (table->nm_header())
         table->nm_header()->endRefreshing();
+}
+
+void NMHomeViewController::layoutIntroGuides()
+{
+    QWidget *v = view();
+    auto frameOf = [v](QWidget *w) { return QRectF(QPointF(w->mapTo(v, QPoint(0, 0))), QSizeF(w->size())); };
+    const QList<QRectF> frames = {frameOf(headerView_->lineChart()), frameOf(cashierReceiptView_),
+                                  frameOf(bottomMenuBar_->budgetButton()), frameOf(bottomMenuBar_->statisticButton()),
+                                  frameOf(bottomMenuBar_->calendarButton())};
+    NMIntroGuideManager::layoutIntroGuideIfNeedWithViewController(this, NMIntroGuideManager::Home, frames);
+    NMIntroGuideManager::layoutDragDownOperationGuideIfNeedInView(
+        recycleView_, [this](NMIntroGuideManager::ScrollHandler handler) {
+            recycleView_->setCurrentScrollViewDidScroll([handler](QWidget *scrollView) {
+                if (auto *scroll = qobject_cast<NMScrollView *>(scrollView))
+                    handler(scroll->contentOffset().y());
+            });
+        });
 }
 
 void NMHomeViewController::presentCalculatorIfNeeded()

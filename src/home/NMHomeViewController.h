@@ -73,6 +73,8 @@ public:
     // Record entry for the day shown (the pull-down's action), and the pending quick entry.
     void presentCalculatorForShownDay();
     void presentCalculatorIfNeeded();
+    // The first-run guide of the home screen and the drag-down tip (after the entrance).
+    void layoutIntroGuides();
     bool fromKeepAccount() const { return fromKeepAccount_; }
 
     // The bottom bar's actions (the calendar picker stands in the home screen once it exists).

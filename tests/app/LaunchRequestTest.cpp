@@ -68,7 +68,13 @@ TEST_F(LaunchRequestTest, ASecondLaunchHandsTheRequestToTheRunningInstance)
         ASSERT_TRUE(nmtest::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second.exitCode(), 0);
-        ASSERT_TRUE(nmtest::waitUntil([] { return currentScreenName() == "NMKeepAccountsController"; }, 5000));
+        // The request arrives through the event loop; the opening runs on the animation clock.
+        ASSERT_TRUE(nmtest::waitUntil(
+            [this] {
+                step(0.1);
+                return currentScreenName() == "NMKeepAccountsController";
+            },
+            10000));
         settle();
         EXPECT_EQ(currentScreenName(), "NMKeepAccountsController");
         // Back to the home screen for the next request.
