@@ -31,6 +31,8 @@ const Entry kTable[] = {
     {"icon_edit", "outline/pencil"},
     {"icon_camera", "outline/camera"},
     {"icon_photo", "outline/photo"},
+    {"icon_tag_delete", "outline/trash"},
+    {"icon_tag_edit", "outline/pencil"},
 };
 
 QStringList iconRoots()

@@ -178,7 +178,7 @@ TEST_F(KeepAccountPresenterTest, PhotoIsStoredAsTheRecordsAttachmentAndRemovedOn
     edit.setImage(QImage());
     edit.inputString("Del");
     edit.inputString("5");
-    edit.drawerView()->textView->setPlainText("lunch");
+    edit.drawerView()->setRemark("lunch");
     NMKeepAccountPresenter editor;
     editor.setScreen(&edit);
     editor.setRecord(day(QDate::currentDate()));
