@@ -23,6 +23,8 @@ NMCategoryPickerView::NMCategoryPickerView(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     dk_followTheme(this);
+    // Cells made while the grid is being shown would inherit its disabled updates.
+    ensureCells();
     auto &center = NotificationCenter::defaultCenter();
     const auto main = NotificationCenter::Delivery::MainThread;
     center.addObserver(this, QString::fromLatin1(kNMCloudDidRemoveACategoryNotification),
@@ -101,6 +103,7 @@ void NMCategoryPickerView::ensureCells()
         auto *cell = new NMCategoryCell(this);
         connect(cell, &NMCategoryCell::tapped, this, [this, i] { tapSlot(i); });
         cell->installEventFilter(this);
+        cell->show();
         cells_.push_back(cell);
     }
 }

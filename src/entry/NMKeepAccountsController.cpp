@@ -168,6 +168,8 @@ void NMKeepAccountsController::setupSubviews()
     v->installEventFilter(this);
     v->setFocusPolicy(Qt::StrongFocus);
     layoutViews();
+    // Keys made while the view is being shown would inherit its disabled updates.
+    keyboard_->layoutIfNeeded();
 }
 
 void NMKeepAccountsController::layoutViews()
