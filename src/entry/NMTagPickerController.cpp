@@ -141,10 +141,12 @@ void NMTagPickerController::reloadRows()
     if (!rowsView_)
         return;
     for (NMTagCell *c : cells_)
-        c->deleteLater();
+        c->hide(), c->deleteLater();
     cells_.clear();
+    rowsView_->resize(view()->width(), int(tagList_.size()) * kRowHeight);
     for (int row = 0; row < tagList_.size(); ++row) {
         auto *cell = new NMTagCell(rowsView_);
+        cell->setGeometry(0, row * kRowHeight, view()->width(), kRowHeight);
         QPointer<NMTagPickerController> self(this);
         auto *del = NMActionButton::actionButtonWithImageName(
             QStringLiteral("icon_tag_delete"), QColor(240, 65, 44), actionBackground(),
@@ -229,8 +231,13 @@ void NMTagPickerController::showEmptyViewIfNeed()
 
 bool NMTagPickerController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (isViewLoaded() && watched == view() && event->type() == QEvent::Resize)
-        layoutRows();
+    if (isViewLoaded() && watched == view() && event->type() == QEvent::Resize) {
+        // Swipe rows lay out their content once, for their first width: make them again.
+        if (!cells_.empty() && cells_.front()->width() != view()->width())
+            reloadRows();
+        else
+            layoutRows();
+    }
     const bool mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove
                        || event->type() == QEvent::MouseButtonRelease;
     if (watched == rowsView_ && reordering_ && mouse) {
