@@ -53,15 +53,6 @@ protected:
         EntryTest::TearDown();
     }
 
-    static NMNummoModel dayOf(const QDate &date)
-    {
-        NMNummoModel d;
-        d.dayStr = date.toString("yyyyMMdd");
-        d.accountName = "DEFAULT";
-        d.createdTime = QDateTime(date, QTime(9, 30));
-        return d;
-    }
-
     // Opens the entry screen for a day (and a record to edit) as the home screen and the
     // detail card do, without animation.
     NMKeepAccountsController *open(const QDate &date, const std::optional<NMSingleRecordModel> &edited = std::nullopt)
