@@ -4,6 +4,7 @@
 #include "NMBackgroundWorker.h"
 #include "NMCashierReceiptView.h"
 #include "NMHomeViewController.h"
+#include "NMKeepAccountsController.h"
 #include "NMRecordStore.h"
 #include "NMWidgetDataWriter.h"
 
@@ -11,7 +12,7 @@
 
 namespace nm {
 
-void registerFeatureScreens() {}
+void registerFeatureScreens() { NMKeepAccountsController::registerScreen(); }
 
 std::unique_ptr<AppDelegate> makeAppDelegate()
 {

@@ -17,9 +17,6 @@ NMCalculatorScreen::NMCalculatorScreen(QWidget *parent) : QWidget(parent)
 {
     drawer_ = new NMDrawerView(this);
     calculator_.onExpressionError = [](const QString &key) { NMToast::toastErrorInfo(NMLocalizedString(key)); };
-    drawer_->categoryPickerView->didSelectCategoryHandler = [this](const NMCategoryModel &) {
-        showSelectedCategoryTitle();
-    };
     badgeColor_ = nm_numberKeyboardKeyOutHighedColor();
     setBadgeColor(badgeColor_);
     inputString(QStringLiteral("0"));
@@ -54,6 +51,7 @@ void NMCalculatorScreen::inputString(const QString &key)
 void NMCalculatorScreen::setAmountText(const QString &amount)
 {
     nm_setNumber(drawer_->priceLabel, amount.isEmpty() ? QStringLiteral("0.00") : amount, false, false, true);
+    drawer_->layoutViews();
 }
 
 QString NMCalculatorScreen::result() const
@@ -61,7 +59,7 @@ QString NMCalculatorScreen::result() const
     return drawer_->priceLabel->text().remove(QLatin1Char(','));
 }
 
-QString NMCalculatorScreen::remark() const { return drawer_->textView->toPlainText(); }
+QString NMCalculatorScreen::remark() const { return drawer_->remark(); }
 QString NMCalculatorScreen::tagKey() const { return drawer_->tagKey; }
 QString NMCalculatorScreen::expression() const { return drawer_->lastestExpressionLabel->text(); }
 QString NMCalculatorScreen::iconName() const { return drawer_->categoryPickerView->iconName(); }
@@ -76,21 +74,17 @@ std::optional<NMCategoryModel> NMCalculatorScreen::selectedCategory() const
 
 QString NMCalculatorScreen::tagStr() const
 {
-    const QString shown = drawer_->tagLabel->text();
-    if (nm_tagWithTagKey(drawer_->tagKey) == shown) {
-        if (auto c = selectedCategory())
-            return c->title;
-        return drawer_->tagKey;
-    }
-    return shown;
+    if (const auto &tag = drawer_->selectedTag())
+        return *tag;
+    if (auto c = selectedCategory())
+        return c->title;
+    return drawer_->tagKey;
 }
 
 void NMCalculatorScreen::showSelectedCategoryTitle()
 {
-    if (auto c = selectedCategory()) {
-        drawer_->tagKey = c->title;
-        drawer_->tagLabel->setText(nm_tagWithTagKey(c->title));
-    }
+    if (auto c = selectedCategory())
+        drawer_->showCategoryTitle(c->title, false);
 }
 
 void NMCalculatorScreen::changeToIncomeState(bool income, const std::optional<NMCategoryModel> &category)
@@ -120,6 +114,7 @@ void NMCalculatorScreen::applyBackground()
     QPalette pal = drawer_->colorBgView->palette();
     pal.setColor(QPalette::Window, backgroundColor());
     drawer_->colorBgView->setPalette(pal);
+    drawer_->lastestExpressionLabel->updateColor(backgroundColor());
 }
 
 void NMCalculatorScreen::setBadgeColor(const QColor &c)
@@ -147,19 +142,20 @@ void NMCalculatorScreen::updatePriceRemarkLabelStatus()
 
 void NMCalculatorScreen::updateContentWithModel(const NMSingleRecordModel &record)
 {
-    const QString placeholder = NMLocalizedString(QStringLiteral("remark")) + QStringLiteral("...");
-    drawer_->textView->setPlaceholderText(placeholder);
-    drawer_->textView->setPlainText(record.remark);
-    drawer_->remarkLabel->setText(record.remark.isEmpty() ? placeholder : record.remark);
+    drawer_->setRemark(record.remark);
     setAmountText(NMCalculator::formatResult(record.number));
     changeToIncomeState(record.positive, record.categoryModel);
     updatePriceRemarkLabelStatus();
     drawer_->lastestExpressionLabel->setText(record.expression.isEmpty() ? QStringLiteral("0") : record.expression);
     if (record.categoryModel) {
         drawer_->categoryPickerView->setSelectedCategory(*record.categoryModel);
-        drawer_->tagKey = record.categoryModel->title;
+        drawer_->showCategoryTitle(record.categoryModel->title, false);
+        // A record filed under a tag keeps that tag chosen.
+        if (!record.categoryTitle.isEmpty() && record.categoryTitle != record.categoryModel->title)
+            drawer_->setSelectedTag(record.categoryTitle);
+    } else {
+        drawer_->tagLabel->setText(record.getDisplayTitle());
     }
-    drawer_->tagLabel->setText(record.getDisplayTitle());
     if (NMCalculator::hasExpression(record.expression))
         drawer_->showExpression();
     else
@@ -169,7 +165,7 @@ void NMCalculatorScreen::updateContentWithModel(const NMSingleRecordModel &recor
         setImage(photo);
 }
 
-void NMCalculatorScreen::updateSubTagString(const QString &text) { drawer_->tagLabel->setText(text); }
+void NMCalculatorScreen::updateSubTagString(const QString &text) { drawer_->setSelectedTag(text); }
 
 void NMCalculatorScreen::setImage(const QImage &image)
 {

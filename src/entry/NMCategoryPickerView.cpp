@@ -1,6 +1,11 @@
 #include "NMCategoryPickerView.h"
 
 #include "ColorExtensions.h"
+#include "Database.h"
+#include "Glossmer.h"
+#include "NMToast.h"
+#include "NotificationCenter.h"
+#include "FeedbackExtensions.h"
 #include "NMCategoryHelper.h"
 #include "PickerSetters.h"
 #include "SoundEffectManager.h"
@@ -12,11 +17,82 @@
 #include <cmath>
 
 using namespace nm;
+using nm::NMToast;
 
 NMCategoryPickerView::NMCategoryPickerView(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     dk_followTheme(this);
+    // Cells made while the grid is being shown would inherit its disabled updates.
+    ensureCells();
+    auto &center = NotificationCenter::defaultCenter();
+    const auto main = NotificationCenter::Delivery::MainThread;
+    center.addObserver(this, QString::fromLatin1(kNMCloudDidRemoveACategoryNotification),
+                       [this](const Notification &n) { didRemoveCategory(n.object.toMap().value(QStringLiteral("primaryID")).toString()); },
+                       main);
+    center.addObserver(this, QString::fromLatin1(kNMCloudDidUpdateACategoryNotification),
+                       [this](const Notification &n) { didUpdateCategory(n.object.toString()); }, main);
+    center.addObserver(this, QStringLiteral("com.nummo.notifications.icloud.first.engine.didend"),
+                       [this](const Notification &) { firstSyncDidEnd(); }, main);
+}
+
+NMCategoryPickerView::~NMCategoryPickerView() { NotificationCenter::defaultCenter().removeObservers(this); }
+
+void NMCategoryPickerView::notifySelection()
+{
+    if (selected_ && didSelectCategoryHandler)
+        didSelectCategoryHandler(*selected_);
+}
+
+void NMCategoryPickerView::didRemoveCategory(const QString &primaryID)
+{
+    const auto it = std::find_if(categories_.begin(), categories_.end(),
+                                 [&](const NMCategoryModel &c) { return c.primaryID == primaryID; });
+    if (primaryID.isEmpty() || it == categories_.end())
+        return;
+    categories_.erase(it);
+    page_ = std::clamp(page_, 0, pageCount() - 1);
+    if (selected_ && selected_->primaryID == primaryID) {
+        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("data_category_chose_been_deleted")));
+        selected_.reset();
+        if (!categories_.empty())
+            setSelectedCategory(categories_.front());
+        notifySelection();
+    }
+    refreshCells();
+}
+
+void NMCategoryPickerView::didUpdateCategory(const QString &primaryID)
+{
+    db::Database *db = db::Database::defaultDatabase();
+    const auto stored = db && !primaryID.isEmpty() ? db->object<NMCategoryModel>(primaryID) : std::nullopt;
+    if (!stored)
+        return;
+    for (auto &c : categories_) {
+        if (c.primaryID != primaryID || c.title.isEmpty())
+            continue;
+        c = *stored;
+        if (selected_ && selected_->primaryID == primaryID) {
+            selected_ = *stored;
+            notifySelection();
+        }
+        refreshCells();
+        return;
+    }
+}
+
+void NMCategoryPickerView::firstSyncDidEnd()
+{
+    if (!isIncome_)
+        return;
+    categories_ = *isIncome_ ? NMCategoryHelper::userCategoryListForEarning(true)
+                             : NMCategoryHelper::userCategoryListForCosting(true);
+    selected_.reset();
+    page_ = 0;
+    if (!categories_.empty())
+        selected_ = categories_.front();
+    refreshCells();
+    notifySelection();
 }
 
 void NMCategoryPickerView::ensureCells()
@@ -26,6 +102,8 @@ void NMCategoryPickerView::ensureCells()
     for (int i = 0; i < itemsPerPage(); ++i) {
         auto *cell = new NMCategoryCell(this);
         connect(cell, &NMCategoryCell::tapped, this, [this, i] { tapSlot(i); });
+        cell->installEventFilter(this);
+        cell->show();
         cells_.push_back(cell);
     }
 }
@@ -146,8 +224,8 @@ void NMCategoryPickerView::tapSlot(int slot)
     const size_t index = size_t(page_ * itemsPerPage() + slot);
     if (index >= categories_.size())
         return;
+    nm_peekFeedback();
     selected_ = categories_[index];
-    SoundEffectManager::shared().playLightClick();
     refreshCells();
     if (didSelectCategoryHandler)
         didSelectCategoryHandler(*selected_);
@@ -195,11 +273,54 @@ void NMCategoryPickerView::wheelEvent(QWheelEvent *e)
     e->accept();
 }
 
-void NMCategoryPickerView::mousePressEvent(QMouseEvent *e) { pressPos_ = e->position(); }
-
-void NMCategoryPickerView::mouseReleaseEvent(QMouseEvent *e)
+void NMCategoryPickerView::mousePressEvent(QMouseEvent *e)
 {
-    const qreal dx = e->position().x() - pressPos_.x();
-    if (std::abs(dx) > 30)
-        setCurrentPage(page_ + (dx < 0 ? 1 : -1));
+    pressPos_ = e->globalPosition();
+    flicking_ = false;
+}
+
+void NMCategoryPickerView::mouseMoveEvent(QMouseEvent *e)
+{
+    if (std::abs(e->globalPosition().x() - pressPos_.x()) > 10)
+        flicking_ = true;
+}
+
+void NMCategoryPickerView::mouseReleaseEvent(QMouseEvent *e) { endFlick(e->globalPosition()); }
+
+bool NMCategoryPickerView::endFlick(const QPointF &globalPos)
+{
+    const bool flicked = flicking_;
+    flicking_ = false;
+    const qreal dx = globalPos.x() - pressPos_.x();
+    if (!flicked || std::abs(dx) <= 30)
+        return flicked;
+    const int before = page_;
+    setCurrentPage(page_ + (dx < 0 ? 1 : -1));
+    if (page_ != before)
+        SoundEffectManager::shared().playSweap();
+    return true;
+}
+
+bool NMCategoryPickerView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A drag that starts on a cell pages the grid instead of choosing the cell.
+    if (qobject_cast<NMCategoryCell *>(watched)) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            pressPos_ = static_cast<QMouseEvent *>(event)->globalPosition();
+            flicking_ = false;
+            break;
+        case QEvent::MouseMove:
+            if (std::abs(static_cast<QMouseEvent *>(event)->globalPosition().x() - pressPos_.x()) > 10)
+                flicking_ = true;
+            break;
+        case QEvent::MouseButtonRelease:
+            if (endFlick(static_cast<QMouseEvent *>(event)->globalPosition()))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The paged category grid of the entry drawer: itemsPerRow() rows of itemsPerColumn() cells
 // a page, the categories of one direction in the user's order, the last page padded with
-// placeholder cells, page dots along the bottom. A wheel turn or a horizontal drag pages.
+// placeholder cells, page dots along the bottom. A wheel turn or a horizontal drag (also one
+// that starts on a cell) pages.
 
 #include "NMCategoryCell.h"
 #include "NMCategoryModel.h"
@@ -15,6 +16,7 @@ class NMCategoryPickerView : public QWidget {
     Q_OBJECT
 public:
     explicit NMCategoryPickerView(QWidget *parent = nullptr);
+    ~NMCategoryPickerView() override;
 
     virtual int itemsPerRow() const { return 2; }    // rows a page
     virtual int itemsPerColumn() const { return 4; } // cells across
@@ -40,7 +42,7 @@ public:
     NMCategoryCell *cellAt(int slot) const;
     QRect cellFrame(int slot) const;
 
-    // Called after the user picked a category.
+    // Called after the user picked a category, and when a cloud change moved the selection.
     std::function<void(const NMCategoryModel &category)> didSelectCategoryHandler;
 
 protected:
@@ -48,9 +50,21 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void wheelEvent(QWheelEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Cloud changes while shown: a removed category leaves the list (the first becomes selected,
+    // with an error toast, when it was the selected one), an updated one is read again, the end
+    // of the first download rebuilds the list. A changed selection is reported.
+    void didRemoveCategory(const QString &primaryID);
+    void didUpdateCategory(const QString &primaryID);
+    void firstSyncDidEnd();
+    void notifySelection();
+    // Ends a drag at globalPos: pages when it moved far enough; true when it was a drag.
+    bool endFlick(const QPointF &globalPos);
+    bool flicking_ = false;
     void ensureCells();
     void refreshCells();
     int indexOfCategory(const NMCategoryModel &category) const;

@@ -1,121 +1,342 @@
 #include "NMDrawerView.h"
 
+#include "AnimationManager.h"
+#include "BasicAnimation.h"
 #include "ColorExtensions.h"
+#include "DeviceProfile.h"
+#include "FeedbackExtensions.h"
 #include "FontExtensions.h"
 #include "Glossmer.h"
 #include "NMCalculator.h"
+#include "NMCategoryHelper.h"
+#include "NMDateUtil.h"
 #include "NMEntryImages.h"
+#include "NMTagPickerController.h"
+#include "NMUsefulUtil.h"
+#include "NotificationCenter.h"
 #include "PickerSetters.h"
+#include "SoundEffectManager.h"
+#include "StringExtensions.h"
 #include "ThemeManager.h"
+#include "ViewExtensions.h"
 
 #include <QEvent>
-#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 
 using namespace nm;
+
+namespace {
+
+// A rounded input card: dk_inputBgColor, corner radius 15, a faint shadow below.
+class CardView : public QWidget {
+public:
+    explicit CardView(QWidget *parent) : QWidget(parent) { dk_followTheme(this); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0, 0, 0, -1);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 10));
+        p.drawRoundedRect(r.translated(0, 1), 15, 15);
+        p.setBrush(dk_inputBgColor().current());
+        p.drawRoundedRect(r, 15, 15);
+    }
+};
+
+// The remark editor, with room above and below its text for the status bar and the buttons.
+class RemarkTextView : public QPlainTextEdit {
+public:
+    explicit RemarkTextView(QWidget *parent) : QPlainTextEdit(parent) {}
+    using QPlainTextEdit::setViewportMargins;
+};
+
+// 0 compact, 1 medium (667 points high), 2 tall.
+int screenClass()
+{
+    const int h = DeviceProfile::current().windowSize().height();
+    if (h < 600)
+        return 0;
+    return h <= 700 ? 1 : 2;
+}
+
+int screenHeight() { return DeviceProfile::current().windowSize().height(); }
+
+QString remarkPlaceholder() { return NMLocalizedString(QStringLiteral("remark")) + QStringLiteral("..."); }
+
+QPushButton *barButton(const QString &key, QWidget *parent)
+{
+    auto *b = new QPushButton(NMLocalizedString(key), parent);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFont(nm_normalFontWithSize(16));
+    ThemeManager::sharedInstance().bind(b, QStringLiteral("barButton"), [b](ThemeVersion v) {
+        b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
+                             .arg(dk_commonTextColor().color(v).name()));
+    });
+    return b;
+}
+
+} // namespace
+
+int NMDrawerView::cardHeight() { return screenHeight() > 700 ? 48 : 38; }
+int NMDrawerView::cardGap() { return screenHeight() > 700 ? 15 : 10; }
 
 NMDrawerView::NMDrawerView(QWidget *parent) : QWidget(parent)
 {
     NMCalculator::setupNumberMaxLength(7);
+    const bool compact = screenClass() == 0;
+    const bool smallBadge = compact || screenHeight() == 667;
 
     colorBgView = new QWidget(this);
     colorBgView->setAutoFillBackground(true);
 
-    lastestExpressionLabel = new Label(QStringLiteral("0"), this);
-    lastestExpressionLabel->setFont(nm_numberFontWithSize(16));
-    lastestExpressionLabel->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lastestExpressionLabel->setLineBreakMode(Qt::ElideLeft);
-    dk_setTextColorPicker(lastestExpressionLabel, dk_dimTextColor());
-    lastestExpressionLabel->hide();
+    placeholderImageView = new Label(this);
+    imageView = new Label(this);
+    imageView->hide();
+    for (Label *l : {imageView, placeholderImageView}) {
+        l->setUserInteractionEnabled(true);
+        l->setCursor(Qt::PointingHandCursor);
+        l->installEventFilter(this);
+        connect(l, &Label::clicked, this, [this] {
+            if (didTapCameraHandler)
+                didTapCameraHandler(image_);
+        });
+    }
+    ThemeManager::sharedInstance().bind(placeholderImageView, QStringLiteral("icon"), [this](ThemeVersion) { refreshPhoto(); });
 
     priceLabel = new Label(QStringLiteral("0.00"), this);
-    priceLabel->setFont(nm_numberFontWithSize(44));
+    priceLabel->setFont(nm_numberFontWithSize(screenClass() == 2 ? 38 : 32));
     priceLabel->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     priceLabel->setAdjustsFontSizeToFitWidth(true);
     dk_setTextColorPicker(priceLabel, dk_commonTextColor());
 
     priceRemarkLabel = new Label(this);
-    priceRemarkLabel->setFont(nm_normalFontWithSize(12));
+    priceRemarkLabel->setFont(nm_normalFontWithSize(smallBadge ? 10 : 12));
     priceRemarkLabel->setTextAlignment(Qt::AlignCenter);
-    priceRemarkLabel->setTextColor(Qt::white);
-    priceRemarkLabel->setAutoFillBackground(true);
+    priceRemarkLabel->setTextColor(nm_commonTextColor_night());
+    priceRemarkLabel->installEventFilter(this);
+
+    lastestExpressionLabel = new NMExpressionLabel(this);
+    lastestExpressionLabel->setText(QStringLiteral("0"));
+    lastestExpressionLabel->setFont(nm_numberFontWithSize(16));
+    lastestExpressionLabel->setAlpha(0);
+    ThemeManager::sharedInstance().bind(lastestExpressionLabel, QStringLiteral("text"), [this](ThemeVersion v) {
+        lastestExpressionLabel->setTextColor(dk_dimTextColor().color(v));
+    });
+    lastestExpressionLabel->updateColor(dk_calBackgroundColorOut().current(), false);
 
     categoryPickerView = new NMCategoryPickerView(this);
+    categoryPickerView->didSelectCategoryHandler = [this](const NMCategoryModel &category) {
+        SoundEffectManager::shared().playLightClick();
+        showCategoryTitle(category.title, true);
+    };
 
-    tagLabel = new Label(this);
-    tagLabel->setFont(nm_normalFontWithSize(14));
+    tagCardView = new CardView(this);
+    remarkCardView = new CardView(this);
+
+    tagLabel = new Label(tagCardView);
+    tagLabel->setFont(nm_normalFontWithSize(compact ? 14 : 18));
     tagLabel->setUserInteractionEnabled(true);
-    dk_setTextColorPicker(tagLabel, dk_commonTextColor());
+    tagLabel->setCursor(Qt::PointingHandCursor);
+    dk_setTextColorPicker(tagLabel, dk_categoryColor());
     connect(tagLabel, &Label::clicked, this, [this] {
-        if (didTapTagLabelHandler)
-            didTapTagLabelHandler(tagLabel->geometry().bottom() + 50);
+        if (!didTapTagLabelHandler)
+            return;
+        // The sheet starts 50 points below the label, in the window's coordinates.
+        const QPoint bottom = tagLabel->mapTo(window(), QPoint(0, tagLabel->height()));
+        didTapTagLabelHandler(bottom.y() + 50);
     });
 
-    remarkLabel = new Label(this);
-    remarkLabel->hide();
-
-    textView = new QPlainTextEdit(this);
-    textView->setFont(nm_normalFontWithSize(14));
-    textView->setFrameShape(QFrame::NoFrame);
-    textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    textView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    textView->viewport()->setAutoFillBackground(false);
-    textView->setStyleSheet(QStringLiteral("background: transparent;"));
-    textView->setPlaceholderText(NMLocalizedString(QStringLiteral("remark")) + QStringLiteral("..."));
-    textView->installEventFilter(this);
-    ThemeManager::sharedInstance().bind(textView, QStringLiteral("text"), [this](ThemeVersion v) {
-        QPalette pal = textView->palette();
-        pal.setColor(QPalette::Text, dk_commonTextColor().color(v));
-        pal.setColor(QPalette::PlaceholderText, dk_dimTextColor().color(v));
-        textView->setPalette(pal);
+    moreImageView_ = new Label(tagCardView);
+    ThemeManager::sharedInstance().bind(moreImageView_, QStringLiteral("icon"), [this](ThemeVersion v) {
+        moreImageView_->setProperty("nm_photo", NMEntryImages::image(QStringLiteral("icon_subcategory_more"), QSizeF(18, 18),
+                                                                     v == ThemeVersion::Night ? QColor(0x21394E)
+                                                                                              : QColor(0xCCCCCC)));
+        moreImageView_->update();
     });
-    connect(textView, &QPlainTextEdit::textChanged, this, [this] {
-        const QString t = textView->toPlainText();
-        remarkLabel->setText(t.isEmpty() ? NMLocalizedString(QStringLiteral("remark")) + QStringLiteral("...") : t);
-    });
+    moreImageView_->installEventFilter(this);
 
-    timeDisplayLabel = new Label(this);
-    timeDisplayLabel->setFont(nm_numberFontWithSize(13));
-    timeDisplayLabel->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    timeDisplayLabel = new Label(remarkCardView);
     timeDisplayLabel->setUserInteractionEnabled(true);
-    dk_setTextColorPicker(timeDisplayLabel, dk_dimTextColor());
+    timeDisplayLabel->setCursor(Qt::PointingHandCursor);
     connect(timeDisplayLabel, &Label::clicked, this, [this] {
         if (didTapTimerHandler)
             didTapTimerHandler(date_);
     });
+    ThemeManager::sharedInstance().bind(timeDisplayLabel, QStringLiteral("date"), [this](ThemeVersion) { refreshDateLabel(); });
 
-    imageView = new Label(this);
-    imageView->setUserInteractionEnabled(true);
-    imageView->hide();
-    placeholderImageView = new Label(this);
-    placeholderImageView->setUserInteractionEnabled(true);
-    for (Label *l : {imageView, placeholderImageView})
-        connect(l, &Label::clicked, this, [this] {
-            if (didTapCameraHandler)
-                didTapCameraHandler(image_);
-        });
-    ThemeManager::sharedInstance().bind(placeholderImageView, QStringLiteral("icon"), [this](ThemeVersion) { refreshPhoto(); });
+    remarkLabel = new Label(remarkPlaceholder(), remarkCardView);
+    remarkLabel->setFont(nm_normalFontWithSize(compact ? 14 : 18));
+    remarkLabel->setUserInteractionEnabled(true);
+    remarkLabel->setCursor(Qt::IBeamCursor);
+    dk_setTextColorPicker(remarkLabel, dk_dimTextColor());
+    connect(remarkLabel, &Label::clicked, this, [this] {
+        showFullTextViewWithAnimated(true);
+        textView->setFocus(Qt::MouseFocusReason);
+        nm_peekFeedback();
+    });
 
+    auto *editor = new RemarkTextView(this);
+    textView = editor;
+    textView->setFont(nm_normalFontWithSize(18));
+    textView->setFrameShape(QFrame::NoFrame);
+    textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textView->setPlaceholderText(remarkPlaceholder());
+    textView->document()->setDocumentMargin(10);
+    editor->setViewportMargins(0, NMUsefulUtil::nm_safeAresInsetsTop() + 5, 0, 44);
+    textView->installEventFilter(this);
+    ThemeManager::sharedInstance().bind(textView, QStringLiteral("text"), [this](ThemeVersion v) {
+        QPalette pal = textView->palette();
+        pal.setColor(QPalette::Base, dk_backgroundColor().color(v));
+        pal.setColor(QPalette::Window, dk_backgroundColor().color(v));
+        pal.setColor(QPalette::Text, dk_commonTextColor().color(v));
+        pal.setColor(QPalette::PlaceholderText, dk_dimTextColor().color(v));
+        textView->setPalette(pal);
+        textView->viewport()->setPalette(pal);
+    });
+    editorBar_ = new QWidget(textView);
+    dk_setBackgroundColorPicker(editorBar_, dk_inputBgColor());
+    textViewCancelButton = barButton(QStringLiteral("cancel"), editorBar_);
+    textViewDoneButton = barButton(QStringLiteral("done"), editorBar_);
+    connect(textViewCancelButton, &QAbstractButton::clicked, this, [this] { textViewCancel(); });
+    connect(textViewDoneButton, &QAbstractButton::clicked, this, [this] { textViewDone(); });
+    dismissFullTextViewWithAnimated(false);
+
+    auto &center = NotificationCenter::defaultCenter();
+    center.addObserver(this, QString::fromLatin1(kTagPickerDidSelectNotification),
+                       [this](const Notification &n) { didReceiveTagSelect(n.object); });
+    center.addObserver(this, QString::fromLatin1(kNMDidDeleteACategorySubTagAlwaysCallCompletionNotification),
+                       [this](const Notification &n) { didReceiveSubTagDelete(n.object); });
+
+    const QString first = firstCategoryTitle();
+    tagKey = first;
+    refreshTagLabel();
     setDate(QDateTime::currentDateTime());
+}
+
+NMDrawerView::~NMDrawerView() { NotificationCenter::defaultCenter().removeObservers(this); }
+
+QString NMDrawerView::firstCategoryTitle() const
+{
+    const auto list = cost_ ? NMCategoryHelper::userCategoryListForCosting(true) : NMCategoryHelper::userCategoryListForEarning(true);
+    return list.empty() ? QString() : list.front().title;
+}
+
+// ---- Tag label
+
+void NMDrawerView::refreshTagLabel() { tagLabel->setText(nm_tagWithTagKey(selectedTag_ ? *selectedTag_ : tagKey)); }
+
+void NMDrawerView::setSelectedTag(const std::optional<QString> &tag)
+{
+    selectedTag_ = tag;
+    refreshTagLabel();
+}
+
+void NMDrawerView::showCategoryTitle(const QString &title, bool animated)
+{
+    if (animated)
+        nm_updateContextAnimation(tagLabel);
+    tagKey = title;
+    selectedTag_.reset();
+    refreshTagLabel();
+}
+
+void NMDrawerView::setCost(bool cost)
+{
+    if (cost == cost_)
+        return;
+    cost_ = cost;
+    tagKey = firstCategoryTitle();
+    selectedTag_.reset();
+    refreshTagLabel();
+}
+
+void NMDrawerView::didReceiveTagSelect(const QVariant &object)
+{
+    if (object.isNull() || !object.canConvert<QString>())
+        return;
+    setSelectedTag(object.toString());
+}
+
+void NMDrawerView::didReceiveSubTagDelete(const QVariant &object)
+{
+    const QVariantMap info = object.toMap();
+    const auto &selected = categoryPickerView->selectedCategory();
+    if (!selected || selected->primaryID != info.value(QStringLiteral("tagKeyId")).toString())
+        return;
+    if (selectedTag_ && *selectedTag_ == info.value(QStringLiteral("tagKey")).toString()) {
+        tagKey = selected->title;
+        setSelectedTag(std::nullopt);
+    }
+}
+
+// ---- Expression
+
+void NMDrawerView::fadeExpression(qreal to)
+{
+    const qreal from = to > 0.5 ? 0 : 1;
+    lastestExpressionLabel->setAlpha(from);
+    auto anim = BasicAnimation::make(from, to, 0.25, TimingCurve::EaseOut);
+    anim->setUpdateHandler([this](double v) { lastestExpressionLabel->setAlpha(v); });
+    AnimationManager::shared().add(lastestExpressionLabel, QStringLiteral("alpha"), anim);
 }
 
 void NMDrawerView::showExpression()
 {
+    if (expressionShown_)
+        return;
     expressionShown_ = true;
-    lastestExpressionLabel->show();
+    fadeExpression(1);
 }
 
 void NMDrawerView::dismissExpression()
 {
+    if (!expressionShown_)
+        return;
     expressionShown_ = false;
-    lastestExpressionLabel->hide();
+    fadeExpression(0);
 }
+
+// ---- Date and photo
 
 void NMDrawerView::setDate(const QDateTime &date)
 {
+    if (!date.isValid())
+        return;
     date_ = date;
-    timeDisplayLabel->setText(date.toString(QStringLiteral("yyyy/MM/dd HH:mm")));
+    refreshDateLabel();
+}
+
+void NMDrawerView::refreshDateLabel()
+{
+    if (!date_.isValid())
+        return;
+    const ThemeVersion v = ThemeManager::sharedInstance().themeVersion();
+    QString mark, time = NMDateUtil::nm_dateStringFromDate(date_, QStringLiteral(" HH:mm"));
+    if (!NMDateUtil::nm_isDateInDifferentDay(date_)) {
+        mark = NMLocalizedString(QStringLiteral("today"));
+        if (!mark.isEmpty())
+            mark[0] = mark[0].toUpper();
+    } else {
+        int year = 0, month = 0, day = 0, nowYear = 0;
+        NMDateUtil::nm_getDateWithDate(date_, &year, &month, &day, nullptr);
+        NMDateUtil::nm_getDateWithYear(&nowYear, nullptr, nullptr, nullptr);
+        mark = QStringLiteral("%1.%2").arg(NMLocalizedString(NMDateUtil::nm_monthEnWith(month)).toUpper()).arg(day, 2, 10, QLatin1Char('0'));
+        if (year != nowYear)
+            mark += QStringLiteral(",%1").arg(year);
+    }
+    const qreal size = screenClass() == 0 ? 13 : 15;
+    AttributedText text;
+    text.append(TextRun{mark, nm_normalFontWithSize(size), dk_dimTextColor().color(v)});
+    text.append(TextRun{time, nm_numberFontWithSize(size), dk_categoryColor().color(v)});
+    timeDisplayLabel->setAttributedText(text);
 }
 
 void NMDrawerView::setImage(const QImage &image)
@@ -126,9 +347,9 @@ void NMDrawerView::setImage(const QImage &image)
 
 void NMDrawerView::refreshPhoto()
 {
-    const qreal side = 30;
     const qreal scale = devicePixelRatioF();
     if (!image_.isNull()) {
+        const qreal side = 44;
         QPixmap pm(QSize(int(side * scale), int(side * scale)));
         pm.setDevicePixelRatio(scale);
         pm.fill(Qt::transparent);
@@ -141,60 +362,156 @@ void NMDrawerView::refreshPhoto()
                                             Qt::SmoothTransformation);
         p.drawImage(QRectF(0, 0, side, side), scaled);
         p.end();
-        imageView->setAttributedText({});
         imageView->setProperty("nm_photo", pm);
     }
-    // The photo and the camera icon are painted through their palettes' brushes.
-    const QPixmap icon = NMEntryImages::image(QStringLiteral("icon_camera"), QSizeF(24, 24), dk_iconColor().current());
-    QPalette pal = placeholderImageView->palette();
-    pal.setBrush(QPalette::Window, Qt::transparent);
-    placeholderImageView->setPalette(pal);
-    placeholderImageView->setProperty("nm_photo", icon);
+    placeholderImageView->setProperty(
+        "nm_photo", NMEntryImages::image(QStringLiteral("photo_placeholder"), QSizeF(30, 30), dk_categoryColor().current()));
     imageView->setVisible(!image_.isNull());
     placeholderImageView->setVisible(image_.isNull());
     imageView->update();
     placeholderImageView->update();
 }
 
+// ---- Remark editor
+
+void NMDrawerView::setRemark(const QString &remark)
+{
+    remark_ = remark;
+    remarkLabel->setText(remark.isEmpty() ? remarkPlaceholder() : remark);
+    dk_setTextColorPicker(remarkLabel, remark.isEmpty() ? dk_dimTextColor() : dk_commonTextColor());
+    textView->setPlainText(remark);
+}
+
+void NMDrawerView::showFullTextViewWithAnimated(bool animated)
+{
+    textViewShown_ = true;
+    textView->setPlainText(remark_);
+    textView->moveCursor(QTextCursor::End);
+    textView->setGeometry(rect());
+    textView->show();
+    textView->raise();
+    if (animated)
+        nm_updateContextAnimation(this);
+    if (remarkEditingHandler)
+        remarkEditingHandler(true);
+}
+
+void NMDrawerView::dismissFullTextViewWithAnimated(bool animated)
+{
+    const bool wasShown = textViewShown_;
+    textViewShown_ = false;
+    if (animated && textView->isVisible())
+        nm_updateContextAnimation(this);
+    textView->hide();
+    if (wasShown && remarkEditingHandler)
+        remarkEditingHandler(false);
+}
+
+void NMDrawerView::textViewDone()
+{
+    if (!textViewShown_)
+        return;
+    setRemark(textView->toPlainText());
+    textView->clearFocus();
+    dismissFullTextViewWithAnimated(true);
+}
+
+void NMDrawerView::textViewCancel()
+{
+    if (!textViewShown_)
+        return;
+    // Leaving without done keeps the remark accepted before.
+    textView->setPlainText(remark_);
+    textView->clearFocus();
+    dismissFullTextViewWithAnimated(true);
+}
+
 bool NMDrawerView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == textView && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        if (remarkEditingHandler)
-            remarkEditingHandler(event->type() == QEvent::FocusIn);
-    }
-    if ((watched == imageView || watched == placeholderImageView) && event->type() == QEvent::Paint) {
-        auto *w = static_cast<QWidget *>(watched);
-        const QPixmap pm = w->property("nm_photo").value<QPixmap>();
-        if (!pm.isNull()) {
-            QPainter p(w);
-            const QSizeF s = pm.deviceIndependentSize();
-            p.drawPixmap(QPointF((w->width() - s.width()) / 2, (w->height() - s.height()) / 2), pm);
+    if (watched == textView) {
+        if (event->type() == QEvent::FocusOut && textViewShown_ && textView->isVisible()) {
+            // The text input went away without done.
+            QMetaObject::invokeMethod(this, [this] { if (!textView->hasFocus()) textViewCancel(); }, Qt::QueuedConnection);
+        } else if (event->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(event);
+            if (k->key() == Qt::Key_Escape) {
+                textViewCancel();
+                return true;
+            }
+            if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && (k->modifiers() & Qt::ControlModifier)) {
+                textViewDone();
+                return true;
+            }
         }
-        return true;
+    }
+    if (event->type() == QEvent::Paint) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w == priceRemarkLabel) {
+            // The badge's rounded background, then its text.
+            QPainter p(w);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(w->palette().color(QPalette::Window));
+            p.drawRoundedRect(QRectF(w->rect()), 5, 5);
+            return false;
+        }
+        if (w == imageView || w == placeholderImageView || w == moreImageView_) {
+            const QPixmap pm = w->property("nm_photo").value<QPixmap>();
+            if (!pm.isNull()) {
+                QPainter p(w);
+                const QSizeF s = pm.deviceIndependentSize();
+                p.drawPixmap(QPointF((w->width() - s.width()) / 2, (w->height() - s.height()) / 2), pm);
+            }
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
+
+// ---- Layout
 
 void NMDrawerView::resizeEvent(QResizeEvent *) { layoutViews(); }
 
 void NMDrawerView::layoutViews()
 {
-    imageView->installEventFilter(this);
-    placeholderImageView->installEventFilter(this);
-    const int W = width(), H = height();
-    colorBgView->setGeometry(rect());
-    lastestExpressionLabel->setGeometry(15, 6, W - 30, 22);
-    priceLabel->setGeometry(90, 28, W - 105, 52);
-    const int badgeW = priceRemarkLabel->width() > 0 ? priceRemarkLabel->width() : 50;
-    priceRemarkLabel->setGeometry(15, 44, badgeW, 20);
-    const int bottomH = 44;
-    categoryPickerView->setGeometry(0, 88, W, std::max(0, H - 88 - bottomH));
-    const int by = H - bottomH;
-    tagLabel->setGeometry(15, by, 95, bottomH);
-    textView->setGeometry(112, by + 8, W - 112 - 170, bottomH - 12);
-    remarkLabel->setGeometry(textView->geometry());
-    timeDisplayLabel->setGeometry(W - 170, by, 115, bottomH);
-    imageView->setGeometry(W - 50, by + 2, 40, 40);
-    placeholderImageView->setGeometry(imageView->geometry());
+    const int W = width();
+    const int T = NMUsefulUtil::nm_safeAresInsetsTop();
+    const int m = cardHeight(), g = cardGap();
+    const int cls = screenClass();
+
+    // Amount row: the label hugs its text, at least 5 points right of the photo.
+    const int priceH = cls == 2 ? 50 : 44;
+    const int priceTop = T + 10;
+    const int priceMinLeft = 25 + 44 + 5;
+    const qreal textW = widthForString(priceLabel->text(), priceLabel->font()) + 4;
+    const int priceLeft = std::max(priceMinLeft, int(W - 15 - textW));
+    priceLabel->setGeometry(priceLeft, priceTop, W - 15 - priceLeft, priceH);
+    const int centreY = priceTop + priceH / 2;
+    placeholderImageView->setGeometry(31, centreY - 16, 32, 32);
+    imageView->setGeometry(25, centreY - 22, 44, 44);
+    priceRemarkLabel->setGeometry(priceLeft, priceTop + 5 - 18, priceRemarkLabel->width(), 18);
+
+    const int exprTop = priceTop + priceH;
+    lastestExpressionLabel->setGeometry(15, exprTop, W - 30, 25);
+    const int bandBottom = exprTop + 25 + (screenHeight() > 844 ? 10 : 0);
+    colorBgView->setGeometry(0, 0, W, bandBottom);
+    colorBgView->lower();
+
+    const int gridH = cls == 0 ? 124 : cls == 1 ? 168 : 183;
+    categoryPickerView->setGeometry(0, bandBottom + 5, W, gridH);
+
+    const int tagTop = bandBottom + 5 + gridH + g;
+    tagCardView->setGeometry(15, tagTop, W - 30, m);
+    tagLabel->setGeometry(10, 0, tagCardView->width() - 20 - 24, m);
+    moreImageView_->setGeometry(tagCardView->width() - 5 - 22, (m - 22) / 2, 22, 22);
+
+    remarkCardView->setGeometry(15, tagTop + m + g, W - 30, m);
+    timeDisplayLabel->setGeometry(10, (m - 32) / 2, 135, 32);
+    remarkLabel->setGeometry(10 + 135 + 10, 0, remarkCardView->width() - 155 - 10, m);
+
+    textView->setGeometry(rect());
+    editorBar_->setGeometry(0, height() - 44, width(), 44);
+    textViewCancelButton->setGeometry(10, 0, 90, 44);
+    textViewDoneButton->setGeometry(width() - 100, 0, 90, 44);
     refreshPhoto();
 }

@@ -1,42 +1,63 @@
 #pragma once
-// The entry drawer in its first, compact form: the expression row, the amount with its
-// cost/earn badge, the category grid, and a bottom row with the tag label, the remark field,
-// the date and the photo. It fills the entry display; the entry screen adds its own pieces.
-// Handlers: tag label tapped (top offset for the tag popup), photo tapped (current image),
-// date tapped (current date).
+// The upper part of the entry screen: the amount with the photo at its left and the cost/earn
+// badge above it, the expression on the tinted band, the category grid, a card with the tag
+// label and a "more" arrow, a card with the entry date and the remark, and a full-size remark
+// editor opened by a tap on the remark. It holds the entry's view state: the category key the
+// tag label stands for (tagKey), the chosen tag (selectedTag, none = the category itself), the
+// accepted remark, the expression's visibility and the last direction it was told.
+// Handlers: tag label tapped (top offset for the tag sheet), photo tapped (current image), date
+// tapped (current date). It follows the tag picker's select and delete notifications itself.
 
 #include "Label.h"
 #include "NMCategoryPickerView.h"
+#include "NMExpressionLabel.h"
 
 #include <QDateTime>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
+
+class QAbstractButton;
 
 class NMDrawerView : public QWidget {
     Q_OBJECT
 public:
     explicit NMDrawerView(QWidget *parent = nullptr);
+    ~NMDrawerView() override;
 
-    nm::Label *lastestExpressionLabel = nullptr; // expression, "0" and hidden at first
-    nm::Label *priceLabel = nullptr;             // the amount
-    nm::Label *priceRemarkLabel = nullptr;       // the " cost " / " earn " badge
-    nm::Label *tagLabel = nullptr;               // category display title or the chosen tag
-    nm::Label *remarkLabel = nullptr;            // mirrors the remark (or its placeholder)
-    QPlainTextEdit *textView = nullptr;          // the remark input
-    QWidget *colorBgView = nullptr;              // the tint behind everything
-    nm::Label *imageView = nullptr;              // the photo (painted as a thumbnail)
-    nm::Label *placeholderImageView = nullptr;   // the camera icon while there is no photo
-    nm::Label *timeDisplayLabel = nullptr;       // the entry date
+    NMExpressionLabel *lastestExpressionLabel = nullptr; // expression, "0" and hidden at first
+    nm::Label *priceLabel = nullptr;                     // the amount
+    nm::Label *priceRemarkLabel = nullptr;               // the " cost " / " earn " badge
+    nm::Label *tagLabel = nullptr;                       // category display title or the chosen tag
+    nm::Label *remarkLabel = nullptr;                    // the accepted remark (or its placeholder)
+    QPlainTextEdit *textView = nullptr;                  // the remark editor
+    QWidget *colorBgView = nullptr;                      // the tinted band behind the amount
+    nm::Label *imageView = nullptr;                      // the photo
+    nm::Label *placeholderImageView = nullptr;           // the photo placeholder
+    nm::Label *timeDisplayLabel = nullptr;               // the entry date
     NMCategoryPickerView *categoryPickerView = nullptr;
+    QWidget *tagCardView = nullptr;
+    QWidget *remarkCardView = nullptr;
+    QAbstractButton *textViewDoneButton = nullptr;
+    QAbstractButton *textViewCancelButton = nullptr;
 
-    // Title of the selected category (a built-in key or the user's title).
+    // Title of the category the tag label stands for (a built-in key or the user's title).
     QString tagKey;
-    // YES for the expense direction.
-    bool cost = true;
-    void setCost(bool c) { cost = c; }
+    // The chosen tag, none while the label shows the category itself.
+    const std::optional<QString> &selectedTag() const { return selectedTag_; }
+    void setSelectedTag(const std::optional<QString> &tag);
+    // Shows category (clearing the tag) as a choice in the grid does, with a cross-fade.
+    void showCategoryTitle(const QString &title, bool animated);
 
+    // YES for the expense direction. A change resets the tag label to the first category of the
+    // new direction.
+    bool isCost() const { return cost_; }
+    void setCost(bool cost);
+
+    bool isShowingPrice() const { return expressionShown_; }
     bool isExpressionShown() const { return expressionShown_; }
     void showExpression();
     void dismissExpression();
@@ -46,22 +67,48 @@ public:
     QImage image() const { return image_; }
     void setImage(const QImage &image);
 
-    std::function<void(qreal topOffset)> didTapTagLabelHandler;
+    // The remark the user accepted with done (what the label shows and a save reads).
+    QString remark() const { return remark_; }
+    void setRemark(const QString &remark);
+    bool isTextViewShown() const { return textViewShown_; }
+    void showFullTextViewWithAnimated(bool animated);
+    void dismissFullTextViewWithAnimated(bool animated);
+    void textViewDone();
+    void textViewCancel();
+
+    std::function<void(qreal offsetTop)> didTapTagLabelHandler;
     std::function<void(const QImage &image)> didTapCameraHandler;
     std::function<void(const QDateTime &date)> didTapTimerHandler;
-
-    // Called when the system keyboard of the remark starts or stops.
+    // The remark editor opened (true) or closed (false).
     std::function<void(bool editing)> remarkEditingHandler;
+
+    // Card height and gap for the window height (38/10 up to 700 points, else 48/15).
+    static int cardHeight();
+    static int cardGap();
+
+    // Lays the views out again (the amount label hugs its text).
+    void layoutViews();
 
 protected:
     void resizeEvent(QResizeEvent *) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void layoutViews();
     void refreshPhoto();
+    void refreshTagLabel();
+    void refreshDateLabel();
+    void didReceiveTagSelect(const QVariant &object);
+    void didReceiveSubTagDelete(const QVariant &object);
+    void fadeExpression(qreal to);
+    QString firstCategoryTitle() const;
 
+    bool cost_ = true;
     bool expressionShown_ = false;
+    bool textViewShown_ = false;
+    std::optional<QString> selectedTag_;
+    QString remark_;
     QDateTime date_;
     QImage image_;
+    nm::Label *moreImageView_ = nullptr;
+    QWidget *editorBar_ = nullptr;
 };

@@ -96,7 +96,30 @@ int NMNumberKeyboard::keyCodeForKeyEvent(const QKeyEvent *event)
 
 bool NMNumberKeyboard::isCompactScreen() { return DeviceProfile::current().windowSize().height() < 600; }
 
-void NMNumberKeyboard::resizeEvent(QResizeEvent *) { layoutIfNeeded(); }
+void NMNumberKeyboard::resizeEvent(QResizeEvent *)
+{
+    layoutIfNeeded();
+    layoutKeys();
+}
+
+QRect NMNumberKeyboard::keyFrame(int row, int column) const
+{
+    const auto matrix = keysMatrix();
+    const int rows = matrix.size(), cols = matrix.first().size();
+    const qreal w = qreal(width()) / cols, h = (height() - 10.0) / rows;
+    const QRect frame = QRectF(column * w, 10 + row * h, w, h).toRect();
+    const int code = matrix[row][column];
+    return code == kKeyEqual || code == kKeyConfirm ? frame.adjusted(10, 0, -10, 0) : frame;
+}
+
+void NMNumberKeyboard::layoutKeys()
+{
+    const auto matrix = keysMatrix();
+    for (int i = 0; i < matrix.size(); ++i)
+        for (int j = 0; j < matrix[i].size(); ++j)
+            if (QWidget *key = keys_.value(matrix[i][j], nullptr))
+                key->setGeometry(keyFrame(i, j));
+}
 
 void NMNumberKeyboard::layoutIfNeeded()
 {

@@ -89,6 +89,9 @@ protected:
 
 private:
     void buildKeys();
+    // Places the keys for the pad's size (the size may change after they are built).
+    void layoutKeys();
+    QRect keyFrame(int row, int column) const;
     void keyDidTapAction(QWidget *key);
     void recolor(bool income);
     void fadeKeys(double to);

@@ -36,6 +36,8 @@ const Entry kTable[] = {
     {"icon_calendar", "outline/calendar-event"},
     {"icon_statistic", "outline/chart-pie"},
     {"icon_budget", "outline/pig-money"},
+    {"icon_tag_delete", "outline/trash"},
+    {"icon_tag_edit", "outline/pencil"},
 };
 
 QStringList iconRoots()

@@ -38,6 +38,15 @@ protected:
         nm::db::Configuration::resetDefault();
     }
     static void advance(double seconds) { nm::AnimationManager::shared().advance(seconds); }
+    // The day object of a date in the default account.
+    static NMNummoModel dayOf(const QDate &date)
+    {
+        NMNummoModel d;
+        d.dayStr = date.toString("yyyyMMdd");
+        d.accountName = "DEFAULT";
+        d.createdTime = QDateTime(date, QTime(9, 30));
+        return d;
+    }
 
     nm::db::Database *db = nullptr;
 };

@@ -31,14 +31,7 @@ protected:
         for (QChar k : keys)
             screen->inputString(QString(k));
     }
-    static NMNummoModel day(const QDate &date)
-    {
-        NMNummoModel d;
-        d.dayStr = date.toString("yyyyMMdd");
-        d.accountName = "DEFAULT";
-        d.createdTime = QDateTime(date, QTime(9, 30));
-        return d;
-    }
+    static NMNummoModel day(const QDate &date) { return dayOf(date); }
     std::vector<NMSingleRecordModel> records() { return db->query<NMSingleRecordModel>("deleted == false").all(); }
 
     std::unique_ptr<NMCalculatorScreen> screen;
@@ -178,7 +171,7 @@ TEST_F(KeepAccountPresenterTest, PhotoIsStoredAsTheRecordsAttachmentAndRemovedOn
     edit.setImage(QImage());
     edit.inputString("Del");
     edit.inputString("5");
-    edit.drawerView()->textView->setPlainText("lunch");
+    edit.drawerView()->setRemark("lunch");
     NMKeepAccountPresenter editor;
     editor.setScreen(&edit);
     editor.setRecord(day(QDate::currentDate()));

@@ -3,9 +3,9 @@
 // widget over a dim, with an optional title, destructive choices in red and a separate cancel
 // choice at the bottom. A tap on the dim or Escape chooses cancel.
 //
-//   auto *sheet = new ActionSheet(NMLocalizedString("photo"));
-//   sheet->addButton(NMLocalizedString("take_a_photo"));
-//   sheet->addButton(NMLocalizedString("cancel"), ActionSheet::Style::Cancel);
+//   auto *sheet = new ActionSheet(title);
+//   sheet->addButton(takePhotoText);
+//   sheet->addButton(cancelText, ActionSheet::Style::Cancel);
 //   sheet->setHandler([](int index) { ... });   // after the sheet has gone
 //   sheet->showInView(window);
 //

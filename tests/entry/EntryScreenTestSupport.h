@@ -1,0 +1,123 @@
+#pragma once
+// Fixture of the entry screen tests: the entry fixture plus the built-in categories, a
+// window whose root is a plain screen, and the entry screen registered with the screen
+// registry, opened through the navigation helpers.
+
+#include "EntryTestSupport.h"
+
+#include "NMBackgroundWorker.h"
+#include "NMBaseController.h"
+#include "NMKeepAccountsController.h"
+#include "NMScreenRegistry.h"
+#include "NMSingleRecordModel.h"
+#include "PhoneWindow.h"
+#include "ProgressHud.h"
+#include "SoundEffectManager.h"
+#include "ViewControllerExtensions.h"
+#include "WindowHost.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+
+namespace entrytest {
+
+class EntryScreenTest : public EntryTest {
+protected:
+    void SetUp() override
+    {
+        EntryTest::SetUp();
+        static bool fonts = false;
+        if (!fonts) {
+            nm::loadBundledFonts();
+            fonts = true;
+        }
+        nm::SoundEffectManager::resetShared();
+        ASSERT_TRUE(NMCategoryHelper::createDefaultCategoiesIfNeeded());
+        NMKeepAccountsController::registerScreen();
+        host = std::make_unique<nm::WindowHost>();
+        host->resize(375, 667);
+        root = new nm::NMBaseController;
+        host->setRootViewController(root);
+        host->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        host.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        nm::NMScreenRegistry::reset();
+        nm::ProgressHud::resetShared();
+        nm::SoundEffectManager::resetShared();
+        NMBackgroundWorker::sharedInstance().start([] { nm::db::Database::closeThreadDatabases(); });
+        EntryTest::TearDown();
+    }
+
+    // Opens the entry screen for a day (and a record to edit) as the home screen and the
+    // detail card do, without animation.
+    NMKeepAccountsController *open(const QDate &date, const std::optional<NMSingleRecordModel> &edited = std::nullopt)
+    {
+        const QVariant day = QVariant::fromValue(dayOf(date));
+        if (edited)
+            nm::presentCalculatorControllerFromFDCWithRecord(root, day, QVariant::fromValue(*edited), false, {});
+        else
+            nm::presentCalculatorControllerWithRecord(root, day, nullptr, nullptr, false, {});
+        QCoreApplication::processEvents();
+        step(0.6);
+        entry = qobject_cast<NMKeepAccountsController *>(root->presentedViewController());
+        return entry;
+    }
+
+    static void step(double seconds)
+    {
+        for (double t = 0; t < seconds; t += 0.05) {
+            advance(0.05);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    static void click(QWidget *w, QPoint pos = {})
+    {
+        ASSERT_NE(w, nullptr);
+        if (pos.isNull())
+            pos = w->rect().center();
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, pos);
+        QCoreApplication::processEvents();
+    }
+
+    // A left-button drag in steps, the animation clock moving dt per step.
+    static void drag(QWidget *target, QPointF a, QPointF b, int steps = 6, double dt = 0.01)
+    {
+        const QPointF origin = target->mapToGlobal(QPointF(0, 0));
+        auto send = [target, origin](QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, pos, origin + pos, Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(target, &e);
+        };
+        send(QEvent::MouseButtonPress, a, Qt::LeftButton);
+        for (int i = 1; i <= steps; ++i) {
+            advance(dt);
+            send(QEvent::MouseMove, a + (b - a) * (qreal(i) / steps), Qt::LeftButton);
+        }
+        send(QEvent::MouseButtonRelease, b, Qt::NoButton);
+        QCoreApplication::processEvents();
+    }
+
+    // Types text as desktop keys into the widget that has the focus in the window.
+    void typeKeys(const QString &keys)
+    {
+        for (QChar k : keys) {
+            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : host.get();
+            QTest::keyClick(target, k.toLatin1());
+        }
+        QCoreApplication::processEvents();
+    }
+
+    std::vector<NMSingleRecordModel> liveRecords() { return db->query<NMSingleRecordModel>("deleted == false").all(); }
+    bool isEntryShown() const { return root->presentedViewController() != nullptr; }
+
+    std::unique_ptr<nm::WindowHost> host;
+    nm::NMBaseController *root = nullptr;
+    NMKeepAccountsController *entry = nullptr;
+};
+
+} // namespace entrytest

@@ -1,0 +1,347 @@
+#include "EntryScreenTestSupport.h"
+
+#include "ColorExtensions.h"
+#include "FlatGlyphButton.h"
+#include "Glossmer.h"
+#include "PickerSetters.h"
+#include "StringExtensions.h"
+#include "NMAddTagBar.h"
+#include "NMDateUtil.h"
+#include "NMEntryDatePickerController.h"
+#include "NMTagCell.h"
+#include "NMTagPickerController.h"
+#include "PopupController.h"
+
+#include <QPushButton>
+
+using namespace entrytest;
+
+namespace {
+
+class KeepAccountsControllerTest : public EntryScreenTest {
+protected:
+    NMDrawerView *drawer() { return entry->screen()->drawerView(); }
+
+    template <class T> T *sheetContent()
+    {
+        nm::PopupController *popup = entry->presentedPopup();
+        return popup ? qobject_cast<T *>(popup->topViewController()) : nullptr;
+    }
+
+    // Opens the tag sheet from the tag label, adds tag and chooses it.
+    void addAndChooseTag(const QString &tag)
+    {
+        click(drawer()->tagLabel);
+        step(0.6);
+        auto *picker = sheetContent<NMTagPickerController>();
+        ASSERT_NE(picker, nullptr);
+        QLineEdit *input = picker->addTagBar()->input();
+        input->setFocus();
+        QTest::keyClicks(input, tag);
+        QTest::keyClick(input, Qt::Key_Return);
+        ASSERT_EQ(picker->tagList().back(), tag);
+        click(picker->cells().back()->topContentView());
+        step(0.6);
+        EXPECT_EQ(entry->presentedPopup(), nullptr);
+    }
+
+    // Opens the date sheet from the date label and sets the day offset, hour and minute.
+    void pickDate(int dayOffset, int hour, int minute)
+    {
+        click(drawer()->timeDisplayLabel);
+        step(0.6);
+        auto *sheet = sheetContent<NMEntryDatePickerController>();
+        ASSERT_NE(sheet, nullptr);
+        NMFlatDatePicker *picker = sheet->datePicker();
+        // A click on the row above the middle scrolls it into the middle.
+        for (int i = 0; i < -dayOffset; ++i) {
+            click(picker->dateTable(), QPoint(picker->dateTable()->width() / 2, int(1.5 * 54)));
+            step(0.4);
+        }
+        auto centre = [](NMFlatDatePickerWheel *wheel, int value) {
+            const int c = wheel->centerRow();
+            for (int d = 0; d < 60; ++d)
+                for (int r : {c - d, c + d})
+                    if (wheel->rows().value(r) == QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')))
+                        return r;
+            return c;
+        };
+        picker->hourTable()->scrollToRow(centre(picker->hourTable(), hour), true);
+        picker->minuteTable()->scrollToRow(centre(picker->minuteTable(), minute), true);
+        step(0.4);
+        click(sheet->confirmButton());
+        step(0.6);
+        EXPECT_EQ(entry->presentedPopup(), nullptr);
+    }
+
+    void typeRemark(const QString &remark)
+    {
+        click(drawer()->remarkLabel);
+        ASSERT_TRUE(drawer()->isTextViewShown());
+        QTest::keyClicks(drawer()->textView, remark);
+        click(drawer()->textViewDoneButton);
+        EXPECT_FALSE(drawer()->isTextViewShown());
+    }
+};
+
+// One expense and one income entered by clicks and keys: category, 12.5+3, a tag, yesterday
+// 08:30, a remark, confirm.
+TEST_F(KeepAccountsControllerTest, EntersARecordByClicksAndKeysInBothDirections)
+{
+    for (const bool income : {false, true}) {
+        SCOPED_TRACE(income ? "income" : "expense");
+        for (auto &r : liveRecords())
+            ASSERT_TRUE(db->write([&] { db->remove(r); }));
+        ASSERT_NE(open(QDate::currentDate()), nullptr);
+        EXPECT_EQ(entry->presenter().recordDate().date(), QDate::currentDate());
+        if (income) {
+            click(entry->numberKeyboard()->walletKey());
+            EXPECT_TRUE(entry->screen()->isIncome());
+            EXPECT_TRUE(entry->numberKeyboard()->inState());
+        }
+        NMCategoryPickerView *grid = drawer()->categoryPickerView;
+        ASSERT_EQ(grid->isIncome(), income);
+        click(grid->cellAt(1));
+        const NMCategoryModel category = *grid->selectedCategory();
+        EXPECT_EQ(category.primaryID, grid->categories()[1].primaryID);
+        EXPECT_EQ(category.way, income ? NMCategoryModel::kWayEarn : NMCategoryModel::kWayCost);
+
+        typeKeys("12.5+3");
+        EXPECT_EQ(entry->screen()->result(), "15.50");
+        EXPECT_TRUE(drawer()->isExpressionShown());
+
+        addAndChooseTag("Lunch");
+        EXPECT_EQ(drawer()->tagLabel->text(), "Lunch");
+        pickDate(-1, 8, 30);
+        const QDateTime moment = NMDateUtil::nm_localDateTime(QDate::currentDate().addDays(-1), QTime(8, 30));
+        EXPECT_EQ(drawer()->date(), moment);
+        typeRemark("team lunch");
+
+        QTest::keyClick(host.get(), Qt::Key_Return);
+        step(0.8);
+        const auto records = liveRecords();
+        ASSERT_EQ(records.size(), 1u);
+        const NMSingleRecordModel &r = records[0];
+        EXPECT_EQ(r.number, "15.50");
+        EXPECT_EQ(r.positive, income);
+        EXPECT_EQ(r.categoryTitle, "Lunch");
+        ASSERT_TRUE(r.categoryModel);
+        EXPECT_EQ(r.categoryModel->primaryID, category.primaryID);
+        EXPECT_EQ(r.createdTime, moment);
+        EXPECT_EQ(r.dayStr, NMDateUtil::nm_YMDStringWithDate(moment));
+        EXPECT_EQ(r.remark, "team lunch");
+        EXPECT_EQ(r.expression, "12.5+3");
+        EXPECT_FALSE(isEntryShown());
+
+        // The day's totals follow.
+        NMRecordStore store;
+        ASSERT_TRUE(store.actionToggleDate(moment));
+        ASSERT_TRUE(store.dayAccountOfCurrentDate());
+        EXPECT_DOUBLE_EQ(income ? store.dayAccountOfCurrentDate()->incomeNumber : store.dayAccountOfCurrentDate()->outNumber,
+                         15.5);
+        // The tag is stored with the category.
+        EXPECT_TRUE(db->object<NMCategoryModel>(category.primaryID)->getSubCategories().contains("Lunch"));
+    }
+}
+
+TEST_F(KeepAccountsControllerTest, NewEntryStartsAsAnExpenseAndTheWalletKeyKeepsThreePlacesInStep)
+{
+    ASSERT_NE(open(QDate::currentDate()), nullptr);
+    NMCategoryPickerView *grid = drawer()->categoryPickerView;
+    const auto expense = NMCategoryHelper::userCategoryListForCosting();
+    EXPECT_FALSE(entry->screen()->isIncome());
+    EXPECT_FALSE(entry->numberKeyboard()->inState());
+    EXPECT_EQ(grid->selectedCategory()->primaryID, expense.front().primaryID);
+    EXPECT_EQ(drawer()->tagLabel->text(), nm_tagWithTagKey(expense.front().title));
+    EXPECT_EQ(nm::dk_backgroundColorPicker(entry->view()).color(nm::ThemeVersion::Normal),
+              nm::dk_calBackgroundColorOut().color(nm::ThemeVersion::Normal));
+    for (const bool income : {true, false}) {
+        click(entry->numberKeyboard()->walletKey());
+        EXPECT_EQ(entry->screen()->isIncome(), income);
+        EXPECT_EQ(entry->numberKeyboard()->inState(), income);
+        EXPECT_EQ(nm::dk_backgroundColorPicker(entry->view()).color(nm::ThemeVersion::Normal),
+                  (income ? nm::dk_calBackgroundColorIn() : nm::dk_calBackgroundColorOut()).color(nm::ThemeVersion::Normal));
+        const auto list = income ? NMCategoryHelper::userCategoryListForEarning() : expense;
+        EXPECT_EQ(grid->selectedCategory()->primaryID, list.front().primaryID);
+        EXPECT_EQ(entry->screen()->tagStr(), list.front().title);
+    }
+}
+
+TEST_F(KeepAccountsControllerTest, ZeroAmountShakesTheAmountAndWritesNothing)
+{
+    ASSERT_NE(open(QDate::currentDate()), nullptr);
+    for (const QString &keys : {QString(), QStringLiteral("5-5"), QStringLiteral("0.00")}) {
+        SCOPED_TRACE(keys.toStdString());
+        typeKeys(keys);
+        QTest::keyClick(host.get(), Qt::Key_Return);
+        // The shaker hides the label under its swinging snapshot.
+        EXPECT_FALSE(drawer()->priceLabel->isVisible());
+        step(0.7);
+        EXPECT_TRUE(drawer()->priceLabel->isVisible());
+        EXPECT_TRUE(isEntryShown());
+        EXPECT_TRUE(liveRecords().empty());
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(host.get(), Qt::Key_Backspace);
+    }
+}
+
+TEST_F(KeepAccountsControllerTest, EditingKeepsCreatedTimeUnlessTheDateChanges)
+{
+    const auto food = NMCategoryHelper::userCategoryListForCosting()[1];
+    NMSingleRecordModel r;
+    r.categoryModel = food;
+    r.categoryTitle = "Taxi";
+    r.number = "20.00";
+    r.positive = true;
+    r.remark = "old";
+    r.expression = "20";
+    const QDateTime created = NMDateUtil::nm_localDateTime(QDate::currentDate().addDays(-3), QTime(7, 15, 42));
+    r.createdTime = created;
+    r.dayStr = NMDateUtil::nm_YMDStringWithDate(created);
+    r.accountName = "DEFAULT";
+    ASSERT_TRUE(NMRecordStore::sharedInstance().actionAddRecord(r));
+
+    // An edit of the amount and remark keeps the moment to the second.
+    ASSERT_NE(open(created.date(), r), nullptr);
+    EXPECT_TRUE(entry->screen()->isIncome());
+    EXPECT_TRUE(entry->numberKeyboard()->inState());
+    EXPECT_TRUE(entry->numberKeyboard()->isShowingRight());
+    EXPECT_EQ(drawer()->date(), created);
+    EXPECT_EQ(drawer()->tagLabel->text(), "Taxi");
+    EXPECT_EQ(drawer()->remark(), "old");
+    typeKeys("+5");
+    QTest::keyClick(host.get(), Qt::Key_Return);
+    step(0.8);
+    auto stored = liveRecords();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].number, "25.00");
+    EXPECT_EQ(stored[0].createdTime, created);
+    EXPECT_EQ(stored[0].categoryTitle, "Taxi");
+    EXPECT_TRUE(stored[0].positive);
+
+    // An edit through the date sheet moves it.
+    ASSERT_NE(open(created.date(), stored[0]), nullptr);
+    pickDate(-1, 21, 5);
+    QTest::keyClick(host.get(), Qt::Key_Return);
+    step(0.8);
+    stored = liveRecords();
+    ASSERT_EQ(stored.size(), 1u);
+    const QDateTime moved = NMDateUtil::nm_localDateTime(created.date().addDays(-1), QTime(21, 5));
+    EXPECT_EQ(stored[0].createdTime, moved);
+    EXPECT_EQ(stored[0].dayStr, NMDateUtil::nm_YMDStringWithDate(moved));
+}
+
+TEST_F(KeepAccountsControllerTest, BackKeyEscapeAndAFastRightDragCloseWithoutSaving)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+        bool closes;
+    };
+    const std::vector<Case> cases = {
+        {"back key", [this] { entry->numberKeyboard()->tapKeyWithCode(NMNumberKeyboard::kKeyBack); }, true},
+        {"escape", [this] { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : host.get(), Qt::Key_Escape); }, true},
+        {"fast right drag", [this] { drag(entry->view(), {40, 600}, {340, 610}, 6, 0.01); }, true},
+        {"slow right drag", [this] { drag(entry->view(), {40, 600}, {140, 600}, 10, 0.2); }, false},
+        {"fast vertical drag", [this] { drag(entry->view(), {100, 400}, {130, 660}, 6, 0.01); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(open(QDate::currentDate()), nullptr);
+        typeKeys("7");
+        c.act();
+        step(0.8);
+        EXPECT_EQ(isEntryShown(), !c.closes);
+        if (isEntryShown()) {
+            entry->dismissViewController(false);
+            step(0.8);
+        }
+        EXPECT_TRUE(liveRecords().empty());
+    }
+}
+
+TEST_F(KeepAccountsControllerTest, UnfinishedCategoryImportBlocksInputAndClosesAfterThreeSeconds)
+{
+    // Categories exist but no live expense category: the first import is still running.
+    for (auto c : NMCategoryHelper::userCategoryListForCosting()) {
+        c.deleted = true;
+        ASSERT_TRUE(db->write([&] { db->addOrUpdate(c); }));
+    }
+    ASSERT_TRUE(NMCategoryHelper::isCategorySyncNotCompleted());
+    ASSERT_NE(open(QDate::currentDate()), nullptr);
+    EXPECT_TRUE(entry->isInputBlocked());
+    EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Error);
+    EXPECT_EQ(nm::ProgressHud::shared().status(), NMLocalizedString("icloud_category_syncing_not_completed"));
+    typeKeys("5");
+    EXPECT_EQ(entry->screen()->result(), "0.00");
+    EXPECT_TRUE(isEntryShown());
+    QTest::qWait(3300);
+    step(0.8);
+    EXPECT_FALSE(isEntryShown());
+}
+
+TEST_F(KeepAccountsControllerTest, RemarkCancelKeepsTheAcceptedRemark)
+{
+    ASSERT_NE(open(QDate::currentDate()), nullptr);
+    typeRemark("coffee");
+    EXPECT_EQ(drawer()->remarkLabel->text(), "coffee");
+    // Cancel, Escape, and focus leaving the editor all restore the accepted remark.
+    const std::vector<std::function<void()>> leaves = {
+        [this] { click(drawer()->textViewCancelButton); },
+        [this] { QTest::keyClick(drawer()->textView, Qt::Key_Escape); },
+        [this] {
+            drawer()->textView->clearFocus();
+            QCoreApplication::processEvents();
+        },
+    };
+    for (const auto &leave : leaves) {
+        click(drawer()->remarkLabel);
+        ASSERT_TRUE(drawer()->isTextViewShown());
+        QTest::keyClicks(drawer()->textView, " and cake");
+        leave();
+        EXPECT_FALSE(drawer()->isTextViewShown());
+        EXPECT_EQ(drawer()->remark(), "coffee");
+        EXPECT_EQ(entry->screen()->remark(), "coffee");
+        EXPECT_EQ(drawer()->remarkLabel->text(), "coffee");
+    }
+    typeKeys("3");
+    QTest::keyClick(host.get(), Qt::Key_Return);
+    step(0.8);
+    ASSERT_EQ(liveRecords().size(), 1u);
+    EXPECT_EQ(liveRecords()[0].remark, "coffee");
+}
+
+TEST_F(KeepAccountsControllerTest, SelectedTagIsClearedByGridChoiceAndDirectionSwitch)
+{
+    ASSERT_NE(open(QDate::currentDate()), nullptr);
+    addAndChooseTag("Bus");
+    EXPECT_EQ(drawer()->selectedTag(), std::optional<QString>("Bus"));
+    EXPECT_EQ(entry->screen()->tagStr(), "Bus");
+    click(drawer()->categoryPickerView->cellAt(2));
+    EXPECT_FALSE(drawer()->selectedTag());
+    EXPECT_EQ(entry->screen()->tagStr(), drawer()->categoryPickerView->categories()[2].title);
+
+    click(drawer()->categoryPickerView->cellAt(0));
+    addAndChooseTag("Metro");
+    click(entry->numberKeyboard()->walletKey());
+    EXPECT_FALSE(drawer()->selectedTag());
+    EXPECT_EQ(entry->screen()->tagStr(), NMCategoryHelper::userCategoryListForEarning().front().title);
+}
+
+TEST_F(KeepAccountsControllerTest, AFlickOverTheCellsPagesTheGridWithoutChoosing)
+{
+    ASSERT_NE(open(QDate::currentDate()), nullptr);
+    NMCategoryPickerView *grid = drawer()->categoryPickerView;
+    const QString before = grid->selectedCategory()->primaryID;
+    ASSERT_GT(grid->pageCount(), 1);
+    NMCategoryCell *cell = grid->cellAt(2);
+    drag(cell, cell->rect().center(), cell->rect().center() - QPoint(120, 0));
+    EXPECT_EQ(grid->currentPage(), 1);
+    EXPECT_EQ(grid->selectedCategory()->primaryID, before);
+    EXPECT_TRUE(isEntryShown());
+    drag(cell, cell->rect().center(), cell->rect().center() + QPoint(120, 0), 6, 0.2);
+    EXPECT_EQ(grid->currentPage(), 0);
+    EXPECT_TRUE(isEntryShown());
+}
+
+} // namespace
