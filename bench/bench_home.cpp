@@ -4,7 +4,7 @@
 // read once per week).
 
 #include "AnimationManager.h"
-#include "BookGenerator.h"
+#include "BookDatabase.h"
 #include "Database.h"
 #include "NMBaseNavigationController.h"
 #include "NMCategoryModel.h"
@@ -21,62 +21,15 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QHash>
-#include <QSet>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 
 namespace {
 
-// The middle of the generated ten years.
-const QDateTime kNow(QDate(2022, 6, 15), QTime(12, 0));
+const QDateTime &kNow = nmbench::kBookNow;
 
-void fillBook()
-{
-    static bool filled = false;
-    if (filled)
-        return;
-    filled = true;
-    nm::db::Database *db = nm::db::Database::defaultDatabase();
-    QHash<QString, NMCategoryModel> categories;
-    for (const QString &key : nmbench::builtInCategoryKeys()) {
-        auto c = NMCategoryModel::create(key, NMCategoryModel::kWayCost, QStringLiteral("#e0861a"));
-        c.saveOrUpdate(*db);
-        categories.insert(key, c);
-    }
-    const auto book = nmbench::generateBook();
-    QSet<QString> days;
-    db->write([&] {
-        for (const auto &g : book) {
-            NMSingleRecordModel r;
-            r.md5 = g.md5;
-            r.dayStr = g.dayStr;
-            r.accountName = QStringLiteral("DEFAULT");
-            r.categoryModel = categories.value(g.categoryKey);
-            r.categoryTitle = g.tag.isEmpty() ? g.categoryKey : g.tag;
-            r.createdTime = QDateTime::fromMSecsSinceEpoch(g.createdTimeMs);
-            r.number = g.number;
-            r.remark = g.remark;
-            r.expression = g.expression;
-            r.positive = g.positive;
-            db->addOrUpdate(r);
-            if (!days.contains(g.dayStr)) {
-                days.insert(g.dayStr);
-                NMNummoModel day;
-                day.dayStr = g.dayStr;
-                day.accountName = QStringLiteral("DEFAULT");
-                day.createdTime = r.createdTime;
-                db->addOrUpdate(day);
-            }
-        }
-    });
-    // The first commits after the bulk insert checkpoint its write-ahead log; keep that out
-    // of the figures.
-    NMRecordStore warm;
-    for (int i = 0; i < 40; ++i)
-        warm.actionToggleDate(NMDateUtil::nm_date(kNow, 2000 + i));
-}
+void fillBook() { nmbench::fillDefaultDatabaseWithBook(); }
 
 // One day page: toggle the store to the day, lay out its rows and show the visible ones.
 void BM_PrepareOneDayPage(benchmark::State &state)
