@@ -4,6 +4,7 @@
 
 #include "BookGenerator.h"
 #include "Database.h"
+#include "Fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,61 +15,9 @@
 
 namespace {
 
-struct Category {
-    QString primaryID;
-    QString accountName;
-    qint64 way = 1;
-    QString title;
-    QString subCategoryString;
-    QString colorString;
-    QString iconName;
-    bool deleted = false;
-    static const nm::db::ClassSchema &schema()
-    {
-        static const auto s = nm::db::SchemaBuilder<Category>("NMCategoryModel")
-                                  .primaryKey("primaryID", &Category::primaryID)
-                                  .property("accountName", &Category::accountName)
-                                  .property("way", &Category::way)
-                                  .property("title", &Category::title)
-                                  .property("subCategoryString", &Category::subCategoryString)
-                                  .property("colorString", &Category::colorString)
-                                  .property("iconName", &Category::iconName)
-                                  .property("deleted", &Category::deleted)
-                                  .build();
-        return s;
-    }
-};
-
-struct Record {
-    QString md5;
-    QString dayStr;
-    QString accountName;
-    std::optional<Category> categoryModel;
-    QString categoryTitle;
-    QDateTime createdTime;
-    QString number;
-    QString remark;
-    QString expression;
-    bool positive = false;
-    bool deleted = false;
-    static const nm::db::ClassSchema &schema()
-    {
-        static const auto s = nm::db::SchemaBuilder<Record>("NMSingleRecordModel")
-                                  .primaryKey("md5", &Record::md5)
-                                  .indexed("dayStr", &Record::dayStr)
-                                  .property("accountName", &Record::accountName)
-                                  .property("categoryModel", &Record::categoryModel)
-                                  .property("categoryTitle", &Record::categoryTitle)
-                                  .property("createdTime", &Record::createdTime)
-                                  .property("number", &Record::number)
-                                  .property("remark", &Record::remark)
-                                  .property("expression", &Record::expression)
-                                  .property("positive", &Record::positive)
-                                  .property("deleted", &Record::deleted)
-                                  .build();
-        return s;
-    }
-};
+// The tests' classes; Record's photo link stays empty here, so its column holds nulls.
+using fixture::Category;
+using fixture::Record;
 
 struct Book {
     std::vector<Category> categories;

@@ -3,7 +3,7 @@
 #include "AnimationManager.h"
 #include "ColorExtensions.h"
 #include "FontExtensions.h"
-#include "NMEntryImages.h"
+#include "NMIconImages.h"
 #include "NMSpringLayerAnimation.h"
 #include "PickerSetters.h"
 #include "ThemeManager.h"
@@ -105,7 +105,7 @@ void NMCategoryCell::paintEvent(QPaintEvent *)
     const qreal iconCenterY = c.y() - (tall ? 10 : 8);
     const QRectF iconRect(c.x() - iconSide / 2, iconCenterY - iconSide / 2, iconSide, iconSide);
     const QColor content = contentColor();
-    const QPixmap icon = NMEntryImages::image(imageName_, iconRect.size(), content);
+    const QPixmap icon = NMIconImages::image(imageName_, iconRect.size(), content, NMIconImages::Unknown::TablerOutline);
     if (!icon.isNull())
         p.drawPixmap(iconRect.topLeft(), icon);
 

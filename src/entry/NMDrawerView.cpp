@@ -10,7 +10,7 @@
 #include "NMCalculator.h"
 #include "NMCategoryHelper.h"
 #include "NMDateUtil.h"
-#include "NMEntryImages.h"
+#include "NMIconImages.h"
 #include "NMTagPickerController.h"
 #include "NMUsefulUtil.h"
 #include "NotificationCenter.h"
@@ -156,7 +156,7 @@ NMDrawerView::NMDrawerView(QWidget *parent) : QWidget(parent)
 
     moreImageView_ = new Label(tagCardView);
     ThemeManager::sharedInstance().bind(moreImageView_, QStringLiteral("icon"), [this](ThemeVersion v) {
-        moreImageView_->setProperty("nm_photo", NMEntryImages::image(QStringLiteral("icon_subcategory_more"), QSizeF(18, 18),
+        moreImageView_->setProperty("nm_photo", NMIconImages::image(QStringLiteral("icon_subcategory_more"), QSizeF(18, 18),
                                                                      v == ThemeVersion::Night ? QColor(0x21394E)
                                                                                               : QColor(0xCCCCCC)));
         moreImageView_->update();
@@ -365,7 +365,7 @@ void NMDrawerView::refreshPhoto()
         imageView->setProperty("nm_photo", pm);
     }
     placeholderImageView->setProperty(
-        "nm_photo", NMEntryImages::image(QStringLiteral("photo_placeholder"), QSizeF(30, 30), dk_categoryColor().current()));
+        "nm_photo", NMIconImages::image(QStringLiteral("photo_placeholder"), QSizeF(30, 30), dk_categoryColor().current()));
     imageView->setVisible(!image_.isNull());
     placeholderImageView->setVisible(image_.isNull());
     imageView->update();

@@ -2,7 +2,7 @@
 
 #include "AnimationManager.h"
 #include "BasicAnimation.h"
-#include "NMEntryImages.h"
+#include "NMIconImages.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -96,7 +96,7 @@ void NMEntryKeyButton::paintEvent(QPaintEvent *)
 
     if (isImageKey()) {
         const qreal side = std::min<qreal>(24, std::min(width(), height()) - 8);
-        const QPixmap pm = NMEntryImages::image(imageName_, QSizeF(side, side), titleColor_);
+        const QPixmap pm = NMIconImages::image(imageName_, QSizeF(side, side), titleColor_, NMIconImages::Unknown::TablerOutline);
         if (!pm.isNull())
             p.drawPixmap(QPointF(c.x() - side / 2, c.y() - side / 2), pm);
         return;

@@ -6,7 +6,7 @@
 #include "DeviceProfile.h"
 #include "FeedbackExtensions.h"
 #include "FontExtensions.h"
-#include "NMEntryImages.h"
+#include "NMIconImages.h"
 #include "NMSpringLayerAnimation.h"
 #include "ThemeManager.h"
 #include "ViewExtensions.h"
@@ -146,7 +146,7 @@ void NMNumberKeyboard::buildKeys()
                 wallet->setGeometry(frame);
                 wallet->setPositive(true);
                 wallet->setParticleImage(
-                    NMEntryImages::image(QStringLiteral("icon_coin"), QSizeF(100, 100), nm_coinColor()));
+                    NMIconImages::image(QStringLiteral("icon_coin"), QSizeF(100, 100), nm_coinColor()));
                 wallet->setParticleScale(0.23);
                 wallet->setParticleScaleRange(0.02);
                 wallet->setSymbolFont(nm_numberFontWithSize(16));

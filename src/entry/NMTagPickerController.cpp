@@ -10,7 +10,7 @@
 #include "NMBackgroundWorker.h"
 #include "NMCategoryHelper.h"
 #include "NMEditTagView.h"
-#include "NMEntryImages.h"
+#include "NMIconImages.h"
 #include "NMPopupRightBarItem.h"
 #include "NMSingleRecordModel.h"
 #include "NMTagCell.h"
@@ -213,7 +213,7 @@ void NMTagPickerController::showSortItemIfNeed()
         b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
         ThemeManager::sharedInstance().bind(b, QStringLiteral("icon"), [b](ThemeVersion v) {
             const QColor c = v == ThemeVersion::Night ? QColor(Qt::white) : QColor(33, 33, 33);
-            b->setIcon(QIcon(NMEntryImages::image(QStringLiteral("icon_sort"), QSizeF(22, 22), c)));
+            b->setIcon(QIcon(NMIconImages::image(QStringLiteral("icon_sort"), QSizeF(22, 22), c)));
         });
         connect(b, &QToolButton::clicked, this, &NMTagPickerController::organize);
         sortButton_ = b;

@@ -3,14 +3,15 @@
 #include "AnimationManager.h"
 #include "BasicAnimation.h"
 #include "ColorExtensions.h"
+#include "DeviceProfile.h"
 #include "FontExtensions.h"
 #include "KeyframeAnimation.h"
 #include "NMCacheManager.h"
-#include "NMEntryImages.h"
+#include "NMIconImages.h"
 #include "PickerSetters.h"
 #include <QMouseEvent>
-
 #include <QPainter>
+#include <QPainterPath>
 
 using namespace nm;
 
@@ -20,6 +21,27 @@ const QString kTintKey = QStringLiteral("fullTint");
 const QString kPopKey = QStringLiteral("pop");
 constexpr qreal kWallectWidth = 53.7;
 constexpr qreal kWallectHeight = 37.75;
+
+// The body of the wallet outline, filled: the shape under "wallect" that carries its colour.
+QPixmap fullWalletImage(QSizeF size, const QColor &color)
+{
+    if (size.isEmpty())
+        return {};
+    const qreal scale = DeviceProfile::current().scale();
+    QPixmap pm((size * scale).toSize());
+    pm.setDevicePixelRatio(scale);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size.width() / 24.0, size.height() / 24.0);
+    QPainterPath body;
+    body.addRoundedRect(QRectF(4, 5, 15, 14.5), 2, 2);
+    p.fillPath(body, color);
+    QPainterPath pocket;
+    pocket.addRoundedRect(QRectF(14, 11, 6.5, 5.5), 2, 2);
+    p.fillPath(pocket, color);
+    return pm;
+}
 } // namespace
 
 NMWallectButton::NMWallectButton(QWidget *parent) : QWidget(parent)
@@ -208,10 +230,10 @@ void NMWallectButton::paintEvent(QPaintEvent *)
     scaled(wr.center());
     if (alpha_ > 0) {
         p.setOpacity(alpha_);
-        p.drawPixmap(icon.topLeft(), NMEntryImages::image(QStringLiteral("wallect_full"), icon.size(), fullTint_));
+        p.drawPixmap(icon.topLeft(), fullWalletImage(icon.size(), fullTint_));
         p.setOpacity(1);
     }
-    p.drawPixmap(icon.topLeft(), NMEntryImages::image(QStringLiteral("wallect"), icon.size(), outlineColor()));
+    p.drawPixmap(icon.topLeft(), NMIconImages::image(QStringLiteral("wallect"), icon.size(), outlineColor()));
     p.restore();
 
     const QPointF symbolCentre(width() / 2.0, height() * 0.53);

@@ -8,8 +8,8 @@
 #include "ImageExtensions.h"
 #include "Label.h"
 #include "LabelExtensions.h"
-#include "NMCategoryIconImages.h"
 #include "NMDateUtil.h"
+#include "NMIconImages.h"
 #include "NotificationCenter.h"
 #include "ObjectExtensions.h"
 #include "PickerSetters.h"
@@ -158,7 +158,8 @@ void NMHomeFlowCell::setLayout(const NMHomeFlowCellLayoutPtr &layout)
     updateDateLabel();
 
     const QString iconName = record.categoryModel ? record.categoryModel->iconName : QString();
-    icon_->setPixmap(NMCategoryIconImages::image(iconName, layout->iconFrame.size(), dk_dimTextColor().current()));
+    icon_->setPixmap(NMIconImages::image(iconName, layout->iconFrame.size(), dk_dimTextColor().current(),
+                                         NMIconImages::Unknown::GeneralCategory));
 
     const QPixmap thumb = roundedThumb(record.getThumbImageWithSize(QSize(68, 68)), 5);
     thumb_->setPixmap(thumb);
@@ -218,7 +219,8 @@ void NMHomeFlowCell::didChangeTheme()
     const NMSingleRecordModel &record = *layout_->model;
     setThumbAlpha(ThemeManager::sharedInstance().isNight() ? 0.35 : 1.0);
     const QString iconName = record.categoryModel ? record.categoryModel->iconName : QString();
-    icon_->setPixmap(NMCategoryIconImages::image(iconName, layout_->iconFrame.size(), dk_dimTextColor().current()));
+    icon_->setPixmap(NMIconImages::image(iconName, layout_->iconFrame.size(), dk_dimTextColor().current(),
+                                         NMIconImages::Unknown::GeneralCategory));
     nm_setNumber(number_, record.number, record.positive);
     update();
 }

@@ -38,6 +38,35 @@ const Entry kTable[] = {
     {"icon_budget", "outline/pig-money"},
     {"icon_tag_delete", "outline/trash"},
     {"icon_tag_edit", "outline/pencil"},
+    // The entry screen: number pad keys, wallet, drawer and tag picker.
+    {"icon_cal_del", "outline/backspace"},
+    {"icon_keep_back_arrow", "outline/chevron-down"},
+    {"icon_right", "outline/check"},
+    {"wallect", "outline/wallet"},
+    {"photo_placeholder", "outline/photo"},
+    {"icon_subcategory_more", "outline/chevron-right"},
+    {"icon_sort", "outline/arrows-sort"},
+    // Category icons, by the built-in key without "nm_tag_".
+    {"general", "outline/category"},
+    {"food", "outline/tools-kitchen-2"},
+    {"drinks", "outline/glass-full"},
+    {"groceries", "outline/basket"},
+    {"shopping", "outline/shopping-bag"},
+    {"car", "outline/car"},
+    {"entertain", "outline/device-gamepad-2"},
+    {"social", "outline/users"},
+    {"transport", "outline/bus"},
+    {"mobile", "outline/device-mobile"},
+    {"personal", "outline/user"},
+    {"computer", "outline/device-laptop"},
+    {"gifts", "outline/gift"},
+    {"housing", "outline/home"},
+    {"travel", "outline/plane"},
+    {"tickets", "outline/ticket"},
+    {"books", "outline/book"},
+    {"medical", "outline/first-aid-kit"},
+    {"app_store", "outline/brand-appstore"},
+    {"transfer", "outline/arrows-exchange"},
 };
 
 QStringList iconRoots()
@@ -55,6 +84,44 @@ QStringList iconRoots()
     roots << QDir::cleanPath(QDir::currentPath() + "/.deps/npm/node_modules/@tabler/icons/icons");
     return roots;
 }
+
+// The first root that has file ("outline/x.svg"), as a full path; "" when none has it.
+QString findFile(const QString &file)
+{
+    for (const QString &root : iconRoots()) {
+        const QString p = root + "/" + file;
+        if (QFileInfo::exists(p))
+            return p;
+    }
+    return {};
+}
+
+// A name that can stand for a tabler file name: ASCII letters, digits and '-'.
+bool isPlainName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 64)
+        return false;
+    for (QChar c : name)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-'))
+            return false;
+    return true;
+}
+
+QString svgPathFor(const QString &name, NMIconImages::Unknown unknown)
+{
+    const QString path = NMIconImages::svgPath(name);
+    if (!path.isEmpty())
+        return path;
+    switch (unknown) {
+    case NMIconImages::Unknown::Null:
+        return {};
+    case NMIconImages::Unknown::TablerOutline:
+        return isPlainName(name) ? findFile("outline/" + name + ".svg") : QString();
+    case NMIconImages::Unknown::GeneralCategory:
+        return NMIconImages::svgPath(QStringLiteral("general"));
+    }
+    return {};
+}
 } // namespace
 
 QString NMIconImages::tablerFile(const QString &name)
@@ -71,24 +138,15 @@ QString NMIconImages::svgPath(const QString &name)
     auto it = cache.constFind(name);
     if (it != cache.constEnd())
         return *it;
-    QString found;
     const QString file = tablerFile(name);
-    if (!file.isEmpty()) {
-        for (const QString &root : iconRoots()) {
-            const QString p = root + "/" + file;
-            if (QFileInfo::exists(p)) {
-                found = p;
-                break;
-            }
-        }
-    }
+    const QString found = file.isEmpty() ? QString() : findFile(file);
     cache.insert(name, found);
     return found;
 }
 
-QPixmap NMIconImages::image(const QString &name, QSizeF size, const QColor &color)
+QPixmap NMIconImages::image(const QString &name, QSizeF size, const QColor &color, Unknown unknown)
 {
-    const QString path = svgPath(name);
+    const QString path = svgPathFor(name, unknown);
     if (path.isEmpty() || size.isEmpty())
         return {};
     QFile f(path);

@@ -1,7 +1,9 @@
 #pragma once
-// The shared controls' images by their app names ("icon_cancel", "icon_back_arrow", ...), drawn
-// from the tabler icon set through a name table, tinted, at the device scale. Images that are
-// not icons ("inner_shadow") are painted here.
+// The app's images by their names, drawn from the tabler icon set through one name table,
+// tinted, at the device scale: the shared controls' icons ("icon_cancel", "icon_back_arrow", ...),
+// the entry screen's ("icon_cal_del", "wallect", "icon_coin", ...) and the category icons (a
+// built-in category key without "nm_tag_": "food", "app_store", ...). Images that are not icons
+// ("inner_shadow") are painted here.
 
 #include <QColor>
 #include <QPixmap>
@@ -12,9 +14,16 @@ namespace nm {
 
 class NMIconImages {
 public:
-    // The icon of an app image name at size (points), in color; a null pixmap for an unknown
-    // name or a missing icon file.
-    static QPixmap image(const QString &name, QSizeF size, const QColor &color);
+    // What a name without an icon file in the table draws.
+    enum class Unknown {
+        Null,            // nothing: a null pixmap
+        TablerOutline,   // the tabler outline icon of that file name ("pizza" -> outline/pizza.svg)
+        GeneralCategory, // the "general" category icon
+    };
+
+    // The icon of an app image name at size (points), in color; for a name without an icon
+    // file, what unknown says.
+    static QPixmap image(const QString &name, QSizeF size, const QColor &color, Unknown unknown = Unknown::Null);
     // The tabler file an app image name maps to ("" when none).
     static QString tablerFile(const QString &name);
     // Full path of the SVG of an app image name ("" when not found).

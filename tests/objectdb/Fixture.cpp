@@ -1,7 +1,5 @@
 #include "Fixture.h"
 
-#include "TestSupport.h"
-
 namespace fixture {
 
 using nm::db::SchemaBuilder;
@@ -118,23 +116,5 @@ void fillBook(nm::db::Database &db)
         }
     });
 }
-
-nm::db::Database *freshDatabase()
-{
-    nm::db::Configuration c;
-    c.path = nmtest::testRoot() + "/db/test.sqlite";
-    nm::db::Configuration::setDefault(c);
-    return nm::db::Database::defaultDatabase();
-}
-
-namespace {
-const bool hooked = [] {
-    nmtest::addResetHook([] {
-        nm::db::Database::closeThreadDatabases();
-        nm::db::Configuration::resetDefault();
-    });
-    return true;
-}();
-} // namespace
 
 } // namespace fixture

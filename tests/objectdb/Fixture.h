@@ -1,5 +1,6 @@
 #pragma once
 // Small classes shaped like the app's record, category and attachment, and a book of them.
+// Shared with the object database benchmark; only freshDatabase needs the test support.
 
 #include "Database.h"
 
@@ -60,7 +61,8 @@ template <class T> QStringList keys(const std::vector<T> &objects)
     return out;
 }
 
-// Points the default configuration at a fresh file of the current test and opens it.
+// Points the default configuration at a fresh file of the current test and opens it
+// (FreshDatabase.cpp, tests only).
 nm::db::Database *freshDatabase();
 
 } // namespace fixture
