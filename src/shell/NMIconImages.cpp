@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 namespace nm {
@@ -149,6 +150,17 @@ QPixmap NMIconImages::image(const QString &name, QSizeF size, const QColor &colo
     const QString path = svgPathFor(name, unknown);
     if (path.isEmpty() || size.isEmpty())
         return {};
+    // Rows and bars ask for the same few icons on every paint: keep the rendered pixmaps.
+    const qreal scale = DeviceProfile::current().scale();
+    const QString key = QStringLiteral("nm_icon:%1:%2x%3:%4:%5")
+                            .arg(path)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(color.rgba())
+                            .arg(scale);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -158,7 +170,6 @@ QPixmap NMIconImages::image(const QString &name, QSizeF size, const QColor &colo
     QSvgRenderer renderer(svg);
     if (!renderer.isValid())
         return {};
-    const qreal scale = DeviceProfile::current().scale();
     QPixmap pm((size * scale).toSize());
     pm.fill(Qt::transparent);
     pm.setDevicePixelRatio(scale);
@@ -166,6 +177,8 @@ QPixmap NMIconImages::image(const QString &name, QSizeF size, const QColor &colo
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(color.alphaF());
     renderer.render(&p, QRectF(QPointF(0, 0), size));
+    p.end();
+    QPixmapCache::insert(key, pm);
     return pm;
 }
 
