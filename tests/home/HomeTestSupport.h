@@ -16,6 +16,7 @@
 #include "NMRecordStore.h"
 #include "NMScreenRegistry.h"
 #include "NMSingleRecordModel.h"
+#include "NMUserDefaults.h"
 #include "PhoneWindow.h"
 #include "ProgressHud.h"
 #include "SoundEffectManager.h"
@@ -98,6 +99,9 @@ protected:
         NMRecordStore::sharedInstance().reset();
         nm::NMHomeViewController::resetFirstExchangeForTesting();
         nm::NMCashierReceiptView::setIsAnimating(false);
+        // The first-run guides have their own tests; here they would cover the screen.
+        NMUserDefaults::nm_saveObject(true, QString::fromLatin1(NMUserDefaultsKeys::kGuidePrefix) + "NMHomeViewController");
+        NMUserDefaults::nm_saveObject(true, QString::fromLatin1(NMUserDefaultsKeys::kDragdownOperShow));
         food = NMCategoryModel::create(QStringLiteral("nm_tag_food"), NMCategoryModel::kWayCost, QStringLiteral("#e0861a"));
         car = NMCategoryModel::create(QStringLiteral("nm_tag_car"), NMCategoryModel::kWayCost, QStringLiteral("#4a90e2"));
         salary = NMCategoryModel::create(QStringLiteral("Salary"), NMCategoryModel::kWayEarn, QStringLiteral("#03a64a"),
