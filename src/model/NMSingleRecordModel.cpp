@@ -1,5 +1,7 @@
 #include "NMSingleRecordModel.h"
 
+#include "NMAmount.h"
+
 #include "Encryption.h"
 #include "Glossmer.h"
 #include "NMDateUtil.h"
@@ -56,9 +58,12 @@ const nm::db::ClassSchema &NMSingleRecordModel::schema()
 
 double NMSingleRecordModel::amount() const
 {
-    bool ok = false;
-    const double value = number.toDouble(&ok);
-    return ok ? value : 0.0;
+    return NMAmount::toDouble(cents());
+}
+
+qint64 NMSingleRecordModel::cents() const
+{
+    return NMAmount::centsFromText(number);
 }
 
 QImage NMSingleRecordModel::getImage() const

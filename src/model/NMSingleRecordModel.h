@@ -40,8 +40,10 @@ public:
     bool isReadyForCloud() const override { return categoryModel && !categoryModel->title.isEmpty(); }
 
     bool isPositive() const { return positive; }
-    // The amount as a number (0 for text that is not one).
+    // The amount as a number (0 for text that is not a plain decimal).
     double amount() const;
+    // The stored amount text in whole cents, unsigned like `number` (see NMAmount).
+    qint64 cents() const;
 
     // The photo scaled to fit size (34 × 34 by default), or at full size; null without a photo
     // or when its file cannot be read.

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Exact money arithmetic: stored amount texts become whole cents (int64), sums stay in cents,
+// and the doubles and texts shown on screen are made from cents at the end.
+namespace NMAmount {
+
+// Parses a stored amount text: optional sign, digits, optional '.' and digits, surrounding
+// blanks ignored. Digits past the second decimal are rounded half away from zero. Anything else
+// ("nan", "inf", "1e3", "3,000.00", "", a value past ±90 trillion) is 0, logged once per text,
+// and *ok (when given) is false.
+qint64 centsFromText(const QString &text, bool *ok = nullptr);
+
+// A double rounded half away from zero to cents; NaN, infinities and out-of-range values give 0.
+qint64 centsFromDouble(double value);
+
+double toDouble(qint64 cents);
+
+// "%.2f" of the amount: "-12.50", "123456789.00". Never "-0.00".
+QString plainText(qint64 cents);
+
+// "###,##0.00": "1,234,567.89", "-0.50".
+QString groupedText(qint64 cents);
+
+} // namespace NMAmount

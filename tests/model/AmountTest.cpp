@@ -1,0 +1,50 @@
+#include "NMAmount.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+struct TextCase {
+    const char *text;
+    qint64 cents;
+    bool ok;
+};
+
+TEST(NMAmount, ParsesOnlyPlainDecimals)
+{
+    const TextCase cases[] = {
+        {"12", 1200, true},       {"-12", -1200, true},     {"12.5", 1250, true},
+        {"12.50", 1250, true},    {"0.1", 10, true},        {".5", 50, true},
+        {"3.", 300, true},        {" 3", 300, true},        {"+7.25", 725, true},
+        {"12.345", 1235, true},   {"-12.345", -1235, true}, {"0.004", 0, true},
+        {"123456789", 12345678900, true},
+        {"1e3", 0, false},        {"nan", 0, false},        {"inf", 0, false},
+        {"-inf", 0, false},       {"", 0, false},           {"3,000.00", 0, false},
+        {"12abc", 0, false},      {"-", 0, false},          {".", 0, false},
+        {"99999999999999999999", 0, false},
+    };
+    for (const auto &c : cases) {
+        bool ok = !c.ok;
+        EXPECT_EQ(NMAmount::centsFromText(QString::fromUtf8(c.text), &ok), c.cents) << c.text;
+        EXPECT_EQ(ok, c.ok) << c.text;
+    }
+}
+
+TEST(NMAmount, FormatsFromCents)
+{
+    EXPECT_EQ(NMAmount::plainText(0), QStringLiteral("0.00"));
+    EXPECT_EQ(NMAmount::plainText(-1250), QStringLiteral("-12.50"));
+    EXPECT_EQ(NMAmount::plainText(-5), QStringLiteral("-0.05"));
+    EXPECT_EQ(NMAmount::plainText(12345678900), QStringLiteral("123456789.00"));
+    EXPECT_EQ(NMAmount::groupedText(123456789), QStringLiteral("1,234,567.89"));
+    EXPECT_EQ(NMAmount::groupedText(-50), QStringLiteral("-0.50"));
+    EXPECT_EQ(NMAmount::groupedText(100000), QStringLiteral("1,000.00"));
+    EXPECT_EQ(NMAmount::centsFromDouble(0.1 + 0.2), 30);
+    EXPECT_EQ(NMAmount::centsFromDouble(-0.125), -13);
+    EXPECT_EQ(NMAmount::centsFromDouble(std::numeric_limits<double>::quiet_NaN()), 0);
+    EXPECT_EQ(NMAmount::centsFromDouble(std::numeric_limits<double>::infinity()), 0);
+}
+
+} // namespace
