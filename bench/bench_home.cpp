@@ -6,6 +6,8 @@
 #include "AnimationManager.h"
 #include "BookDatabase.h"
 #include "Database.h"
+#include "NMBackgroundWorker.h"
+#include "NMCacheManager.h"
 #include "NMBaseNavigationController.h"
 #include "NMCategoryModel.h"
 #include "NMDatabase.h"
@@ -17,6 +19,8 @@
 #include "NMRecycleView.h"
 #include "NMSingleRecordModel.h"
 #include "PhoneWindow.h"
+#include "SoundEffectManager.h"
+#include "UserDefaults.h"
 #include "WindowHost.h"
 
 #include <QApplication>
@@ -97,6 +101,13 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Every worker thread and the sound backend end while the application exists.
+    NMRecordStore::sharedInstance().reset();
+    NMBackgroundWorker::sharedInstance().start([] { nm::db::Database::closeThreadDatabases(); });
     nm::db::Database::closeThreadDatabases();
+    NMBackgroundWorker::sharedInstance().stop();
+    NMCacheManager::resetShared();
+    nm::SoundEffectManager::shutdown();
+    nm::UserDefaults::resetShared();
     return 0;
 }

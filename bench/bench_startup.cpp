@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -116,29 +117,38 @@ BENCHMARK(BM_StartupToFirstPaintedHomePage)->Unit(benchmark::kMillisecond)->Iter
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir dir;
-    for (const char *var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        const QString path = dir.path() + "/" + var;
-        QDir().mkpath(path);
-        qputenv(var, path.toUtf8());
+    // The book is written by a child into the folders of this process (the child inherits
+    // them), so that the measured starts open the big book.
+    const bool filler = qEnvironmentVariableIsSet("NM_BENCH_FILL_BOOK");
+    std::optional<QTemporaryDir> dir;
+    if (!filler) {
+        dir.emplace();
+        for (const char *var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+            const QString path = dir->path() + "/" + var;
+            QDir().mkpath(path);
+            qputenv(var, path.toUtf8());
+        }
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nummo"));
-    if (qEnvironmentVariableIsSet("NM_BENCH_FILL_BOOK")) {
+    if (filler) {
         // The child that writes the book, so that its memory does not count.
         if (!NMDatabase::configureDefault())
             return 1;
         nmbench::fillDefaultDatabaseWithBook();
         NMRecordStore::sharedInstance().reset();
+        NMBackgroundWorker::sharedInstance().start([] { nm::db::Database::closeThreadDatabases(); });
         nm::db::Database::closeThreadDatabases();
+        NMBackgroundWorker::sharedInstance().stop();
+        nm::UserDefaults::resetShared();
         return 0;
     }
-    QProcess filler;
+    QProcess fill;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("NM_BENCH_FILL_BOOK"), QStringLiteral("1"));
-    filler.setProcessEnvironment(env);
-    filler.start(QCoreApplication::applicationFilePath(), {});
-    if (!filler.waitForFinished(-1) || filler.exitCode() != 0)
+    fill.setProcessEnvironment(env);
+    fill.start(QCoreApplication::applicationFilePath(), {});
+    if (!fill.waitForFinished(-1) || fill.exitCode() != 0)
         return 1;
     nm::loadBundledFonts();
     std::printf("process before the first start: %.1f MB resident (Qt, fonts)\n", statusKb("VmRSS:") / 1024.0);
@@ -146,5 +156,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::unique_ptr<nm::AppDelegate> closed;
+    nm::shutdownApp(closed);
     return 0;
 }

@@ -2,11 +2,14 @@
 
 #include "Database.h"
 #include "NMBackgroundWorker.h"
+#include "NMCacheManager.h"
 #include "NMCashierReceiptView.h"
 #include "NMHomeViewController.h"
 #include "NMKeepAccountsController.h"
 #include "NMRecordStore.h"
 #include "NMWidgetDataWriter.h"
+#include "SoundEffectManager.h"
+#include "UserDefaults.h"
 
 #include <QCoreApplication>
 
@@ -36,6 +39,18 @@ void closeApp(std::unique_ptr<AppDelegate> &delegate)
     NMBackgroundWorker::sharedInstance().start([] { db::Database::closeThreadDatabases(); });
     db::Database::closeThreadDatabases();
     db::Configuration::resetDefault();
+}
+
+void shutdownApp(std::unique_ptr<AppDelegate> &delegate)
+{
+    // The screens go first (they may still write), then every worker thread and the sound
+    // backend, then the settings files, all while the application object exists.
+    closeApp(delegate);
+    NMWidgetDataWriter::shared().stop();
+    NMCacheManager::resetShared();
+    NMBackgroundWorker::sharedInstance().stop();
+    SoundEffectManager::shutdown();
+    UserDefaults::resetShared();
 }
 
 } // namespace nm

@@ -15,5 +15,9 @@ std::unique_ptr<AppDelegate> makeAppDelegate();
 // Ends an app started in this process as a quit would: pending widget figures written, the
 // window closed, every database connection closed, so that it can start again.
 void closeApp(std::unique_ptr<AppDelegate> &delegate);
+// The end of the process: closeApp, then every worker thread, the sound backend and the
+// settings files (written) are stopped in order. Called after the event loop ends, while the
+// application object still exists; nothing of the app runs at static destruction.
+void shutdownApp(std::unique_ptr<AppDelegate> &delegate);
 
 } // namespace nm

@@ -1,11 +1,42 @@
 // The Nummo program: one instance per user and data folder, a phone-shaped window.
 
-#include "NMWidgetDataWriter.h"
 #include "NummoStartup.h"
 #include "PhoneWindow.h"
+#include "QuitSignals.h"
 #include "SingleInstance.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+// Steps for the end-to-end tests, which run the app offscreen where no input can be sent from
+// outside: NM_TEST_STEPS="right,right,close" presses Right (a page swipe, with its sound) and
+// closes the window, 0.6 s apart once the entrance is over; each step is noted on stderr.
+void runTestSteps(nm::AppDelegate *delegate, const QStringList &steps, int index = 0)
+{
+    if (index >= steps.size())
+        return;
+    QTimer::singleShot(index == 0 ? 3000 : 600, delegate, [delegate, steps, index] {
+        const QString &step = steps[index];
+        std::fprintf(stderr, "nummo: step %s\n", qPrintable(step));
+        std::fflush(stderr);
+        if (step == QLatin1String("right")) {
+            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : delegate->window();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+            QApplication::sendEvent(target, &release);
+        } else if (step == QLatin1String("close") && delegate->window()) {
+            delegate->window()->close();
+        }
+        runTestSteps(delegate, steps, index + 1);
+    });
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -20,15 +51,20 @@ int main(int argc, char *argv[])
 
     nm::SingleInstance instance;
     instance.listen();
+    // SIGTERM, SIGINT and SIGHUP quit as closing the window does.
+    nm::QuitSignals quitSignals;
 
     nm::loadBundledFonts();
 
-    const auto delegate = nm::makeAppDelegate();
+    auto delegate = nm::makeAppDelegate();
     QObject::connect(&instance, &nm::SingleInstance::argumentsReceived, delegate.get(),
                      &nm::AppDelegate::handleLaunchArguments);
+    QObject::connect(&quitSignals, &nm::QuitSignals::received, delegate.get(), &nm::AppDelegate::quit);
     delegate->didFinishLaunching(arguments);
+    if (qEnvironmentVariableIsSet("NM_TEST_STEPS"))
+        runTestSteps(delegate.get(), qEnvironmentVariable("NM_TEST_STEPS").split(QLatin1Char(','), Qt::SkipEmptyParts));
     const int code = app.exec();
-    // The figures written on the last resign reach the file before the process ends.
-    nm::NMWidgetDataWriter::shared().waitForWrites();
+    // Workers, sounds and settings end here, while the application object still exists.
+    nm::shutdownApp(delegate);
     return code;
 }

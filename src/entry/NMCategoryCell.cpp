@@ -114,7 +114,8 @@ void NMCategoryCell::paintEvent(QPaintEvent *)
     p.setFont(font);
     p.setPen(content);
     const qreal top = iconRect.bottom() + (tall ? 10 : 7);
-    const QRectF textRect(card.left() + 2, top, card.width() - 4, QFontMetricsF(font).height());
+    // The title spans the cell's full width (wider than the card).
+    const QRectF textRect(0, top, width(), QFontMetricsF(font).height());
     p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop,
                QFontMetricsF(font).elidedText(text_, Qt::ElideRight, textRect.width()));
 }

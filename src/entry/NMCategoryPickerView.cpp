@@ -112,9 +112,10 @@ QRect NMCategoryPickerView::cellFrame(int slot) const
 {
     const qreal w = (width() - 20.0) / itemsPerColumn();
     const qreal h = (height() - 8.0) / itemsPerRow();
-    const int row = slot / itemsPerColumn();
-    const int col = slot % itemsPerColumn();
-    return QRectF(10 + col * w, row * h, w, h).toRect();
+    // A page fills column by column from the top left; 8 points between the rows.
+    const int col = slot / itemsPerRow();
+    const int row = slot % itemsPerRow();
+    return QRectF(10 + col * w, row * (h + 8), w, h).toRect();
 }
 
 NMCategoryCell *NMCategoryPickerView::cellAt(int slot) const

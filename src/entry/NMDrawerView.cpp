@@ -22,6 +22,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -101,8 +102,6 @@ NMDrawerView::NMDrawerView(QWidget *parent) : QWidget(parent)
     imageView = new Label(this);
     imageView->hide();
     for (Label *l : {imageView, placeholderImageView}) {
-        l->setUserInteractionEnabled(true);
-        l->setCursor(Qt::PointingHandCursor);
         l->installEventFilter(this);
         connect(l, &Label::clicked, this, [this] {
             if (didTapCameraHandler)
@@ -163,14 +162,10 @@ NMDrawerView::NMDrawerView(QWidget *parent) : QWidget(parent)
     });
     moreImageView_->installEventFilter(this);
 
-    timeDisplayLabel = new Label(remarkCardView);
-    timeDisplayLabel->setUserInteractionEnabled(true);
+    // The label follows the theme itself; a click on it opens the date sheet.
+    timeDisplayLabel = new NMTimeDisplayLabel(remarkCardView);
     timeDisplayLabel->setCursor(Qt::PointingHandCursor);
-    connect(timeDisplayLabel, &Label::clicked, this, [this] {
-        if (didTapTimerHandler)
-            didTapTimerHandler(date_);
-    });
-    ThemeManager::sharedInstance().bind(timeDisplayLabel, QStringLiteral("date"), [this](ThemeVersion) { refreshDateLabel(); });
+    timeDisplayLabel->installEventFilter(this);
 
     remarkLabel = new Label(remarkPlaceholder(), remarkCardView);
     remarkLabel->setFont(nm_normalFontWithSize(compact ? 14 : 18));
@@ -187,6 +182,8 @@ NMDrawerView::NMDrawerView(QWidget *parent) : QWidget(parent)
     textView = editor;
     textView->setFont(nm_normalFontWithSize(18));
     textView->setFrameShape(QFrame::NoFrame);
+    // The margins above and below the text are the editor's own area: opaque too.
+    textView->setAutoFillBackground(true);
     textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     textView->setPlaceholderText(remarkPlaceholder());
     textView->document()->setDocumentMargin(10);
@@ -215,6 +212,7 @@ NMDrawerView::NMDrawerView(QWidget *parent) : QWidget(parent)
     center.addObserver(this, QString::fromLatin1(kNMDidDeleteACategorySubTagAlwaysCallCompletionNotification),
                        [this](const Notification &n) { didReceiveSubTagDelete(n.object); });
 
+    setPhotoEnabled(false);
     const QString first = firstCategoryTitle();
     tagKey = first;
     refreshTagLabel();
@@ -318,25 +316,26 @@ void NMDrawerView::refreshDateLabel()
 {
     if (!date_.isValid())
         return;
-    const ThemeVersion v = ThemeManager::sharedInstance().themeVersion();
-    QString mark, time = NMDateUtil::nm_dateStringFromDate(date_, QStringLiteral(" HH:mm"));
-    if (!NMDateUtil::nm_isDateInDifferentDay(date_)) {
-        mark = NMLocalizedString(QStringLiteral("today"));
-        if (!mark.isEmpty())
-            mark[0] = mark[0].toUpper();
-    } else {
-        int year = 0, month = 0, day = 0, nowYear = 0;
-        NMDateUtil::nm_getDateWithDate(date_, &year, &month, &day, nullptr);
-        NMDateUtil::nm_getDateWithYear(&nowYear, nullptr, nullptr, nullptr);
-        mark = QStringLiteral("%1.%2").arg(NMLocalizedString(NMDateUtil::nm_monthEnWith(month)).toUpper()).arg(day, 2, 10, QLatin1Char('0'));
-        if (year != nowYear)
-            mark += QStringLiteral(",%1").arg(year);
+    timeDisplayLabel->setDate(date_);
+    layoutDateLabel();
+}
+
+void NMDrawerView::layoutDateLabel()
+{
+    // The label sizes itself to its text; its text is centred on the card.
+    const int m = cardHeight();
+    const int textH = timeDisplayLabel->displayLabel()->height();
+    timeDisplayLabel->move(0, m / 2 - 10 - textH / 2);
+}
+
+void NMDrawerView::setPhotoEnabled(bool enabled)
+{
+    photoEnabled_ = enabled;
+    for (Label *l : {imageView, placeholderImageView}) {
+        l->setUserInteractionEnabled(enabled);
+        l->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        l->update();
     }
-    const qreal size = screenClass() == 0 ? 13 : 15;
-    AttributedText text;
-    text.append(TextRun{mark, nm_normalFontWithSize(size), dk_dimTextColor().color(v)});
-    text.append(TextRun{time, nm_numberFontWithSize(size), dk_categoryColor().color(v)});
-    timeDisplayLabel->setAttributedText(text);
 }
 
 void NMDrawerView::setImage(const QImage &image)
@@ -428,6 +427,16 @@ void NMDrawerView::textViewCancel()
 
 bool NMDrawerView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == timeDisplayLabel) {
+        if (event->type() == QEvent::MouseButtonPress)
+            return true;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (timeDisplayLabel->rect().contains(mouse->position().toPoint()) && didTapTimerHandler)
+                didTapTimerHandler(date_);
+            return true;
+        }
+    }
     if (watched == textView) {
         if (event->type() == QEvent::FocusOut && textViewShown_ && textView->isVisible()) {
             // The text input went away without done.
@@ -459,6 +468,8 @@ bool NMDrawerView::eventFilter(QObject *watched, QEvent *event)
             const QPixmap pm = w->property("nm_photo").value<QPixmap>();
             if (!pm.isNull()) {
                 QPainter p(w);
+                if (w != moreImageView_ && !photoEnabled_)
+                    p.setOpacity(0.35);
                 const QSizeF s = pm.deviceIndependentSize();
                 p.drawPixmap(QPointF((w->width() - s.width()) / 2, (w->height() - s.height()) / 2), pm);
             }
@@ -506,8 +517,8 @@ void NMDrawerView::layoutViews()
     moreImageView_->setGeometry(tagCardView->width() - 5 - 22, (m - 22) / 2, 22, 22);
 
     remarkCardView->setGeometry(15, tagTop + m + g, W - 30, m);
-    timeDisplayLabel->setGeometry(10, (m - 32) / 2, 135, 32);
-    remarkLabel->setGeometry(10 + 135 + 10, 0, remarkCardView->width() - 155 - 10, m);
+    layoutDateLabel();
+    remarkLabel->setGeometry(135 + 10, 0, remarkCardView->width() - 145 - 10, m);
 
     textView->setGeometry(rect());
     editorBar_->setGeometry(0, height() - 44, width(), 44);

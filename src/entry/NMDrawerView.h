@@ -11,6 +11,7 @@
 #include "Label.h"
 #include "NMCategoryPickerView.h"
 #include "NMExpressionLabel.h"
+#include "NMTimeDisplayLabel.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -37,7 +38,7 @@ public:
     QWidget *colorBgView = nullptr;                      // the tinted band behind the amount
     nm::Label *imageView = nullptr;                      // the photo
     nm::Label *placeholderImageView = nullptr;           // the photo placeholder
-    nm::Label *timeDisplayLabel = nullptr;               // the entry date
+    nm::NMTimeDisplayLabel *timeDisplayLabel = nullptr;  // the entry date
     NMCategoryPickerView *categoryPickerView = nullptr;
     QWidget *tagCardView = nullptr;
     QWidget *remarkCardView = nullptr;
@@ -66,6 +67,9 @@ public:
     void setDate(const QDateTime &date);
     QImage image() const { return image_; }
     void setImage(const QImage &image);
+    // The photo option: drawn faint and taking no clicks while photos cannot be picked.
+    bool isPhotoEnabled() const { return photoEnabled_; }
+    void setPhotoEnabled(bool enabled);
 
     // The remark the user accepted with done (what the label shows and a save reads).
     QString remark() const { return remark_; }
@@ -97,6 +101,7 @@ private:
     void refreshPhoto();
     void refreshTagLabel();
     void refreshDateLabel();
+    void layoutDateLabel();
     void didReceiveTagSelect(const QVariant &object);
     void didReceiveSubTagDelete(const QVariant &object);
     void fadeExpression(qreal to);
@@ -105,6 +110,7 @@ private:
     bool cost_ = true;
     bool expressionShown_ = false;
     bool textViewShown_ = false;
+    bool photoEnabled_ = false;
     std::optional<QString> selectedTag_;
     QString remark_;
     QDateTime date_;

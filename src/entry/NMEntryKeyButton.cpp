@@ -6,6 +6,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPainterPath>
 #include <cmath>
 
@@ -13,6 +14,7 @@ using namespace nm;
 
 namespace {
 const QString kRippleKey = QStringLiteral("ripple");
+const QString kTitleDimKey = QStringLiteral("titleDim");
 }
 
 NMEntryKeyButton::NMEntryKeyButton(const QString &title, const QRect &frame, QWidget *parent) : QAbstractButton(parent)
@@ -53,14 +55,36 @@ double NMEntryKeyButton::contentOpacity() const
     return AnimationManager::shared().value(this, QStringLiteral("opacityAni"), 1.0);
 }
 
+double NMEntryKeyButton::titleAlpha() const
+{
+    return AnimationManager::shared().value(this, kTitleDimKey, 1.0);
+}
+
 void NMEntryKeyButton::mousePressEvent(QMouseEvent *e)
 {
-    if (ripple_ && isEnabled()) {
-        rippleCentre_ = e->position();
-        auto anim = BasicAnimation::make(0, 1, 0.45, TimingCurve::EaseOut);
-        anim->setUpdateHandler([this](double) { update(); });
-        anim->setCompletion([this](bool) { update(); });
-        AnimationManager::shared().add(this, kRippleKey, anim);
+    if (isEnabled()) {
+        if (ripple_) {
+            // A small circle at the key's centre grows 2.5 times while it fades.
+            auto anim = BasicAnimation::make(0, 1, 0.25, TimingCurve::EaseOut);
+            anim->setUpdateHandler([this](double) { update(); });
+            anim->setCompletion([this](bool) { update(); });
+            AnimationManager::shared().add(this, kRippleKey, anim);
+        }
+        // The title dims to 0.4 in 0.1 s and comes back in 0.2 s.
+        auto dim = BasicAnimation::make(1, 0.4, 0.1);
+        dim->setUpdateHandler([this](double) { update(); });
+        QPointer<NMEntryKeyButton> self(this);
+        dim->setCompletion([self](bool finished) {
+            if (!self || !finished)
+                return;
+            auto back = BasicAnimation::make(0.4, 1, 0.2);
+            back->setUpdateHandler([self](double) {
+                if (self)
+                    self->update();
+            });
+            AnimationManager::shared().add(self, kTitleDimKey, back);
+        });
+        AnimationManager::shared().add(this, kTitleDimKey, dim);
     }
     QAbstractButton::mousePressEvent(e);
 }
@@ -82,17 +106,18 @@ void NMEntryKeyButton::paintEvent(QPaintEvent *)
         p.fillPath(shape, background_);
 
     const double t = AnimationManager::shared().value(this, kRippleKey, -1);
-    if (t >= 0) {
+    if (t >= 0 && t < 1) {
+        const qreal r = 10 * (1 + 1.5 * t);
+        QColor ink = titleColor_;
+        ink.setAlphaF(0.38);
         p.save();
-        p.setClipPath(shape);
-        const qreal maxR = std::hypot(width(), height());
-        QColor ink = background_.isValid() && background_.alpha() > 0 ? QColor(255, 255, 255) : titleColor_;
-        ink.setAlphaF(0.18 * (1 - t));
+        p.setOpacity(p.opacity() * (1 - t));
         p.setPen(Qt::NoPen);
         p.setBrush(ink);
-        p.drawEllipse(rippleCentre_, maxR * t, maxR * t);
+        p.drawEllipse(c, r, r);
         p.restore();
     }
+    p.setOpacity(p.opacity() * titleAlpha());
 
     if (isImageKey()) {
         const qreal side = std::min<qreal>(24, std::min(width(), height()) - 8);

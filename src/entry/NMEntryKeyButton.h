@@ -1,7 +1,7 @@
 #pragma once
-// A key of the number pad: a text or a tinted image, an optional rounded background, and a
-// ripple that spreads from the press point. (Stands in for the shared ripple button until the
-// pad moves onto it.)
+// A key of the number pad: a text or a tinted image, an optional rounded background, and on
+// a press a small round ripple at the key's centre (radius 10 growing 2.5 times while it
+// fades, 0.25 s) and the title dimming to 0.4 (0.1 s, back in 0.2 s).
 
 #include <QAbstractButton>
 #include <QColor>
@@ -26,6 +26,8 @@ public:
     // Content opacity and scale (the confirm key's pop-in).
     double contentScale() const;
     double contentOpacity() const;
+    // The title's current alpha (dimmed by a press).
+    double titleAlpha() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -37,5 +39,4 @@ private:
     QColor background_;
     qreal radius_ = 0;
     bool ripple_ = true;
-    QPointF rippleCentre_;
 };

@@ -7,6 +7,7 @@
 #include "Glossmer.h"
 #include "NMCategoryHelper.h"
 #include "NMEntryDatePickerController.h"
+#include "NMIntroGuideManager.h"
 #include "NMScreenRegistry.h"
 #include "NMTagPickerController.h"
 #include "NMToast.h"
@@ -82,19 +83,19 @@ NMCalculatorScreen *NMKeepAccountsController::screen()
         presenter_.setScreen(screen_);
         QPointer<NMKeepAccountsController> self(this);
         screen_->setDidTapTagLabelHandler([self](qreal offsetTop) {
-            if (!self)
+            if (!self || !self->acceptsInput())
                 return;
             nm_peekFeedback();
             self->showTagPicker(offsetTop);
         });
         screen_->setDidTapCameraHandler([self](const QImage &image) {
-            if (!self)
+            if (!self || !self->acceptsInput())
                 return;
             nm_peekFeedback();
             self->cameraOnClick(image);
         });
         screen_->setDidTapTimerHandler([self](const QDateTime &date) {
-            if (!self)
+            if (!self || !self->acceptsInput())
                 return;
             nm_peekFeedback();
             self->timerOnClick(date);
@@ -213,6 +214,7 @@ void NMKeepAccountsController::viewDidAppear(bool animated)
     }
     if (!isLoaded_) {
         isLoaded_ = true;
+        showIntroGuideIfNeeded();
         screen()->setDate(presenter_.recordDate());
         if (!cellRecord_) {
             applyDirection(false);
@@ -235,6 +237,22 @@ void NMKeepAccountsController::viewDidAppear(bool animated)
     if (WindowHost *host = windowHost())
         host->installEventFilter(this);
     view()->setFocus(Qt::OtherFocusReason);
+}
+
+void NMKeepAccountsController::showIntroGuideIfNeeded()
+{
+    // The photo, the tag, the date and the wallet key, in the screen's coordinates (it fills
+    // the window).
+    QWidget *v = view();
+    auto frameOf = [v](QWidget *w) {
+        return w ? QRectF(QPointF(w->mapTo(v, QPoint(0, 0))), QSizeF(w->size())) : QRectF();
+    };
+    NMDrawerView *drawer = screen()->drawerView();
+    numberKeyboard()->layoutIfNeeded();
+    NMIntroGuideManager::layoutIntroGuideIfNeedWithViewController(
+        this, NMIntroGuideManager::Keep,
+        {frameOf(drawer->placeholderImageView), frameOf(drawer->tagLabel), frameOf(drawer->timeDisplayLabel),
+         frameOf(numberKeyboard()->getViewWithNumber(NMNumberKeyboard::kKeyWallet))});
 }
 
 void NMKeepAccountsController::viewDidDisappear(bool animated)
@@ -268,35 +286,59 @@ void NMKeepAccountsController::userInterfaceStyleDidChange(bool light)
 
 void NMKeepAccountsController::nm_numberKeyboard(NMNumberKeyboard *keyboard, int code, const QString &numberStr)
 {
-    if (inputBlocked_)
+    if (!acceptsInput())
         return;
     SoundEffectManager::shared().playClick();
     if (numberStr == QLatin1String("+/-"))
         applyDirection(keyboard->isWalletInIncomeState());
     if (!numberStr.isEmpty())
         screen()->inputString(numberStr);
-    if (code == NMNumberKeyboard::kKeyBack) {
+    if (code == NMNumberKeyboard::kKeyBack)
         dismissSelf();
-    } else if (code == NMNumberKeyboard::kKeyConfirm) {
-        QPointer<NMKeepAccountsController> self(this);
-        auto completion = [self] {
-            SoundEffectManager::shared().playCoinsHandling();
-            if (self)
-                self->dismissSelf();
-        };
-        auto zero = [self] {
-            if (self && self->screen_)
-                ViewShaker(self->screen_->drawerView()->priceLabel).shake();
-        };
-        if (presenter_.isUpdated())
-            presenter_.updateARecordWithCompletion(completion, zero);
-        else
-            presenter_.saveARecordWithCompletion(completion, zero);
-    }
+    else if (code == NMNumberKeyboard::kKeyConfirm)
+        confirm();
+}
+
+void NMKeepAccountsController::confirm()
+{
+    // From here until the save has failed the screen takes nothing more: a second confirm
+    // would store the record again.
+    saving_ = true;
+    setControlsTakeClicks(false);
+    QPointer<NMKeepAccountsController> self(this);
+    auto completion = [self] {
+        SoundEffectManager::shared().playCoinsHandling();
+        if (self)
+            self->dismissSelf();
+    };
+    auto zero = [self] {
+        if (self && self->screen_)
+            ViewShaker(self->screen_->drawerView()->priceLabel).shake();
+    };
+    if (presenter_.isUpdated())
+        presenter_.updateARecordWithCompletion(completion, zero);
+    else
+        presenter_.saveARecordWithCompletion(completion, zero);
+    if (!self)
+        return;
+    saving_ = false;
+    // Not saved (a zero amount, a failed write): the screen stays and takes input again.
+    if (!dismissing_)
+        setControlsTakeClicks(true);
+}
+
+void NMKeepAccountsController::setControlsTakeClicks(bool take)
+{
+    for (QWidget *w : {static_cast<QWidget *>(screen_.data()), static_cast<QWidget *>(keyboard_.data())})
+        if (w)
+            w->setAttribute(Qt::WA_TransparentForMouseEvents, !take);
 }
 
 bool NMKeepAccountsController::handleKeyPress(QKeyEvent *event)
 {
+    // A closing screen swallows the keys meant for it.
+    if (isClosing())
+        return NMNumberKeyboard::keyCodeForKeyEvent(event) >= 0;
     if (inputBlocked_ || presentedPopup() || (screen_ && screen_->drawerView()->isTextViewShown()))
         return false;
     if (isTextInput(QApplication::focusWidget()))
@@ -313,6 +355,8 @@ bool NMKeepAccountsController::handleKeyPress(QKeyEvent *event)
 
 bool NMKeepAccountsController::escapePressed()
 {
+    if (isClosing())
+        return true;
     if (presentedPopup()) {
         popupController_->dismiss();
         return true;
@@ -334,7 +378,8 @@ bool NMKeepAccountsController::eventFilter(QObject *watched, QEvent *event)
             return true;
     }
     if (event->type() == QEvent::KeyPress && watched == windowHost() && currentViewController() == this
-        && static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape && handleKeyPress(static_cast<QKeyEvent *>(event)))
+        && !isClosing() && static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape
+        && handleKeyPress(static_cast<QKeyEvent *>(event)))
         return true;
     return NMBaseController::eventFilter(watched, event);
 }
@@ -344,6 +389,10 @@ void NMKeepAccountsController::dismissSelf()
     if (dismissing_)
         return;
     dismissing_ = true;
+    setControlsTakeClicks(false);
+    // The window no longer routes keys here.
+    if (WindowHost *host = windowHost())
+        host->removeEventFilter(this);
     if (popupController_)
         popupController_->dismiss();
     dismissViewController(true);

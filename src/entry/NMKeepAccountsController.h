@@ -64,6 +64,8 @@ public:
 
     // True while the screen ignores input (categories not yet synchronised).
     bool isInputBlocked() const { return inputBlocked_; }
+    // True from the start of a save or of the close on: no key or click acts any more.
+    bool isClosing() const { return saving_ || dismissing_; }
     // Handles a desktop key as the pad would; true when it pressed a key.
     bool handleKeyPress(QKeyEvent *event);
 
@@ -78,6 +80,12 @@ private:
     void layoutViews();
     void applyDirection(bool income);
     void dismissSelf();
+    void confirm();
+    void showIntroGuideIfNeeded();
+    // Keys and clicks of the screen's own controls act only while this holds.
+    bool acceptsInput() const { return !inputBlocked_ && !isClosing(); }
+    // Stops (or lets again) clicks reaching the drawer and the pad.
+    void setControlsTakeClicks(bool take);
 
     std::optional<NMNummoModel> record_;
     std::optional<NMSingleRecordModel> cellRecord_;
@@ -88,5 +96,6 @@ private:
     nm::PanGestureRecognizer *pan_ = nullptr;
     bool isLoaded_ = false;
     bool inputBlocked_ = false;
+    bool saving_ = false;
     bool dismissing_ = false;
 };

@@ -98,7 +98,8 @@ void NMTagPickerController::viewDidLoad()
     scrollArea_->viewport()->setAutoFillBackground(false);
     scrollArea_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     rowsView_ = new QWidget;
-    rowsView_->setAttribute(Qt::WA_TranslucentBackground);
+    // Opaque: a row dragged away leaves the sheet's colour behind it, not a hole.
+    dk_setBackgroundColorPicker(rowsView_, dk_popupBackgroundColor());
     rowsView_->installEventFilter(this);
     scrollArea_->setWidget(rowsView_);
     connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
@@ -251,8 +252,21 @@ bool NMTagPickerController::eventFilter(QObject *watched, QEvent *event)
                 cells_[size_t(dragRow_)]->raise();
             return true;
         case QEvent::MouseMove:
-            if (dragRow_ >= 0 && dragRow_ < int(cells_.size()))
+            if (dragRow_ >= 0 && dragRow_ < int(cells_.size())) {
                 cells_[size_t(dragRow_)]->move(0, int(dragRow_ * kRowHeight + m->position().y() - dragStartY_));
+                // The other rows make room at the place the row would drop.
+                const int to = std::clamp(int(m->position().y()) / kRowHeight, 0, int(cells_.size()) - 1);
+                for (int i = 0; i < int(cells_.size()); ++i) {
+                    if (i == dragRow_)
+                        continue;
+                    int place = i;
+                    if (dragRow_ < to && i > dragRow_ && i <= to)
+                        place = i - 1;
+                    else if (to < dragRow_ && i >= to && i < dragRow_)
+                        place = i + 1;
+                    cells_[size_t(i)]->move(0, place * kRowHeight);
+                }
+            }
             return true;
         case QEvent::MouseButtonRelease: {
             const int from = dragRow_;

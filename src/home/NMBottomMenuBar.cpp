@@ -4,6 +4,7 @@
 #include "ControlExtensions.h"
 #include "FeedbackExtensions.h"
 #include "NMIconImages.h"
+#include "NMScreenRegistry.h"
 #include "ThemeManager.h"
 #include "ViewControllerExtensions.h"
 
@@ -27,6 +28,9 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
+        // A button whose screen is not there yet is drawn faint and takes no clicks.
+        if (!isEnabled())
+            p.setOpacity(0.3);
         // 24 points, centred low in the button (the budget button is taller).
         const qreal side = 24;
         const QPixmap icon = NMIconImages::image(imageName_, {side, side}, dk_iconColor().current());
@@ -49,6 +53,18 @@ NMBottomMenuBar::NMBottomMenuBar(QWidget *parent) : QWidget(parent)
     budgetButton_ = buttonWithImageNamed(QStringLiteral("icon_budget"));
     resize(width(), 78);
     layoutButtons();
+    updateAvailability();
+}
+
+void NMBottomMenuBar::updateAvailability()
+{
+    settingButton_->setEnabled(NMScreenRegistry::has(QStringLiteral("NMSettingController")));
+    statisticButton_->setEnabled(NMScreenRegistry::has(QStringLiteral("NMStatisticController")));
+    budgetButton_->setEnabled(NMScreenRegistry::has(QStringLiteral("NQBudgetViewController")));
+    // The month calendar is not there yet.
+    calendarButton_->setEnabled(false);
+    for (QAbstractButton *b : {settingButton_, calendarButton_, statisticButton_, budgetButton_})
+        b->setCursor(b->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 QAbstractButton *NMBottomMenuBar::buttonWithImageNamed(const QString &name)
@@ -61,6 +77,8 @@ QAbstractButton *NMBottomMenuBar::buttonWithImageNamed(const QString &name)
 
 void NMBottomMenuBar::setting()
 {
+    if (!NMScreenRegistry::has(QStringLiteral("NMSettingController")))
+        return;
     nm_peekFeedback();
     if (ViewController *top = currentViewController())
         pushSettingViewController(top);

@@ -21,8 +21,10 @@ public:
     // The budget button's height: 78 while a budget shows, 44 without one.
     void setBudgetStates(bool hasBudget);
 
-    // Opens the settings screen over the screen the user sees.
+    // Opens the settings screen over the screen the user sees (nothing while it is not registered).
     void setting();
+    // Enables the buttons whose screens are registered; the others take no clicks.
+    void updateAvailability();
 
 protected:
     void resizeEvent(QResizeEvent *) override;

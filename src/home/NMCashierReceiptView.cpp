@@ -143,7 +143,13 @@ void NMCashierReceiptView::setBackgroundColor(const QColor &color)
 void NMCashierReceiptView::applyState()
 {
     const qreal w = width();
-    pager_->setGeometry(QRectF(0, pagerY(), w, pagerHeight()).toRect());
+    const QRect pagerFrame = QRectF(0, pagerY(), w, pagerHeight()).toRect();
+    pager_->setGeometry(pagerFrame);
+    // The day lists end at the bar's top edge (their bottom inset lets the last row scroll up
+    // to it), so that rows never run under the bar's icons.
+    const int visibleHeight = std::max(0, int(bottomBarFrame().top()) - pagerFrame.top());
+    if (pager_->mask().boundingRect() != QRect(0, 0, pagerFrame.width(), visibleHeight))
+        pager_->setMask(QRegion(0, 0, pagerFrame.width(), visibleHeight));
     const qreal mouthW = mouthWidth();
     const QRectF mouth((w - mouthW) / 2, 0, mouthW, 12);
     lip_->setGeometry(mouth.toRect());

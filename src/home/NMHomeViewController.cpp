@@ -22,6 +22,7 @@
 #include "ZTInfiniteLineChart.h"
 #include "NMNummobookTableView.h"
 #include "NMRecycleView.h"
+#include "NMScreenRegistry.h"
 #include "NMToast.h"
 #include "NMUserDefaults.h"
 #include "NotificationCenter.h"
@@ -34,6 +35,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimeZone>
 #include <algorithm>
 #include <QGuiApplication>
 #include "DeviceProfile.h"
@@ -80,6 +82,8 @@ NMHomeViewController::NMHomeViewController(QObject *parent)
 {
     midnight_.setSingleShot(true);
     connect(&midnight_, &QTimer::timeout, this, [this] { dayChanged(); });
+    timeZoneWatch_.setInterval(30 * 1000);
+    connect(&timeZoneWatch_, &QTimer::timeout, this, [this] { checkSignificantTimeChange(); });
 }
 
 NMHomeViewController::~NMHomeViewController()
@@ -182,8 +186,15 @@ void NMHomeViewController::setupSubviews()
         if (!self)
             return;
         self->recycleView_->show();
-        self->layoutIntroGuides();
+        // A quick entry opens over the home screen now; the guide waits until home is on top
+        // again, so that it never shows through the entry screen.
+        const auto &global = NMGobalModel::sharedInstance();
+        const bool entryComing = global.lastShortcutItemType() == 1 && !global.isFirstSyncing();
         self->presentCalculatorIfNeeded();
+        if (entryComing || currentViewController() != self)
+            self->guidesPending_ = true;
+        else
+            self->layoutIntroGuides();
         // The first-open check finds no legacy data to upgrade and goes on at once.
         self->refresh();
     };
@@ -197,6 +208,7 @@ void NMHomeViewController::setupSubviews()
     observeNotifications();
     prepareSubviewsForEntranceAnimiation();
     scheduleDayChange();
+    timeZoneWatch_.start();
 }
 
 void NMHomeViewController::prepareSubviewsForEntranceAnimiation()
@@ -318,6 +330,7 @@ void NMHomeViewController::observeNotifications()
     on(kNightVersionThemeChangingNotification,
        [this](const Notification &) { cashierReceiptView_->nightVersionThemeChanging(); });
     on(QString::fromLatin1(kDidBecomeActiveNotification), [this](const Notification &) {
+        checkSignificantTimeChange();
         updateTableStatus();
         presentCalculatorIfNeeded();
     });
@@ -329,6 +342,7 @@ void NMHomeViewController::observeNotifications()
 void NMHomeViewController::viewWillAppear(bool animated)
 {
     NMBaseController::viewWillAppear(animated);
+    bottomMenuBar_->updateAvailability();
     if (fromKeepAccount_) {
         fromKeepAccount_ = false;
         showOrHideMouth(true, true);
@@ -342,6 +356,10 @@ void NMHomeViewController::viewDidAppear(bool animated)
     NMBaseController::viewDidAppear(animated);
     refresh();
     recycleView_->setFocus();
+    if (guidesPending_ && currentViewController() == this) {
+        guidesPending_ = false;
+        layoutIntroGuides();
+    }
 }
 
 void NMHomeViewController::viewWillDisappear(bool animated)
@@ -407,12 +425,16 @@ void NMHomeViewController::calendar()
 
 void NMHomeViewController::statistic()
 {
+    if (!NMScreenRegistry::has(QStringLiteral("NMStatisticController")))
+        return;
     nm_peekFeedback();
     presentStatisticController(this);
 }
 
 void NMHomeViewController::budget()
 {
+    if (!NMScreenRegistry::has(QStringLiteral("NQBudgetViewController")))
+        return;
     nm_peekFeedback();
     presentBudgetController(this);
 }
@@ -627,9 +649,24 @@ void NMHomeViewController::themeChanging()
         setBackground(v, home);
 }
 
+void NMHomeViewController::checkSignificantTimeChange()
+{
+    // A change of the system time zone (or of the clock) can move today without a midnight.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    const bool changed = now.date() != shownToday_ || now.offsetFromUtc() != shownOffset_ || zone != shownZone_;
+    if (changed && shownToday_.isValid())
+        dayChanged();
+    else if (changed)
+        scheduleDayChange();
+}
+
 void NMHomeViewController::scheduleDayChange()
 {
     const QDateTime now = QDateTime::currentDateTime();
+    shownToday_ = now.date();
+    shownOffset_ = now.offsetFromUtc();
+    shownZone_ = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     const QDateTime next = NMDateUtil::nm_dateOfdayStart(NMDateUtil::nm_date(now, 1));
     midnight_.start(int(std::clamp<qint64>(now.msecsTo(next) + 500, 1000, 86400000 + 3600000)));
 }

@@ -101,6 +101,9 @@ public:
 
     // The theme of the home colour or the custom background.
     void themeChanging();
+    // Goes back to today when the date, the UTC offset or the system time zone changed since
+    // the pages were counted (checked every 30 s and on becoming active; midnight has its timer).
+    void checkSignificantTimeChange();
 
     // Whether the first page exchange of the process has happened (it plays no sweep sound).
     static void resetFirstExchangeForTesting();
@@ -123,6 +126,7 @@ private:
     int dayCount_ = 0;
     bool isFirstShow_ = true;
     bool fromKeepAccount_ = false;
+    bool guidesPending_ = false;
     UpdateType pendingType_ = None;
     int pendingCount_ = 0;
     QString pendingRecord_;
@@ -136,6 +140,10 @@ private:
     quint64 accelerometerStart_ = 0;
     QPointer<QWidget> customThemeBGImageView_;
     QTimer midnight_;
+    QTimer timeZoneWatch_;
+    QDate shownToday_;
+    int shownOffset_ = 0;
+    QString shownZone_;
 };
 
 } // namespace nm

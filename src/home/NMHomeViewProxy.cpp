@@ -3,6 +3,7 @@
 #include "FeedbackExtensions.h"
 #include "Glossmer.h"
 #include "NMHomeFlowCell.h"
+#include "NMScreenRegistry.h"
 #include "NMToast.h"
 #include "NMUsefulUtil.h"
 #include "ViewControllerExtensions.h"
@@ -41,6 +42,9 @@ void NMHomeViewProxy::didSelectRow(NMNummobookTableView *table, int row)
 {
     const auto &list = table->dataList();
     if (list.empty() || row < 0 || row >= int(list.size()))
+        return;
+    // Rows open nothing until the detail screen is registered.
+    if (!NMScreenRegistry::has(QStringLiteral("NMFlowDetailController")))
         return;
     if (isCategorySyncNotCompleted && isCategorySyncNotCompleted()) {
         NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("icloud_category_syncing_not_completed")));

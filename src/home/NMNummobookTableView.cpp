@@ -510,12 +510,24 @@ void NMNummobookTableView::customTagNameDidChange(const QVariantMap &info)
         if (record.categoryTitle.toLower() != oldTitle || !record.categoryModel ||
             record.categoryModel->title.toLower() != tag)
             continue;
-        record.categoryTitle = newTitle;
+        // The stored record is read again inside the write, so that only its title changes and
+        // what another writer (sync, the detail's edit) stored meanwhile stays.
+        std::optional<NMSingleRecordModel> stored;
         const bool ok = database->write([&] {
-            if (!database->addOrUpdate(record))
+            stored = database->object<NMSingleRecordModel>(record.md5);
+            if (!stored || stored->categoryTitle.toLower() != oldTitle) {
+                stored.reset();
                 database->cancelWrite();
+                return;
+            }
+            stored->categoryTitle = newTitle;
+            if (!database->addOrUpdate(*stored)) {
+                stored.reset();
+                database->cancelWrite();
+            }
         });
-        if (ok) {
+        if (ok && stored) {
+            record = *stored;
             layout->calculate(record, rowWidth());
             changed = true;
         }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <utility>
 
 namespace {
 
@@ -21,9 +22,11 @@ std::mutex &slotMutex()
     static std::mutex mutex;
     return mutex;
 }
-std::unique_ptr<NMCacheManager> &slot()
+// A plain pointer: the manager's worker pool is ended by resetShared() on quit, never by a
+// static destructor.
+NMCacheManager *&slot()
 {
-    static std::unique_ptr<NMCacheManager> instance;
+    static NMCacheManager *instance = nullptr;
     return instance;
 }
 std::mutex &providerMutex()
@@ -48,7 +51,7 @@ NMCacheManager &NMCacheManager::sharedInstance()
 {
     std::lock_guard lock(slotMutex());
     if (!slot())
-        slot().reset(new NMCacheManager);
+        slot() = new NMCacheManager;
     return *slot();
 }
 
@@ -57,7 +60,7 @@ void NMCacheManager::resetShared()
     std::unique_ptr<NMCacheManager> old;
     {
         std::lock_guard lock(slotMutex());
-        old.swap(slot());
+        old.reset(std::exchange(slot(), nullptr));
     }
     if (old)
         old->waitForAsyncWork();

@@ -22,7 +22,10 @@
 #include "ViewExtensions.h"
 #include "WindowHost.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QShortcut>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
@@ -83,6 +86,8 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     connect(&lifecycle, &AppLifecycle::willResignActive, this, &AppDelegate::applicationWillResignActive);
     connect(&lifecycle, &AppLifecycle::didEnterBackground, this, &AppDelegate::applicationDidEnterBackground);
     connect(&lifecycle, &AppLifecycle::willEnterForeground, this, &AppDelegate::applicationWillEnterForeground);
+    // A quit that does not pass through a resign (a quit signal) still leaves today's figures.
+    connect(&lifecycle, &AppLifecycle::willTerminate, this, [] { NMWidgetDataWriter::shared().setupWidgetData(); });
     lifecycle.attach(window_.get());
     window_->show();
 
@@ -131,12 +136,34 @@ void AppDelegate::registerNotifications()
     NotificationCenter::defaultCenter().addObserver(this, kOrientationDidChange,
                                                     [this](const Notification &) { updateWindowCorner(); });
     window_->installEventFilter(this);
+    auto *quitKey = new QShortcut(QKeySequence::Quit, window_.get());
+    quitKey->setContext(Qt::ApplicationShortcut);
+    connect(quitKey, &QShortcut::activated, this, &AppDelegate::quit);
+}
+
+namespace {
+// Ends the application's event loop; nothing when none runs (an app started by a test).
+void quitEventLoop()
+{
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::quit();
+}
+} // namespace
+
+void AppDelegate::quit()
+{
+    if (window_ && window_->isVisible())
+        window_->close();
+    quitEventLoop();
 }
 
 bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == window_.get() && event->type() == QEvent::Resize)
         updateWindowCorner();
+    // Closing the window quits, whatever other top-level windows (toasts, sheets) are up.
+    if (watched == window_.get() && event->type() == QEvent::Close)
+        QTimer::singleShot(0, QCoreApplication::instance(), &quitEventLoop);
     return QObject::eventFilter(watched, event);
 }
 

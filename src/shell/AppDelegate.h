@@ -74,6 +74,10 @@ public:
     // A silent cloud push; only the subscription "private_changes" is passed on.
     void didReceiveRemoteNotification(const QVariantMap &payload);
 
+    // Quits as closing the window does (Ctrl+Q and the quit signals come here): the window
+    // closes (the figures are written on resigning) and the event loop ends.
+    void quit();
+
     void applicationWillResignActive();
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();

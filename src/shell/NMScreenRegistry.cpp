@@ -27,14 +27,16 @@ void NMScreenRegistry::registerTransition(const QString &name, TransitioningDele
     registry().transitions.insert(name, {transitioning, navigation});
 }
 
+bool NMScreenRegistry::has(const QString &className)
+{
+    return bool(registry().screens.value(className));
+}
+
 ViewController *NMScreenRegistry::make(const QString &className, const QVariantMap &arguments)
 {
     if (auto maker = registry().screens.value(className))
-        if (ViewController *c = maker(arguments))
-            return c;
-    auto *placeholder = new NMPlaceholderController(className);
-    placeholder->arguments = arguments;
-    return placeholder;
+        return maker(arguments);
+    return nullptr;
 }
 
 TransitioningDelegate *NMScreenRegistry::transitioningDelegate(const QString &name)

@@ -3,8 +3,8 @@
 // "NMKeepAccountsController", "IPadKeepAccountsController", "NMStatisticController",
 // "NQBudgetViewController", "NMFlowDetailController"), and shared transitions of other
 // features by name ("NQBudgetTransition", "NMHomeDetailToggleTransition"). Each feature
-// registers its own at start-up; until it does, the helpers open an NMPlaceholderController
-// of that name.
+// registers its own at start-up. A screen that is not registered is never made: make() gives
+// null and the helpers and buttons that would open it do nothing (no navigation, no sound).
 
 #include "NMBaseController.h"
 #include "ViewControllerTransitioning.h"
@@ -15,7 +15,8 @@
 
 namespace nm {
 
-// An empty screen standing for one that a feature has not registered yet.
+// An empty screen that tests register under a screen's name to follow the navigation to it.
+// The registry never makes one by itself.
 class NMPlaceholderController : public NMBaseController {
     Q_OBJECT
 public:
@@ -38,7 +39,9 @@ public:
     static void registerScreen(const QString &className, Maker maker);
     static void registerTransition(const QString &name, TransitioningDelegate *transitioning,
                                    NavigationControllerDelegate *navigation);
-    // A new screen of the class (a placeholder when none is registered).
+    // Whether a maker is registered for the class.
+    static bool has(const QString &className);
+    // A new screen of the class; null when none is registered.
     static ViewController *make(const QString &className, const QVariantMap &arguments = {});
     static TransitioningDelegate *transitioningDelegate(const QString &name);
     static NavigationControllerDelegate *navigationDelegate(const QString &name);

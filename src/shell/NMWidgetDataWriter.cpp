@@ -24,8 +24,13 @@ NMWidgetDataWriter &NMWidgetDataWriter::shared()
     return *writer;
 }
 
-NMWidgetDataWriter::NMWidgetDataWriter() : queue_(std::make_unique<SerialQueue>(QStringLiteral("com.nummo.widget.figures")))
+NMWidgetDataWriter::NMWidgetDataWriter() = default;
+
+SerialQueue &NMWidgetDataWriter::queue()
 {
+    if (!queue_)
+        queue_ = std::make_unique<SerialQueue>(QStringLiteral("com.nummo.widget.figures"));
+    return *queue_;
 }
 
 NMWidgetDataWriter::~NMWidgetDataWriter() = default;
@@ -89,7 +94,7 @@ void NMWidgetDataWriter::setupWidgetData()
     // The day and the symbol are taken now, on the caller's thread.
     const QString todayKey = NMDateUtil::nm_dateStringFromDate(QDateTime::currentDateTime(), QStringLiteral("yyyyMMdd"));
     const QString symbol = NMCacheManager::sharedInstance().currencySymbol();
-    queue_->async([todayKey, symbol] {
+    queue().async([todayKey, symbol] {
         const QVariantMap batch = figures(monthRecords(todayKey.left(6)), todayKey, symbol);
         NMUserDefaults::widgetSetValues(batch);
         WidgetKitHelper::reloadAllWidgets();
@@ -99,8 +104,15 @@ void NMWidgetDataWriter::setupWidgetData()
 
 void NMWidgetDataWriter::waitForWrites()
 {
-    queue_->sync([] {});
+    if (queue_)
+        queue_->sync([] {});
     UserDefaults::appGroup().flush();
+}
+
+void NMWidgetDataWriter::stop()
+{
+    waitForWrites();
+    queue_.reset();
 }
 
 } // namespace nm

@@ -30,6 +30,8 @@ public:
     void setupWidgetData();
     // Waits until every started write has been handed to the suite and is on disk.
     void waitForWrites();
+    // Quit: waits for the writes, then ends the writer thread (a later write starts a new one).
+    void stop();
 
     // The batch for the month's records (any order), the day key of today and the symbol.
     static QVariantMap figures(const std::vector<Amount> &monthRecords, const QString &todayKey,
@@ -41,6 +43,7 @@ public:
 
 private:
     NMWidgetDataWriter();
+    SerialQueue &queue();
     std::unique_ptr<SerialQueue> queue_;
 };
 

@@ -4,31 +4,35 @@
 #include "QtSoundPlayer.h"
 #include "SoundPlayer.h"
 
+#include <utility>
+
 namespace nm {
 
 namespace {
-std::unique_ptr<SoundEffectManager> &slot()
-{
-    static std::unique_ptr<SoundEffectManager> manager;
-    return manager;
-}
+// A plain pointer: its effects are released by resetShared() on quit, before the player.
+SoundEffectManager *gManager = nullptr;
 } // namespace
 
 SoundEffectManager &SoundEffectManager::shared()
 {
-    auto &manager = slot();
-    if (!manager) {
+    if (!gManager) {
         // The audio backend, unless something (a test) installed its own player first.
         if (!SoundPlayer::hasShared())
             SoundPlayer::setShared(std::make_unique<QtSoundPlayer>());
-        manager.reset(new SoundEffectManager);
+        gManager = new SoundEffectManager;
     }
-    return *manager;
+    return *gManager;
 }
 
 void SoundEffectManager::resetShared()
 {
-    slot().reset();
+    delete std::exchange(gManager, nullptr);
+}
+
+void SoundEffectManager::shutdown()
+{
+    resetShared();
+    SoundPlayer::setShared(nullptr);
 }
 
 SoundEffectManager::SoundEffectManager() : effectEnabled_(NMUserDefaults::soundEffectEnabled()) {}

@@ -22,6 +22,8 @@ public:
     static SoundEffectManager &shared();
     // Drops the shared instance (tests; the next use reads the setting again).
     static void resetShared();
+    // Quit: releases every effect, then the audio backend (while the application exists).
+    static void shutdown();
 
     bool effectEnabled() const { return effectEnabled_; }
     // The sound switch: stores the flag; turning sounds on plays the light click at once.

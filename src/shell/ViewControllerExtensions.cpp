@@ -75,9 +75,11 @@ void pushDetailBudgetViewController(ViewController *self, ViewController *contro
 
 void pushSettingViewController(ViewController *self)
 {
+    ViewController *settings = NMScreenRegistry::make(QStringLiteral("NMSettingController"));
+    if (!settings)
+        return;
     if (NavigationController *nav = self->navigationController())
         nav->setDelegate(nullptr);
-    ViewController *settings = NMScreenRegistry::make(QStringLiteral("NMSettingController"));
     auto *nav = NMBaseNavigationController::navigationControllerWithRootController(settings, true);
     nav->setModalPresentationStyle(ModalPresentationStyle::Automatic);
     self->presentViewController(nav, true);
@@ -89,11 +91,15 @@ void presentCalculatorControllerWithRecord(ViewController *self, const QVariant 
     const QVariantMap args{{QStringLiteral("record"), record}};
     if (!isPhone()) {
         ViewController *entry = NMScreenRegistry::make(QStringLiteral("IPadKeepAccountsController"), args);
+        if (!entry)
+            return;
         entry->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
         self->presentViewController(entry, animated, std::move(completion));
         return;
     }
     ViewController *entry = NMScreenRegistry::make(QStringLiteral("NMKeepAccountsController"), args);
+    if (!entry)
+        return;
     auto &transition = NMHomeCalculatorToggleTransition::shared();
     transition.setTopView(topView);
     transition.setBottomView(bottomView);
@@ -109,6 +115,8 @@ void presentCalculatorControllerFromFDCWithRecord(ViewController *self, const QV
     const QVariantMap args{{QStringLiteral("record"), record}, {QStringLiteral("cellRecord"), cellRecord}};
     const QString name = isPhone() ? QStringLiteral("NMKeepAccountsController") : QStringLiteral("IPadKeepAccountsController");
     ViewController *entry = NMScreenRegistry::make(name, args);
+    if (!entry)
+        return;
     if (isPhone())
         entry->setTransitioningDelegate(&NMDetailCalculatorToggleTransition::shared());
     entry->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
@@ -118,9 +126,12 @@ void presentCalculatorControllerFromFDCWithRecord(ViewController *self, const QV
 namespace {
 void presentFeature(ViewController *self, const QString &className)
 {
+    ViewController *screen = NMScreenRegistry::make(className);
+    if (!screen)
+        return;
     if (NavigationController *nav = self->navigationController())
         nav->setDelegate(nullptr);
-    auto *nav = new NMBasePresentNavController(NMScreenRegistry::make(className));
+    auto *nav = new NMBasePresentNavController(screen);
     nav->setNavigationBarHidden(true);
     nav->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
     self->presentViewController(nav, true);
@@ -145,6 +156,8 @@ void pushDetailControllerWithLayout(ViewController *self, const QVariant &layout
         return;
     ViewController *detail = NMScreenRegistry::make(
         QStringLiteral("NMFlowDetailController"), {{QStringLiteral("layout"), layout}, {QStringLiteral("model"), model}});
+    if (!detail)
+        return;
     if (isPhone()) {
         detail->setTransitioningDelegate(
             NMScreenRegistry::transitioningDelegate(QStringLiteral("NMHomeDetailToggleTransition")));

@@ -41,6 +41,20 @@ TEST_F(AppDelegateTest, LaunchBuildsTheWindowAroundTheHomeScreen)
     EXPECT_EQ(delegate->supportedInterfaceOrientations(), 2);
 }
 
+// Ctrl+Q quits as closing the window does: the window closes (the event loop's end follows)
+// and the figures for the widgets are written on the way.
+TEST_F(AppDelegateTest, CtrlQClosesTheWindowAndWritesTheWidgetFigures)
+{
+    launch();
+    PhoneWindow *window = delegate->window();
+    ASSERT_TRUE(window->isVisible());
+    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    NMWidgetDataWriter::shared().waitForWrites();
+    EXPECT_TRUE(UserDefaults::appGroup().objectForKey("nm_widgetTodayCostKey").isValid());
+}
+
 TEST_F(AppDelegateTest, ThemeFollowsTheStoredAppearanceAndSettlesOnEveryThemeChange)
 {
     struct Case {

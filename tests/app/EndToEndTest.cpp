@@ -62,8 +62,6 @@ TEST_F(EndToEndTest, NewRecordSurvivesARestart)
     settle();
     ASSERT_EQ(currentScreenName(), "NMKeepAccountsController");
     ViewController *entry = currentViewController();
-    if (qobject_cast<NMPlaceholderController *>(entry))
-        GTEST_SKIP() << "the entry screen is not registered in this build: checked up to its opening";
 
     QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : entry->view();
     QTest::keyClicks(target, "12.5");

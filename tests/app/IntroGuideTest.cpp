@@ -181,6 +181,26 @@ TEST_F(IntroGuideTest, ATapDuringTheFadeInShowsTheFirstMarkAndCaptionsMoveAboveL
     EXPECT_LE(guide->captionFrame().width(), 375 - 30);
 }
 
+// On a first start with the quick entry the home guide waits under the entry screen and
+// shows once the home screen is on top again.
+TEST_F(IntroGuideTest, AQuickEntryAtFirstStartDefersTheHomeGuideUntilHomeIsOnTop)
+{
+    launch({"--action", "New"});
+    for (int i = 0; i < 12; ++i) {
+        QCoreApplication::processEvents();
+        step(0.5);
+    }
+    ASSERT_EQ(currentScreenName(), "NMKeepAccountsController");
+    EXPECT_EQ(guideOver(home()), nullptr);
+    currentViewController()->dismissViewController(true);
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        step(0.5);
+    }
+    ASSERT_EQ(currentViewController(), home());
+    EXPECT_NE(guideOver(home()), nullptr);
+}
+
 TEST_F(IntroGuideTest, DragDownTipStaysUntilOnePullOf44Points)
 {
     QWidget pager;

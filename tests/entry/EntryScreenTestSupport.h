@@ -10,6 +10,7 @@
 #include "NMKeepAccountsController.h"
 #include "NMScreenRegistry.h"
 #include "NMSingleRecordModel.h"
+#include "NMUserDefaults.h"
 #include "PhoneWindow.h"
 #include "ProgressHud.h"
 #include "SoundEffectManager.h"
@@ -35,6 +36,8 @@ protected:
         nm::SoundEffectManager::resetShared();
         ASSERT_TRUE(NMCategoryHelper::createDefaultCategoiesIfNeeded());
         NMKeepAccountsController::registerScreen();
+        // The first-run guide has its own test; elsewhere it would cover the screen.
+        NMUserDefaults::nm_saveObject(true, QStringLiteral("nmud_NMKeepAccountsController"));
         host = std::make_unique<nm::WindowHost>();
         host->resize(375, 667);
         root = new nm::NMBaseController;

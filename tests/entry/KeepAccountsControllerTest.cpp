@@ -8,9 +8,11 @@
 #include "NMAddTagBar.h"
 #include "NMDateUtil.h"
 #include "NMEntryDatePickerController.h"
+#include "NMIntroGuideView.h"
 #include "NMTagCell.h"
 #include "NMTagPickerController.h"
 #include "PopupController.h"
+#include "TestSupport.h"
 
 #include <QPushButton>
 
@@ -183,6 +185,118 @@ TEST_F(KeepAccountsControllerTest, ZeroAmountShakesTheAmountAndWritesNothing)
         for (int i = 0; i < 6; ++i)
             QTest::keyClick(host.get(), Qt::Key_Backspace);
     }
+}
+
+// Once a confirm has saved, the closing screen takes no more keys or clicks: a second confirm
+// never stores the record again, for a new record and for an edit.
+TEST_F(KeepAccountsControllerTest, InputDuringTheCloseAfterAConfirmIsIgnored)
+{
+    auto returnKey = [this] { QTest::keyClick(host.get(), Qt::Key_Return); };
+    auto confirmKey = [this] { click(entry->numberKeyboard()->getViewWithNumber(NMNumberKeyboard::kKeyConfirm)); };
+    struct Case {
+        const char *name;
+        std::function<void()> first, then;
+    };
+    const std::vector<Case> cases = {
+        {"Return, Return", returnKey, returnKey},
+        {"Return, confirm key", returnKey, confirmKey},
+        {"confirm key, confirm key", confirmKey, confirmKey},
+        {"confirm key, Return", confirmKey, returnKey},
+        {"Return, digits and Return", returnKey, [this] { typeKeys("9"); QTest::keyClick(host.get(), Qt::Key_Enter); }},
+        {"Return, Escape", returnKey, [this] { QTest::keyClick(host.get(), Qt::Key_Escape); }},
+        {"Return, tag label", returnKey, [this] { click(drawer()->tagLabel); }},
+        {"Return, date label", returnKey, [this] { click(drawer()->timeDisplayLabel); }},
+    };
+    for (const bool editing : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (editing ? " (edit)" : " (new)"));
+            for (auto &r : liveRecords())
+                ASSERT_TRUE(db->write([&] { db->remove(r); }));
+            std::optional<NMSingleRecordModel> edited;
+            if (editing) {
+                ASSERT_NE(open(QDate::currentDate()), nullptr);
+                typeKeys("5");
+                returnKey();
+                step(0.8);
+                ASSERT_EQ(liveRecords().size(), 1u);
+                edited = liveRecords().front();
+            }
+            ASSERT_NE(open(QDate::currentDate(), edited), nullptr);
+            QPointer<NMKeepAccountsController> screen(entry);
+            for (int i = 0; i < 8; ++i)
+                QTest::keyClick(host.get(), Qt::Key_Backspace);
+            typeKeys("12");
+            c.first();
+            ASSERT_TRUE(screen);
+            EXPECT_TRUE(screen->isClosing());
+            step(0.1); // well inside the close
+            c.then();
+            EXPECT_EQ(screen ? screen->presentedPopup() : nullptr, nullptr);
+            step(0.8);
+            EXPECT_FALSE(isEntryShown());
+            const auto records = liveRecords();
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records.front().number, "12.00");
+        }
+    }
+}
+
+TEST_F(KeepAccountsControllerTest, FirstRunGuideMarksPhotoTagDateAndWalletKeyOnce)
+{
+    NMUserDefaults::nm_saveObject(QVariant(), QStringLiteral("nmud_NMKeepAccountsController"));
+    ASSERT_NE(open(QDate::currentDate()), nullptr);
+    auto *guide = entry->view()->findChild<nm::NMIntroGuideView *>();
+    ASSERT_NE(guide, nullptr);
+    auto frameOf = [this](QWidget *w) { return QRectF(QPointF(w->mapTo(entry->view(), QPoint(0, 0))), QSizeF(w->size())); };
+    const QList<QRectF> expected = {frameOf(drawer()->placeholderImageView), frameOf(drawer()->tagLabel),
+                                    frameOf(drawer()->timeDisplayLabel),
+                                    frameOf(entry->numberKeyboard()->getViewWithNumber(NMNumberKeyboard::kKeyWallet))};
+    ASSERT_EQ(guide->coachMarks().size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(guide->coachMarks()[i].ctFrame, expected[i]) << i;
+    step(0.3);
+    nmtest::renderToPng(host.get(), "entry_guide");
+    for (int i = 0; i < 6; ++i) {
+        auto *shown = entry->view()->findChild<nm::NMIntroGuideView *>();
+        if (!shown)
+            break;
+        QTest::mouseClick(shown, Qt::LeftButton, {}, QPoint(10, 10));
+        step(0.8);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(NMUserDefaults::nm_objectForKey("nmud_NMKeepAccountsController").toBool());
+    entry->dismissViewController(false);
+    step(0.8);
+    ASSERT_NE(open(QDate::currentDate()), nullptr);
+    EXPECT_EQ(entry->view()->findChild<nm::NMIntroGuideView *>(), nullptr);
+}
+
+// The drawer's grid fills a page column by column, its titles span the whole cell, the date
+// shows through the time label (no time for another year) and the photo option is inert.
+TEST_F(KeepAccountsControllerTest, GridColumnsTimeLabelAndInertPhotoOption)
+{
+    ASSERT_NE(open(QDate::currentDate()), nullptr);
+    NMCategoryPickerView *grid = drawer()->categoryPickerView;
+    const QRect first = grid->cellAt(0)->geometry(), below = grid->cellAt(1)->geometry(),
+                right = grid->cellAt(2)->geometry();
+    EXPECT_EQ(below.x(), first.x());
+    EXPECT_NEAR(below.y() - first.y(), first.height() + 8, 1);
+    EXPECT_EQ(right.y(), first.y());
+    EXPECT_NEAR(right.x() - first.x(), first.width(), 1);
+    click(grid->cellAt(1));
+    EXPECT_EQ(grid->selectedCategory()->primaryID, grid->categories()[1].primaryID);
+
+    drawer()->setDate(QDateTime(QDate(2023, 3, 3), QTime(18, 30)));
+    const nm::AttributedText text = drawer()->timeDisplayLabel->displayLabel()->attributedText();
+    EXPECT_EQ(text.string(), "MAR.03,2023 ");
+    EXPECT_EQ(text.runs().first().font.pixelSize(), 14);
+    EXPECT_EQ(drawer()->timeDisplayLabel->width(), 135);
+
+    EXPECT_FALSE(drawer()->isPhotoEnabled());
+    click(drawer()->placeholderImageView);
+    step(0.6);
+    EXPECT_EQ(entry->presentedPopup(), nullptr);
+    EXPECT_TRUE(isEntryShown());
 }
 
 TEST_F(KeepAccountsControllerTest, EditingKeepsCreatedTimeUnlessTheDateChanges)

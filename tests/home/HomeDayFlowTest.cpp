@@ -7,7 +7,9 @@
 #include "NMHomeViewProxy.h"
 #include "NMNummobookTableView.h"
 #include "NMRecycleView.h"
+#include "NMGobalModel.h"
 #include "NavigationController.h"
+#include "NotificationCenter.h"
 #include "ViewControllerExtensions.h"
 
 #include <QPushButton>
@@ -26,6 +28,7 @@ protected:
         HomeTest::SetUp();
         nowMoment = QDateTime(QDate(2024, 6, 12), QTime(14, 20));
         NMHomeViewController::setNowForTesting([this] { return nowMoment; });
+        registerStandIn("NMKeepAccountsController");
     }
     NMNummobookTableView *table() const { return home->currentTableView(); }
     QDate shownDay() const { return home->headerView()->date().date(); }
@@ -237,7 +240,16 @@ TEST_F(HomeDayFlowTest, RowTapOpensTheDetailOrReloadsAGoneRecord)
     EXPECT_EQ(nav->viewControllers().size(), 1);
     EXPECT_EQ(rowMd5s(), QStringList{b.md5});
 
-    // A live row opens the record detail with its layout and the day.
+    // Without a detail screen a live row opens nothing and gives no feedback.
+    const int feedback = haptics->impacts;
+    hometest::click(table(), table()->rectForRow(0).center() - QPointF(0, table()->contentOffset().y()));
+    step(1.5);
+    EXPECT_EQ(nav->viewControllers().size(), 1);
+    EXPECT_EQ(currentViewController(), home);
+    EXPECT_EQ(haptics->impacts, feedback);
+
+    // Once it is registered, a live row opens the record detail with its layout and the day.
+    registerStandIn("NMFlowDetailController");
     hometest::click(table(), table()->rectForRow(0).center() - QPointF(0, table()->contentOffset().y()));
     step(1.5);
     ASSERT_EQ(nav->viewControllers().size(), 2);
@@ -264,4 +276,65 @@ TEST_F(HomeDayFlowTest, EntryOpensForTheDayShown)
     EXPECT_EQ(entry->arguments.value("record").value<NMNummoModel>().dayStr, "20240611");
     EXPECT_EQ(played("pulldown.wav"), 1);
     EXPECT_TRUE(home->fromKeepAccount());
+}
+
+// Renaming a tag changes only the title of the page's records that carry it; what was stored
+// meanwhile by another writer (an amount, a remark) stays.
+TEST_F(HomeDayFlowTest, TagRenameChangesOnlyTheTitleOfTheStoredRecords)
+{
+    const QDate today = nowMoment.date();
+    NMSingleRecordModel tagged = makeRecord(food, "12.00", QDateTime(today, QTime(8, 0)), "lunch");
+    tagged.categoryTitle = "Pizza";
+    tagged = file(tagged);
+    NMSingleRecordModel other = makeRecord(food, "3.00", QDateTime(today, QTime(9, 0)));
+    other.categoryTitle = "Coffee";
+    other = file(other);
+    showHome();
+    ASSERT_EQ(rowMd5s().size(), 2);
+
+    // Another writer changes the tagged record after the page read it.
+    NMSingleRecordModel changed = *db->object<NMSingleRecordModel>(tagged.md5);
+    changed.number = "15.00";
+    changed.remark = "dinner";
+    ASSERT_TRUE(db->write([&] { db->addOrUpdate(changed); }));
+
+    NotificationCenter::defaultCenter().post(
+        "kTagTitleNameDidChangeNotification",
+        QVariantMap{{"old", "pizza"}, {"new", "Pasta"}, {"tag", food.title}});
+    const auto stored = db->object<NMSingleRecordModel>(tagged.md5);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->categoryTitle, "Pasta");
+    EXPECT_EQ(stored->number, "15.00");
+    EXPECT_EQ(stored->remark, "dinner");
+    EXPECT_EQ(db->object<NMSingleRecordModel>(other.md5)->categoryTitle, "Coffee");
+    // The row shows the stored record.
+    for (const auto &layout : table()->dataList())
+        if (layout->model->md5 == tagged.md5)
+            EXPECT_EQ(layout->model->number, "15.00");
+}
+
+// A change of the system time zone is a day change as midnight is: back to today.
+TEST_F(HomeDayFlowTest, ATimeZoneChangeGoesBackToToday)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Pacific/Kiritimati"); // UTC+14
+    tzset();
+    showHome();
+    page(+1);
+    ASSERT_EQ(home->dayCount(), 1);
+    home->checkSignificantTimeChange(); // nothing changed
+    EXPECT_EQ(home->dayCount(), 1);
+
+    qputenv("TZ", "Pacific/Pago_Pago"); // UTC-11
+    tzset();
+    home->checkSignificantTimeChange();
+    step(0.5);
+    EXPECT_EQ(home->dayCount(), 0);
+    EXPECT_EQ(NMGobalModel::sharedInstance().selectedDay().date(), QDate::currentDate());
+
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
 }

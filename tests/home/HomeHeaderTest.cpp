@@ -428,7 +428,9 @@ TEST_F(HomeHeaderTest, PullOf43PointsDoesNothingAnd44OpensEntryOnceForTheDayShow
     EXPECT_EQ(played("pulldown.wav"), 2);
 }
 
-TEST_F(HomeHeaderTest, BottomBarButtonsOpenTheirScreens)
+// A button whose screen is not registered takes no click: no screen, no sound, no haptic.
+// Once its screen is registered it opens it.
+TEST_F(HomeHeaderTest, BottomBarButtonsOpenTheirScreensOnlyOnceRegistered)
 {
     showHome();
     const struct {
@@ -440,17 +442,33 @@ TEST_F(HomeHeaderTest, BottomBarButtonsOpenTheirScreens)
         {&NMBottomMenuBar::settingButton, "NMSettingController"},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.screen);
         QAbstractButton *button = (home->bottomMenuBar()->*c.button)();
         ASSERT_TRUE(button->isVisible());
+        EXPECT_FALSE(button->isEnabled());
+        const size_t sounds = player->played.size();
+        const int feedback = haptics->impacts;
+        QTest::mouseClick(button, Qt::LeftButton);
+        button->click();
+        step(1.5);
+        EXPECT_EQ(currentViewController(), home);
+        EXPECT_EQ(nav->presentedViewController(), nullptr);
+        EXPECT_EQ(player->played.size(), sounds);
+        EXPECT_EQ(haptics->impacts, feedback);
+
+        NMScreenRegistry::registerScreen(c.screen, [name = QString(c.screen)](const QVariantMap &) {
+            return new NMPlaceholderController(name);
+        });
+        home->bottomMenuBar()->updateAvailability();
+        ASSERT_TRUE(button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
         step(1.5);
         EXPECT_EQ(presentedName(), c.screen);
         closeTop();
     }
-    // The calendar (its picker is not built yet) selects the day shown.
-    page(-1);
+    // The month calendar is not there yet: its button takes no click.
+    EXPECT_FALSE(home->bottomMenuBar()->calendarButton()->isEnabled());
     QTest::mouseClick(home->bottomMenuBar()->calendarButton(), Qt::LeftButton);
-    EXPECT_EQ(NMGobalModel::sharedInstance().selectedDay().date(), QDate(2024, 6, 11));
     EXPECT_EQ(currentViewController(), home);
 }
 
@@ -469,6 +487,13 @@ TEST_F(HomeHeaderTest, ShakeOpensStatisticsOnceWhileTheHomeScreenIsOnTop)
     showHome();
     step(1.1);
     ASSERT_TRUE(source->isActive());
+    // Without a statistics screen a shake and Ctrl+Shift+S open nothing.
+    source->send(3, 0, -1);
+    QTest::keyClick(home->recycleView(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    step(1.5);
+    EXPECT_EQ(currentViewController(), home);
+    NMScreenRegistry::registerScreen("NMStatisticController",
+                                     [](const QVariantMap &) { return new NMPlaceholderController("NMStatisticController"); });
     source->send(0.5, 0.4, 0.3);
     EXPECT_EQ(currentViewController(), home);
     // A long shake: the first sample opens statistics, detection stops as the home screen goes.

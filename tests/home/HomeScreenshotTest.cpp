@@ -1,4 +1,5 @@
 #include "HomeTestSupport.h"
+#include "NMBottomMenuBar.h"
 #include "NMRecycleView.h"
 #include "NMCreamAsset.h"
 #include "NMNummobookTableView.h"
@@ -66,6 +67,9 @@ TEST_F(HomeScreenshotTest, DayWithTenRecordsAndEmptyDayByDayAndNight)
     ASSERT_EQ(home->currentTableView()->dataList().size(), 10u);
     step(1);
     nmtest::renderToPng(host.get(), "home_day_ten_records");
+    // The day list ends at the bar's top edge: no row is drawn under the bar's icons.
+    const int barTop = home->bottomMenuBar()->mapTo(home->recycleView(), QPoint(0, 0)).y();
+    EXPECT_NEAR(home->recycleView()->mask().boundingRect().bottom() + 1, barTop, 1);
     home->currentTableView()->setContentOffset({0, 300});
     nmtest::renderToPng(host.get(), "home_day_ten_records_scrolled");
     home->currentTableView()->setContentOffset({0, 0});

@@ -164,6 +164,16 @@ protected:
         return r;
     }
 
+    // Registers an empty stand-in screen under name; it keeps what its opener handed over.
+    static void registerStandIn(const QString &name)
+    {
+        nm::NMScreenRegistry::registerScreen(name, [name](const QVariantMap &arguments) {
+            auto *screen = new nm::NMPlaceholderController(name);
+            screen->arguments = arguments;
+            return screen;
+        });
+    }
+
     void step(double seconds) { nm::AnimationManager::shared().advance(seconds); }
     int played(const QString &name) const { return int(std::count(player->played.begin(), player->played.end(), name)); }
 

@@ -71,6 +71,18 @@ protected:
         host = std::make_unique<WindowHost>();
         host->resize(375, 667);
         host->show();
+        registerStandIns();
+    }
+    // Empty stand-ins for the screens the helpers open.
+    static void registerStandIns()
+    {
+        for (const char *name : {"NMStatisticController", "NQBudgetViewController", "NMSettingController",
+                                 "NMKeepAccountsController", "IPadKeepAccountsController", "NMFlowDetailController"})
+            NMScreenRegistry::registerScreen(name, [screen = QString(name)](const QVariantMap &arguments) {
+                auto *c = new NMPlaceholderController(screen);
+                c->arguments = arguments;
+                return c;
+            });
     }
     void TearDown() override
     {
@@ -136,6 +148,35 @@ TEST_F(ScreensTest, HookOrderOfLoadingPushingAndPopping)
     // On the root screen Escape does nothing.
     QTest::keyClick(host.get(), Qt::Key_Escape);
     EXPECT_FALSE(nav->isTransitioning());
+}
+
+// A screen that is not registered is never made: each helper leaves the screen shown as it is.
+TEST_F(ScreensTest, HelpersOpenNothingForScreensThatAreNotRegistered)
+{
+    NMScreenRegistry::reset();
+    EXPECT_FALSE(NMScreenRegistry::has("NMStatisticController"));
+    EXPECT_EQ(NMScreenRegistry::make("NMStatisticController"), nullptr);
+    auto *root = new Recorder(&log, "home");
+    auto *nav = new NMBaseNavigationController(root);
+    host->setRootViewController(nav);
+    const std::function<void()> opens[] = {
+        [&] { presentStatisticController(root); },
+        [&] { presentBudgetController(root); },
+        [&] { pushSettingViewController(root); },
+        [&] { presentCalculatorControllerWithRecord(root, {}, nullptr, nullptr, true, {}); },
+        [&] { presentCalculatorControllerFromFDCWithRecord(root, {}, {}, true, {}); },
+        [&] { pushDetailControllerWithLayout(root, {}, {}, {}); },
+    };
+    for (size_t i = 0; i < std::size(opens); ++i) {
+        SCOPED_TRACE(i);
+        opens[i]();
+        step(1.5);
+        EXPECT_FALSE(host->isTransitioning());
+        EXPECT_EQ(nav->presentedViewController(), nullptr);
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+        EXPECT_EQ(nav->viewControllers().size(), 1u);
+    }
+    EXPECT_TRUE(player->played.empty());
 }
 
 TEST_F(ScreensTest, FullScreenPanPopsOnlyPushedScreensAndRightwards)

@@ -7,8 +7,10 @@ namespace nm {
 
 namespace {
 std::mutex sharedMutex;
-std::unique_ptr<UserDefaults> standardInstance;
-std::unique_ptr<UserDefaults> groupInstance;
+// Plain pointers: the app-group instance owns a writer thread, which must be stopped by
+// resetShared() while the application runs, never by a destructor after main returns.
+UserDefaults *standardInstance = nullptr;
+UserDefaults *groupInstance = nullptr;
 } // namespace
 
 UserDefaults::UserDefaults(const QString &filePath, bool serialWriter)
@@ -29,7 +31,7 @@ UserDefaults &UserDefaults::standardUserDefaults()
 {
     std::lock_guard lock(sharedMutex);
     if (!standardInstance)
-        standardInstance = std::make_unique<UserDefaults>(Folders::config() + "/Nummo.conf");
+        standardInstance = new UserDefaults(Folders::config() + "/Nummo.conf");
     return *standardInstance;
 }
 
@@ -37,16 +39,20 @@ UserDefaults &UserDefaults::appGroup()
 {
     std::lock_guard lock(sharedMutex);
     if (!groupInstance)
-        groupInstance = std::make_unique<UserDefaults>(
-            Folders::sharedConfig() + "/" + kAppGroup + ".conf", true);
+        groupInstance = new UserDefaults(Folders::sharedConfig() + "/" + kAppGroup + ".conf", true);
     return *groupInstance;
 }
 
 void UserDefaults::resetShared()
 {
-    std::lock_guard lock(sharedMutex);
-    standardInstance.reset();
-    groupInstance.reset();
+    UserDefaults *standard = nullptr, *group = nullptr;
+    {
+        std::lock_guard lock(sharedMutex);
+        std::swap(standard, standardInstance);
+        std::swap(group, groupInstance);
+    }
+    delete standard; // each writes what is pending; the group's writer thread ends
+    delete group;
 }
 
 QString UserDefaults::filePath() const

@@ -25,7 +25,9 @@ public:
 
     static UserDefaults &standardUserDefaults();
     static UserDefaults &appGroup();
-    // Drops the shared instances so that the next use opens the files of the current folders.
+    // Writes what is pending and drops the shared instances (stopping the suite's writer
+    // thread), so that the next use opens the files of the current folders. The app calls it
+    // on quit, while the application object still exists.
     static void resetShared();
 
     QString filePath() const;

@@ -11,30 +11,27 @@ public:
     void unregisterSound(quint32) override {}
 };
 
-std::unique_ptr<SoundPlayer> &slot()
-{
-    static std::unique_ptr<SoundPlayer> player;
-    return player;
-}
+// A plain pointer: the audio backend is ended by setShared(nullptr) on quit, while the
+// application exists, never by a static destructor.
+SoundPlayer *gPlayer = nullptr;
 } // namespace
 
 bool SoundPlayer::hasShared()
 {
-    return slot() != nullptr;
+    return gPlayer != nullptr;
 }
 
 SoundPlayer &SoundPlayer::shared()
 {
-    auto &player = slot();
-    if (!player)
-        player = std::make_unique<SilentSoundPlayer>();
-    return *player;
+    if (!gPlayer)
+        gPlayer = new SilentSoundPlayer;
+    return *gPlayer;
 }
 
 std::unique_ptr<SoundPlayer> SoundPlayer::setShared(std::unique_ptr<SoundPlayer> player)
 {
-    auto old = std::move(slot());
-    slot() = std::move(player);
+    std::unique_ptr<SoundPlayer> old(gPlayer);
+    gPlayer = player.release();
     return old;
 }
 
