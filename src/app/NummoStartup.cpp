@@ -4,18 +4,30 @@
 #include "NMBackgroundWorker.h"
 #include "NMCacheManager.h"
 #include "NMCashierReceiptView.h"
+#include "NMFlowDetailController.h"
 #include "NMHomeViewController.h"
 #include "NMKeepAccountsController.h"
 #include "NMRecordStore.h"
 #include "NMWidgetDataWriter.h"
 #include "SoundEffectManager.h"
 #include "UserDefaults.h"
+#include "LabelExtensions.h"
+#include "RWPopoverView.h"
 
 #include <QCoreApplication>
 
 namespace nm {
 
-void registerFeatureScreens() { NMKeepAccountsController::registerScreen(); }
+void registerFeatureScreens()
+{
+    NMKeepAccountsController::registerScreen();
+    // The record detail screen and its home transition; labels that show their full text on a
+    // click (the detail's tag) show it in the popover.
+    NMFlowDetailController::registerScreen();
+    nm_setFullContentPopoverPresenter([](Label *label, const QPoint &anchor, QWidget *window) {
+        RWPopoverView::showPopoverAtPoint(QPointF(anchor), window, label->text(), nullptr);
+    });
+}
 
 std::unique_ptr<AppDelegate> makeAppDelegate()
 {

@@ -137,7 +137,7 @@ void NMHomeFlowCell::placeElements(qreal hidden)
 void NMHomeFlowCell::setElementsOpacity(qreal opacity)
 {
     for (QWidget *w : elements())
-        setOpacity(w, w == thumb_ ? opacity * thumbAlpha_ : opacity);
+        setOpacity(w, w == thumb_ ? opacity * thumbAlpha_ : w == remark_ ? opacity * remarkAlpha_ : opacity);
 }
 
 void NMHomeFlowCell::setThumbAlpha(qreal alpha)
@@ -151,7 +151,9 @@ void NMHomeFlowCell::setLayout(const NMHomeFlowCellLayoutPtr &layout)
     if (!layout)
         return;
     AnimationManager::shared().remove(this, kElementsAnimation);
+    AnimationManager::shared().remove(this, kThumbAnimation);
     hidden_ = 0;
+    remarkAlpha_ = 1;
     layout_ = layout;
     const NMSingleRecordModel &record = *layout->model;
     placeElements(0);
@@ -248,6 +250,22 @@ void NMHomeFlowCell::showElements()
     });
     anim->setCompletion([this](bool) { setThumbAlpha(thumb_->pixmap().isNull() ? 0 : 1); });
     AnimationManager::shared().add(this, kElementsAnimation, anim);
+}
+
+void NMHomeFlowCell::fadeInThumbAndRemark()
+{
+    const qreal target = thumb_->pixmap().isNull() ? 0 : ThemeManager::sharedInstance().isNight() ? 0.35 : 1.0;
+    auto apply = [this](qreal thumb, qreal remark) {
+        thumbAlpha_ = thumb;
+        remarkAlpha_ = remark;
+        setOpacity(thumb_, thumbAlpha_ * (1 - hidden_));
+        setOpacity(remark_, remarkAlpha_ * (1 - hidden_));
+    };
+    apply(0, 0);
+    auto anim = BasicAnimation::make(0, 1, 0.25);
+    anim->setUpdateHandler([apply, target](double v) { apply(target * v, v); });
+    anim->setCompletion([apply, target](bool) { apply(target, 1); });
+    AnimationManager::shared().add(this, kThumbAnimation, anim);
 }
 
 void NMHomeFlowCell::calculateOriginalFrame()

@@ -45,6 +45,9 @@ public:
 
     void hideElements();
     void showElements();
+    // After a detail visit: the thumbnail and the remark fade in again (0.25 s; the thumbnail to
+    // 0.35 at night).
+    void fadeInThumbAndRemark();
     // Saves the elements' frames in the coordinates of the visible screen's root view.
     void calculateOriginalFrame();
     void didChangeTheme();
@@ -73,6 +76,7 @@ private:
     NMHomeFlowCellLayoutPtr layout_;
     bool isBottom_ = false;
     qreal thumbAlpha_ = 1;
+    qreal remarkAlpha_ = 1;
     qreal hidden_ = 0;
 };
 

@@ -181,6 +181,10 @@ bool NMRecordStore::actionRemoveRecord(const NMSingleRecordModel &record)
             else
                 setTotals(day_->incomeNumber, day_->outNumber - stored->amount());
         }
+    } else if (isCurrentDay(stored->dayStr)) {
+        // Flagged elsewhere (sync, another store): nothing to write; the totals follow the
+        // live records, which no longer hold it.
+        recomputeTotals(*db);
     }
     notifyAction(kRemove, {record});
     return true;

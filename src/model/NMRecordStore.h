@@ -52,8 +52,9 @@ public:
     // makes sure its day has a live day object, and recomputes the current totals. False when
     // the record is not stored or the write failed.
     bool actionUpdateRecord(NMSingleRecordModel &record, const UpdateBlock &block);
-    // Soft-deletes a record. A record already flagged deleted changes no totals; one already
-    // gone for good reloads the current totals from the live records.
+    // Soft-deletes a record. A record already flagged deleted is not written again and one
+    // already gone for good is not written at all; for both the current totals are read again
+    // from the live records.
     bool actionRemoveRecord(const NMSingleRecordModel &record);
 
     // Forgets the current date, day object and records; not an action.

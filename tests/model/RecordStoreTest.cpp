@@ -168,6 +168,15 @@ TEST_F(RecordStoreTest, RemoveOfDeletedOrVanishedRecords)
     ASSERT_TRUE(store.actionRemoveRecord(last));
     EXPECT_DOUBLE_EQ(store.dayAccountOfCurrentDate()->outNumber, 2);
 
+    // Flagged behind the store's back (sync, another store): not written again; the totals
+    // follow the live records.
+    NMSingleRecordModel flagged = add("3", false, kDay.addSecs(7));
+    NMRecordStore elsewhere;
+    ASSERT_TRUE(elsewhere.actionRemoveRecord(flagged));
+    EXPECT_DOUBLE_EQ(store.dayAccountOfCurrentDate()->outNumber, 5);
+    ASSERT_TRUE(store.actionRemoveRecord(flagged));
+    EXPECT_DOUBLE_EQ(store.dayAccountOfCurrentDate()->outNumber, 2);
+
     // Gone for good behind the store's back: the totals follow the live records.
     NMSingleRecordModel vanished = add("7", false, kDay.addSecs(9));
     ASSERT_TRUE(vanished.remove());

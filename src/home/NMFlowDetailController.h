@@ -1,0 +1,79 @@
+#pragma once
+// The record detail screen: a tapped home row's record full screen in the detail card, with
+// delete (after a confirmation in a circle menu), edit (the entry screen, rising out of the
+// card) and back (the cancel button or Escape). It follows the stored record: a change
+// re-reads it and redraws the card; its removal (for good, or flagged deleted by sync) closes
+// what the screen presented, lets the day store drop it, closes the screen and says so.
+//
+// Opened by the navigation helpers through NMScreenRegistry ("NMFlowDetailController", with
+// the row's layout under "layout" and the page's day object under "model"); registerScreen()
+// installs that maker and the shared "NMHomeDetailToggleTransition".
+//
+// Once it starts to delete or close, or while a screen it presented shows, it takes no input.
+
+#include "NMBaseController.h"
+#include "NMCircleMenu.h"
+#include "NMHomeFlowCellLayout.h"
+#include "NMNummoModel.h"
+#include "NotificationToken.h"
+
+#include <QPointer>
+#include <optional>
+
+namespace nm {
+
+class NMFlowDetailContentView;
+
+class NMFlowDetailController : public NMBaseController {
+    Q_OBJECT
+public:
+    static constexpr const char *kScreenName = "NMFlowDetailController";
+    static void registerScreen();
+
+    explicit NMFlowDetailController(QObject *parent = nullptr);
+    ~NMFlowDetailController() override;
+
+    // The tapped row's layout; its model is the record shown (re-read after every change).
+    const NMHomeFlowCellLayoutPtr &layout() const { return layout_; }
+    void setLayout(const NMHomeFlowCellLayoutPtr &layout);
+    // The day object of the page the row belongs to.
+    const std::optional<NMNummoModel> &model() const { return model_; }
+    void setModel(const std::optional<NMNummoModel> &model) { model_ = model; }
+
+    NMFlowDetailContentView *contentView();
+    NMCircleMenu *circleMenu() const { return menu_; }
+    bool isWatchingRecord() const { return token_.isValid(); }
+
+    // The three buttons' actions.
+    void deleteAction();
+    void close();
+    void edit();
+    // Removes the record through the day store, tells the home transition and closes.
+    void deleteRecord();
+
+    bool escapePressed() override;
+    void userInterfaceStyleDidChange(bool light) override;
+
+protected:
+    void loadView() override;
+    void viewDidAppear(bool animated) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void watchRecord();
+    void recordDidChange();
+    void recordDidVanish();
+    void cancelMenu();
+    bool takesInput() const;
+    void popWhenIdle();
+
+    NMHomeFlowCellLayoutPtr layout_;
+    std::optional<NMNummoModel> model_;
+    QPointer<NMFlowDetailContentView> contentView_;
+    QPointer<NMCircleMenu> menu_;
+    db::NotificationToken token_;
+    bool closing_ = false;
+    bool menuChosen_ = false;
+};
+
+} // namespace nm
