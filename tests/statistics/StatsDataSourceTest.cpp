@@ -19,6 +19,11 @@ struct Row {
     QString rate;
 };
 
+void PrintTo(const Row &r, std::ostream *os)
+{
+    *os << (r.name + " " + r.cents + " x" + QString::number(r.count) + " " + r.rate).toStdString();
+}
+
 std::vector<Row> rowsOf(const NMStatsDataSource::Result &r)
 {
     std::vector<Row> out;
@@ -129,8 +134,8 @@ TEST_F(StatsDataSourceTest, RankingsOfEveryPeriodDirectionAndGrouping)
         {1, 2, false, {{"nm_tag_car", "-30.00", 1, "60.00%"}, {"nm_tag_food", "-20.00", 2, "40.00%"}}, "-50.00"},
         {2, 2, false, {{"nm_tag_food", "-40.00", 3, "57.14%"}, {"nm_tag_car", "-30.00", 1, "42.86%"}}, "-70.00"},
         {2, 0, true,
-         {{"Salary", "100.00", 1, "57.14%"}, {"nm_tag_car", "-30.00", 1, "17.14%"}, {"nm_tag_food", "-27.50", 3, "15.71%"},
-          {"nm_tag_food,Lunch", "-7.50", 1, "4.29%"}},
+         {{"Salary", "100.00", 1, "60.61%"}, {"nm_tag_car", "-30.00", 1, "18.18%"}, {"nm_tag_food", "-27.50", 3, "16.67%"},
+          {"nm_tag_food,Lunch", "-7.50", 1, "4.55%"}},
          "+35.00"},
         // A custom period with no stored range, and a status outside 0-2, select nothing.
         {0, 2, false, {}, "0.00"},
