@@ -183,7 +183,7 @@ NMDateCustomFromToEndPicker *NMDatePicker::fromToEndPicker()
     return fromToEndPicker_;
 }
 
-bool NMDatePicker::isCustomViewIn() const { return fromToEndPicker_ && fromToEndPicker_->isVisible(); }
+bool NMDatePicker::isCustomViewIn() const { return fromToEndPicker_ && !fromToEndPicker_->isHidden(); }
 
 void NMDatePicker::showWithDate(const QDateTime &date)
 {
@@ -197,6 +197,9 @@ void NMDatePicker::showWithDate(const QDateTime &date)
     dayCount_ = NMDateUtil::nm_howManyDaysInThisYear(year_, month_);
     yearSelector_->setYear(year_);
     reloadColumns();
+    monthTable_->scrollToRowMiddle(month_);
+    dayTable_->scrollToRowMiddle(day_);
+    // Again once the popup has laid the columns out.
     QTimer::singleShot(100, this, [this] {
         monthTable_->scrollToRowMiddle(month_);
         dayTable_->scrollToRowMiddle(day_);

@@ -158,7 +158,7 @@ TEST_F(StatisticScreenTest, MonthCostRowsSelectionAndDetail)
     panel()->change();
     settle();
     EXPECT_EQ(panel()->status(), 2);
-    EXPECT_EQ(display()->loadCount(), loads + 2);
+    EXPECT_EQ(display()->loadCount(), loads + 1); // the first answer was replaced by the second
     EXPECT_EQ(panel()->modeLabel()->text(), NMLocalizedString("cost"));
     EXPECT_EQ(panel()->numberLabel()->text(), "-119.75");
     ASSERT_EQ(display()->cells().size(), 3u);

@@ -40,9 +40,9 @@ double PieChartView::sweepProgress() const
 
 void PieChartView::highlightIndex(int index)
 {
-    if (index >= int(items_.size()) || (index >= 0 && items_[size_t(index)].value <= 0))
-        return;
-    highlighted_ = index < 0 ? -1 : index;
+    // An index without a sector leaves no sector highlighted.
+    const bool sector = index >= 0 && index < int(items_.size()) && items_[size_t(index)].value > 0;
+    highlighted_ = sector ? index : -1;
     update();
 }
 

@@ -23,7 +23,7 @@ public:
 
     void setItems(const std::vector<Item> &items, bool animated = true);
     const std::vector<Item> &items() const { return items_; }
-    // Highlights sector index (an index without a sector is ignored); -1 removes it.
+    // Highlights sector index; -1, or an index without a sector, leaves none highlighted.
     void highlightIndex(int index);
     void removeHighlight() { highlightIndex(-1); }
     int highlightedIndex() const { return highlighted_; }
