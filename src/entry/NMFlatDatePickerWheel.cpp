@@ -1,142 +1,20 @@
 #include "NMFlatDatePickerWheel.h"
 
-#include "AnimationManager.h"
-#include "BasicAnimation.h"
 #include "ColorExtensions.h"
 #include "DeviceProfile.h"
 #include "FeedbackExtensions.h"
 #include "FontExtensions.h"
-#include "PickerSetters.h"
 #include "SoundEffectManager.h"
-
-#include <QMouseEvent>
-#include <QPainter>
-#include <QWheelEvent>
-#include <cmath>
 
 using namespace nm;
 
-NMFlatDatePickerWheel::NMFlatDatePickerWheel(QWidget *parent) : QWidget(parent)
+NMFlatDatePickerWheel::NMFlatDatePickerWheel(QWidget *parent) : nm::WheelColumn(parent)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setCursor(Qt::OpenHandCursor);
-    dk_followTheme(this);
-}
-
-void NMFlatDatePickerWheel::setRows(const QStringList &rows)
-{
-    rows_ = rows;
-    lastCenter_ = -1;
-    update();
-}
-
-int NMFlatDatePickerWheel::clampRow(int row) const
-{
-    return std::clamp(row, 2, std::max(2, int(rows_.size()) - 3));
-}
-
-qreal NMFlatDatePickerWheel::offsetForRow(int row) const { return (row - 2) * rowHeight_; }
-
-int NMFlatDatePickerWheel::centerRow() const
-{
-    return clampRow(int(std::lround(offset_ / rowHeight_)) + 2);
-}
-
-void NMFlatDatePickerWheel::setOffset(qreal offset)
-{
-    const qreal lo = offsetForRow(2), hi = offsetForRow(clampRow(int(rows_.size())));
-    offset_ = std::clamp(offset, lo, hi);
-    const int c = centerRow();
-    if (lastCenter_ >= 0 && c != lastCenter_) {
+    const qreal scale = DeviceProfile::current().windowSize().width() / 375.0;
+    setTextFont(nm_normalFontWithSize(scale * 16));
+    setTextColorPicker(dk_commonTextColor());
+    tickHandler = [] {
         nm_skeletonFeedback();
         SoundEffectManager::shared().playWheel();
-    }
-    lastCenter_ = c;
-    update();
-}
-
-void NMFlatDatePickerWheel::scrollToRow(int row, bool animated)
-{
-    row = clampRow(row);
-    const qreal target = offsetForRow(row);
-    AnimationManager::shared().remove(this, QStringLiteral("offset"));
-    if (!animated) {
-        offset_ = target;
-        lastCenter_ = row;
-        scrolling_ = false;
-        update();
-        return;
-    }
-    scrolling_ = true;
-    auto anim = BasicAnimation::make(offset_, target, 0.25, TimingCurve::EaseOut);
-    anim->setUpdateHandler([this](double v) { setOffset(v); });
-    anim->setCompletion([this](bool finished) {
-        if (!finished)
-            return;
-        scrolling_ = false;
-        if (stoppedHandler)
-            stoppedHandler();
-    });
-    AnimationManager::shared().add(this, QStringLiteral("offset"), anim);
-}
-
-void NMFlatDatePickerWheel::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal scale = DeviceProfile::current().windowSize().width() / 375.0;
-    p.setFont(nm_normalFontWithSize(scale * 16));
-    const QColor text = dk_commonTextColor().current();
-    const qreal mid = height() / 2.0;
-    const int first = std::max(0, int(offset_ / rowHeight_) - 1);
-    const int last = std::min(int(rows_.size()) - 1, int((offset_ + height()) / rowHeight_) + 1);
-    const qreal half = std::max<qreal>(1, (height() - rowHeight_) / 2);
-    for (int i = first; i <= last; ++i) {
-        const qreal top = i * rowHeight_ - offset_;
-        const qreal f = std::min<qreal>(1, std::abs(top + rowHeight_ / 2 - mid) / half);
-        p.setOpacity(std::clamp<qreal>(0.35 + 0.75 * (1 - f), 0, 1));
-        p.setPen(text);
-        const QRectF r(leftAligned_ ? inset_ : 0, top, width() - (leftAligned_ ? inset_ : 0), rowHeight_);
-        p.drawText(r, (leftAligned_ ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter, rows_[i]);
-    }
-}
-
-void NMFlatDatePickerWheel::mousePressEvent(QMouseEvent *e)
-{
-    AnimationManager::shared().remove(this, QStringLiteral("offset"));
-    pressY_ = e->position().y();
-    pressOffset_ = offset_;
-    dragged_ = false;
-    scrolling_ = true;
-}
-
-void NMFlatDatePickerWheel::mouseMoveEvent(QMouseEvent *e)
-{
-    const qreal dy = e->position().y() - pressY_;
-    if (std::abs(dy) > 4)
-        dragged_ = true;
-    if (dragged_)
-        setOffset(pressOffset_ - dy);
-}
-
-void NMFlatDatePickerWheel::mouseReleaseEvent(QMouseEvent *e)
-{
-    if (dragged_) {
-        scrollToRow(centerRow(), true);
-        return;
-    }
-    // A click scrolls the clicked row into the middle.
-    const int row = int((e->position().y() + offset_) / rowHeight_);
-    scrollToRow(row, true);
-}
-
-void NMFlatDatePickerWheel::wheelEvent(QWheelEvent *e)
-{
-    wheelAccum_ += e->angleDelta().y();
-    if (std::abs(wheelAccum_) >= 120) {
-        const int steps = int(wheelAccum_ / 120);
-        wheelAccum_ -= steps * 120;
-        scrollToRow(centerRow() - steps, true);
-    }
-    e->accept();
+    };
 }

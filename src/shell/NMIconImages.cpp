@@ -68,6 +68,9 @@ const Entry kTable[] = {
     {"medical", "outline/first-aid-kit"},
     {"app_store", "outline/brand-appstore"},
     {"transfer", "outline/arrows-exchange"},
+    // Statistics: the period segment's custom item and the ranking rows' dot.
+    {"icon_filter", "outline/filter"},
+    {"icon_dot_circle", "filled/circle"},
 };
 
 QStringList iconRoots()

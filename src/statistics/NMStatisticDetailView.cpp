@@ -1,0 +1,310 @@
+#include "NMStatisticDetailView.h"
+
+#include "AnimationManager.h"
+#include "ColorExtensions.h"
+#include "DeviceProfile.h"
+#include "FeedbackExtensions.h"
+#include "FontExtensions.h"
+#include "NMAmount.h"
+#include "NMBlurEffectView.h"
+#include "NMDateUtil.h"
+#include "RWPopoverView.h"
+#include "SpringAnimation.h"
+#include "ThemeManager.h"
+#include "ViewControllerExtensions.h"
+#include "ViewController.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <algorithm>
+
+using namespace nm;
+
+namespace {
+
+ColorPicker panelBackground() { return ColorPicker(Qt::white, nq_cardBGColorPicker().night()); }
+ColorPicker cardBackground() { return ColorPicker(QColor(240, 240, 240), dk_greenBackgroundColor().night()); }
+
+QString entranceKey(int i) { return QStringLiteral("row%1").arg(i); }
+
+} // namespace
+
+// The painted list: headers, rows and the timeline behind them.
+class NMStatisticDetailCanvas : public QWidget {
+public:
+    explicit NMStatisticDetailCanvas(NMStatisticDetailView *owner) : QWidget(), owner_(owner)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setCursor(Qt::PointingHandCursor);
+    }
+    std::vector<bool> entered; // per item: the entrance has started
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        const double y = e->position().y();
+        for (const auto &item : owner_->items()) {
+            if (y >= item.y && y < item.y + item.height) {
+                if (!item.header) {
+                    nm_peekFeedback();
+                    owner_->handlePressAction(item.section, item.row);
+                }
+                return;
+            }
+        }
+    }
+
+private:
+    void paintHeader(QPainter &p, const NMStatisticDetailView::Item &item, ThemeVersion v);
+    void paintRow(QPainter &p, const NMStatisticDetailView::Item &item, ThemeVersion v);
+    NMStatisticDetailView *owner_;
+};
+
+void NMStatisticDetailCanvas::paintEvent(QPaintEvent *e)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ThemeVersion v = ThemeManager::sharedInstance().themeVersion();
+    p.fillRect(e->rect(), panelBackground().color(v));
+    const double tx = owner_->timelineX();
+    p.fillRect(QRectF(tx, 0, 2, height()), dk_timelineColor().color(v));
+    const auto &items = owner_->items();
+    if (entered.size() != items.size())
+        entered.assign(items.size(), false);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto &item = items[i];
+        if (item.y + item.height < e->rect().top() || item.y > e->rect().bottom())
+            continue;
+        if (item.header) {
+            paintHeader(p, item, v);
+            continue;
+        }
+        // Rows enter once: from 10 to the right and transparent, a spring of 1 s.
+        if (!entered[i]) {
+            entered[i] = true;
+            auto anim = SpringAnimation::make(0.0, 1.0, 1.0, 1.0, 1.0);
+            anim->setDelay(item.index * 0.01);
+            anim->setUpdateHandler([this](double) { update(); });
+            AnimationManager::shared().add(this, entranceKey(int(i)), anim);
+        }
+        const double t = std::clamp(AnimationManager::shared().value(this, entranceKey(int(i)), 1.0), 0.0, 1.0);
+        p.save();
+        p.setOpacity(t);
+        p.translate(10 * (1 - t), 0);
+        paintRow(p, item, v);
+        p.restore();
+    }
+}
+
+void NMStatisticDetailCanvas::paintHeader(QPainter &p, const NMStatisticDetailView::Item &item, ThemeVersion v)
+{
+    const auto &content = owner_->content();
+    const auto found = content.data.constFind(content.keys.value(item.section));
+    if (found == content.data.constEnd())
+        return;
+    const auto &rows = found.value();
+    p.fillRect(QRectF(0, item.y, width(), 44), panelBackground().color(v));
+    const double tx = owner_->timelineX();
+    p.fillRect(QRectF(tx, item.y, 2, 44), dk_timelineColor().color(v));
+    const QPointF c(tx + 1, item.y + 22);
+    p.setPen(Qt::NoPen);
+    p.setBrush(dk_timelineColor().color(v));
+    p.drawEllipse(c, 15, 15);
+    p.setPen(dk_commonTextColor().color(v));
+    p.setFont(nm_normalFontWithSize(12));
+    p.drawText(QRectF(c.x() - 17, item.y + 5, 34, 34), Qt::AlignCenter, QString::number(rows.size()));
+    const QString date = rows.empty() ? QString() : NMDateUtil::nm_formalDateStringFromDate(rows.front().model.createdTime);
+    const double dw = QFontMetricsF(p.font()).horizontalAdvance(date) + 10;
+    p.setPen(dk_dimTextColor().color(v));
+    p.drawText(QRectF(tx + 2 + 20, item.y, dw, 44), Qt::AlignCenter, date);
+}
+
+void NMStatisticDetailCanvas::paintRow(QPainter &p, const NMStatisticDetailView::Item &item, ThemeVersion v)
+{
+    const auto &content = owner_->content();
+    const auto found = content.data.constFind(content.keys.value(item.section));
+    if (found == content.data.constEnd() || item.row >= int(found.value().size()))
+        return;
+    const auto &layout = found.value()[size_t(item.row)];
+    const NMSingleRecordModel &m = layout.model;
+    const double y = item.y;
+    p.fillRect(QRectF(0, y, width(), item.height), panelBackground().color(v));
+    const double tx = owner_->timelineX();
+    p.fillRect(QRectF(tx, y, 2, item.height), dk_timelineColor().color(v));
+    // Dot: halo and inner disc (filled when the record has a remark).
+    const QPointF dot(tx + 1, y + 22);
+    p.setPen(Qt::NoPen);
+    p.setBrush(dk_timelineColor().color(v));
+    p.drawEllipse(dot, 8, 8);
+    p.setBrush(m.remark.isEmpty() ? dk_backgroundColor().color(v) : dk_commonTextColor().color(v));
+    p.drawEllipse(dot, 5, 5);
+    // Time.
+    const QRectF time = layout.timeFrame.translated(0, y);
+    p.setFont(nm_normalFontWithSize(12));
+    p.setPen(dk_dimTextColor().color(v));
+    p.drawText(time.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, NMDateUtil::nm_friendlyDateStringFromDate(m.createdTime));
+    // Card over the blurred photo, under the texts.
+    const QRectF number = layout.numberFrame.translated(0, y);
+    const QRectF remark = layout.remarkFrame.translated(0, y);
+    const QRectF card(number.left() - 10, number.top() + 3, width() - 10 - (number.left() - 10),
+                      remark.bottom() + 5 - (number.top() + 3));
+    QPainterPath cardPath;
+    cardPath.addRoundedRect(card, 13, 13);
+    p.fillPath(cardPath.translated(0, 1), QColor(0, 0, 0, 20));
+    p.fillPath(cardPath, cardBackground().color(v));
+    const QImage thumb = m.firstImageAsset ? m.getThumbImage() : QImage();
+    if (!thumb.isNull()) {
+        p.save();
+        p.setClipPath(cardPath);
+        const QSizeF scaled = QSizeF(thumb.size()).scaled(card.size(), Qt::KeepAspectRatioByExpanding);
+        p.drawImage(QRectF(card.center().x() - scaled.width() / 2, card.center().y() - scaled.height() / 2,
+                           scaled.width(), scaled.height()),
+                    thumb);
+        p.fillPath(cardPath, NMBlurEffectView::tintColor(v == ThemeVersion::Night ? NMBlurEffectView::Dark
+                                                                                   : NMBlurEffectView::ExtraLight));
+        p.restore();
+    }
+    // Amount, title and remark.
+    const qint64 cents = m.cents();
+    p.setFont(nm_numberFontForStatsCell());
+    p.setPen(m.positive ? dk_numberDimColor().color(v) : dk_numberColor().color(v));
+    p.drawText(number, Qt::AlignLeft | Qt::AlignVCenter, NMAmount::groupedText(cents));
+    p.setFont(nm_normalFontWithSize(14));
+    p.setPen(dk_commonTextColor().color(v));
+    p.drawText(layout.displayTitleFrame.translated(0, y).adjusted(0, 0, 2, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+               m.getDisplayTitle());
+    if (!m.remark.isEmpty()) {
+        p.setFont(nm_normalFontWithSize(12));
+        p.setPen(dk_dimTextColor().color(v));
+        p.drawText(remark, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(p.font()).elidedText(m.remark, Qt::ElideRight, remark.width()));
+    }
+}
+
+NMStatisticDetailView::NMStatisticDetailView(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_StyledBackground);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    canvas_ = new NMStatisticDetailCanvas(this);
+    scroll_->setWidget(canvas_);
+    ThemeManager::sharedInstance().bind(this, QStringLiteral("detail"), [this](ThemeVersion) {
+        update();
+        canvas_->update();
+    });
+}
+
+QWidget *NMStatisticDetailView::listCanvas() const { return canvas_; }
+
+double NMStatisticDetailView::timelineX() const
+{
+    const bool landscape = width() > height() && DeviceProfile::current().isPad();
+    return landscape ? 80 : width() / 4.0 - 8;
+}
+
+NMStatisticDetailView::Content NMStatisticDetailView::prepare(const NMStatsDataSource::DayRecords &days, double width,
+                                                              bool landscape)
+{
+    Content c;
+    c.keys = days.keys();
+    std::sort(c.keys.begin(), c.keys.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) > 0;
+    });
+    for (auto it = days.cbegin(); it != days.cend(); ++it) {
+        auto &rows = c.data[it.key()];
+        rows.reserve(it.value().size());
+        for (const NMSingleRecordModel &r : it.value()) {
+            NMStatisticDetailViewCellLayout layout;
+            layout.setModel(r, width, landscape);
+            rows.push_back(std::move(layout));
+        }
+    }
+    return c;
+}
+
+void NMStatisticDetailView::setContent(const Content &content)
+{
+    content_ = content;
+    for (auto &b : bubbles_)
+        if (b)
+            b->close();
+    bubbles_.clear();
+    AnimationManager::shared().removeAll(canvas_);
+    static_cast<NMStatisticDetailCanvas *>(canvas_)->entered.clear();
+    rebuildItems();
+    scroll_->verticalScrollBar()->setValue(0);
+    canvas_->update();
+}
+
+void NMStatisticDetailView::rebuildItems()
+{
+    items_.clear();
+    double y = 0;
+    for (int s = 0; s < content_.keys.size(); ++s) {
+        items_.push_back({true, s, -1, 0, y, 44});
+        y += 44;
+        const auto &rows = content_.data.value(content_.keys[s]);
+        for (int r = 0; r < int(rows.size()); ++r) {
+            items_.push_back({false, s, r, r, y, rows[size_t(r)].height});
+            y += rows[size_t(r)].height;
+        }
+    }
+    canvas_->resize(std::max(1, width() - 1), std::max(int(std::ceil(y)), scroll_->viewport()->height()));
+}
+
+bool NMStatisticDetailView::handlePressAction(int section, int row)
+{
+    const auto found = content_.data.constFind(content_.keys.value(section));
+    if (found == content_.data.constEnd() || row < 0 || row >= int(found.value().size()))
+        return false;
+    const NMSingleRecordModel &m = found.value()[size_t(row)].model;
+    if (m.remark.isEmpty() || bubbles_.value({section, row}))
+        return false;
+    ViewController *top = currentViewController();
+    QWidget *host = top ? top->view() : window();
+    for (const Item &item : items_) {
+        if (!item.header && item.section == section && item.row == row) {
+            const QPointF local(canvas_->width() / 2.0, item.y);
+            const QPointF at = host->mapFromGlobal(canvas_->mapToGlobal(local));
+            bubbles_[{section, row}] = RWPopoverView::showPopoverAtPoint(at, host, m.remark, nullptr);
+            return true;
+        }
+    }
+    return false;
+}
+
+RWPopoverView *NMStatisticDetailView::openBubble(int section, int row) const
+{
+    return bubbles_.value({section, row});
+}
+
+void NMStatisticDetailView::resizeEvent(QResizeEvent *)
+{
+    width_ = width();
+    scroll_->setGeometry(1, 20, width() - 1, std::max(0, height() - 20));
+    rebuildItems();
+}
+
+void NMStatisticDetailView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ThemeVersion v = ThemeManager::sharedInstance().themeVersion();
+    // Only the top-right corner is rounded.
+    QPainterPath path;
+    const QRectF r(rect());
+    path.moveTo(r.topLeft());
+    path.lineTo(r.right() - 20, r.top());
+    path.quadTo(r.topRight(), QPointF(r.right(), r.top() + 20));
+    path.lineTo(r.bottomRight());
+    path.lineTo(r.bottomLeft());
+    path.closeSubpath();
+    p.fillPath(path, panelBackground().color(v));
+    p.fillRect(QRectF(0, 0, 1, height()), dk_separatorColorForCell().color(v));
+    p.fillRect(QRectF(timelineX() + 1, 0, 2, 20), dk_timelineColor().color(v));
+}

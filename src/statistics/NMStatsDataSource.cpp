@@ -1,0 +1,330 @@
+#include "NMStatsDataSource.h"
+
+#include "Database.h"
+#include "DeviceProfile.h"
+#include "FontExtensions.h"
+#include "NMAmount.h"
+#include "NMBackgroundWorker.h"
+#include "NMCacheManager.h"
+#include "NMUsefulUtil.h"
+#include "SerialQueue.h"
+#include "StringExtensions.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QVariantMap>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+using namespace nm;
+
+namespace {
+
+const QString kPeriod = QStringLiteral(
+    "createdTime >= %@ AND createdTime < %@ AND deleted == false AND accountName == %@ AND categoryModel.title != nil");
+
+// Whole decimal digits of a sum, as the rounded-up base-10 logarithm of its size.
+double digitsOf(qint64 cents)
+{
+    if (cents == 0)
+        return -INFINITY;
+    return std::ceil(std::log10(std::abs(NMAmount::toDouble(cents))));
+}
+
+} // namespace
+
+NMStatsDataSource::NMStatsDataSource(QObject *parent) : QObject(parent) {}
+
+// ---- keys
+
+QString NMStatsDataSource::getSubTagName(const QString &title, const QString &subTitle)
+{
+    return subTitle.isEmpty() ? title : title + QLatin1Char(',') + subTitle;
+}
+
+QString NMStatsDataSource::getTagKey(const QString &name)
+{
+    const qsizetype comma = name.indexOf(QLatin1Char(','));
+    return comma < 0 ? name : name.mid(comma + 1);
+}
+
+NMStatisticGroupKey NMStatsDataSource::groupKey(bool enableSubTags, const QString &categoryTitle,
+                                                const QString &recordTitle)
+{
+    if (!enableSubTags || recordTitle.isEmpty() || recordTitle == categoryTitle)
+        return {categoryTitle, QString()};
+    return {categoryTitle, recordTitle};
+}
+
+NMStatisticGroupKey NMStatsDataSource::getCategoryKey(bool enableSubTags, const NMSingleRecordModel &record)
+{
+    if (!record.categoryModel)
+        return {};
+    return groupKey(enableSubTags, record.categoryModel->title, record.categoryTitle);
+}
+
+QString NMStatsDataSource::displayTitle(const NMStatisticGroupKey &key)
+{
+    return key.hasTag() ? nm_tagWithTagKey(key.tagTitle) : nm_tagWithTagKey(key.categoryTitle);
+}
+
+// ---- amounts, colours, texts
+
+qint64 NMStatsDataSource::signedCents(const QString &number, bool positive)
+{
+    const qint64 cents = NMAmount::centsFromText(number);
+    return positive || cents < 0 ? cents : -cents;
+}
+
+QColor NMStatsDataSource::colorFromText(const QString &text)
+{
+    QString s = text.trimmed().toUpper();
+    if (s.startsWith(QLatin1Char('#')))
+        s.remove(0, 1);
+    else if (s.startsWith(QLatin1String("0X")))
+        s.remove(0, 2);
+    if (s.size() != 6 && s.size() != 8)
+        return {};
+    bool ok = false;
+    const quint32 v = s.toUInt(&ok, 16);
+    if (!ok)
+        return {};
+    for (QChar c : s)
+        if (!std::isxdigit(c.toLatin1()))
+            return {};
+    if (s.size() == 6)
+        return QColor::fromRgb((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    return QColor::fromRgb((v >> 24) & 0xFF, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
+
+QString NMStatsDataSource::totalTextFor(qint64 netCents, int status)
+{
+    const QString text = NMAmount::groupedText(netCents);
+    if (status == 2 || text.startsWith(QLatin1Char('-')))
+        return text;
+    return QLatin1Char('+') + text;
+}
+
+NMStatisticBarLayout NMStatsDataSource::layoutFor(qint64 widestCents, qint64 maxCount)
+{
+    const QSize screen = nm::DeviceProfile::current().windowSize();
+    NMStatisticBarLayout layout;
+    const QString widest = QLatin1Char('+') + NMAmount::plainText(widestCents);
+    const QSizeF number = NMUsefulUtil::nm_sizeOfString(widest, screen.width(), nm_numberFontForStatsCell());
+    layout.numberFrame = QRectF(0, 0, number.width(), 44);
+    const QSizeF count = NMUsefulUtil::nm_sizeOfString(QString::number(maxCount), screen.width() / 2.0,
+                                                       nm_fontOfTransactionCountForStatsCell());
+    layout.transactionFrame = QRectF(0, 0, count.width() + 5, 44);
+    layout.iconFrame = QRectF(0, 0, 18, 18);
+    return layout;
+}
+
+// ---- periods and queries
+
+std::optional<NMDateRange> NMStatsDataSource::rangeForDateMode(int dateMode)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    switch (dateMode) {
+    case 0: {
+        const QVariantMap stored = NMCacheManager::sharedInstance().objectForKey(NMCacheManager::customeDateCacheKey()).toMap();
+        const QDateTime begin = stored.value(QStringLiteral("beginTime")).toDateTime();
+        const QDateTime end = stored.value(QStringLiteral("endTime")).toDateTime();
+        if (!begin.isValid() || !end.isValid())
+            return std::nullopt;
+        // The stored end is the period's last second.
+        return NMDateRange{begin, end.addSecs(1)};
+    }
+    case 1: return NMDateUtil::nm_rangeOfMonth(now);
+    case 2: return NMDateUtil::nm_rangeOfYear(now);
+    case 3: return NMDateUtil::nm_rangeOfDay(now);
+    default: return std::nullopt;
+    }
+}
+
+std::optional<nm::db::Query<NMSingleRecordModel>> NMStatsDataSource::queryWithDateMode(nm::db::Database &db,
+                                                                                      int dateMode, int status)
+{
+    if (status < 0 || status > 2)
+        return std::nullopt;
+    const std::optional<NMDateRange> range = rangeForDateMode(dateMode);
+    if (!range)
+        return std::nullopt;
+    auto q = db.query<NMSingleRecordModel>(kPeriod, range->start, range->nextStart, QString::fromLatin1(kAccountName));
+    if (status == 1)
+        q = q.filter(QStringLiteral("positive == true"));
+    else if (status == 2)
+        q = q.filter(QStringLiteral("positive == false"));
+    return q.sorted(QStringLiteral("createdTime"), true);
+}
+
+// ---- computation
+
+NMStatsDataSource::Result NMStatsDataSource::compute(nm::db::Database &db, int dateMode, int status,
+                                                     bool enableSubTags)
+{
+    Result result;
+    result.totalText = totalTextFor(0, status);
+    const auto query = queryWithDateMode(db, dateMode, status);
+    if (!query)
+        return result;
+    const std::vector<QVariantList> rows =
+        query->values({QStringLiteral("createdTime"), QStringLiteral("number"), QStringLiteral("positive"),
+                       QStringLiteral("categoryTitle"), QStringLiteral("categoryModel.title"),
+                       QStringLiteral("categoryModel.iconName"), QStringLiteral("categoryModel.colorString")});
+
+    // One pass: rows arrive in ascending createdTime, so a group's first row is its earliest.
+    struct Group {
+        NMStatisticGroupKey key;
+        QString iconName;
+        QString colorString;
+        QDateTime first;
+        qint64 cents = 0;
+        qint64 count = 0;
+    };
+    std::vector<Group> groups;
+    QHash<NMStatisticGroupKey, size_t> index;
+    for (const QVariantList &row : rows) {
+        const QString title = row[4].toString();
+        if (title.isEmpty())
+            continue;
+        const NMStatisticGroupKey key = groupKey(enableSubTags, title, row[3].toString());
+        auto it = index.find(key);
+        if (it == index.end()) {
+            it = index.insert(key, groups.size());
+            groups.push_back({key, row[5].toString(), row[6].toString(), row[0].toDateTime(), 0, 0});
+        }
+        Group &g = groups[*it];
+        g.cents += signedCents(row[1].toString(), row[2].toBool());
+        ++g.count;
+    }
+
+    qint64 absTotal = 0;
+    qint64 largest = 0, smallest = 0;
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const Group &g = groups[i];
+        absTotal += std::abs(g.cents);
+        result.netCents += g.cents;
+        result.maxCount = std::max(result.maxCount, g.count);
+        largest = i == 0 ? g.cents : std::max(largest, g.cents);
+        smallest = i == 0 ? g.cents : std::min(smallest, g.cents);
+    }
+    result.widestCents = digitsOf(smallest) > digitsOf(largest) ? smallest : largest;
+
+    result.bars.reserve(groups.size());
+    for (const Group &g : groups) {
+        NMStatisticBarModel bar;
+        bar.nameSet(g.key.joined())
+            .keySet(g.key)
+            .iconNameSet(g.iconName)
+            .centsSet(g.cents)
+            .colorSet(colorFromText(g.colorString))
+            .transactionCountSet(g.count)
+            .totalRateSet(absTotal == 0 ? 0.0 : double(std::abs(g.cents)) / double(absTotal))
+            .firstCreatedTimeSet(g.first);
+        result.bars.push_back(std::move(bar));
+    }
+    // Largest share first; equal shares by the earliest record, then by key.
+    std::sort(result.bars.begin(), result.bars.end(), [](const NMStatisticBarModel &a, const NMStatisticBarModel &b) {
+        const qint64 ra = std::abs(a.cents), rb = std::abs(b.cents);
+        if (ra != rb)
+            return ra > rb;
+        if (a.firstCreatedTime != b.firstCreatedTime)
+            return a.firstCreatedTime < b.firstCreatedTime;
+        return a.key < b.key;
+    });
+    result.totalText = totalTextFor(result.netCents, status);
+    for (const NMStatisticBarModel &bar : result.bars)
+        result.hasData = result.hasData || bar.transactionCount > 0;
+    return result;
+}
+
+NMStatsDataSource::DayRecords NMStatsDataSource::recordsByDay(nm::db::Database &db, const NMStatisticGroupKey &key,
+                                                              int dateMode, int status, bool enableSubTags)
+{
+    DayRecords days;
+    if (key.isEmpty())
+        return days;
+    const auto query = queryWithDateMode(db, dateMode, status);
+    if (!query)
+        return days;
+    // The category narrows in the database; the tag part of the key is compared here.
+    for (NMSingleRecordModel &record : query->filter(QStringLiteral("categoryModel.title == %@"), key.categoryTitle).all()) {
+        if (getCategoryKey(enableSubTags, record) != key)
+            continue;
+        const QString day = record.dayStr;
+        days[day].push_back(std::move(record));
+    }
+    return days;
+}
+
+// ---- requests
+
+void NMStatsDataSource::asyncLoadData(std::function<void(bool)> completion)
+{
+    QPointer<NMStatsDataSource> self(this);
+    NMCacheManager::sharedInstance().dispatchAsync([self, completion = std::move(completion)] {
+        bool any = false;
+        NMBackgroundWorker::sharedInstance().start([&any] {
+            if (nm::db::Database *db = nm::db::Database::defaultDatabase())
+                any = db->query<NMSingleRecordModel>(QStringLiteral("accountName == %@ AND deleted == false"),
+                                                     QString::fromLatin1(kAccountName))
+                          .first()
+                          .has_value();
+        });
+        nm::runOnMainThread([self, any, completion] {
+            if (self && completion)
+                completion(any);
+        });
+    });
+}
+
+void NMStatsDataSource::asyncLoadPieChartData(NMStatisticPieChartPanel *panel, std::function<void()> completion)
+{
+    if (!panel)
+        return;
+    const quint64 generation = ++generation_;
+    const int dateMode = panel->dateMode();
+    const int status = panel->status();
+    const bool subTags = enableSubTags_;
+    QPointer<NMStatsDataSource> self(this);
+    NMCacheManager::sharedInstance().dispatchAsync([=] {
+        auto result = std::make_shared<Result>();
+        NMBackgroundWorker::sharedInstance().start([&] {
+            if (nm::db::Database *db = nm::db::Database::defaultDatabase())
+                *result = compute(*db, dateMode, status, subTags);
+        });
+        nm::runOnMainThread([=] {
+            if (!self || self->generation_ != generation)
+                return; // replaced by a newer request
+            self->apply(*result);
+            panel->setValues(self->bars_);
+            panel->setNumberText(self->totalText_);
+            if (completion)
+                completion();
+        });
+    });
+}
+
+void NMStatsDataSource::apply(const Result &result)
+{
+    bars_ = result.bars;
+    totalText_ = result.totalText;
+    layout_ = layoutFor(result.widestCents, result.maxCount);
+    hasData_ = result.hasData;
+}
+
+void NMStatsDataSource::getFormatedByDayWithTagTitle(const NMStatisticGroupKey &key, int dateMode, int status,
+                                                     std::function<void(const DayRecords &)> completion)
+{
+    if (key.isEmpty() || !completion)
+        return;
+    const bool subTags = enableSubTags_;
+    NMCacheManager::sharedInstance().dispatchAsync([=] {
+        DayRecords days;
+        if (nm::db::Database *db = nm::db::Database::defaultDatabase())
+            days = recordsByDay(*db, key, dateMode, status, subTags);
+        completion(days);
+    });
+}

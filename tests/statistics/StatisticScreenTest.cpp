@@ -1,0 +1,348 @@
+#include "StatisticsTestSupport.h"
+
+#include "FlatGlyphButton.h"
+#include "Label.h"
+#include "Glossmer.h"
+#include "NMAmount.h"
+#include "NMBaseController.h"
+#include "NMBasePresentNavController.h"
+#include "NMDatePicker.h"
+#include "NMDatePickerController.h"
+#include "NMEmptyFaceView.h"
+#include "NMIntroGuideManager.h"
+#include "NMScreenRegistry.h"
+#include "NMStatistcPieChartDisplayView.h"
+#include "NMStatisticController.h"
+#include "NMStatisticDetailView.h"
+#include "NMStatisticInfoCell.h"
+#include "NMStatisticLoadingView.h"
+#include "NMStatisticOverviewCell.h"
+#include "NMStatisticPieChartView.h"
+#include "NMStaticSegment.h"
+#include "NMSubCategoryButton.h"
+#include "PieChartView.h"
+#include "PopupController.h"
+#include "ProgressHud.h"
+#include "StringExtensions.h"
+#include "ViewControllerExtensions.h"
+#include "WindowHost.h"
+
+#include <QLabel>
+#include <QScrollArea>
+
+using namespace statstest;
+
+namespace {
+
+class StatisticScreenTest : public StatisticsTest {
+protected:
+    void SetUp() override
+    {
+        StatisticsTest::SetUp();
+        nm::ProgressHud::resetShared();
+        NMStatisticController::registerScreen();
+        // The first-run guide has its own tests; here it would cover the screen.
+        nm::NMIntroGuideManager::resetForTesting();
+        NMUserDefaults::nm_saveObject(true, "nmud_NMStatisticController");
+    }
+    void TearDown() override
+    {
+        host.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        nm::NMScreenRegistry::reset();
+        nm::ProgressHud::resetShared();
+        StatisticsTest::TearDown();
+    }
+    // Opens the screen over a plain root as the home screen's helper does, and waits for the
+    // first computation.
+    NMStatisticController *open()
+    {
+        host = std::make_unique<nm::WindowHost>();
+        host->resize(375, 667);
+        root = new nm::NMBaseController;
+        host->setRootViewController(root);
+        host->show();
+        QCoreApplication::processEvents();
+        nm::presentStatisticController(root);
+        step(1.0);
+        auto *nav = qobject_cast<nm::NavigationController *>(root->presentedViewController());
+        EXPECT_TRUE(nav);
+        screen = nav ? qobject_cast<NMStatisticController *>(nav->topViewController()) : nullptr;
+        EXPECT_TRUE(screen);
+        if (!screen)
+            return nullptr;
+        EXPECT_TRUE(nmtest::waitUntil([this] { return screen->isLoaded(); }));
+        settle();
+        return screen;
+    }
+    // Lets the background answers land and the animations end.
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            NMCacheManager::sharedInstance().waitForAsyncWork();
+            QCoreApplication::processEvents();
+            step(1.2);
+        }
+    }
+    NMStatistcPieChartDisplayView *display() const { return screen->pieChartView(); }
+    NMStatisticPieChartView *panel() const { return display()->pieChartView(); }
+    QStringList strip() const
+    {
+        QStringList out;
+        for (NMStatisticInfoCell *c : panel()->infoCells())
+            out << c->valueText();
+        return out;
+    }
+    void tapRow(int row)
+    {
+        NMStatisticOverviewCell *cell = display()->cells().at(size_t(row));
+        QTest::mouseClick(cell, Qt::LeftButton, Qt::NoModifier, QPoint(100, 22));
+    }
+    // A book of this month: food 3 records, car 2, salary 1, and a zero-sum category.
+    void fillMonth()
+    {
+        const QDate today = QDate::currentDate();
+        const QDate first(today.year(), today.month(), 1);
+        auto at = [&](int day, int h) { return NMDateUtil::nm_localDateTime(first.addDays(day), QTime(h, 0)); };
+        file(makeRecord(food, "12.50", at(0, 9)));
+        file(makeRecord(food, "7.25", at(0, 12), false, "Lunch"));
+        file(makeRecord(food, "30.00", at(1, 19)));
+        file(makeRecord(car, "45.10", at(1, 8)));
+        file(makeRecord(car, "4.90", at(0, 18)));
+        file(makeRecord(salary, "1000", at(0, 10), true));
+        NMCategoryModel gift = NMCategoryModel::create("Gift", NMCategoryModel::kWayCost, "#aa00aa");
+        NMCategoryModel giftIn = NMCategoryModel::create("Gift", NMCategoryModel::kWayEarn, "#aa00aa");
+        ASSERT_TRUE(gift.saveOrUpdate() && giftIn.saveOrUpdate());
+        file(makeRecord(gift, "20", at(0, 7)));
+        file(makeRecord(giftIn, "20", at(0, 8), true));
+    }
+
+    std::unique_ptr<nm::WindowHost> host;
+    nm::NMBaseController *root = nullptr;
+    NMStatisticController *screen = nullptr;
+};
+
+TEST_F(StatisticScreenTest, EmptyBookShowsTheFaceAndOnlyTheBackButton)
+{
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(screen->loadingView()->emptyFace()->showing());
+    EXPECT_EQ(screen->subCategoryButton(), nullptr);
+    EXPECT_FALSE(display()->isVisible());
+    for (auto version : {nm::ThemeVersion::Normal, nm::ThemeVersion::Night}) {
+        nm::ThemeManager::sharedInstance().setThemeVersion(version);
+        step(0.5);
+        nmtest::renderToPng(host.get(), QString("stats_screen_empty_book_") + (version == nm::ThemeVersion::Night ? "night" : "day"));
+    }
+    QTest::mouseClick(screen->backButton(), Qt::LeftButton);
+    step(1.5);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(StatisticScreenTest, MonthCostRowsSelectionAndDetail)
+{
+    fillMonth();
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(screen->subCategoryButton());
+    EXPECT_EQ(panel()->dateMode(), 1);
+    // Balance first: salary, food, car, gift (zero sum: no sector).
+    ASSERT_EQ(display()->cells().size(), 4u);
+    EXPECT_EQ(panel()->pieView()->items().size(), 3u);
+    EXPECT_EQ(panel()->numberLabel()->text(), "+900.25");
+    // Rows enter 0.01 s apart once per load.
+    for (size_t i = 0; i < display()->cells().size(); ++i)
+        EXPECT_TRUE(display()->cells()[i]->alreadyShowAnimation);
+
+    // Cost: the total and every row's sum.
+    const int loads = display()->loadCount();
+    panel()->change();
+    panel()->change();
+    settle();
+    EXPECT_EQ(panel()->status(), 2);
+    EXPECT_EQ(display()->loadCount(), loads + 1); // the first answer was replaced by the second
+    EXPECT_EQ(panel()->modeLabel()->text(), NMLocalizedString("cost"));
+    EXPECT_EQ(panel()->numberLabel()->text(), "-119.75");
+    ASSERT_EQ(display()->cells().size(), 3u);
+    EXPECT_EQ(display()->cells()[0]->model().name, "nm_tag_car");
+    EXPECT_EQ(NMAmount::plainText(display()->cells()[0]->model().cents), "-50.00");
+    EXPECT_EQ(NMAmount::plainText(display()->cells()[1]->model().cents), "-49.75");
+    EXPECT_EQ(display()->cells()[1]->tagLabel()->text(), nm_tagWithTagKey("nm_tag_food"));
+
+    // Row 1 then row 2: the highlight moves, the detail stays in and lists row 2's days.
+    tapRow(0);
+    step(0.3);
+    settle();
+    EXPECT_TRUE(display()->categoryDetailView()->showing);
+    EXPECT_EQ(strip(), (QStringList{"41.75%", "2", "-50.00"}));
+    tapRow(1);
+    settle();
+    EXPECT_FALSE(display()->cells()[0]->nm_hightlighted());
+    EXPECT_TRUE(display()->cells()[1]->nm_hightlighted());
+    EXPECT_EQ(display()->cells()[0]->dotAlpha(), 0);
+    EXPECT_EQ(display()->cells()[0]->iconAlpha(), 0.5);
+    EXPECT_EQ(panel()->pieView()->highlightedIndex(), 1);
+    EXPECT_TRUE(display()->categoryDetailView()->showing);
+    EXPECT_EQ(display()->detailProgress(), 1.0);
+    const auto &content = display()->categoryDetailView()->content();
+    ASSERT_EQ(content.keys.size(), 2);
+    EXPECT_GT(content.keys[0], content.keys[1]); // newest day first
+    int records = 0;
+    for (const auto &day : content.data)
+        records += int(day.size());
+    EXPECT_EQ(records, 3);
+
+    for (auto version : {nm::ThemeVersion::Normal, nm::ThemeVersion::Night}) {
+        nm::ThemeManager::sharedInstance().setThemeVersion(version);
+        step(0.5);
+        nmtest::renderToPng(host.get(), QString("stats_screen_selected_row_") + (version == nm::ThemeVersion::Night ? "night" : "day"));
+    }
+    nm::ThemeManager::sharedInstance().setThemeVersion(nm::ThemeVersion::Normal);
+
+    // The same row again slides the detail out in 0.25 s and resets the strip.
+    tapRow(1);
+    step(0.1);
+    EXPECT_GT(display()->detailProgress(), 0.0);
+    step(0.2);
+    EXPECT_EQ(display()->detailProgress(), 0.0);
+    EXPECT_FALSE(display()->categoryDetailView()->showing);
+    EXPECT_EQ(strip(), (QStringList{"0.00%", "0", "0.00"}));
+    EXPECT_EQ(panel()->pieView()->highlightedIndex(), -1);
+
+    // A direction change while open closes and reloads.
+    tapRow(2);
+    settle();
+    ASSERT_TRUE(display()->categoryDetailView()->showing);
+    panel()->change();
+    settle();
+    EXPECT_FALSE(display()->categoryDetailView()->showing);
+    EXPECT_EQ(panel()->status(), 0);
+}
+
+TEST_F(StatisticScreenTest, EmptyPeriodSubTagsAndTheStoredChoice)
+{
+    fillMonth();
+    ASSERT_TRUE(open());
+    // Today may hold records; a year without any is empty.
+    EXPECT_TRUE(NMStatisticController::customDataFromPicker({}, {}, {}, {}, {}).isEmpty());
+    display()->updateDateWithDateData(NMStatisticController::customDataFromPicker(
+        NMDateUtil::nm_dateWithYear(2019, 1, 1), {}, NMDateUtil::nm_dateOfYearStart(NMDateUtil::nm_dateWithYear(2019, 1, 1)),
+        NMDateUtil::nm_dateOfYearEnd(NMDateUtil::nm_dateWithYear(2019, 1, 1)), "yyyy"));
+    settle();
+    EXPECT_EQ(panel()->dateLabel()->text(), "2019");
+    EXPECT_TRUE(display()->emptyFaceView()->showing());
+    EXPECT_FALSE(display()->tableView()->isVisible());
+    EXPECT_EQ(strip(), (QStringList{"0.00%", "0", "0.00"}));
+    for (auto version : {nm::ThemeVersion::Normal, nm::ThemeVersion::Night}) {
+        nm::ThemeManager::sharedInstance().setThemeVersion(version);
+        step(0.5);
+        nmtest::renderToPng(host.get(), QString("stats_screen_empty_period_") + (version == nm::ThemeVersion::Night ? "night" : "day"));
+    }
+    nm::ThemeManager::sharedInstance().setThemeVersion(nm::ThemeVersion::Normal);
+
+    // Sub-tags on: a tag row appears and the choice is stored; off removes the key.
+    QTest::mouseClick(panel()->dateView(), Qt::LeftButton, Qt::NoModifier, panel()->dateView()->itemFrame(1).center().toPoint());
+    settle();
+    EXPECT_EQ(panel()->dateMode(), 1);
+    QTest::mouseClick(screen->subCategoryButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(screen->dataSource()->enableSubTags());
+    EXPECT_EQ(NMCacheManager::sharedInstance().objectForKey(NMCacheManager::statEnableSubTagsCacheKey()), QVariant(true));
+    bool tagRow = false;
+    for (NMStatisticOverviewCell *c : display()->cells())
+        tagRow = tagRow || c->model().name == "nm_tag_food,Lunch";
+    EXPECT_TRUE(tagRow);
+    // After a restart the choice is still on.
+    NMCacheManager::resetShared();
+    EXPECT_EQ(NMCacheManager::sharedInstance().objectForKey(NMCacheManager::statEnableSubTagsCacheKey()), QVariant(true));
+    QTest::mouseClick(screen->subCategoryButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(NMCacheManager::sharedInstance().objectForKey(NMCacheManager::statEnableSubTagsCacheKey()).isValid());
+    EXPECT_EQ(NMCacheManager::sharedInstance().diskKeys().contains(NMCacheManager::statEnableSubTagsCacheKey()), false);
+}
+
+TEST_F(StatisticScreenTest, PickerStoresThePeriodAndOpensOnce)
+{
+    fillMonth();
+    ASSERT_TRUE(open());
+    // The custom item without a stored period asks for the picker; a second request is ignored.
+    NMCacheManager::sharedInstance().setObject(QVariant(), NMCacheManager::customeDateCacheKey());
+    QTest::mouseClick(panel()->dateView(), Qt::LeftButton, Qt::NoModifier, panel()->dateView()->itemFrame(3).center().toPoint());
+    step(0.5);
+    nm::PopupController *popup = screen->popupController();
+    ASSERT_TRUE(popup);
+    screen->customeTimeButtonAction();
+    EXPECT_EQ(screen->popupController(), popup);
+    for (auto version : {nm::ThemeVersion::Normal, nm::ThemeVersion::Night}) {
+        nm::ThemeManager::sharedInstance().setThemeVersion(version);
+        step(0.5);
+        nmtest::renderToPng(host.get(), QString("stats_screen_picker_") + (version == nm::ThemeVersion::Night ? "night" : "day"));
+    }
+    nm::ThemeManager::sharedInstance().setThemeVersion(nm::ThemeVersion::Normal);
+
+    // Month 05 of 2024 with all days.
+    auto *picker = qobject_cast<NMDatePickerController *>(popup->topViewController());
+    ASSERT_TRUE(picker);
+    picker->datePicker()->showWithDate(NMDateUtil::nm_dateWithYear(2024, 5, 20));
+    QTest::mouseClick(picker->datePicker()->daySelectionTableView()->cellAt(0), Qt::LeftButton, Qt::NoModifier, QPoint(10, 22));
+    picker->datePicker()->confirm();
+    settle();
+    EXPECT_EQ(screen->popupController(), nullptr);
+    QVariantMap stored = NMCacheManager::sharedInstance().objectForKey(NMCacheManager::customeDateCacheKey()).toMap();
+    EXPECT_EQ(QStringList(stored.keys()), (QStringList{"beginTime", "date", "endTime", "format"}));
+    EXPECT_EQ(stored.value("format").toString(), "MM/yyyy");
+    EXPECT_EQ(panel()->dateLabel()->text(), "05/2024");
+    EXPECT_EQ(panel()->dateMode(), 0);
+
+    // A re-tap on the custom item opens the picker at the stored date; a range is stored as one.
+    QTest::mouseClick(panel()->dateView(), Qt::LeftButton, Qt::NoModifier, panel()->dateView()->itemFrame(3).center().toPoint());
+    step(0.5);
+    ASSERT_TRUE(screen->popupController());
+    picker = qobject_cast<NMDatePickerController *>(screen->popupController()->topViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->datePicker()->year(), 2024);
+    EXPECT_EQ(picker->datePicker()->month(), 5);
+    EXPECT_EQ(picker->datePicker()->day(), 1);
+    picker->datePicker()->custom();
+    step(0.3);
+    picker->datePicker()->confirm();
+    settle();
+    stored = NMCacheManager::sharedInstance().objectForKey(NMCacheManager::customeDateCacheKey()).toMap();
+    EXPECT_EQ(QStringList(stored.keys()), (QStringList{"beginTime", "endDate", "endTime", "format", "fromDate"}));
+    const QString today = QDate::currentDate().toString("MM/yyyy-dd");
+    EXPECT_EQ(panel()->dateLabel()->text(), today + " - " + today);
+
+    // Escape closes the screen.
+    EXPECT_TRUE(screen->escapePressed());
+    step(1.5);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(StatisticScreenTest, SegmentGeometryAndRetap)
+{
+    NMStaticSegment segment;
+    segment.resize(260, 38);
+    segment.setTitles({"d", "m", "y"});
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(segment.itemFrame(i), QRectF(4 + 64 * i, 4, 60, 30));
+    int handled = -1, changes = 0;
+    segment.doubleTapHandler = [&](int i) { handled = i; };
+    QObject::connect(&segment, &NMStaticSegment::valueChanged, [&] { ++changes; });
+    QTest::mouseClick(&segment, Qt::LeftButton, Qt::NoModifier, QPoint(100, 19));
+    EXPECT_EQ(segment.currentIndex(), 1);
+    EXPECT_EQ(handled, -1);
+    EXPECT_EQ(player->played.size(), 1u);
+    QTest::mouseClick(&segment, Qt::LeftButton, Qt::NoModifier, QPoint(100, 19));
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(player->played.size(), 1u);
+
+    NMSubCategoryButton toggle;
+    toggle.resize(34, 34);
+    const QList<QRectF> squares = toggle.squareFrames();
+    EXPECT_EQ(squares[0], QRectF(8, 8, 7, 7));
+    EXPECT_EQ(squares[3], QRectF(19, 19, 7, 7));
+    toggle.setSelected(true);
+    step(1.0);
+    EXPECT_NEAR(toggle.lastSquareRotation(), 45, 0.01);
+}
+
+} // namespace
