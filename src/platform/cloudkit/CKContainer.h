@@ -1,0 +1,92 @@
+#pragma once
+// The cloud container of the app: the account, the user's identity, the long-lived operations
+// and the private database. Where the data lives is the setting "cloudURL", overridden by the
+// environment variable NUMMO_CLOUD_URL:
+//   empty               the folder "NummoCloud" beside the app's data folder
+//   a path              that folder (shared by the instances of one machine)
+//   "off"               no account
+//   postgresql://...    a PostgreSQL server; the password comes from the keychain, never from
+//                       the address (an address holding one is refused)
+// Every answer arrives on the cloud layer's thread.
+
+#include "CKDatabase.h"
+#include "CKError.h"
+#include "CKFaults.h"
+#include "CKRecordID.h"
+
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace nm {
+
+class SecretStore;
+
+enum class CKAccountStatus : int { CouldNotDetermine = 0, Available = 1, Restricted = 2, NoAccount = 3, TemporarilyUnavailable = 4 };
+enum class CKApplicationPermissionStatus : int { InitialState = 0, CouldNotComplete = 1, Denied = 2, Granted = 3 };
+
+struct CKUserIdentity {
+    CKRecordID userRecordID;
+    QString displayName;
+};
+
+class CKContainer {
+public:
+    struct Options {
+        QString cloudURL;     // as the setting; see above
+        QString user;         // the folder store's user; the login name when empty
+        QString dataFolder;   // where long-lived operations are kept; the app's data folder when empty
+        QString identifier = QStringLiteral("iCloud.tovel.nummo");
+        std::shared_ptr<CKFaults> faults;      // made when null
+        std::shared_ptr<SecretStore> keychain; // the shared keychain when null
+        // Asked (on the cloud layer's thread) for the server password when the keychain has none;
+        // the answer is kept in the keychain once the server accepts it.
+        std::function<std::optional<QByteArray>(const QString &address)> askPassword;
+    };
+
+    explicit CKContainer(Options options);
+    ~CKContainer();
+    CKContainer(const CKContainer &) = delete;
+    CKContainer &operator=(const CKContainer &) = delete;
+
+    // The app's container, from the setting and the environment; made on first use.
+    static std::shared_ptr<CKContainer> defaultContainer();
+    // Replaces (null: drops) the app's container.
+    static void setDefaultContainer(std::shared_ptr<CKContainer> container);
+    // The choice that applies: NUMMO_CLOUD_URL, else the setting "cloudURL".
+    static QString configuredCloudURL();
+
+    // May be empty (fault injection); the legacy layer makes no wrapper then.
+    QString containerIdentifier() const;
+    CKFaults &faults();
+    // Whether the settings may show the user as signed in: a cloud is chosen and usable so far.
+    bool isSignedIn() const;
+    // A text about the chosen cloud without any secret (for messages).
+    QString description() const;
+
+    void accountStatus(std::function<void(CKAccountStatus, const CKResult &)> completion);
+    void statusForApplicationPermission(std::function<void(CKApplicationPermissionStatus, const CKResult &)> completion);
+    void fetchUserRecordID(std::function<void(const CKRecordID &, const CKResult &)> completion);
+    void discoverUserIdentity(const CKRecordID &userRecordID,
+                              std::function<void(const std::optional<CKUserIdentity> &, const CKResult &)> completion);
+    void fetchAllLongLivedOperationIDs(std::function<void(const QStringList &, const CKResult &)> completion);
+    void fetchLongLivedOperation(const QString &operationID,
+                                 std::function<void(const std::shared_ptr<CKOperation> &, const CKResult &)> completion);
+
+    CKDatabase &privateDatabase();
+
+    // Receives a silent push ({"subscriptionID": id}) for each saved subscription whenever
+    // another instance of the user commits a change; on the cloud layer's thread.
+    void setRemoteNotificationHandler(std::function<void(const QVariantMap &)> handler);
+
+    // Waits until every operation added so far has run (tests, quitting).
+    void waitUntilIdle();
+
+private:
+    std::shared_ptr<CKContainerCore> core_;
+    CKDatabase database_;
+};
+
+} // namespace nm

@@ -1,0 +1,341 @@
+#include "CKContainerCore.h"
+
+#include "CKFetchDatabaseChangesOperation.h"
+#include "CKFetchRecordZoneChangesOperation.h"
+#include "CKFolderConnection.h"
+#include "CKModifyRecordZonesOperation.h"
+#include "CKModifyRecordsOperation.h"
+#include "CKModifySubscriptionsOperation.h"
+#include "CKPostgresConnection.h"
+#include "CKQueryOperation.h"
+#include "Folders.h"
+#include "SerialQueue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+#include <QUuid>
+
+namespace nm {
+
+namespace {
+
+QString loginName()
+{
+    QString name = qEnvironmentVariable("USER");
+    if (name.isEmpty())
+        name = qEnvironmentVariable("LOGNAME");
+    return name.isEmpty() ? QStringLiteral("user") : name;
+}
+
+bool isNetworkCode(int code)
+{
+    return code == CKErrorNetworkUnavailable || code == CKErrorNetworkFailure || code == CKErrorNotAuthenticated;
+}
+
+} // namespace
+
+CKContainerCore::CKContainerCore(CKContainer::Options opts)
+    : options(std::move(opts)), instanceID(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      assetFolder_(QDir::tempPath() + QStringLiteral("/nummo-cloud-XXXXXX"))
+{
+    if (!options.faults)
+        options.faults = std::make_shared<CKFaults>();
+    if (options.dataFolder.isEmpty())
+        options.dataFolder = Folders::documents();
+    const QString url = options.cloudURL.trimmed();
+    if (url.compare(QStringLiteral("off"), Qt::CaseInsensitive) == 0) {
+        kind = Kind::Off;
+    } else if (url.startsWith(QStringLiteral("postgresql://")) || url.startsWith(QStringLiteral("postgres://"))) {
+        kind = Kind::Postgres;
+        // scheme://[user[:password]@]host.../database?options; a password never stays.
+        const qsizetype start = url.indexOf(QStringLiteral("://")) + 3;
+        qsizetype end = url.indexOf(QLatin1Char('/'), start);
+        if (end < 0)
+            end = url.size();
+        const QString authority = url.mid(start, end - start);
+        const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+        const QString userInfo = at >= 0 ? authority.left(at) : QString();
+        const QString role = QUrl::fromPercentEncoding(userInfo.section(QLatin1Char(':'), 0, 0).toUtf8());
+        serverAddress = url;
+        if (userInfo.contains(QLatin1Char(':')))
+            serverAddress = url.left(start) + userInfo.section(QLatin1Char(':'), 0, 0) + url.mid(start + at);
+        if (userInfo.contains(QLatin1Char(':')) || url.contains(QStringLiteral("password="), Qt::CaseInsensitive)) {
+            refusal = CKError(CKErrorInvalidArguments,
+                              QStringLiteral("The cloud address holds a password; keep it in the keychain instead."));
+            serverAddress = serverAddress.left(serverAddress.indexOf(QLatin1Char('?')));
+        }
+        user = role.isEmpty() ? loginName() : role;
+        if (!refusal && !CKPostgresConnection::isAvailable())
+            refusal = CKError(CKErrorNetworkUnavailable,
+                              QStringLiteral("PostgreSQL support is missing: install the package libpq5."));
+    } else {
+        kind = Kind::Folder;
+        if (url.isEmpty()) {
+            QDir data(Folders::documents());
+            data.cdUp();
+            folder = data.absolutePath() + QStringLiteral("/NummoCloud");
+        } else {
+            folder = QFileInfo(url.startsWith(QStringLiteral("file://")) ? QUrl(url).toLocalFile() : url).absoluteFilePath();
+        }
+        user = options.user.isEmpty() ? loginName() : options.user;
+    }
+    assetFolder_.setAutoRemove(true);
+    queue_ = std::make_unique<SerialQueue>(QStringLiteral("cloud"));
+}
+
+CKContainerCore::~CKContainerCore() { shutdown(); }
+
+void CKContainerCore::shutdown()
+{
+    if (!queue_)
+        return;
+    shuttingDown_ = true;
+    queue_->sync([this] {
+        delete listenContext_;
+        listenContext_ = nullptr;
+        store_.reset();
+    });
+    queue_.reset();
+}
+
+void CKContainerCore::async(std::function<void()> block)
+{
+    if (queue_)
+        queue_->async(std::move(block));
+}
+
+QString CKContainerCore::operationsFolder() const
+{
+    return options.dataFolder + QStringLiteral("/NummoCloudOperations");
+}
+
+void CKContainerCore::setPushHandler(std::function<void(const QVariantMap &)> handler)
+{
+    std::lock_guard lock(mutex_);
+    pushHandler_ = std::move(handler);
+}
+
+CKResult CKContainerCore::openStore()
+{
+    if (kind == Kind::Off)
+        return CKError(CKErrorNotAuthenticated, QStringLiteral("No cloud account is set up."));
+    if (refusal)
+        return refusal;
+    if (!store_) {
+        std::unique_ptr<CKSqlConnection> connection;
+        if (kind == Kind::Folder)
+            connection = std::make_unique<CKFolderConnection>(folder, user);
+        else
+            connection = std::make_unique<CKPostgresConnection>(serverAddress, options.keychain, options.askPassword);
+        store_ = std::make_unique<CKServerStore>(std::move(connection), options.faults, instanceID, assetFolder_.path());
+    }
+    if (auto error = store_->ensureOpen())
+        return error;
+    if (!listenContext_) {
+        listenContext_ = new QObject;
+        store_->connection().listen(listenContext_, [this](const QString &from) { deliverPush(from); });
+    }
+    return std::nullopt;
+}
+
+void CKContainerCore::deliverPush(const QString &fromInstance)
+{
+    if (fromInstance == instanceID || !store_)
+        return;
+    std::function<void(const QVariantMap &)> handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = pushHandler_;
+    }
+    if (!handler)
+        return;
+    QStringList ids;
+    if (store_->subscriptionIDs(&ids))
+        return;
+    for (const QString &id : ids)
+        handler(QVariantMap{{QStringLiteral("subscriptionID"), id}});
+}
+
+void CKContainerCore::enqueue(const std::shared_ptr<CKOperation> &op)
+{
+    if (!op || shuttingDown_)
+        return;
+    if (auto *modify = dynamic_cast<CKModifyRecordsOperation *>(op.get()); modify && modify->configuration.isLongLived) {
+        QDir().mkpath(operationsFolder());
+        QSaveFile file(operationsFolder() + QLatin1Char('/') + op->operationID() + QStringLiteral(".op"));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            file.write(modify->encode());
+            file.commit();
+        }
+    }
+    op->queued_ = true;
+    async([this, op] { run(op); });
+}
+
+void CKContainerCore::finish(CKOperation &op)
+{
+    op.finished_ = true;
+    if (op.configuration.isLongLived)
+        QFile::remove(operationsFolder() + QLatin1Char('/') + op.operationID() + QStringLiteral(".op"));
+}
+
+void CKContainerCore::run(const std::shared_ptr<CKOperation> &op)
+{
+    for (const auto &weak : op->dependencies()) {
+        auto dep = weak.lock();
+        if (dep && dep->isQueued() && !dep->isFinished()) {
+            if (!shuttingDown_)
+                async([this, op] { run(op); });
+            return;
+        }
+    }
+    const CKFaults::State state = options.faults->state();
+    auto *modify = dynamic_cast<CKModifyRecordsOperation *>(op.get());
+    if (modify && state.holdModifies)
+        return; // left in flight, as at the end of a process
+
+    CKResult top;
+    if (state.networkOff)
+        top = CKError(CKErrorNetworkUnavailable);
+    else
+        top = openStore();
+    if (!top && !modify)
+        top = options.faults->takeError(op->operationName());
+
+    if (modify) {
+        std::vector<CKRecord> saved;
+        CKResult error = top;
+        if (!error)
+            error = store_->modifyRecords(modify->recordsToSave, modify->recordIDsToDelete, &saved);
+        std::vector<CKRecordID> deleted;
+        if (!error)
+            deleted = modify->recordIDsToDelete;
+        if (modify->perRecordCompletionBlock)
+            for (const CKRecord &r : modify->recordsToSave) {
+                CKResult itemError;
+                if (error)
+                    itemError = CKError(error->codeForRecord(r.recordID()) ? error->codeForRecord(r.recordID()) : error->code());
+                modify->perRecordCompletionBlock(r, itemError);
+            }
+        finish(*op);
+        if (modify->modifyRecordsCompletionBlock)
+            modify->modifyRecordsCompletionBlock(saved, deleted, error);
+        return;
+    }
+    if (auto *zones = dynamic_cast<CKModifyRecordZonesOperation *>(op.get())) {
+        std::vector<CKRecordZoneID> save;
+        for (const CKRecordZone &z : zones->recordZonesToSave)
+            save.push_back(z.zoneID());
+        CKResult error = top ? top : store_->modifyZones(save, zones->recordZoneIDsToDelete);
+        finish(*op);
+        if (zones->modifyRecordZonesCompletionBlock)
+            zones->modifyRecordZonesCompletionBlock(error ? std::vector<CKRecordZone>() : zones->recordZonesToSave,
+                                                    error ? std::vector<CKRecordZoneID>() : zones->recordZoneIDsToDelete,
+                                                    error);
+        return;
+    }
+    if (auto *subs = dynamic_cast<CKModifySubscriptionsOperation *>(op.get())) {
+        QStringList ids;
+        for (const CKSubscription &s : subs->subscriptionsToSave)
+            ids.append(s.subscriptionID());
+        CKResult error = top ? top : store_->modifySubscriptions(ids, subs->subscriptionIDsToDelete);
+        finish(*op);
+        if (subs->modifySubscriptionsCompletionBlock)
+            subs->modifySubscriptionsCompletionBlock(error ? std::vector<CKSubscription>() : subs->subscriptionsToSave,
+                                                     error ? QStringList() : subs->subscriptionIDsToDelete, error);
+        return;
+    }
+    if (auto *db = dynamic_cast<CKFetchDatabaseChangesOperation *>(op.get())) {
+        CKServerStore::DatabaseChanges changes;
+        CKResult error = top ? top : store_->fetchDatabaseChanges(db->previousServerChangeToken, &changes);
+        if (!error) {
+            for (const auto &zone : changes.changed)
+                if (db->recordZoneWithIDChangedBlock)
+                    db->recordZoneWithIDChangedBlock(zone);
+            for (const auto &zone : changes.deleted)
+                if (db->recordZoneWithIDWasDeletedBlock)
+                    db->recordZoneWithIDWasDeletedBlock(zone);
+        }
+        finish(*op);
+        if (db->fetchDatabaseChangesCompletionBlock)
+            db->fetchDatabaseChangesCompletionBlock(error ? std::nullopt : std::optional(changes.token), false, error);
+        return;
+    }
+    if (auto *fetch = dynamic_cast<CKFetchRecordZoneChangesOperation *>(op.get())) {
+        CKResult overall = top;
+        if (!overall) {
+            CKError partial(CKErrorPartialFailure);
+            for (const CKRecordZoneID &zone : fetch->recordZoneIDs) {
+                const auto config = fetch->configurationsByRecordZoneID.value(zone);
+                std::optional<CKServerChangeToken> token = config.previousServerChangeToken;
+                const int limit = state.batchSize > 0 ? state.batchSize : config.resultsLimit;
+                CKResult zoneError = options.faults->takeError(fetch->operationName(), zone.zoneName());
+                for (;;) {
+                    if (zoneError)
+                        break;
+                    CKServerStore::ZoneChanges changes;
+                    zoneError = store_->fetchZoneChanges(zone, token, limit, &changes);
+                    if (zoneError)
+                        break;
+                    for (const CKRecord &r : changes.changed)
+                        if (fetch->recordChangedBlock)
+                            fetch->recordChangedBlock(r);
+                    for (const auto &[id, type] : changes.deleted)
+                        if (fetch->recordWithIDWasDeletedBlock)
+                            fetch->recordWithIDWasDeletedBlock(id, type);
+                    token = changes.token;
+                    if (changes.moreComing && fetch->fetchAllChanges) {
+                        if (fetch->recordZoneChangeTokensUpdatedBlock)
+                            fetch->recordZoneChangeTokensUpdatedBlock(zone, token, {});
+                        continue;
+                    }
+                    if (fetch->recordZoneFetchCompletionBlock)
+                        fetch->recordZoneFetchCompletionBlock(zone, token, {}, changes.moreComing, std::nullopt);
+                    break;
+                }
+                if (zoneError) {
+                    if (fetch->recordZoneFetchCompletionBlock)
+                        fetch->recordZoneFetchCompletionBlock(zone, token, {}, false, zoneError);
+                    if (isNetworkCode(zoneError->code())) {
+                        overall = zoneError;
+                        break;
+                    }
+                    partial.addPartialError({zone, CKRecordID(), zoneError->code()});
+                }
+            }
+            if (!overall && !partial.partialErrors().empty())
+                overall = partial;
+        }
+        finish(*op);
+        if (fetch->fetchRecordZoneChangesCompletionBlock)
+            fetch->fetchRecordZoneChangesCompletionBlock(overall);
+        return;
+    }
+    if (auto *query = dynamic_cast<CKQueryOperation *>(op.get())) {
+        std::vector<CKRecord> records;
+        QString next;
+        const int limit = query->resultsLimit > 0 ? query->resultsLimit : 400;
+        const CKRecordZoneID zone = query->cursor ? query->cursor->zoneID() : query->zoneID;
+        CKResult error = top ? top
+                             : store_->query(query->query, zone, query->cursor ? query->cursor->after() : QString(),
+                                             limit, &records, &next);
+        if (!error && query->recordFetchedBlock)
+            for (const CKRecord &r : records)
+                query->recordFetchedBlock(r);
+        finish(*op);
+        if (query->queryCompletionBlock) {
+            std::optional<CKQueryCursor> cursor;
+            if (!error && !next.isEmpty())
+                cursor = CKQueryCursor(query->query, zone, next);
+            query->queryCompletionBlock(cursor, error);
+        }
+        return;
+    }
+    finish(*op);
+}
+
+} // namespace nm

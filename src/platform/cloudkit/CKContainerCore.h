@@ -1,0 +1,56 @@
+#pragma once
+// The working part of a container, shared with its database: the chosen store, the layer's
+// thread, the long-lived operations and the push listener. Internal to the cloud layer.
+
+#include "CKContainer.h"
+#include "CKServerStore.h"
+
+#include <QTemporaryDir>
+#include <mutex>
+
+namespace nm {
+
+class SerialQueue;
+
+class CKContainerCore {
+public:
+    enum class Kind { Off, Folder, Postgres };
+
+    explicit CKContainerCore(CKContainer::Options options);
+    ~CKContainerCore();
+    // Runs what was handed over, then stops the layer's thread.
+    void shutdown();
+
+    CKContainer::Options options;
+    Kind kind = Kind::Folder;
+    QString folder;          // folder store
+    QString serverAddress;   // PostgreSQL address, never with a password
+    std::optional<CKError> refusal; // why the chosen cloud cannot be used at all
+    QString user;            // the user the data belongs to
+    QString instanceID;
+
+    SerialQueue &queue() { return *queue_; }
+    void async(std::function<void()> block);
+    // On the layer's thread: the store, opened (again after a failure).
+    CKResult openStore();
+    CKServerStore *store() { return store_.get(); }
+
+    void enqueue(const std::shared_ptr<CKOperation> &op);
+    QString operationsFolder() const;
+    void setPushHandler(std::function<void(const QVariantMap &)> handler);
+
+private:
+    void run(const std::shared_ptr<CKOperation> &op);
+    void finish(CKOperation &op);
+    void deliverPush(const QString &fromInstance);
+
+    std::unique_ptr<SerialQueue> queue_;
+    std::unique_ptr<CKServerStore> store_;
+    QObject *listenContext_ = nullptr;
+    QTemporaryDir assetFolder_;
+    std::mutex mutex_;
+    std::function<void(const QVariantMap &)> pushHandler_;
+    std::atomic<bool> shuttingDown_{false};
+};
+
+} // namespace nm

@@ -1,0 +1,310 @@
+#include "CKFolderConnection.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUuid>
+#include <sqlite3.h>
+
+namespace nm {
+
+namespace {
+
+const char *const kSchema[] = {
+    "CREATE TABLE users (owner TEXT PRIMARY KEY, seq INTEGER NOT NULL, epoch TEXT NOT NULL, purged_seq INTEGER NOT NULL)",
+    "CREATE TABLE zones (owner TEXT NOT NULL, zone TEXT NOT NULL, deleted INTEGER NOT NULL, created_seq INTEGER NOT NULL,"
+    " changed_seq INTEGER NOT NULL, PRIMARY KEY (owner, zone))",
+    "CREATE TABLE records (owner TEXT NOT NULL, zone TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL,"
+    " data BLOB NOT NULL, seq INTEGER NOT NULL, PRIMARY KEY (owner, zone, name))",
+    "CREATE INDEX records_by_seq ON records (owner, zone, seq)",
+    "CREATE INDEX records_by_type ON records (owner, zone, type, name)",
+    "CREATE TABLE tombstones (owner TEXT NOT NULL, zone TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL,"
+    " seq INTEGER NOT NULL, at_ms INTEGER NOT NULL, PRIMARY KEY (owner, zone, name))",
+    "CREATE INDEX tombstones_by_seq ON tombstones (owner, zone, seq)",
+    "CREATE INDEX tombstones_by_age ON tombstones (owner, at_ms)",
+    "CREATE TABLE subscriptions (owner TEXT NOT NULL, id TEXT NOT NULL, PRIMARY KEY (owner, id))",
+    "CREATE TABLE assets (owner TEXT NOT NULL, id TEXT NOT NULL, zone TEXT NOT NULL, bytes BLOB NOT NULL,"
+    " PRIMARY KEY (owner, id))",
+};
+
+// "$1" placeholders become SQLite's "?1".
+QByteArray toSqlite(const char *sql)
+{
+    QByteArray text(sql);
+    text.replace('$', '?');
+    return text;
+}
+
+} // namespace
+
+CKFolderConnection::CKFolderConnection(const QString &folder, const QString &user)
+    : folder_(folder), owner_(fileStem(user))
+{
+}
+
+CKFolderConnection::~CKFolderConnection() { close(); }
+
+QString CKFolderConnection::fileStem(const QString &user)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(user.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+QString CKFolderConnection::databasePath() const { return folder_ + QLatin1Char('/') + owner_ + QStringLiteral(".nummocloud"); }
+QString CKFolderConnection::announcementPath() const { return folder_ + QLatin1Char('/') + owner_ + QStringLiteral(".announce"); }
+
+void CKFolderConnection::close()
+{
+    for (sqlite3_stmt *s : std::as_const(statements_))
+        sqlite3_finalize(s);
+    statements_.clear();
+    if (db_)
+        sqlite3_close_v2(db_);
+    db_ = nullptr;
+    inTransaction_ = false;
+}
+
+CKError CKFolderConnection::errorFromCode(int rc) const
+{
+    const QString text = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: {
+        CKError error(CKErrorZoneBusy, QStringLiteral("The cloud folder is busy."));
+        return error;
+    }
+    case SQLITE_FULL: return CKError(CKErrorQuotaExceeded, QStringLiteral("The cloud folder's disk is full."));
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM: return CKError(CKErrorNetworkUnavailable, QStringLiteral("The cloud folder cannot be used."));
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return CKError(CKErrorInternalError, QStringLiteral("The cloud store file is damaged."));
+    default: return CKError(CKErrorInternalError, text);
+    }
+}
+
+CKResult CKFolderConnection::simple(const char *sql)
+{
+    char *message = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    sqlite3_free(message);
+    return rc == SQLITE_OK ? CKResult() : CKResult(errorFromCode(rc));
+}
+
+CKResult CKFolderConnection::open()
+{
+    close();
+    QFileInfo info(folder_);
+    if (!QDir().mkpath(folder_) || !QFileInfo(folder_).isWritable())
+        return CKError(CKErrorNetworkUnavailable, QStringLiteral("The cloud folder cannot be used."));
+    const QByteArray path = QFile::encodeName(databasePath());
+    int rc = sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        CKError error = errorFromCode(rc);
+        close();
+        return error;
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    // Check what the file is before anything writes to it.
+    Rows rows;
+    if (auto error = exec("PRAGMA user_version", {}, &rows)) {
+        close();
+        return error;
+    }
+    const int version = rows.empty() ? 0 : rows[0][0].toInt();
+    if (version > kSchemaVersion) {
+        close();
+        return CKError(CKErrorIncompatibleVersion, QStringLiteral("The cloud store file is of a newer version."));
+    }
+    if (version == 0) {
+        Rows tables;
+        if (auto error = exec("SELECT COUNT(*) FROM sqlite_master", {}, &tables)) {
+            close();
+            return error;
+        }
+        if (!tables.empty() && tables[0][0].toLongLong() != 0) {
+            close();
+            return CKError(CKErrorInternalError, QStringLiteral("The cloud store file is damaged."));
+        }
+    }
+    if (auto error = simple("PRAGMA journal_mode=WAL")) {
+        close();
+        return error;
+    }
+    simple("PRAGMA synchronous=NORMAL");
+    if (version == 0) {
+        if (auto error = simple("BEGIN IMMEDIATE")) {
+            close();
+            return error;
+        }
+        Rows again;
+        exec("PRAGMA user_version", {}, &again);
+        if (again.empty() || again[0][0].toInt() == 0) { // another instance may have won the race
+            for (const char *sql : kSchema)
+                if (auto error = simple(sql)) {
+                    simple("ROLLBACK");
+                    close();
+                    return error;
+                }
+            simple("PRAGMA user_version=1");
+        }
+        if (auto error = simple("COMMIT")) {
+            close();
+            return error;
+        }
+    }
+    if (!QFile::exists(announcementPath()))
+        announce(QString());
+    return std::nullopt;
+}
+
+CKResult CKFolderConnection::begin(bool write)
+{
+    if (!db_)
+        if (auto error = open())
+            return error;
+    if (auto error = simple(write ? "BEGIN IMMEDIATE" : "BEGIN"))
+        return error;
+    inTransaction_ = true;
+    return std::nullopt;
+}
+
+CKResult CKFolderConnection::commit()
+{
+    inTransaction_ = false;
+    if (auto error = simple("COMMIT")) {
+        simple("ROLLBACK");
+        return error;
+    }
+    return std::nullopt;
+}
+
+void CKFolderConnection::rollback()
+{
+    if (db_ && !sqlite3_get_autocommit(db_))
+        simple("ROLLBACK");
+    inTransaction_ = false;
+}
+
+CKResult CKFolderConnection::lockUser(const QString &epochIfNew)
+{
+    // BEGIN IMMEDIATE already holds the file's write lock.
+    const QString epoch = epochIfNew.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : epochIfNew;
+    return exec("INSERT INTO users (owner, seq, epoch, purged_seq) VALUES ($1, 0, $2, 0) ON CONFLICT (owner) DO NOTHING",
+                {owner_, epoch});
+}
+
+CKResult CKFolderConnection::exec(const char *sql, const std::vector<QVariant> &params, Rows *rows)
+{
+    if (!db_)
+        return CKError(CKErrorNetworkUnavailable, QStringLiteral("The cloud folder cannot be used."));
+    sqlite3_stmt *stmt = statements_.value(sql);
+    if (!stmt) {
+        const QByteArray text = toSqlite(sql);
+        const int rc = sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                          nullptr);
+        if (rc != SQLITE_OK)
+            return errorFromCode(rc);
+        statements_.insert(sql, stmt);
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    for (size_t i = 0; i < params.size(); ++i) {
+        const QVariant &v = params[i];
+        const int index = int(i) + 1;
+        switch (v.typeId()) {
+        case QMetaType::QString: {
+            const QByteArray utf8 = v.toString().toUtf8();
+            sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = v.toByteArray();
+            sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::UnknownType: sqlite3_bind_null(stmt, index); break;
+        default: sqlite3_bind_int64(stmt, index, v.toLongLong()); break;
+        }
+    }
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW) {
+            CKError error = errorFromCode(rc);
+            sqlite3_reset(stmt);
+            return error;
+        }
+        if (!rows)
+            continue;
+        Row row;
+        const int n = sqlite3_column_count(stmt);
+        row.reserve(size_t(n));
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER: row.emplace_back(qint64(sqlite3_column_int64(stmt, c))); break;
+            case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(stmt, c)); break;
+            case SQLITE_TEXT:
+                row.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
+                                                   sqlite3_column_bytes(stmt, c)));
+                break;
+            case SQLITE_BLOB:
+                row.emplace_back(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, c)),
+                                            sqlite3_column_bytes(stmt, c)));
+                break;
+            default: row.emplace_back(); break;
+            }
+        }
+        rows->push_back(std::move(row));
+    }
+    sqlite3_reset(stmt);
+    return std::nullopt;
+}
+
+void CKFolderConnection::announce(const QString &instanceID)
+{
+    QSaveFile file(announcementPath());
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(instanceID.toUtf8() + ' ' + QByteArray::number(++announced_) + ' '
+               + QUuid::createUuid().toByteArray(QUuid::WithoutBraces));
+    file.commit();
+}
+
+void CKFolderConnection::listen(QObject *context, std::function<void(const QString &)> onAnnounce)
+{
+    auto *watcher = new QFileSystemWatcher(context);
+    const QString path = announcementPath();
+    auto last = std::make_shared<QByteArray>();
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            *last = file.readAll();
+    }
+    auto check = [watcher, path, last, onAnnounce] {
+        // The file is replaced on every write: watch the new one.
+        if (!watcher->files().contains(path) && QFile::exists(path))
+            watcher->addPath(path);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray content = file.readAll();
+        if (content.isEmpty() || content == *last)
+            return;
+        *last = content;
+        onAnnounce(QString::fromUtf8(content.left(content.indexOf(' '))));
+    };
+    QObject::connect(watcher, &QFileSystemWatcher::fileChanged, context, check);
+    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, context, check);
+    watcher->addPath(folder_);
+    if (QFile::exists(path))
+        watcher->addPath(path);
+}
+
+} // namespace nm

@@ -1,0 +1,52 @@
+#pragma once
+// The folder store: one SQLite file per user in a shared folder (WAL, busy timeout, one
+// transaction per operation). A commit replaces the user's announcement file, which the other
+// instances watch. Busy: 23; disk full: 25; folder unusable: 3; a damaged or newer file is
+// refused and left untouched.
+
+#include "CKSqlConnection.h"
+
+#include <QHash>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace nm {
+
+class CKFolderConnection : public CKSqlConnection {
+public:
+    static constexpr int kSchemaVersion = 1;
+
+    CKFolderConnection(const QString &folder, const QString &user);
+    ~CKFolderConnection() override;
+
+    // File name stem of a user's store: a hash of the user, so no user text reaches a path.
+    static QString fileStem(const QString &user);
+    QString databasePath() const;
+    QString announcementPath() const;
+
+    CKResult open() override;
+    bool isOpen() const override { return db_ != nullptr; }
+    QString owner() const override { return owner_; }
+    CKResult begin(bool write) override;
+    CKResult commit() override;
+    void rollback() override;
+    CKResult lockUser(const QString &epochIfNew) override;
+    CKResult exec(const char *sql, const std::vector<QVariant> &params, Rows *rows = nullptr) override;
+    void announce(const QString &instanceID) override;
+    void listen(QObject *context, std::function<void(const QString &)> onAnnounce) override;
+
+private:
+    CKError errorFromCode(int rc) const;
+    CKResult simple(const char *sql);
+    void close();
+
+    QString folder_;
+    QString owner_;
+    sqlite3 *db_ = nullptr;
+    QHash<const char *, sqlite3_stmt *> statements_;
+    bool inTransaction_ = false;
+    qint64 announced_ = 0;
+};
+
+} // namespace nm

@@ -1,0 +1,557 @@
+#include "CKServerStore.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryFile>
+#include <QUuid>
+
+namespace nm {
+
+namespace {
+
+const QString kAssetPrefix = QStringLiteral("ckasset:");
+const QString kDefaultZone = QString::fromLatin1(kCKDefaultZoneName);
+constexpr quint32 kTokenMagic = 0x4e4d544b; // "NMTK"
+
+bool isAssetRef(const CKRecordValue &v)
+{
+    return v.kind() == CKRecordValue::Kind::Asset && v.toAsset().fileURL().startsWith(kAssetPrefix);
+}
+
+QString assetIDOf(const CKRecordValue &v)
+{
+    return v.toAsset().fileURL().mid(kAssetPrefix.size());
+}
+
+struct TokenParts {
+    QString zone;
+    qint64 seq = 0;
+    QString epoch;
+};
+
+std::optional<TokenParts> parseToken(const CKServerChangeToken &token)
+{
+    QDataStream in(token.data());
+    quint32 magic = 0;
+    TokenParts parts;
+    in >> magic >> parts.zone >> parts.seq >> parts.epoch;
+    if (in.status() != QDataStream::Ok || magic != kTokenMagic)
+        return std::nullopt;
+    return parts;
+}
+
+} // namespace
+
+CKServerStore::CKServerStore(std::unique_ptr<CKSqlConnection> connection, std::shared_ptr<CKFaults> faults,
+                             const QString &instanceID, const QString &assetFolder)
+    : connection_(std::move(connection)), faults_(std::move(faults)), instanceID_(instanceID), assetFolder_(assetFolder)
+{
+}
+
+CKServerStore::~CKServerStore() = default;
+
+CKResult CKServerStore::ensureOpen()
+{
+    if (connection_->isOpen())
+        return std::nullopt;
+    if (auto error = connection_->open())
+        return error;
+    if (auto error = connection_->begin(true))
+        return error;
+    if (auto error = connection_->lockUser(QUuid::createUuid().toString(QUuid::WithoutBraces)))
+        return failTransaction(*error);
+    return connection_->commit();
+}
+
+CKResult CKServerStore::failTransaction(const CKError &error)
+{
+    connection_->rollback();
+    return error;
+}
+
+CKResult CKServerStore::readUser(UserRow *row)
+{
+    CKSqlConnection::Rows rows;
+    if (auto error = connection_->exec("SELECT seq, epoch, purged_seq FROM users WHERE owner = $1",
+                                       {connection_->owner()}, &rows))
+        return error;
+    if (rows.empty())
+        return CKError(CKErrorInternalError);
+    row->seq = rows[0][0].toLongLong();
+    row->epoch = rows[0][1].toString();
+    row->purged = rows[0][2].toLongLong();
+    return std::nullopt;
+}
+
+CKResult CKServerStore::zoneState(const QString &zone, bool *exists, qint64 *createdSeq)
+{
+    *createdSeq = 0;
+    if (zone == kDefaultZone) {
+        *exists = true;
+        return std::nullopt;
+    }
+    CKSqlConnection::Rows rows;
+    if (auto error = connection_->exec(
+            "SELECT created_seq FROM zones WHERE owner = $1 AND zone = $2 AND deleted = 0",
+            {connection_->owner(), zone}, &rows))
+        return error;
+    *exists = !rows.empty();
+    if (*exists)
+        *createdSeq = rows[0][0].toLongLong();
+    return std::nullopt;
+}
+
+CKServerChangeToken CKServerStore::makeToken(const QString &zone, qint64 seq, const QString &epoch) const
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << kTokenMagic << zone << seq << epoch;
+    return CKServerChangeToken(bytes);
+}
+
+CKResult CKServerStore::checkToken(const CKServerChangeToken &token, const QString &zone, const UserRow &user,
+                                   qint64 zoneCreatedSeq, qint64 *seq)
+{
+    const auto parts = parseToken(token);
+    if (!parts || parts->zone != zone || parts->epoch != user.epoch || parts->seq < user.purged
+        || parts->seq < zoneCreatedSeq || parts->seq > user.seq || faults_->state().tokenExpired)
+        return CKError(CKErrorChangeTokenExpired);
+    *seq = parts->seq;
+    return std::nullopt;
+}
+
+CKResult CKServerStore::modifyZones(const std::vector<CKRecordZoneID> &save, const std::vector<CKRecordZoneID> &remove)
+{
+    if (auto error = connection_->begin(true))
+        return error;
+    if (auto error = connection_->lockUser({}))
+        return failTransaction(*error);
+    UserRow user;
+    if (auto error = readUser(&user))
+        return failTransaction(*error);
+    const qint64 seq = user.seq + 1;
+    const QString owner = connection_->owner();
+    for (const CKRecordZoneID &zone : save) {
+        if (zone.zoneName() == kDefaultZone || zone.isEmpty())
+            continue;
+        bool exists = false;
+        qint64 created = 0;
+        if (auto error = zoneState(zone.zoneName(), &exists, &created))
+            return failTransaction(*error);
+        if (exists)
+            continue;
+        if (auto error = connection_->exec(
+                "INSERT INTO zones (owner, zone, deleted, created_seq, changed_seq) VALUES ($1, $2, 0, $3, $3) "
+                "ON CONFLICT (owner, zone) DO UPDATE SET deleted = 0, created_seq = $3, changed_seq = $3",
+                {owner, zone.zoneName(), seq}))
+            return failTransaction(*error);
+    }
+    for (const CKRecordZoneID &zone : remove) {
+        if (zone.zoneName() == kDefaultZone)
+            continue;
+        for (const char *sql : {"DELETE FROM assets WHERE owner = $1 AND zone = $2",
+                                "DELETE FROM records WHERE owner = $1 AND zone = $2",
+                                "DELETE FROM tombstones WHERE owner = $1 AND zone = $2"})
+            if (auto error = connection_->exec(sql, {owner, zone.zoneName()}))
+                return failTransaction(*error);
+        if (auto error = connection_->exec(
+                "UPDATE zones SET deleted = 1, changed_seq = $3 WHERE owner = $1 AND zone = $2",
+                {owner, zone.zoneName(), seq}))
+            return failTransaction(*error);
+    }
+    if (auto error = connection_->exec("UPDATE users SET seq = $2 WHERE owner = $1", {owner, seq}))
+        return failTransaction(*error);
+    if (auto error = connection_->commit())
+        return error;
+    connection_->announce(instanceID_);
+    return std::nullopt;
+}
+
+CKResult CKServerStore::modifySubscriptions(const QStringList &save, const QStringList &remove)
+{
+    if (auto error = connection_->begin(true))
+        return error;
+    const QString owner = connection_->owner();
+    for (const QString &id : save)
+        if (auto error = connection_->exec(
+                "INSERT INTO subscriptions (owner, id) VALUES ($1, $2) ON CONFLICT (owner, id) DO NOTHING", {owner, id}))
+            return failTransaction(*error);
+    for (const QString &id : remove)
+        if (auto error = connection_->exec("DELETE FROM subscriptions WHERE owner = $1 AND id = $2", {owner, id}))
+            return failTransaction(*error);
+    return connection_->commit();
+}
+
+CKResult CKServerStore::subscriptionIDs(QStringList *ids)
+{
+    CKSqlConnection::Rows rows;
+    if (auto error = connection_->exec("SELECT id FROM subscriptions WHERE owner = $1 ORDER BY id",
+                                       {connection_->owner()}, &rows))
+        return error;
+    ids->clear();
+    for (const auto &row : rows)
+        ids->append(row[0].toString());
+    return std::nullopt;
+}
+
+CKResult CKServerStore::fetchDatabaseChanges(const std::optional<CKServerChangeToken> &since, DatabaseChanges *out)
+{
+    if (auto error = connection_->begin(false))
+        return error;
+    UserRow user;
+    if (auto error = readUser(&user))
+        return failTransaction(*error);
+    qint64 from = 0;
+    if (since && !since->isEmpty())
+        if (auto error = checkToken(*since, QString(), user, 0, &from))
+            return failTransaction(*error);
+    CKSqlConnection::Rows rows;
+    if (auto error = connection_->exec(
+            "SELECT zone, deleted FROM zones WHERE owner = $1 AND changed_seq > $2 ORDER BY zone",
+            {connection_->owner(), from}, &rows))
+        return failTransaction(*error);
+    connection_->rollback();
+    for (const auto &row : rows) {
+        const CKRecordZoneID zone(row[0].toString());
+        if (row[1].toLongLong() == 0)
+            out->changed.push_back(zone);
+        else if (from > 0)
+            out->deleted.push_back(zone);
+    }
+    out->token = makeToken(QString(), user.seq, user.epoch);
+    return std::nullopt;
+}
+
+CKResult CKServerStore::fetchZoneChanges(const CKRecordZoneID &zone, const std::optional<CKServerChangeToken> &since,
+                                         int limit, ZoneChanges *out)
+{
+    if (limit <= 0)
+        limit = 400;
+    if (auto error = connection_->begin(false))
+        return error;
+    UserRow user;
+    if (auto error = readUser(&user))
+        return failTransaction(*error);
+    bool exists = false;
+    qint64 created = 0;
+    if (auto error = zoneState(zone.zoneName(), &exists, &created))
+        return failTransaction(*error);
+    if (!exists)
+        return failTransaction(CKError(CKErrorZoneNotFound));
+    qint64 from = 0;
+    const bool withDeletions = since && !since->isEmpty();
+    if (withDeletions)
+        if (auto error = checkToken(*since, zone.zoneName(), user, created, &from))
+            return failTransaction(*error);
+
+    const QString owner = connection_->owner();
+    CKSqlConnection::Rows rows;
+    const char *pageSql = withDeletions
+        ? "SELECT name, type, data, seq, 0 FROM records WHERE owner = $1 AND zone = $2 AND seq > $3 "
+          "UNION ALL SELECT name, type, NULL, seq, 1 FROM tombstones WHERE owner = $1 AND zone = $2 AND seq > $3 "
+          "ORDER BY 4, 1 LIMIT $4"
+        : "SELECT name, type, data, seq, 0 FROM records WHERE owner = $1 AND zone = $2 AND seq > $3 "
+          "ORDER BY 4, 1 LIMIT $4";
+    if (auto error = connection_->exec(pageSql, {owner, zone.zoneName(), from, qint64(limit) + 1}, &rows))
+        return failTransaction(*error);
+
+    qint64 tokenSeq = user.seq;
+    if (rows.size() > size_t(limit)) {
+        // Never split one commit between pages: take the whole commit of the last row.
+        const qint64 last = rows[size_t(limit) - 1][3].toLongLong();
+        rows.resize(size_t(limit));
+        if (rows.back()[3].toLongLong() == last) {
+            while (!rows.empty() && rows.back()[3].toLongLong() == last)
+                rows.pop_back();
+            CKSqlConnection::Rows group;
+            const char *groupSql = withDeletions
+                ? "SELECT name, type, data, seq, 0 FROM records WHERE owner = $1 AND zone = $2 AND seq = $3 "
+                  "UNION ALL SELECT name, type, NULL, seq, 1 FROM tombstones WHERE owner = $1 AND zone = $2 AND seq = $3 "
+                  "ORDER BY 1"
+                : "SELECT name, type, data, seq, 0 FROM records WHERE owner = $1 AND zone = $2 AND seq = $3 ORDER BY 1";
+            if (auto error = connection_->exec(groupSql, {owner, zone.zoneName(), last}, &group))
+                return failTransaction(*error);
+            rows.insert(rows.end(), group.begin(), group.end());
+        }
+        CKSqlConnection::Rows more;
+        const char *moreSql = withDeletions
+            ? "SELECT 1 FROM records WHERE owner = $1 AND zone = $2 AND seq > $3 "
+              "UNION ALL SELECT 1 FROM tombstones WHERE owner = $1 AND zone = $2 AND seq > $3 LIMIT 1"
+            : "SELECT 1 FROM records WHERE owner = $1 AND zone = $2 AND seq > $3 LIMIT 1";
+        if (auto error = connection_->exec(moreSql, {owner, zone.zoneName(), last}, &more))
+            return failTransaction(*error);
+        out->moreComing = !more.empty();
+        if (out->moreComing)
+            tokenSeq = last;
+    }
+    connection_->rollback();
+
+    for (const auto &row : rows) {
+        const CKRecordID id(row[0].toString(), zone);
+        if (row[4].toLongLong() == 1) {
+            out->deleted.emplace_back(id, row[1].toString());
+            continue;
+        }
+        auto record = CKRecord::decode(row[2].toByteArray());
+        if (!record)
+            return CKError(CKErrorInternalError, QStringLiteral("A stored record cannot be read."));
+        if (auto error = materialize(&*record))
+            return error;
+        record->clearChangedKeys();
+        out->changed.push_back(std::move(*record));
+    }
+    out->token = makeToken(zone.zoneName(), tokenSeq, user.epoch);
+    return std::nullopt;
+}
+
+CKResult CKServerStore::materialize(CKRecord *record)
+{
+    CKRecord copy(record->recordType(), record->recordID());
+    copy.setRecordChangeTag(record->recordChangeTag());
+    copy.setModificationDate(record->modificationDate());
+    bool hasAsset = false;
+    for (const QString &key : record->allKeys()) {
+        CKRecordValue value = record->objectForKey(key);
+        if (isAssetRef(value)) {
+            hasAsset = true;
+            CKSqlConnection::Rows rows;
+            if (auto error = connection_->exec("SELECT bytes FROM assets WHERE owner = $1 AND id = $2",
+                                               {connection_->owner(), assetIDOf(value)}, &rows))
+                return error;
+            if (rows.empty())
+                continue; // the file went with an earlier change: the field stays absent
+            QTemporaryFile file(assetFolder_ + QStringLiteral("/asset-XXXXXX"));
+            file.setAutoRemove(false);
+            if (!file.open() || file.write(rows[0][0].toByteArray()) < 0 || !file.flush())
+                return CKError(CKErrorInternalError, QStringLiteral("A temporary file cannot be written."));
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            value = CKAsset(file.fileName());
+        }
+        copy.setObject(key, value);
+    }
+    if (hasAsset)
+        *record = copy;
+    return std::nullopt;
+}
+
+CKResult CKServerStore::modifyRecords(const std::vector<CKRecord> &save, const std::vector<CKRecordID> &remove,
+                                      std::vector<CKRecord> *saved)
+{
+    const CKFaults::State state = faults_->state();
+    if (save.size() + remove.size() > size_t(state.itemLimit))
+        return CKError(CKErrorLimitExceeded);
+
+    // Checks before anything is written: zones, injected item errors, attached files.
+    QSet<QString> zones;
+    for (const CKRecord &r : save)
+        zones.insert(r.recordID().zoneID().zoneName());
+    for (const CKRecordID &id : remove)
+        zones.insert(id.zoneID().zoneName());
+    for (const QString &zone : zones)
+        if (auto error = faults_->takeError(QStringLiteral("modifyRecords"), zone))
+            return error;
+
+    if (auto error = connection_->begin(true))
+        return error;
+    QHash<QString, bool> zoneExists;
+    for (const QString &zone : zones) {
+        bool exists = false;
+        qint64 created = 0;
+        if (auto error = zoneState(zone, &exists, &created))
+            return failTransaction(*error);
+        zoneExists.insert(zone, exists);
+    }
+    CKError partial(CKErrorPartialFailure);
+    int assetMissing = 0;
+    auto itemCheck = [&](const CKRecordID &id, const CKRecord *record) {
+        const QString zone = id.zoneID().zoneName();
+        int code = zoneExists.value(zone) ? 0 : int(CKErrorZoneNotFound);
+        if (!code)
+            if (auto injected = faults_->takeError(QStringLiteral("modifyRecords"), zone, id.recordName(), true))
+                code = injected->code();
+        if (!code && record)
+            for (const QString &key : record->changedKeys()) {
+                const CKRecordValue v = record->objectForKey(key);
+                if (v.kind() == CKRecordValue::Kind::Asset && !QFile::exists(v.toAsset().fileURL())) {
+                    code = CKErrorAssetFileNotFound;
+                    ++assetMissing;
+                    break;
+                }
+            }
+        if (code)
+            partial.addPartialError({id.zoneID(), id, code});
+    };
+    for (const CKRecord &r : save)
+        itemCheck(r.recordID(), &r);
+    for (const CKRecordID &id : remove)
+        itemCheck(id, nullptr);
+    if (!partial.partialErrors().empty()) {
+        connection_->rollback();
+        // Atomic: every other item fails with the batch.
+        CKError result(assetMissing ? int(CKErrorAssetFileNotFound) : int(CKErrorPartialFailure));
+        for (const auto &item : partial.partialErrors())
+            result.addPartialError(item);
+        auto failed = [&](const CKRecordID &id) { return partial.codeForRecord(id) != 0; };
+        for (const CKRecord &r : save)
+            if (!failed(r.recordID()))
+                result.addPartialError({r.recordID().zoneID(), r.recordID(), CKErrorBatchRequestFailed});
+        for (const CKRecordID &id : remove)
+            if (!failed(id))
+                result.addPartialError({id.zoneID(), id, CKErrorBatchRequestFailed});
+        return result;
+    }
+
+    if (auto error = connection_->lockUser({}))
+        return failTransaction(*error);
+    UserRow user;
+    if (auto error = readUser(&user))
+        return failTransaction(*error);
+    const qint64 seq = user.seq + 1;
+    const QString owner = connection_->owner();
+    const QDateTime now = faults_->now();
+
+    // Deletions older than the retention are forgotten; tokens from before them expire.
+    const qint64 horizon = now.addDays(-kDeletionRetentionDays).toMSecsSinceEpoch();
+    CKSqlConnection::Rows purged;
+    if (auto error = connection_->exec("SELECT MAX(seq) FROM tombstones WHERE owner = $1 AND at_ms < $2",
+                                       {owner, horizon}, &purged))
+        return failTransaction(*error);
+    qint64 purgedSeq = user.purged;
+    if (!purged.empty() && !purged[0][0].isNull()) {
+        purgedSeq = std::max(purgedSeq, purged[0][0].toLongLong());
+        if (auto error = connection_->exec("DELETE FROM tombstones WHERE owner = $1 AND at_ms < $2", {owner, horizon}))
+            return failTransaction(*error);
+    }
+
+    auto deleteAssets = [&](const CKRecord &stored, const QStringList &keys) -> CKResult {
+        for (const QString &key : keys) {
+            const CKRecordValue v = stored.objectForKey(key);
+            if (isAssetRef(v))
+                if (auto error = connection_->exec("DELETE FROM assets WHERE owner = $1 AND id = $2", {owner, assetIDOf(v)}))
+                    return error;
+        }
+        return std::nullopt;
+    };
+
+    for (const CKRecord &incoming : save) {
+        const QString zone = incoming.recordID().zoneID().zoneName();
+        const QString name = incoming.recordID().recordName();
+        CKSqlConnection::Rows rows;
+        if (auto error = connection_->exec("SELECT data FROM records WHERE owner = $1 AND zone = $2 AND name = $3",
+                                           {owner, zone, name}, &rows))
+            return failTransaction(*error);
+        CKRecord merged(incoming.recordType(), CKRecordID(name, CKRecordZoneID(zone)));
+        std::optional<CKRecord> stored;
+        if (!rows.empty())
+            stored = CKRecord::decode(rows[0][0].toByteArray());
+        QStringList keys = incoming.changedKeys();
+        if (keys.isEmpty() && !stored)
+            keys = incoming.allKeys();
+        if (stored)
+            for (const QString &key : stored->allKeys())
+                if (!keys.contains(key))
+                    merged.setObject(key, stored->objectForKey(key));
+        if (stored)
+            if (auto error = deleteAssets(*stored, keys))
+                return failTransaction(*error);
+        for (const QString &key : keys) {
+            CKRecordValue value = incoming.objectForKey(key);
+            if (value.isNull())
+                continue; // an explicit null removes the field
+            if (value.kind() == CKRecordValue::Kind::Asset) {
+                QFile file(value.toAsset().fileURL());
+                if (!file.open(QIODevice::ReadOnly))
+                    return failTransaction(CKError(CKErrorAssetFileNotFound));
+                const QString assetID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                if (auto error = connection_->exec(
+                        "INSERT INTO assets (owner, id, zone, bytes) VALUES ($1, $2, $3, $4)",
+                        {owner, assetID, zone, file.readAll()}))
+                    return failTransaction(*error);
+                value = CKAsset(kAssetPrefix + assetID);
+            }
+            merged.setObject(key, value);
+        }
+        merged.clearChangedKeys();
+        merged.setRecordChangeTag(QString::number(seq));
+        merged.setModificationDate(now);
+        if (auto error = connection_->exec(
+                "INSERT INTO records (owner, zone, name, type, data, seq) VALUES ($1, $2, $3, $4, $5, $6) "
+                "ON CONFLICT (owner, zone, name) DO UPDATE SET type = $4, data = $5, seq = $6",
+                {owner, zone, name, incoming.recordType(), merged.encode(), seq}))
+            return failTransaction(*error);
+        if (auto error = connection_->exec("DELETE FROM tombstones WHERE owner = $1 AND zone = $2 AND name = $3",
+                                           {owner, zone, name}))
+            return failTransaction(*error);
+        CKRecord result = incoming;
+        result.setRecordChangeTag(QString::number(seq));
+        result.setModificationDate(now);
+        if (saved)
+            saved->push_back(result);
+    }
+    for (const CKRecordID &id : remove) {
+        const QString zone = id.zoneID().zoneName();
+        CKSqlConnection::Rows rows;
+        if (auto error = connection_->exec("SELECT type, data FROM records WHERE owner = $1 AND zone = $2 AND name = $3",
+                                           {owner, zone, id.recordName()}, &rows))
+            return failTransaction(*error);
+        if (rows.empty())
+            continue; // deleting an absent record succeeds
+        if (auto stored = CKRecord::decode(rows[0][1].toByteArray()))
+            if (auto error = deleteAssets(*stored, stored->allKeys()))
+                return failTransaction(*error);
+        if (auto error = connection_->exec("DELETE FROM records WHERE owner = $1 AND zone = $2 AND name = $3",
+                                           {owner, zone, id.recordName()}))
+            return failTransaction(*error);
+        if (auto error = connection_->exec(
+                "INSERT INTO tombstones (owner, zone, name, type, seq, at_ms) VALUES ($1, $2, $3, $4, $5, $6) "
+                "ON CONFLICT (owner, zone, name) DO UPDATE SET type = $4, seq = $5, at_ms = $6",
+                {owner, zone, id.recordName(), rows[0][0].toString(), seq, now.toMSecsSinceEpoch()}))
+            return failTransaction(*error);
+    }
+    for (const QString &zone : zones)
+        if (zone != kDefaultZone)
+            if (auto error = connection_->exec("UPDATE zones SET changed_seq = $3 WHERE owner = $1 AND zone = $2",
+                                               {owner, zone, seq}))
+                return failTransaction(*error);
+    if (auto error = connection_->exec("UPDATE users SET seq = $2, purged_seq = $3 WHERE owner = $1",
+                                       {owner, seq, purgedSeq}))
+        return failTransaction(*error);
+    if (auto error = connection_->commit())
+        return error;
+    connection_->announce(instanceID_);
+    return std::nullopt;
+}
+
+CKResult CKServerStore::query(const CKQuery &query, const CKRecordZoneID &zone, const QString &after, int limit,
+                              std::vector<CKRecord> *records, QString *nextAfter)
+{
+    nextAfter->clear();
+    CKSqlConnection::Rows rows;
+    if (auto error = connection_->exec(
+            "SELECT name, data FROM records WHERE owner = $1 AND zone = $2 AND type = $3 AND name > $4 ORDER BY name",
+            {connection_->owner(), zone.zoneName(), query.recordType(), after}, &rows))
+        return error;
+    for (const auto &row : rows) {
+        auto record = CKRecord::decode(row[1].toByteArray());
+        if (!record)
+            continue;
+        const CKRecordValue v = record->objectForKey(query.fieldName());
+        const bool match = (v.kind() == CKRecordValue::Kind::Reference
+                            && v.toReference().recordID().recordName() == query.value().recordName())
+            || (v.kind() == CKRecordValue::Kind::String && v.toString() == query.value().recordName());
+        if (!match)
+            continue;
+        if (limit > 0 && int(records->size()) == limit) {
+            *nextAfter = records->back().recordID().recordName();
+            break;
+        }
+        if (auto error = materialize(&*record))
+            return error;
+        record->clearChangedKeys();
+        records->push_back(std::move(*record));
+    }
+    return std::nullopt;
+}
+
+} // namespace nm

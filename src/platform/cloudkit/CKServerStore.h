@@ -1,0 +1,87 @@
+#pragma once
+// The server side of the cloud layer over one SQL connection: the user's zones, records,
+// deletions, subscriptions and attached files, with one change sequence number per user.
+// Every commit advances the sequence number under the user's row lock; a change token holds
+// (zone, sequence number, epoch of the user's data). Deletions are kept 30 days; a token from
+// before the oldest forgotten deletion has expired.
+// Used only on the cloud layer's thread.
+
+#include "CKError.h"
+#include "CKFaults.h"
+#include "CKQuery.h"
+#include "CKRecord.h"
+#include "CKServerChangeToken.h"
+#include "CKSqlConnection.h"
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace nm {
+
+class CKServerStore {
+public:
+    CKServerStore(std::unique_ptr<CKSqlConnection> connection, std::shared_ptr<CKFaults> faults,
+                  const QString &instanceID, const QString &assetFolder);
+    ~CKServerStore();
+
+    CKSqlConnection &connection() { return *connection_; }
+    // Opens the connection (again after a failure) and makes sure the user's row exists.
+    CKResult ensureOpen();
+
+    CKResult modifyZones(const std::vector<CKRecordZoneID> &save, const std::vector<CKRecordZoneID> &remove);
+    CKResult modifySubscriptions(const QStringList &save, const QStringList &remove);
+    CKResult subscriptionIDs(QStringList *ids);
+
+    struct DatabaseChanges {
+        std::vector<CKRecordZoneID> changed;
+        std::vector<CKRecordZoneID> deleted;
+        CKServerChangeToken token;
+    };
+    CKResult fetchDatabaseChanges(const std::optional<CKServerChangeToken> &since, DatabaseChanges *out);
+
+    struct ZoneChanges {
+        std::vector<CKRecord> changed;
+        std::vector<std::pair<CKRecordID, QString>> deleted; // (record ID, record type)
+        CKServerChangeToken token;
+        bool moreComing = false;
+    };
+    // One page of the zone's changes after since (all current records when none).
+    CKResult fetchZoneChanges(const CKRecordZoneID &zone, const std::optional<CKServerChangeToken> &since,
+                              int limit, ZoneChanges *out);
+
+    // Saves (changed keys merged, explicit nulls removed) and deletes in one transaction: all
+    // or nothing. More than itemLimit items: 27.
+    CKResult modifyRecords(const std::vector<CKRecord> &save, const std::vector<CKRecordID> &remove,
+                           std::vector<CKRecord> *saved);
+
+    // Records of the query's type in zone whose field equals the query's record ID, after the
+    // record name after, at most limit (0: no limit); nextAfter is set when more remain.
+    CKResult query(const CKQuery &query, const CKRecordZoneID &zone, const QString &after, int limit,
+                   std::vector<CKRecord> *records, QString *nextAfter);
+
+    static constexpr qint64 kDeletionRetentionDays = 30;
+
+private:
+    struct UserRow {
+        qint64 seq = 0;
+        QString epoch;
+        qint64 purged = 0;
+    };
+    CKResult readUser(UserRow *row);
+    CKResult zoneState(const QString &zone, bool *exists, qint64 *createdSeq);
+    CKResult checkToken(const CKServerChangeToken &token, const QString &zone, const UserRow &user,
+                        qint64 zoneCreatedSeq, qint64 *seq);
+    CKServerChangeToken makeToken(const QString &zone, qint64 seq, const QString &epoch) const;
+    // Asset fields of a stored record become private temporary files.
+    CKResult materialize(CKRecord *record);
+    CKResult failTransaction(const CKError &error);
+
+    std::unique_ptr<CKSqlConnection> connection_;
+    std::shared_ptr<CKFaults> faults_;
+    QString instanceID_;
+    QString assetFolder_;
+};
+
+} // namespace nm

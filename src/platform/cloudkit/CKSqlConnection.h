@@ -1,0 +1,49 @@
+#pragma once
+// One connection of a cloud store to its database: the few statements the store needs, with
+// bound parameters only. Statements are written with $1, $2 ... placeholders.
+
+#include "CKError.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class QObject;
+#include <vector>
+
+namespace nm {
+
+class CKSqlConnection {
+public:
+    using Row = std::vector<QVariant>;
+    using Rows = std::vector<Row>;
+
+    virtual ~CKSqlConnection() = default;
+
+    // Opens the connection and brings the schema to the current version. An error: 3 the store
+    // cannot be reached or used, 4 the connection broke, 9 login refused, 18 a newer schema.
+    virtual CKResult open() = 0;
+    virtual bool isOpen() const = 0;
+    // The user the rows belong to.
+    virtual QString owner() const = 0;
+
+    // A transaction: a write one holds the user's row lock from lockUser() on; a read one sees
+    // one consistent state.
+    virtual CKResult begin(bool write) = 0;
+    virtual CKResult commit() = 0;
+    virtual void rollback() = 0;
+    // Locks (creating when missing) the user's row, so commits of one user are serialised.
+    virtual CKResult lockUser(const QString &epochIfNew) = 0;
+
+    // Runs one statement; rows when it returns any. Parameters: qint64, QString or QByteArray.
+    virtual CKResult exec(const char *sql, const std::vector<QVariant> &params, Rows *rows = nullptr) = 0;
+
+    // Tells the other instances of the user that a commit happened (after commit()).
+    virtual void announce(const QString &instanceID) = 0;
+    // Calls onAnnounce(instanceID of the writer) for every announcement, on the calling thread,
+    // which must run an event loop; context ends the listening when destroyed.
+    virtual void listen(QObject *context, std::function<void(const QString &)> onAnnounce) = 0;
+};
+
+} // namespace nm

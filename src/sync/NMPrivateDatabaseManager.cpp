@@ -1,0 +1,588 @@
+#include "NMPrivateDatabaseManager.h"
+
+#include "AppDelegate.h"
+#include "CKFetchDatabaseChangesOperation.h"
+#include "CKFetchRecordZoneChangesOperation.h"
+#include "CKModifyRecordZonesOperation.h"
+#include "CKModifyRecordsOperation.h"
+#include "CKModifySubscriptionsOperation.h"
+#include "NMCreamAsset.h"
+#include "NMICloudErrorHandler.h"
+#include "NotificationCenter.h"
+#include "SerialQueue.h"
+#include "UserDefaults.h"
+
+#include <QCoreApplication>
+
+using namespace nm;
+
+namespace {
+
+const QString kDatabaseChangesTokenKey = QStringLiteral("databaseChangesTokenKey");
+const QString kSubscriptionCachedKey = QStringLiteral("subscriptionIsLocallyCachedKey");
+const QString kHasPushLocalKey = QStringLiteral("kHasPushLocalToICloudKey");
+const QString kSubscriptionID = QStringLiteral("private_changes");
+
+// Set while pushAll or resendOutbox hand a class over on this thread.
+thread_local std::shared_ptr<NMPrivateDatabaseManager::Group> tlsGroup;
+thread_local const QSet<QString> *tlsFilter = nullptr;
+thread_local QSet<QString> *tlsSeen = nullptr;
+
+void saveDefault(const QString &key, const QVariant &value)
+{
+    auto &defaults = UserDefaults::standardUserDefaults();
+    if (value.isValid())
+        defaults.setObject(value, key);
+    else
+        defaults.removeObjectForKey(key);
+    defaults.synchronize();
+}
+
+CKError syncError(NMICloudResultType type, const QString &message)
+{
+    CKError error(int(type), message);
+    error.setDomain(QStringLiteral("syncError"));
+    return error;
+}
+
+bool isZoneGone(const CKError &error)
+{
+    if (error.code() == CKErrorZoneNotFound || error.code() == CKErrorUserDeletedZone)
+        return true;
+    for (const auto &item : error.partialErrors())
+        if (item.code == CKErrorZoneNotFound || item.code == CKErrorUserDeletedZone)
+            return true;
+    return false;
+}
+
+} // namespace
+
+struct NMPrivateDatabaseManager::Group {
+    std::mutex mutex;
+    int pending = 1; // the opening hand-over holds one until every class was handed over
+    CKResult first;
+    Completion done;
+
+    void add()
+    {
+        std::lock_guard lock(mutex);
+        ++pending;
+    }
+    void finish(const CKResult &error)
+    {
+        Completion run;
+        CKResult result;
+        {
+            std::lock_guard lock(mutex);
+            if (error && !first)
+                first = error;
+            if (--pending != 0)
+                return;
+            run = std::move(done);
+            result = first;
+        }
+        if (run)
+            runOnMainThread([run, result] { run(result); });
+    }
+};
+
+NMPrivateDatabaseManager::NMPrivateDatabaseManager(std::vector<std::unique_ptr<NMSyncable>> objects,
+                                                   std::shared_ptr<CKContainer> container, const QString &outboxPath)
+    : objects_(std::move(objects)), container_(std::move(container)), outbox_(outboxPath),
+      observerOwner_(std::make_unique<QObject>()), alive_(std::make_shared<std::atomic<bool>>(true))
+{
+}
+
+NMPrivateDatabaseManager::~NMPrivateDatabaseManager()
+{
+    *alive_ = false;
+    for (auto &object : objects_)
+        object->setPipeToEngine(nullptr);
+}
+
+void NMPrivateDatabaseManager::setSyncToCloudCompletion(Completion completion)
+{
+    std::lock_guard lock(mutex_);
+    completion_ = std::move(completion);
+}
+
+NMPrivateDatabaseManager::Completion NMPrivateDatabaseManager::syncToCloudCompletion() const
+{
+    std::lock_guard lock(mutex_);
+    return completion_;
+}
+
+NMSyncable *NMPrivateDatabaseManager::objectForRecordType(const QString &type) const
+{
+    for (const auto &object : objects_)
+        if (object->recordType() == type)
+            return object.get();
+    return nullptr;
+}
+
+NMSyncable *NMPrivateDatabaseManager::objectForZone(const QString &zoneName) const
+{
+    for (const auto &object : objects_)
+        if (object->zoneID().zoneName() == zoneName)
+            return object.get();
+    return nullptr;
+}
+
+// ---- Stored state
+
+std::optional<CKServerChangeToken> NMPrivateDatabaseManager::databaseChangeToken() const
+{
+    const QByteArray bytes = UserDefaults::standardUserDefaults().dataForKey(kDatabaseChangesTokenKey);
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return CKServerChangeToken::unarchive(bytes);
+}
+
+void NMPrivateDatabaseManager::setDatabaseChangeToken(const std::optional<CKServerChangeToken> &token)
+{
+    saveDefault(kDatabaseChangesTokenKey, token ? QVariant(token->archivedData()) : QVariant());
+}
+
+bool NMPrivateDatabaseManager::subscriptionIsLocallyCached() const
+{
+    return UserDefaults::standardUserDefaults().boolForKey(kSubscriptionCachedKey);
+}
+
+void NMPrivateDatabaseManager::setSubscriptionIsLocallyCached(bool cached) { saveDefault(kSubscriptionCachedKey, cached); }
+
+std::vector<CKRecordZoneID> NMPrivateDatabaseManager::zoneIds() const
+{
+    std::vector<CKRecordZoneID> zones;
+    for (const auto &object : objects_)
+        if (object->recordType() != QStringLiteral("NMCategoryModel"))
+            zones.push_back(object->zoneID());
+    return zones;
+}
+
+// ---- Zones and subscription
+
+void NMPrivateDatabaseManager::createCustomZonesIfAllowed()
+{
+    std::vector<CKRecordZone> zones;
+    QSet<QString> names;
+    for (const auto &object : objects_) {
+        if (NMSyncable::isCustomZoneCreated() || names.contains(object->zoneID().zoneName()))
+            continue;
+        names.insert(object->zoneID().zoneName());
+        zones.emplace_back(object->zoneID());
+    }
+    if (zones.empty()) {
+        if (UserDefaults::standardUserDefaults().boolForKey(kHasPushLocalKey)) {
+            for (const auto &object : objects_)
+                object->pushLocalObjectsToCloudKit();
+            saveDefault(kHasPushLocalKey, 0);
+        }
+        recreatingZones_ = false;
+        return;
+    }
+    saveDefault(kHasPushLocalKey, 0);
+    auto op = std::make_shared<CKModifyRecordZonesOperation>(zones, std::vector<CKRecordZoneID>());
+    auto alive = alive_;
+    op->modifyRecordZonesCompletionBlock = [this, alive](auto &, auto &, const CKResult &error) {
+        if (!*alive)
+            return;
+        NMICloudErrorHandler::sharedInstance().resultTypeWithError(error, [&](NMICloudResultType type, auto, auto &) {
+            if (type == NMICloudResultType::Success) {
+                NMSyncable::setIsCustomZoneCreated(true);
+                runOnMainThread([this, alive] {
+                    if (!*alive)
+                        return;
+                    for (const auto &object : objects_)
+                        object->pushLocalObjectsToCloudKit();
+                    recreatingZones_ = false;
+                });
+            } else if (type == NMICloudResultType::Retry) {
+                NMICloudErrorHandler::sharedInstance().retryOperationIfPossible(10.0, [this, alive] {
+                    if (*alive)
+                        createCustomZonesIfAllowed();
+                });
+            } else {
+                recreatingZones_ = false;
+            }
+        });
+    };
+    container_->privateDatabase().addOperation(op);
+}
+
+void NMPrivateDatabaseManager::recoverZones()
+{
+    if (recreatingZones_.exchange(true))
+        return;
+    // The zones are gone on the server: make them again and send everything once.
+    NMSyncable::setIsCustomZoneCreated(false);
+    for (const auto &object : objects_)
+        object->setZoneChangesToken(std::nullopt);
+    setDatabaseChangeToken(std::nullopt);
+    createCustomZonesIfAllowed();
+}
+
+void NMPrivateDatabaseManager::createDatabaseSubscriptionIfHaveNot()
+{
+    if (subscriptionIsLocallyCached())
+        return;
+    CKSubscription subscription(kSubscriptionID);
+    subscription.shouldSendContentAvailable = true;
+    auto op = std::make_shared<CKModifySubscriptionsOperation>(std::vector<CKSubscription>{subscription}, QStringList());
+    auto alive = alive_;
+    op->modifySubscriptionsCompletionBlock = [this, alive](auto &, auto &, const CKResult &error) {
+        if (*alive && !error)
+            setSubscriptionIsLocallyCached(true);
+    };
+    container_->privateDatabase().addOperation(op);
+}
+
+// ---- Fetch passes
+
+void NMPrivateDatabaseManager::fetchChangesInDatabaseWithCallback(Completion callback)
+{
+    auto op = std::make_shared<CKFetchDatabaseChangesOperation>(databaseChangeToken());
+    auto alive = alive_;
+    op->changeTokenUpdatedBlock = [this, alive](const CKServerChangeToken &token) {
+        if (*alive)
+            setDatabaseChangeToken(token);
+    };
+    op->fetchDatabaseChangesCompletionBlock = [this, alive, callback](const std::optional<CKServerChangeToken> &token, bool,
+                                                                      const CKResult &error) {
+        if (!*alive)
+            return;
+        NMICloudErrorHandler::sharedInstance().resultTypeWithError(
+            error, [&](NMICloudResultType type, NMICloudErrorReason reason, const QString &message) {
+                if (type == NMICloudResultType::Success) {
+                    setDatabaseChangeToken(token);
+                    fetchZones(callback);
+                } else if (type == NMICloudResultType::Retry) {
+                    NMICloudErrorHandler::sharedInstance().retryOperationIfPossible(10.0, [this, alive, callback] {
+                        if (*alive)
+                            fetchChangesInDatabaseWithCallback(callback);
+                    });
+                } else if (type == NMICloudResultType::Recoverable && reason == NMICloudErrorReason::ChangeTokenExpired) {
+                    setDatabaseChangeToken(std::nullopt);
+                    fetchChangesInDatabaseWithCallback(callback);
+                } else if (callback) {
+                    callback(syncError(type, message));
+                }
+            });
+    };
+    container_->privateDatabase().addOperation(op);
+}
+
+void NMPrivateDatabaseManager::fetchZones(const Completion &callback)
+{
+    container_->privateDatabase().addOperation(zoneFetch(zoneIds(), callback, false));
+}
+
+void NMPrivateDatabaseManager::fetchCategories(const Completion &callback)
+{
+    NMSyncable *categories = objectForRecordType(QStringLiteral("NMCategoryModel"));
+    if (!categories) {
+        if (callback)
+            callback(std::nullopt);
+        return;
+    }
+    container_->privateDatabase().addOperation(zoneFetch({categories->zoneID()}, callback, true));
+}
+
+std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vector<CKRecordZoneID> &zones,
+                                                                 const Completion &callback, bool categories)
+{
+    QHash<CKRecordZoneID, CKFetchRecordZoneChangesOperation::ZoneConfiguration> configs;
+    for (const CKRecordZoneID &zone : zones)
+        if (NMSyncable *object = objectForZone(zone.zoneName()))
+            configs.insert(zone, {object->zoneChangesToken(), 0});
+    auto op = std::make_shared<CKFetchRecordZoneChangesOperation>(zones, configs);
+    op->fetchAllChanges = true;
+    auto alive = alive_;
+    op->recordZoneChangeTokensUpdatedBlock = [this, alive](const CKRecordZoneID &zone,
+                                                           const std::optional<CKServerChangeToken> &token, auto &) {
+        if (!*alive)
+            return;
+        if (NMSyncable *object = objectForZone(zone.zoneName()))
+            object->setZoneChangesToken(token);
+    };
+    op->recordChangedBlock = [this, alive](const CKRecord &record) {
+        // Names from other devices become keys and file names: only safe identities get in.
+        if (!*alive || !NMCreamAsset::isSafeRecordName(record.recordID().recordName()))
+            return;
+        if (NMSyncable *object = objectForRecordType(record.recordType()))
+            object->add(record);
+    };
+    op->recordWithIDWasDeletedBlock = [this, alive](const CKRecordID &id, const QString &type) {
+        if (!*alive || !NMCreamAsset::isSafeRecordName(id.recordName()))
+            return;
+        if (NMSyncable *object = objectForRecordType(type))
+            object->remove(id);
+    };
+    op->recordZoneFetchCompletionBlock = [this, alive, callback](const CKRecordZoneID &zone,
+                                                                 const std::optional<CKServerChangeToken> &token, auto &,
+                                                                 bool, const CKResult &error) {
+        if (!*alive)
+            return;
+        NMSyncable *object = objectForZone(zone.zoneName());
+        NMICloudErrorHandler::sharedInstance().resultTypeWithError(
+            error, [&](NMICloudResultType type, NMICloudErrorReason reason, const QString &) {
+                if (type == NMICloudResultType::Success) {
+                    if (object)
+                        object->setZoneChangesToken(token);
+                } else if (type == NMICloudResultType::Retry) {
+                    NMICloudErrorHandler::sharedInstance().retryOperationIfPossible(10.0, [this, alive, callback] {
+                        if (*alive)
+                            fetchZones(callback);
+                    });
+                } else if (type == NMICloudResultType::Recoverable && reason == NMICloudErrorReason::ChangeTokenExpired) {
+                    if (object)
+                        object->setZoneChangesToken(std::nullopt);
+                    fetchZones(callback);
+                } else if (error && isZoneGone(*error)) {
+                    recoverZones();
+                }
+            });
+    };
+    op->fetchRecordZoneChangesCompletionBlock = [this, alive, callback, categories](const CKResult &error) {
+        if (!*alive)
+            return;
+        if (error || categories) {
+            if (callback)
+                callback(error);
+            return;
+        }
+        fetchCategories(callback);
+    };
+    return op;
+}
+
+void NMPrivateDatabaseManager::startObservingRemoteChanges()
+{
+    auto alive = alive_;
+    NotificationCenter::defaultCenter().addObserver(observerOwner_.get(), kNMCloudKitDataDidChangeRemotelyNofication,
+                                                    [this, alive](const Notification &) {
+                                                        if (*alive)
+                                                            fetchChangesInDatabaseWithCallback([](const CKResult &) {});
+                                                    });
+}
+
+// ---- Uploads
+
+std::vector<NMPrivateDatabaseManager::Request> NMPrivateDatabaseManager::chunk(const std::vector<CKRecord> &records,
+                                                                               const std::vector<CKRecordID> &ids)
+{
+    std::vector<Request> out;
+    size_t r = 0, d = 0;
+    while (r < records.size()) {
+        const size_t take = std::min<size_t>(kChunkRecords, records.size() - r);
+        const size_t fill = std::min<size_t>(kRequestItems - take, ids.size() - d);
+        out.push_back({std::vector<CKRecord>(records.begin() + r, records.begin() + r + take),
+                       std::vector<CKRecordID>(ids.begin() + d, ids.begin() + d + fill)});
+        r += take;
+        d += fill;
+    }
+    while (d < ids.size()) {
+        const size_t take = std::min<size_t>(kRequestItems, ids.size() - d);
+        out.push_back({{}, std::vector<CKRecordID>(ids.begin() + d, ids.begin() + d + take)});
+        d += take;
+    }
+    return out;
+}
+
+void NMPrivateDatabaseManager::prepare()
+{
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        objects_[i]->setPipeToEngine([this, i](const std::vector<CKRecord> &saves, const std::vector<CKRecordID> &deletes) {
+            std::vector<CKRecord> s;
+            std::vector<CKRecordID> d;
+            for (const CKRecord &r : saves)
+                if (!tlsFilter || tlsFilter->contains(r.recordID().recordName()))
+                    s.push_back(r);
+            for (const CKRecordID &id : deletes)
+                if (!tlsFilter || tlsFilter->contains(id.recordName()))
+                    d.push_back(id);
+            if (tlsSeen) {
+                for (const CKRecord &r : s)
+                    tlsSeen->insert(r.recordID().recordName());
+                for (const CKRecordID &id : d)
+                    tlsSeen->insert(id.recordName());
+            }
+            if (s.empty() && d.empty())
+                return;
+            std::shared_ptr<Group> group = tlsGroup;
+            // Only the last class's uploads are reported.
+            Completion completion = (!group && i + 1 == objects_.size()) ? syncToCloudCompletion() : Completion();
+            if (group)
+                group->add();
+            upload({std::move(s), std::move(d)}, completion, group);
+        });
+    }
+}
+
+void NMPrivateDatabaseManager::registerLocalDatabase()
+{
+    for (const auto &object : objects_) {
+        NMSyncable *o = object.get();
+        runOnMainThread([o] { o->registerLocalDatabase(); });
+    }
+}
+
+void NMPrivateDatabaseManager::syncRecordsToCloudKit(const std::vector<CKRecord> &records, const std::vector<CKRecordID> &ids,
+                                                     Completion completion)
+{
+    upload({records, ids}, std::move(completion), nullptr);
+}
+
+void NMPrivateDatabaseManager::report(const Completion &completion, const CKResult &error, const std::shared_ptr<Group> &group)
+{
+    if (group) {
+        group->finish(error);
+        return;
+    }
+    if (completion)
+        runOnMainThread([completion, error] { completion(error); });
+}
+
+void NMPrivateDatabaseManager::upload(Request request, Completion completion, std::shared_ptr<Group> group)
+{
+    // Into the outbox first: nothing handed over is lost until the cloud confirms it.
+    QHash<QString, QStringList> names;
+    for (const CKRecord &r : request.first)
+        names[r.recordType()].append(r.recordID().recordName());
+    for (const CKRecordID &id : request.second)
+        if (NMSyncable *object = objectForZone(id.zoneID().zoneName()))
+            names[object->recordType()].append(id.recordName());
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        outbox_.add(it.key(), it.value());
+
+    auto op = std::make_shared<CKModifyRecordsOperation>(request.first, request.second);
+    op->configuration.isLongLived = true;
+    op->savePolicy = CKModifyRecordsOperation::SavePolicy::ChangedKeys;
+    op->atomic = true;
+    auto alive = alive_;
+    op->modifyRecordsCompletionBlock = [this, alive, request, completion, group, names](auto &, auto &, const CKResult &error) {
+        if (!*alive)
+            return;
+        NMICloudErrorHandler::sharedInstance().resultTypeWithError(
+            error, [&](NMICloudResultType type, NMICloudErrorReason, const QString &message) {
+                if (type == NMICloudResultType::Success) {
+                    for (auto it = names.cbegin(); it != names.cend(); ++it)
+                        outbox_.remove(it.key(), it.value());
+                    resendDelay_ = 0;
+                    report(completion, std::nullopt, group);
+                } else if (type == NMICloudResultType::Retry) {
+                    NMICloudErrorHandler::sharedInstance().retryOperationIfPossible(10.0, [this, alive, request, completion, group] {
+                        if (*alive)
+                            upload(request, completion, group);
+                    });
+                } else if (type == NMICloudResultType::Chunk) {
+                    const std::vector<Request> parts = chunk(request.first, request.second);
+                    if (parts.size() <= 1) { // cannot get smaller: a failure, never a loop
+                        CKError failure(error->code(), message);
+                        failure.setDomain(error->domain());
+                        report(completion, failure, group);
+                        return;
+                    }
+                    for (const Request &part : parts) {
+                        if (group)
+                            group->add();
+                        upload(part, completion, group);
+                    }
+                    if (group)
+                        group->finish(std::nullopt);
+                } else if (error && isZoneGone(*error)) {
+                    // Handled: the zones are made again and everything is sent once more.
+                    if (group)
+                        group->finish(std::nullopt);
+                    recoverZones();
+                } else {
+                    CKError failure(error ? error->code() : 0, message);
+                    if (error)
+                        failure.setDomain(error->domain());
+                    report(completion, failure, group);
+                    scheduleResend();
+                }
+            });
+    };
+    container_->privateDatabase().addOperation(op);
+}
+
+void NMPrivateDatabaseManager::pushAll(Completion done)
+{
+    auto group = std::make_shared<Group>();
+    group->done = std::move(done);
+    tlsGroup = group;
+    for (const auto &object : objects_)
+        object->pushLocalObjectsToCloudKit();
+    tlsGroup.reset();
+    group->finish(std::nullopt);
+}
+
+void NMPrivateDatabaseManager::resendOutbox()
+{
+    const auto pending = outbox_.pending();
+    for (const auto &object : objects_) {
+        const auto it = pending.constFind(object->recordType());
+        if (it == pending.cend() || it->isEmpty())
+            continue;
+        QSet<QString> seen;
+        tlsFilter = &*it;
+        tlsSeen = &seen;
+        const bool read = object->pushLocalObjectsToCloudKit();
+        tlsFilter = nullptr;
+        tlsSeen = nullptr;
+        if (!read)
+            continue;
+        // Gone for good locally (an incoming deletion): nothing left to send.
+        const QSet<QString> gone = *it - seen;
+        if (!gone.isEmpty())
+            outbox_.remove(object->recordType(), QStringList(gone.cbegin(), gone.cend()));
+    }
+}
+
+void NMPrivateDatabaseManager::scheduleResend()
+{
+    if (resendScheduled_.exchange(true))
+        return;
+    int delay = resendDelay_;
+    delay = delay == 0 ? 10 : std::min(delay * 2, 300);
+    resendDelay_ = delay;
+    auto alive = alive_;
+    NMICloudErrorHandler::sharedInstance().retryOperationIfPossible(double(delay), [this, alive] {
+        if (!*alive)
+            return;
+        resendScheduled_ = false;
+        resendOutbox();
+    });
+}
+
+void NMPrivateDatabaseManager::resumeLongLivedOperationIfPossible()
+{
+    auto alive = alive_;
+    container_->fetchAllLongLivedOperationIDs([this, alive](const QStringList &ids, const CKResult &error) {
+        if (!*alive || error)
+            return;
+        for (const QString &id : ids)
+            container_->fetchLongLivedOperation(id, [this, alive](const std::shared_ptr<CKOperation> &op, const CKResult &e) {
+                auto modify = std::dynamic_pointer_cast<CKModifyRecordsOperation>(op);
+                if (!*alive || e || !modify)
+                    return;
+                modify->modifyRecordsCompletionBlock = [](auto &, auto &, const CKResult &) {};
+                container_->privateDatabase().addOperation(modify);
+            });
+    });
+}
+
+void NMPrivateDatabaseManager::startObservingTermination()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, observerOwner_.get(), [this] { cleanUp(); },
+                         Qt::DirectConnection);
+}
+
+void NMPrivateDatabaseManager::cleanUp()
+{
+    const auto pending = outbox_.pending();
+    for (const auto &object : objects_)
+        if (!pending.contains(object->recordType()))
+            object->cleanUp();
+}

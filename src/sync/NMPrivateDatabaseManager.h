@@ -1,0 +1,99 @@
+#pragma once
+// The cloud side of the sync engine: the six custom zones, the database subscription
+// "private_changes", the fetch passes (database, five zones, then categories) that bring the
+// cloud's changes into the object database, and the uploads of what the class watchers hand
+// over. Every cloud failure passes through NMICloudErrorHandler. Callbacks of the cloud layer
+// arrive on its thread; upload completions and retries run on the GUI thread.
+//
+// Besides the protocol it keeps an outbox of every handed-over record until an upload of it is
+// confirmed; what is left is sent again at each pass, at launch and after a failed upload
+// (pauses growing from 10 s to 5 min).
+
+#include "CKContainer.h"
+#include "CKServerChangeToken.h"
+#include "NMSyncOutbox.h"
+#include "NMSyncable.h"
+
+#include <QObject>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class NMPrivateDatabaseManager {
+public:
+    using Completion = std::function<void(const nm::CKResult &)>;
+    using Request = std::pair<std::vector<nm::CKRecord>, std::vector<nm::CKRecordID>>;
+
+    static constexpr int kChunkRecords = 300;
+    static constexpr int kRequestItems = 400;
+
+    NMPrivateDatabaseManager(std::vector<std::unique_ptr<NMSyncable>> objects, std::shared_ptr<nm::CKContainer> container,
+                             const QString &outboxPath);
+    ~NMPrivateDatabaseManager();
+
+    nm::CKContainer &container() { return *container_; }
+    const std::vector<std::unique_ptr<NMSyncable>> &syncObjects() const { return objects_; }
+    NMSyncOutbox &outbox() { return outbox_; }
+
+    void setSyncToCloudCompletion(Completion completion);
+    Completion syncToCloudCompletion() const;
+
+    // Zones, subscription and fetches.
+    void createCustomZonesIfAllowed();
+    void createDatabaseSubscriptionIfHaveNot();
+    void fetchChangesInDatabaseWithCallback(Completion callback);
+    void startObservingRemoteChanges();
+    std::vector<nm::CKRecordZoneID> zoneIds() const;
+    std::optional<nm::CKServerChangeToken> databaseChangeToken() const;
+    void setDatabaseChangeToken(const std::optional<nm::CKServerChangeToken> &token);
+    bool subscriptionIsLocallyCached() const;
+    void setSubscriptionIsLocallyCached(bool cached);
+
+    // Uploads.
+    void prepare();
+    void registerLocalDatabase();
+    void syncRecordsToCloudKit(const std::vector<nm::CKRecord> &records, const std::vector<nm::CKRecordID> &ids,
+                               Completion completion);
+    void resumeLongLivedOperationIfPossible();
+    // Every object of every class to the upload; done runs once on the GUI thread after every
+    // request of it ended, with the first error or none.
+    void pushAll(Completion done);
+    // What the outbox still holds, sent again.
+    void resendOutbox();
+    void startObservingTermination();
+    // Removes for good the objects marked deleted, except in a class whose deletions still wait
+    // in the outbox.
+    void cleanUp();
+
+    // Requests of at most 300 records, deletions filling each up to 400 items, the rest of the
+    // deletions in requests of 400.
+    static std::vector<Request> chunk(const std::vector<nm::CKRecord> &records, const std::vector<nm::CKRecordID> &ids);
+
+    struct Group; // internal
+
+private:
+    void fetchZones(const Completion &callback);
+    void fetchCategories(const Completion &callback);
+    std::shared_ptr<nm::CKOperation> zoneFetch(const std::vector<nm::CKRecordZoneID> &zones, const Completion &callback,
+                                                bool categories);
+    void upload(Request request, Completion completion, std::shared_ptr<Group> group);
+    void report(const Completion &completion, const nm::CKResult &error, const std::shared_ptr<Group> &group);
+    void recoverZones();
+    void scheduleResend();
+    NMSyncable *objectForRecordType(const QString &type) const;
+    NMSyncable *objectForZone(const QString &zoneName) const;
+
+    std::vector<std::unique_ptr<NMSyncable>> objects_;
+    std::shared_ptr<nm::CKContainer> container_;
+    NMSyncOutbox outbox_;
+    mutable std::mutex mutex_;
+    Completion completion_;
+    std::atomic<bool> recreatingZones_{false};
+    std::atomic<int> resendDelay_{0};
+    std::atomic<bool> resendScheduled_{false};
+    std::unique_ptr<QObject> observerOwner_;
+    std::shared_ptr<std::atomic<bool>> alive_;
+};

@@ -1,0 +1,229 @@
+#include "NMSyncEngine.h"
+
+#include "Folders.h"
+#include "Glossmer.h"
+#include "NMAccountModel.h"
+#include "NMCacheManager.h"
+#include "NMCategoryModel.h"
+#include "NMCategoryOrderModel.h"
+#include "NMGobalModel.h"
+#include "NMNummoModel.h"
+#include "NMSingleRecordModel.h"
+#include "NMToast.h"
+#include "NMUserDefaults.h"
+#include "NotificationCenter.h"
+#include "SerialQueue.h"
+#include "UserDefaults.h"
+#include "ViewControllerExtensions.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace nm;
+
+NMSyncEngine &NMSyncEngine::shareInstance()
+{
+    static NMSyncEngine engine;
+    return engine;
+}
+
+std::vector<std::unique_ptr<NMSyncable>> NMSyncEngine::makeSyncObjects()
+{
+    std::vector<std::unique_ptr<NMSyncable>> objects;
+    objects.push_back(NMSyncable::forClass<NMCategoryOrderModel>());
+    objects.push_back(NMSyncable::forClass<NMSingleRecordModel>());
+    objects.push_back(NMSyncable::forClass<NMNummoModel>());
+    objects.push_back(NMSyncable::forClass<NMCategoryModel>());
+    objects.push_back(NMSyncable::forClass<NMAccountModel>());
+    // The budget class joins as the sixth and last object once the model has it.
+    return objects;
+}
+
+void NMSyncEngine::start() { shareInstance().setupWithObjects(makeSyncObjects(), true); }
+
+void NMSyncEngine::setContainer(std::shared_ptr<CKContainer> container) { container_ = std::move(container); }
+void NMSyncEngine::setOutboxPath(const QString &path) { outboxPath_ = path; }
+void NMSyncEngine::setAlertPresenter(std::function<void(const QString &)> presenter) { alertPresenter_ = std::move(presenter); }
+
+void NMSyncEngine::resetForTesting()
+{
+    if (manager_)
+        manager_->container().waitUntilIdle();
+    manager_.reset();
+    container_.reset();
+    outboxPath_.clear();
+    alertPresenter_ = nullptr;
+    std::lock_guard lock(mutex_);
+    latestUpdateDate_ = QDateTime();
+}
+
+void NMSyncEngine::setupWithObjects(std::vector<std::unique_ptr<NMSyncable>> objects, bool)
+{
+    if (manager_)
+        return; // only the first start of a process counts
+    if (!container_)
+        container_ = CKContainer::defaultContainer();
+    const QString outbox = outboxPath_.isEmpty() ? Folders::documents() + QStringLiteral("/NMSyncOutbox.sqlite") : outboxPath_;
+    manager_ = std::make_unique<NMPrivateDatabaseManager>(std::move(objects), container_, outbox);
+    setup();
+}
+
+QDateTime NMSyncEngine::latestUpdateDate() const
+{
+    std::lock_guard lock(mutex_);
+    return latestUpdateDate_.isValid() ? latestUpdateDate_
+                                       : UserDefaults::standardUserDefaults().dateForKey(kNMLatestUpdateDateKey);
+}
+
+void NMSyncEngine::setLatestUpdateDate(const QDateTime &date)
+{
+    {
+        std::lock_guard lock(mutex_);
+        latestUpdateDate_ = date;
+    }
+    NMUserDefaults::nm_saveObject(date, kNMLatestUpdateDateKey);
+}
+
+bool NMSyncEngine::cloudReachable() const
+{
+    // Only the configured cloud is asked; no outside host is contacted.
+    if (!container_->isSignedIn())
+        return false;
+    const QString place = container_->description();
+    if (place.startsWith(QLatin1Char('/'))) {
+        QFileInfo info(place);
+        QFileInfo parent(info.absolutePath());
+        return info.exists() ? info.isDir() && info.isWritable() : parent.isDir() && parent.isWritable();
+    }
+    return true;
+}
+
+void NMSyncEngine::alertCompletion(const CKResult &error)
+{
+    if (error && error->code() != 6 && error->code() != 7) {
+        const QString message = error->localizedDescription();
+        QTimer::singleShot(1000, qApp, [this, message] {
+            if (alertPresenter_) {
+                alertPresenter_(message);
+                return;
+            }
+            QWidget *parent = nullptr;
+            if (ViewController *current = currentViewController())
+                parent = current->view();
+            auto *box = new QMessageBox(QMessageBox::NoIcon, NMLocalizedString(QStringLiteral("error")), message,
+                                        QMessageBox::NoButton, parent);
+            box->addButton(NMLocalizedString(QStringLiteral("confirm")), QMessageBox::RejectRole);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        });
+        return;
+    }
+    setLatestUpdateDate(QDateTime::currentDateTime());
+}
+
+void NMSyncEngine::setup()
+{
+    manager_->prepare();
+    manager_->setSyncToCloudCompletion([this](const CKResult &error) { alertCompletion(error); });
+
+    runOnMainThreadSync([this] {
+        if (!cloudReachable())
+            return;
+        NotificationCenter::defaultCenter().post(kNMSyncEngineWillStartNotification);
+        if (!UserDefaults::standardUserDefaults().hasKey(kNMCategorySyncedKey)) {
+            QWidget *window = QApplication::activeWindow();
+            if (!window)
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w->isVisible()) {
+                        window = w;
+                        break;
+                    }
+            if (window)
+                NMToast::setShowContainer(window);
+            NMToast::showLoadingWithInfo(NMLocalizedString(QStringLiteral("icloud_asyncing")));
+            NMGobalModel::sharedInstance().setIsFirstSyncing(true);
+        }
+    });
+
+    container_->accountStatus([this](CKAccountStatus status, const CKResult &) {
+        if (status != CKAccountStatus::Available) {
+            NMUserDefaults::nm_saveObject(1, kNMHasPushLocalToICloudKey);
+            runOnMainThread([] {
+                NMToast::dismissLoading();
+                NMToast::clearContainer();
+            });
+            return;
+        }
+        // Another cloud user than the stored one: the tokens and flags are that user's, so the
+        // next pass is a first sync again; the local book stays.
+        container_->fetchUserRecordID([this](const CKRecordID &user, const CKResult &error) {
+            if (!error && !user.isEmpty()) {
+                auto &defaults = UserDefaults::standardUserDefaults();
+                const QString stored = defaults.stringForKey(kNMCloudUserRecordNameKey);
+                if (!stored.isEmpty() && stored != user.recordName()) {
+                    for (const auto &object : manager_->syncObjects())
+                        object->setZoneChangesToken(std::nullopt);
+                    NMSyncable::setIsCustomZoneCreated(false);
+                    manager_->setDatabaseChangeToken(std::nullopt);
+                    manager_->setSubscriptionIsLocallyCached(false);
+                    defaults.removeObjectForKey(kNMCategorySyncedKey);
+                }
+                NMUserDefaults::nm_saveObject(user.recordName(), kNMCloudUserRecordNameKey);
+            }
+            accountAvailable();
+        });
+    });
+}
+
+void NMSyncEngine::accountAvailable()
+{
+    NMCacheManager::sharedInstance().setProgressing(true);
+    manager_->registerLocalDatabase();
+    manager_->createCustomZonesIfAllowed();
+    manager_->fetchChangesInDatabaseWithCallback([this](const CKResult &error) { passEnded(error); });
+    manager_->resumeLongLivedOperationIfPossible();
+    manager_->resendOutbox();
+    manager_->startObservingRemoteChanges();
+    runOnMainThread([this] { manager_->startObservingTermination(); });
+    manager_->createDatabaseSubscriptionIfHaveNot();
+}
+
+void NMSyncEngine::passEnded(const CKResult &error)
+{
+    NMCacheManager::sharedInstance().setProgressing(false);
+    if (!error) {
+        setLatestUpdateDate(QDateTime::currentDateTime());
+        manager_->resendOutbox();
+    }
+    const bool ok = !error;
+    runOnMainThread([ok] {
+        NotificationCenter::defaultCenter().post(kNMSyncEngineDidEndNotification);
+        NMToast::dismissLoading();
+        NMToast::clearContainer();
+        if (!ok || UserDefaults::standardUserDefaults().hasKey(kNMCategorySyncedKey))
+            return;
+        NotificationCenter::defaultCenter().post(kNMSyncEngineFirstDidEndNotification);
+        NMToast::toastSuccessInfo(NMLocalizedString(QStringLiteral("icloud_sync_completed")));
+        NMUserDefaults::nm_saveObject(QStringLiteral("true"), kNMCategorySyncedKey);
+        NMGobalModel::sharedInstance().setIsFirstSyncing(false);
+    });
+}
+
+void NMSyncEngine::pushAllWithCompletion(Completion completion)
+{
+    if (!manager_)
+        return;
+    // Later uploads of the last class no longer raise the engine's alert.
+    manager_->setSyncToCloudCompletion(nullptr);
+    manager_->pushAll(std::move(completion));
+}
+
+void NMSyncEngine::cleanUp()
+{
+    if (manager_)
+        manager_->cleanUp();
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The front of the live sync: once per process it registers the synced classes, checks the
+// cloud account and drives NMPrivateDatabaseManager through its start sequence; it owns what
+// the user sees of a pass (the blocking first-sync toast, the end notifications, the success
+// toast, the alert after a failed upload) and the date of the last successful sync.
+
+#include "CKContainer.h"
+#include "NMPrivateDatabaseManager.h"
+
+#include <QDateTime>
+#include <functional>
+#include <memory>
+
+inline const QString kNMSyncEngineWillStartNotification = QStringLiteral("com.nummo.notifications.icloud.engine.willstart");
+inline const QString kNMSyncEngineDidEndNotification = QStringLiteral("com.nummo.notifications.icloud.engine.didend");
+inline const QString kNMSyncEngineFirstDidEndNotification =
+    QStringLiteral("com.nummo.notifications.icloud.first.engine.didend");
+inline const QString kNMCategorySyncedKey = QStringLiteral("nm_is_category_synced");
+inline const QString kNMHasPushLocalToICloudKey = QStringLiteral("kHasPushLocalToICloudKey");
+inline const QString kNMLatestUpdateDateKey = QStringLiteral("ilcoudlatestUpdateDate");
+// The cloud user the stored tokens belong to.
+inline const QString kNMCloudUserRecordNameKey = QStringLiteral("nm_cloud_user_record_name");
+
+class NMSyncEngine {
+public:
+    using Completion = NMPrivateDatabaseManager::Completion;
+
+    static NMSyncEngine &shareInstance();
+    // The six sync objects, in order, to setupWithObjects().
+    static void start();
+    static std::vector<std::unique_ptr<NMSyncable>> makeSyncObjects();
+
+    void setupWithObjects(std::vector<std::unique_ptr<NMSyncable>> objects, bool canAutoSync);
+    NMPrivateDatabaseManager *databaseManager() const { return manager_.get(); }
+
+    QDateTime latestUpdateDate() const;
+    void setLatestUpdateDate(const QDateTime &date);
+    // Every object of every class to the cloud; completion runs once on the GUI thread, with the
+    // first error or none. Nothing happens before start().
+    void pushAllWithCompletion(Completion completion);
+    void cleanUp();
+
+    // Replaceable parts (tests): the container (the app's by default), where the outbox lives,
+    // the alert after a failed upload.
+    void setContainer(std::shared_ptr<nm::CKContainer> container);
+    void setOutboxPath(const QString &path);
+    void setAlertPresenter(std::function<void(const QString &message)> presenter);
+    // Drops the manager, so that start() runs again (tests only).
+    void resetForTesting();
+
+private:
+    NMSyncEngine() = default;
+    void setup();
+    void accountAvailable();
+    void passEnded(const nm::CKResult &error);
+    void alertCompletion(const nm::CKResult &error);
+    bool cloudReachable() const;
+
+    std::unique_ptr<NMPrivateDatabaseManager> manager_;
+    std::shared_ptr<nm::CKContainer> container_;
+    QString outboxPath_;
+    std::function<void(const QString &)> alertPresenter_;
+    mutable std::mutex mutex_;
+    QDateTime latestUpdateDate_;
+};
