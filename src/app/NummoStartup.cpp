@@ -3,16 +3,22 @@
 #include "Database.h"
 #include "NMBackgroundWorker.h"
 #include "NMCashierReceiptView.h"
+#include "NMFingerprintLock.h"
 #include "NMHomeViewController.h"
 #include "NMKeepAccountsController.h"
 #include "NMRecordStore.h"
+#include "NMSettingController.h"
 #include "NMWidgetDataWriter.h"
 
 #include <QCoreApplication>
 
 namespace nm {
 
-void registerFeatureScreens() { NMKeepAccountsController::registerScreen(); }
+void registerFeatureScreens()
+{
+    NMKeepAccountsController::registerScreen();
+    NMSettingController::registerScreen();
+}
 
 std::unique_ptr<AppDelegate> makeAppDelegate()
 {
@@ -24,6 +30,8 @@ std::unique_ptr<AppDelegate> makeAppDelegate()
         if (auto *home = qobject_cast<NMHomeViewController *>(root); home && !NMCashierReceiptView::isAnimating())
             home->presentCalculatorIfNeeded();
     };
+    hooks.presentVerification = [] { NMFingerprintLock::presentVerification(); };
+    hooks.presentVerificationIfNeed = [] { NMFingerprintLock::presentVerificationIfNeed(); };
     return std::make_unique<AppDelegate>(std::move(hooks));
 }
 
@@ -31,6 +39,7 @@ void closeApp(std::unique_ptr<AppDelegate> &delegate)
 {
     NMWidgetDataWriter::shared().waitForWrites();
     delegate.reset();
+    NMFingerprintLock::reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     NMRecordStore::sharedInstance().reset();
     NMBackgroundWorker::sharedInstance().start([] { db::Database::closeThreadDatabases(); });
