@@ -5,9 +5,11 @@
 #include "NMCacheManager.h"
 #include "NMCashierReceiptView.h"
 #include "NMFlowDetailController.h"
+#include "NMFingerprintLock.h"
 #include "NMHomeViewController.h"
 #include "NMKeepAccountsController.h"
 #include "NMRecordStore.h"
+#include "NMSettingController.h"
 #include "NMWidgetDataWriter.h"
 #include "SoundEffectManager.h"
 #include "UserDefaults.h"
@@ -27,6 +29,7 @@ void registerFeatureScreens()
     nm_setFullContentPopoverPresenter([](Label *label, const QPoint &anchor, QWidget *window) {
         RWPopoverView::showPopoverAtPoint(QPointF(anchor), window, label->text(), nullptr);
     });
+    NMSettingController::registerScreen();
 }
 
 std::unique_ptr<AppDelegate> makeAppDelegate()
@@ -39,6 +42,8 @@ std::unique_ptr<AppDelegate> makeAppDelegate()
         if (auto *home = qobject_cast<NMHomeViewController *>(root); home && !NMCashierReceiptView::isAnimating())
             home->presentCalculatorIfNeeded();
     };
+    hooks.presentVerification = [] { NMFingerprintLock::presentVerification(); };
+    hooks.presentVerificationIfNeed = [] { NMFingerprintLock::presentVerificationIfNeed(); };
     return std::make_unique<AppDelegate>(std::move(hooks));
 }
 
@@ -46,6 +51,7 @@ void closeApp(std::unique_ptr<AppDelegate> &delegate)
 {
     NMWidgetDataWriter::shared().waitForWrites();
     delegate.reset();
+    NMFingerprintLock::reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     NMRecordStore::sharedInstance().reset();
     NMBackgroundWorker::sharedInstance().start([] { db::Database::closeThreadDatabases(); });

@@ -20,9 +20,34 @@ bool switchValue(const char *key)
     return value.isValid() ? value.toBool() : true; // never set reads as on
 }
 
+// The keychain kind that holds the passcode is noted (it is no secret), so that an item in the
+// Secret Service is never looked for in the file when the session bus is missing.
+const QString kPasscodeBackendKey = QStringLiteral("nm_UserDefaultPasscodeBackendKey");
+
+std::shared_ptr<nm::SecretStore> passcodeSecretStore()
+{
+    return nm::Keychain::forBackend(standard().stringForKey(kPasscodeBackendKey));
+}
+
 nm::PasscodeStore passcodeStore()
 {
-    return nm::PasscodeStore(nm::Keychain::shared());
+    return nm::PasscodeStore(passcodeSecretStore());
+}
+
+// Stores (or, for an empty text, removes) the passcode and keeps the note of its keychain.
+bool writePasscode(const QString &passcode)
+{
+    auto secret = passcodeSecretStore();
+    nm::PasscodeStore store(secret);
+    const bool ok = passcode.isEmpty() ? store.remove() : store.setPasscode(passcode);
+    if (!ok)
+        return false;
+    if (passcode.isEmpty())
+        standard().removeObjectForKey(kPasscodeBackendKey);
+    else
+        standard().setObject(nm::Keychain::backendName(secret.get()), kPasscodeBackendKey);
+    standard().synchronize();
+    return true;
 }
 
 // Serialises the legacy move, so that two first reads do not both run it.
@@ -96,7 +121,7 @@ bool NMUserDefaults::migrateLegacyPasscode()
     if (!standard().hasKey(key))
         return true;
     const QString legacy = standard().stringForKey(key);
-    if (!legacy.isEmpty() && !passcodeStore().setPasscode(legacy))
+    if (!legacy.isEmpty() && !writePasscode(legacy))
         return false; // kept for the next start
     standard().removeObjectForKey(key);
     standard().synchronize();
@@ -150,8 +175,7 @@ NMUserDefaults::PasscodeCheck NMUserDefaults::verifyPasscode(const QString &pass
 bool NMUserDefaults::setPasscode(const QString &passcode)
 {
     std::lock_guard lock(passcodeMutex());
-    auto store = passcodeStore();
-    const bool ok = passcode.isEmpty() ? store.remove() : store.setPasscode(passcode);
+    const bool ok = writePasscode(passcode);
     if (ok && standard().hasKey(QString::fromLatin1(kLegacyPasscode))) {
         // A new choice replaces whatever an earlier version left behind.
         standard().removeObjectForKey(QString::fromLatin1(kLegacyPasscode));

@@ -5,8 +5,27 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
+#include <chrono>
 
 namespace nm {
+
+namespace {
+std::function<qint64()> &clockOverride()
+{
+    static std::function<qint64()> clock;
+    return clock;
+}
+} // namespace
+
+void AppLifecycle::setMonotonicClockForTesting(std::function<qint64()> clock) { clockOverride() = std::move(clock); }
+
+qint64 AppLifecycle::monotonicMilliseconds()
+{
+    if (clockOverride())
+        return clockOverride()();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 AppLifecycle &AppLifecycle::shared()
 {
@@ -82,13 +101,14 @@ void AppLifecycle::step(State next)
         emit willResignActive();
         center.post(kWillResignActiveNotification);
     } else if (previous == State::Inactive && next == State::Background) {
-        backgroundClock_.start();
+        backgroundStart_ = monotonicMilliseconds();
         state_ = next;
         emit didEnterBackground();
         center.post(kDidEnterBackgroundNotification);
         return;
     } else if (previous == State::Background && next == State::Inactive) {
-        lastBackgroundSeconds_ = backgroundClock_.isValid() ? backgroundClock_.elapsed() / 1000.0 : -1;
+        lastBackgroundSeconds_ = backgroundStart_ >= 0 ? (monotonicMilliseconds() - backgroundStart_) / 1000.0 : -1;
+        returnedFromBackground_ = true;
         emit willEnterForeground();
         center.post(kWillEnterForegroundNotification);
     }

@@ -7,7 +7,7 @@
 //   "UIApplicationWillTerminateNotification".
 // Time spent in the background is measured with a monotonic clock.
 
-#include <QElapsedTimer>
+#include <functional>
 #include <QObject>
 #include <QPointer>
 
@@ -34,6 +34,12 @@ public:
 
     // Seconds spent in the background before the last return to the foreground; -1 if none.
     double lastBackgroundDuration() const { return lastBackgroundSeconds_; }
+    // Whether the app has come back from the background at least once.
+    bool hasReturnedFromBackground() const { return returnedFromBackground_; }
+
+    // The monotonic clock, in milliseconds (tests replace it; an empty function restores it).
+    static void setMonotonicClockForTesting(std::function<qint64()> clock);
+    static qint64 monotonicMilliseconds();
 
     // Moves to a state, passing through the steps in between (also used by tests).
     void moveTo(State target);
@@ -57,8 +63,9 @@ private:
     QPointer<QWidget> window_;
     State state_ = State::Inactive;
     bool terminated_ = false;
-    QElapsedTimer backgroundClock_;
+    qint64 backgroundStart_ = -1;
     double lastBackgroundSeconds_ = -1;
+    bool returnedFromBackground_ = false;
 };
 
 } // namespace nm

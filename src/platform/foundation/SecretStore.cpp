@@ -245,6 +245,47 @@ std::shared_ptr<SecretStore> shared()
     return std::make_shared<FileSecretStore>(Folders::documents() + QStringLiteral("/Keychain.dat"));
 }
 
+namespace {
+class UnavailableSecretStore : public SecretStore {
+public:
+    ReadResult read(const QString &, const QString &) override { return {Status::Error, {}}; }
+    Status write(const QString &, const QString &, const QByteArray &) override { return Status::Error; }
+    Status remove(const QString &, const QString &) override { return Status::Error; }
+};
+} // namespace
+
+QString backendName(const SecretStore *store)
+{
+#ifdef NM_HAVE_QTKEYCHAIN
+    if (dynamic_cast<const QtKeychainSecretStore *>(store))
+        return QStringLiteral("secret-service");
+#endif
+    if (dynamic_cast<const FileSecretStore *>(store))
+        return QStringLiteral("file");
+    if (dynamic_cast<const MemorySecretStore *>(store))
+        return QStringLiteral("memory");
+    return QStringLiteral("other");
+}
+
+std::shared_ptr<SecretStore> forBackend(const QString &kind)
+{
+    if (kind.isEmpty())
+        return shared();
+    {
+        std::lock_guard lock(sharedMutex());
+        if (overrideStore())
+            return backendName(overrideStore().get()) == kind ? overrideStore()
+                                                              : std::make_shared<UnavailableSecretStore>();
+    }
+    if (kind == QLatin1String("file"))
+        return std::make_shared<FileSecretStore>(Folders::documents() + QStringLiteral("/Keychain.dat"));
+#ifdef NM_HAVE_QTKEYCHAIN
+    if (kind == QLatin1String("secret-service") && secretServiceAvailable())
+        return std::make_shared<QtKeychainSecretStore>();
+#endif
+    return std::make_shared<UnavailableSecretStore>();
+}
+
 void setSharedForTesting(std::shared_ptr<SecretStore> store)
 {
     std::lock_guard lock(sharedMutex());

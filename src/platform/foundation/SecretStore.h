@@ -82,6 +82,12 @@ std::shared_ptr<SecretStore> shared();
 // Replaces the shared store (tests); null restores the automatic choice.
 void setSharedForTesting(std::shared_ptr<SecretStore> store);
 bool secretServiceAvailable();
+// The kind of a store: "secret-service", "file", "memory" or "other".
+QString backendName(const SecretStore *store);
+// The store of a kind noted earlier: the Secret Service one when the bus offers it (else a store
+// that fails every call, so its item never reads as absent), the file, or the replaced store
+// of tests; an empty kind gives shared().
+std::shared_ptr<SecretStore> forBackend(const QString &kind);
 } // namespace Keychain
 
 } // namespace nm

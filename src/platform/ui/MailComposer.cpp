@@ -1,0 +1,68 @@
+#include "MailComposer.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace nm {
+
+namespace {
+std::unique_ptr<MailComposer> &slot()
+{
+    static std::unique_ptr<MailComposer> composer;
+    return composer;
+}
+} // namespace
+
+MailComposer &MailComposer::shared()
+{
+    if (!slot())
+        slot() = std::make_unique<XdgEmailComposer>();
+    return *slot();
+}
+
+void MailComposer::setShared(std::unique_ptr<MailComposer> composer) { slot() = std::move(composer); }
+
+QString MailComposer::mailtoUrl(const Mail &mail)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(mail.recipients.join(QLatin1Char(',')));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("subject"), QString::fromLatin1(QUrl::toPercentEncoding(mail.subject)));
+    query.addQueryItem(QStringLiteral("body"), QString::fromLatin1(QUrl::toPercentEncoding(mail.body)));
+    url.setQuery(query);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+bool XdgEmailComposer::canSendMail() const
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty();
+}
+
+QStringList XdgEmailComposer::arguments(const Mail &mail)
+{
+    QStringList args{QStringLiteral("--utf8")};
+    if (!mail.subject.isEmpty())
+        args << QStringLiteral("--subject") << mail.subject;
+    if (!mail.body.isEmpty())
+        args << QStringLiteral("--body") << mail.body;
+    if (!mail.attachmentPath.isEmpty())
+        args << QStringLiteral("--attach") << mail.attachmentPath;
+    // Addresses come last; one that could be read as an option is left out.
+    for (const QString &to : mail.recipients)
+        if (!to.isEmpty() && !to.startsWith(QLatin1Char('-')))
+            args << to;
+    return args;
+}
+
+void XdgEmailComposer::compose(const Mail &mail, std::function<void(bool)> done)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+    const bool started = !program.isEmpty() && QProcess::startDetached(program, arguments(mail));
+    if (done)
+        done(started);
+}
+
+} // namespace nm

@@ -1,0 +1,86 @@
+#pragma once
+// The data and the row actions of the settings list: the sections of the "nm_setting"
+// resource (with "change_passcode" after the lock row while a passcode is set) and, for a row
+// key, the action it runs, decided by an ordered "contains" test of the key.
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+
+namespace nm {
+
+class NMSwitch;
+class ViewController;
+
+class NMSettingProxy : public QObject {
+    Q_OBJECT
+public:
+    enum class Target {
+        None,
+        ICloud,
+        Switch,
+        Currency,
+        Theme,
+        Category,
+        IconPicker,
+        Appearance,
+        ChangePasscode,
+        WeekStartsOn,
+        Share,
+        Feedback,
+        Review,
+        Language,
+        EraseDevice,
+        ExportCSV,
+        EraseICloud,
+        UpdateICloud,
+        Help,
+        About,
+    };
+
+    explicit NMSettingProxy(QObject *parent = nullptr);
+
+    // The sections as loaded from the resource (once per process).
+    static const QVariantList &loadedSections();
+    // The sections to show now.
+    QVariantList dataList() const;
+    int numberOfSections() const { return int(dataList().size()); }
+    int numberOfRows(int section) const;
+    QVariantMap row(int section, int row) const;
+
+    static Target targetForKey(const QString &key);
+    // Whether a row's action can run in this build (rows whose screens are not there yet are
+    // shown inert).
+    static bool isAvailable(const QString &key);
+
+    // A tap on a row: the peek haptic, then the row's action.
+    void didSelectRow(int section, int row);
+    void runTarget(Target target);
+
+    // The handler of a switch row's key.
+    std::function<void(NMSwitch *)> switchHandlerForKey(const QString &key);
+
+    // The screen the actions open screens from (the settings screen).
+    void setHost(ViewController *host) { host_ = host; }
+
+    // Row actions.
+    void sendFeedbackEmail();
+    void openAppOnAppStore();
+    void share();
+    void openHelp();
+    void exportCSVAndSend();
+    static QString exportMailBody();
+    static QString reviewUrl();
+    static QString helpUrl();
+    static QString feedbackSubject();
+    static QString feedbackBody();
+
+private:
+    void popup(ViewController *content, double height);
+    void push(ViewController *screen);
+    QPointer<ViewController> host_;
+};
+
+} // namespace nm

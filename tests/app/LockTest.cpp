@@ -1,0 +1,244 @@
+// The lock in the running app: a passcode set on its screen locks the next start before any
+// record is painted; the stay in the background is judged on the monotonic clock; the digits
+// never reach a file.
+
+#include "AppTestSupport.h"
+
+#include "BiometricAuthenticator.h"
+#include "NMCategoryModel.h"
+#include "NMDateUtil.h"
+#include "NMFingerprintLock.h"
+#include "NMHomeFlowCell.h"
+#include "NMPwdChangeController.h"
+#include "NMPwdSettingController.h"
+#include "NMPwdVerificationController.h"
+#include "NMPasswordKeyboard.h"
+#include "NMRecordStore.h"
+#include "NMSingleRecordModel.h"
+#include "NMUserDefaults.h"
+#include "NavigationController.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QTest>
+#include <QThreadPool>
+
+using namespace nm;
+using apptest::AppTest;
+
+namespace {
+
+// Notes the order in which widgets are first painted.
+class PaintRecorder : public QObject {
+public:
+    PaintRecorder() { qApp->installEventFilter(this); }
+    ~PaintRecorder() override { qApp->removeEventFilter(this); }
+    std::vector<QString> order;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto *w = qobject_cast<QWidget *>(watched);
+            for (QWidget *p = w; p; p = p->parentWidget()) {
+                if (qobject_cast<NMHomeFlowCell *>(p)) {
+                    order.push_back(QStringLiteral("record"));
+                    break;
+                }
+                if (p->objectName() == QLatin1String("NMPasswordKeyboard") || p->objectName() == QLatin1String("forgetButton")) {
+                    order.push_back(QStringLiteral("lock"));
+                    break;
+                }
+            }
+        }
+        return false;
+    }
+};
+
+class LockTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        auto fake = std::make_unique<FakeBiometricAuthenticator>();
+        reader = fake.get();
+        BiometricAuthenticator::setShared(std::move(fake));
+    }
+    void TearDown() override
+    {
+        AppTest::TearDown();
+        AppLifecycle::setMonotonicClockForTesting({});
+        BiometricAuthenticator::setShared(nullptr);
+    }
+    static void idle()
+    {
+        for (int i = 0; i < 2; ++i) {
+            QCoreApplication::processEvents();
+            QThreadPool::globalInstance()->waitForDone(30000);
+            QCoreApplication::processEvents();
+        }
+    }
+    void settle(double seconds = 2.0)
+    {
+        for (double t = 0; t < seconds; t += 0.25) {
+            idle();
+            step(0.25);
+        }
+        idle();
+    }
+    void tap(NMPasswordKeyboard *keyboard, const QString &digits)
+    {
+        for (const QChar c : digits) {
+            idle();
+            QTest::mouseClick(keyboard->items().at(NMPasswordKeyboard::numberStrings().indexOf(QString(c))), Qt::LeftButton);
+        }
+        settle(0.75);
+    }
+    NMPwdVerificationController *lockScreen() const
+    {
+        return qobject_cast<NMPwdVerificationController *>(currentViewController());
+    }
+    // Waits out the entrance of the lock screen, then enters digits.
+    void unlockWith(const QString &digits)
+    {
+        NMPwdVerificationController *screen = lockScreen();
+        ASSERT_NE(screen, nullptr);
+        for (int i = 0; i < 60 && !screen->isEntryShown(); ++i)
+            step(0.1);
+        settle(0.75);
+        tap(screen->keyboard(), digits);
+        settle(1.5);
+    }
+    FakeBiometricAuthenticator *reader = nullptr;
+};
+
+TEST_F(LockTest, APasscodeSetOnItsScreenLocksTheNextStartBeforeAnyRecordIsPainted)
+{
+    launch();
+    settle(3);
+    ASSERT_EQ(lockScreen(), nullptr);
+    auto food = NMCategoryModel::create(QStringLiteral("nm_tag_food"), NMCategoryModel::kWayCost, QStringLiteral("#e0861a"));
+    ASSERT_TRUE(food.saveOrUpdate());
+    NMSingleRecordModel record;
+    record.categoryModel = food;
+    record.categoryTitle = food.title;
+    record.number = QStringLiteral("12.5");
+    record.dayStr = NMDateUtil::nm_YMDStringWithDate(QDateTime::currentDateTime());
+    record.accountName = QStringLiteral("DEFAULT");
+    record.createdTime = QDateTime::currentDateTime();
+    NMRecordStore store;
+    ASSERT_TRUE(store.actionAddRecord(record));
+
+    auto *setting = new NMPwdSettingController;
+    nm_pushViewController(home(), setting, true);
+    settle();
+    ASSERT_EQ(currentViewController(), setting);
+    tap(setting->keyboard(), "482915");
+    tap(setting->keyboard(), "482915");
+    settle(3);
+    EXPECT_EQ(currentScreenName(), "NMHomeViewController");
+    EXPECT_EQ(NMUserDefaults::passcodeState(), NMUserDefaults::PasscodeState::Set);
+
+    quit();
+    relaunchState();
+    {
+        PaintRecorder paints;
+        launch();
+        ASSERT_NE(lockScreen(), nullptr);
+        settle(3);
+        ASSERT_FALSE(paints.order.empty());
+        EXPECT_EQ(paints.order.front(), "lock");
+        EXPECT_EQ(std::count(paints.order.begin(), paints.order.end(), QStringLiteral("record")), 0);
+        nmtest::renderToPng(delegate->window(), "lock_app_start");
+
+        unlockWith("000000");
+        ASSERT_NE(lockScreen(), nullptr);
+        EXPECT_EQ(std::count(paints.order.begin(), paints.order.end(), QStringLiteral("record")), 0);
+        unlockWith("482915");
+        settle(3);
+        EXPECT_EQ(lockScreen(), nullptr);
+        EXPECT_EQ(currentScreenName(), "NMHomeViewController");
+        nmtest::renderToPng(delegate->window(), "lock_app_unlocked");
+    }
+}
+
+TEST_F(LockTest, TheDigitsNeverReachAFile)
+{
+    launch();
+    settle(3);
+    auto *setting = new NMPwdSettingController;
+    nm_pushViewController(home(), setting, true);
+    settle();
+    tap(setting->keyboard(), "482915");
+    tap(setting->keyboard(), "482915");
+    settle(3);
+    auto *change = new NMPwdChangeController;
+    nm_pushViewController(home(), change, true);
+    settle();
+    tap(change->keyboard(), "482915");
+    tap(change->keyboard(), "135790");
+    tap(change->keyboard(), "135790");
+    settle(3);
+    EXPECT_EQ(NMUserDefaults::verifyPasscode("135790"), NMUserDefaults::PasscodeCheck::Match);
+    quit();
+
+    int files = 0;
+    QDirIterator it(nmtest::testRoot(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.contains(QLatin1String("/test-output/")))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        ++files;
+        const QByteArray bytes = file.readAll();
+        for (const QString &digits : {QStringLiteral("482915"), QStringLiteral("135790")}) {
+            const QByteArray utf16(reinterpret_cast<const char *>(digits.utf16()), digits.size() * 2);
+            EXPECT_FALSE(bytes.contains(digits.toUtf8())) << path.toStdString();
+            EXPECT_FALSE(bytes.contains(utf16)) << path.toStdString();
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
+TEST_F(LockTest, TheStayInTheBackgroundIsJudgedOnTheMonotonicClock)
+{
+    qint64 now = 1000000;
+    AppLifecycle::setMonotonicClockForTesting([&now] { return now; });
+    ASSERT_TRUE(NMUserDefaults::setPasscode("482915"));
+    launch();
+    unlockWith("482915");
+    ASSERT_EQ(lockScreen(), nullptr);
+    auto &life = AppLifecycle::shared();
+    life.moveTo(AppLifecycle::State::Active);
+
+    struct Case {
+        const char *name;
+        qint64 away;       // ms on the monotonic clock
+        bool background;   // minimised (else only the focus was lost)
+        bool wallClockBack; // the wall clock was set back an hour meanwhile
+        bool locks;
+    } cases[] = {
+        {"4.9 s", 4900, true, false, false},
+        {"5.0 s", 5000, true, false, true},
+        {"an hour", 3600000, true, false, true},
+        {"wall clock set back", 5000, true, true, true},
+        {"focus lost only", 60000, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        life.moveTo(c.background ? AppLifecycle::State::Background : AppLifecycle::State::Inactive);
+        now += c.away;
+        if (c.wallClockBack)
+            NMCacheManager::sharedInstance().setLastDidEnterBackgroundTime(QDateTime::currentDateTime().addSecs(3600));
+        life.moveTo(AppLifecycle::State::Active);
+        settle(0.5);
+        EXPECT_EQ(lockScreen() != nullptr, c.locks);
+        if (c.locks)
+            unlockWith("482915");
+        EXPECT_EQ(lockScreen(), nullptr);
+    }
+}
+
+} // namespace

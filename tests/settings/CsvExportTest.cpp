@@ -1,0 +1,225 @@
+// The CSV export: the file byte for byte against a golden file, quoting and the formula guard,
+// an unwritable folder, one export at a time, and the mail hand-off.
+
+#include "LockTestSupport.h"
+
+#include "Database.h"
+#include "Glossmer.h"
+#include "MailComposer.h"
+#include "NMCSVCreator.h"
+#include "NMCacheManager.h"
+#include "NMCategoryModel.h"
+#include "NMDatabase.h"
+#include "NMNummoModel.h"
+#include "NMRecordStore.h"
+#include "NMSettingProxy.h"
+#include "NMSingleRecordModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace nm;
+
+namespace {
+
+class RecordingMail : public MailComposer {
+public:
+    bool available = true;
+    std::vector<Mail> mails;
+    bool canSendMail() const override { return available; }
+    void compose(const Mail &mail, std::function<void(bool)> done) override
+    {
+        mails.push_back(mail);
+        if (done)
+            done(true);
+    }
+};
+
+class CsvExportTest : public locktest::LockTest {
+protected:
+    void SetUp() override
+    {
+        LockTest::SetUp();
+        db::DbError error;
+        ASSERT_TRUE(NMDatabase::configureDefault(&error)) << error.message.toStdString();
+        database = db::Database::defaultDatabase();
+        ASSERT_TRUE(Glossmer::sharedInstance().setLanguage(Glossmer::availableLanguagesArray().at(0)));
+        auto mail = std::make_unique<RecordingMail>();
+        mailer = mail.get();
+        MailComposer::setShared(std::move(mail));
+        NMCSVCreator::setFolderForTesting(exports.path() + "/caches");
+    }
+    void TearDown() override
+    {
+        NMCSVCreator::setFolderForTesting({});
+        MailComposer::setShared(nullptr);
+        LockTest::TearDown();
+        NMRecordStore::sharedInstance().reset();
+        db::Database::closeThreadDatabases();
+    }
+    void addDay(const QString &day, bool deleted = false)
+    {
+        NMNummoModel model;
+        model.dayStr = day;
+        model.accountName = "DEFAULT";
+        model.createdTime = QDateTime(QDate::fromString(day, "yyyyMMdd"), QTime(12, 0));
+        model.deleted = deleted;
+        ASSERT_TRUE(database->write([&] { database->addOrUpdate(model); }));
+    }
+    void addRecord(const std::optional<NMCategoryModel> &category, const QString &number, bool positive,
+                   const QString &day, const QDateTime &created, const QString &remark = {},
+                   const QString &expression = {}, const QString &account = "DEFAULT", bool deleted = false)
+    {
+        NMSingleRecordModel r;
+        r.md5 = QString("%1").arg(++serial, 32, 16, QLatin1Char('0')).toUpper();
+        r.categoryModel = category;
+        r.categoryTitle = category ? category->title : QString();
+        r.number = number;
+        r.positive = positive;
+        r.dayStr = day;
+        r.createdTime = created;
+        r.remark = remark;
+        r.expression = expression;
+        r.accountName = account;
+        r.deleted = deleted;
+        ASSERT_TRUE(database->write([&] { database->addOrUpdate(r); }));
+    }
+    void fillFixtureBook()
+    {
+        auto food = NMCategoryModel::create("nm_tag_food", NMCategoryModel::kWayCost, "#e0861a");
+        auto salary = NMCategoryModel::create("Salary", NMCategoryModel::kWayEarn, "#03a64a");
+        ASSERT_TRUE(food.saveOrUpdate() && salary.saveOrUpdate());
+        const auto at = [](const char *day, int h, int m) {
+            return QDateTime(QDate::fromString(day, "yyyyMMdd"), QTime(h, m));
+        };
+        addDay("20260301");
+        addDay("20260302");
+        addDay("20260303");                    // live, no records
+        addDay("20260304", true);              // deleted day
+        addRecord(salary, "3000", true, "20260302", at("20260302", 9, 0), "March, pay", "1000+2000");
+        addRecord(food, "12.5", false, "20260302", at("20260302", 18, 30), "said \"hi\"\nthen left");
+        addRecord(food, "0", false, "20260302", at("20260302", 12, 0), "=SUM(A1)");
+        addRecord(std::nullopt, "7", false, "20260301", at("20260301", 8, 0), "no category");
+        addRecord(food, "4.20", false, "20260301", QDateTime(), "no time");
+        addRecord(food, "99", false, "20260301", at("20260301", 10, 0), "other account", {}, "Work");
+        addRecord(food, "55", false, "20260301", at("20260301", 11, 0), "deleted", {}, "DEFAULT", true);
+        addRecord(food, "1.5", false, "20260305", at("20260305", 7, 5), "+day without a day object");
+    }
+    QByteArray exportNow()
+    {
+        bool finished = false;
+        QString written;
+        EXPECT_TRUE(NMCSVCreator::exportBook([&](const QString &path, const QString &) {
+            finished = true;
+            written = path;
+        }));
+        nmtest::waitUntil([&] { return finished; }, 30000);
+        QFile file(written);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    db::Database *database = nullptr;
+    RecordingMail *mailer = nullptr;
+    QTemporaryDir exports;
+    int serial = 0;
+};
+
+TEST_F(CsvExportTest, TheFixtureBookExportsByteForByteToTheGoldenFile)
+{
+    fillFixtureBook();
+    const QByteArray bytes = exportNow();
+    const QString golden = QStringLiteral(NM_FIXTURES_DIR "/export_expected.csv");
+    if (qEnvironmentVariableIsSet("NM_WRITE_GOLDEN")) {
+        QFile out(golden);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    QFile expected(golden);
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bytes.toStdString(), expected.readAll().toStdString());
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+}
+
+TEST_F(CsvExportTest, FieldsAreQuotedAndGuardedAsTheirKindNeeds)
+{
+    struct Case {
+        const char *value;
+        bool text;
+        const char *field;
+    } cases[] = {
+        {"plain", true, "plain"},          {"a,b", true, "\"a,b\""},
+        {"say \"x\"", true, "\"say \"\"x\"\"\""}, {"two\nlines", true, "\"two\nlines\""},
+        {"cr\rhere", true, "\"cr\rhere\""}, {"=1+2", true, "'=1+2"},
+        {"+1", true, "'+1"},               {"-1", true, "'-1"},
+        {"@cmd", true, "'@cmd"},           {"\tx", true, "'\tx"},
+        {"-12.5", false, "-12.5"},         {"2026-03-02:18:30", false, "2026-03-02:18:30"},
+        {"", true, ""},                    {"=a,b", true, "\"'=a,b\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(NMCSVCreator::field(QString::fromUtf8(c.value), c.text), QString::fromUtf8(c.field));
+    }
+}
+
+TEST_F(CsvExportTest, AnEmptyBookWritesOneLineEndPerLiveDay)
+{
+    addDay("20260101");
+    addDay("20260102");
+    addDay("20260103", true);
+    EXPECT_EQ(exportNow(), QByteArray("\n\n"));
+}
+
+TEST_F(CsvExportTest, AnUnwritableFolderShowsAnErrorAndKeepsTheEarlierFile)
+{
+    fillFixtureBook();
+    const QString folder = exports.path() + "/caches";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString earlier = folder + "/" + NMCSVCreator::defaultFileName();
+    {
+        QFile f(earlier);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier");
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    NMSettingProxy proxy;
+    proxy.exportCSVAndSend();
+    nmtest::waitUntil([] { return !NMCSVCreator::isExporting(); }, 30000);
+    idle();
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(ProgressHud::shared().status(), NMLocalizedString("export_failed"));
+    EXPECT_TRUE(mailer->mails.empty());
+    QFile f(earlier);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("earlier"));
+}
+
+TEST_F(CsvExportTest, OneExportAtATimeAndItsMailByLanguage)
+{
+    fillFixtureBook();
+    const QStringList languages = Glossmer::availableLanguagesArray();
+    NMSettingProxy proxy;
+    proxy.exportCSVAndSend();
+    proxy.exportCSVAndSend(); // a second tap while the first runs does nothing
+    nmtest::waitUntil([] { return !NMCSVCreator::isExporting(); }, 30000);
+    idle();
+    ASSERT_EQ(mailer->mails.size(), 1u);
+    const MailComposer::Mail &mail = mailer->mails.front();
+    EXPECT_EQ(mail.subject, "Nummo(1.0.0)" + NMLocalizedString("backup"));
+    EXPECT_TRUE(mail.recipients.isEmpty());
+    EXPECT_TRUE(mail.attachmentPath.endsWith(NMCSVCreator::defaultFileName()));
+    EXPECT_TRUE(QFile::exists(mail.attachmentPath));
+    EXPECT_TRUE(mail.body.startsWith("Easy come and clear go\n\nIf the file"));
+
+    // The body follows the in-app language: both Chinese get the simplified text.
+    for (const QString &language : languages) {
+        SCOPED_TRACE(language.toStdString());
+        if (!Glossmer::sharedInstance().setLanguage(language))
+            continue;
+        const bool chinese = language == QStringLiteral("简体中文") || language == QStringLiteral("繁體中文");
+        EXPECT_EQ(NMSettingProxy::exportMailBody().contains("如果文件打开显示乱码"), chinese);
+    }
+    Glossmer::sharedInstance().setLanguage(languages.at(0));
+}
+
+} // namespace
