@@ -24,7 +24,7 @@ void runTestSteps(nm::AppDelegate *delegate, const QStringList &steps, int index
         std::fprintf(stderr, "nummo: step %s\n", qPrintable(step));
         std::fflush(stderr);
         if (step == QLatin1String("right")) {
-            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : delegate->window();
+            QWidget *target = delegate->window()->focusWidget() ? delegate->window()->focusWidget() : delegate->window();
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
             QApplication::sendEvent(target, &press);
