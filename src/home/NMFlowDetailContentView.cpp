@@ -217,7 +217,14 @@ QList<QAbstractButton *> NMFlowDetailContentView::smallButtons() const
     return list;
 }
 
-QList<QWidget *> NMFlowDetailContentView::headViews() const { return {icon_, number_, day_, tag_, time_}; }
+QList<QWidget *> NMFlowDetailContentView::headViews() const
+{
+    QList<QWidget *> views{icon_, number_, day_, tag_, time_};
+    for (QAbstractButton *b : small_)
+        if (b)
+            views.append(b);
+    return views;
+}
 
 // ---- Showing a record
 
@@ -462,9 +469,9 @@ void NMFlowDetailContentView::showTopMenu()
     const QStringList images{QStringLiteral("icon_delete"), QStringLiteral("icon_edit"), QStringLiteral("icon_cancel")};
     const QStringList names{QStringLiteral("detailSmallDelete"), QStringLiteral("detailSmallEdit"),
                             QStringLiteral("detailSmallCancel")};
-    topMenu_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     for (int i = 0; i < 3; ++i) {
-        QAbstractButton *small = createAButtonWithImageNamed(images[i], false, topMenu_);
+        // Over the bar rather than in it, so the bar itself lets drags through to the content.
+        QAbstractButton *small = createAButtonWithImageNamed(images[i], false, this);
         small->setObjectName(names[i]);
         QAbstractButton *large = large_[size_t(i)];
         // The small twin clicks the large one, so the screen's actions run unchanged.

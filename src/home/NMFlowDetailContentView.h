@@ -75,7 +75,7 @@ public:
     QWidget *blurView() const { return blur_; }
     QWidget *dimView() const { return dim_; }
     bool topMenuIsShowed() const { return topMenuIsShowed_; }
-    // The head views, back to front (icon, amount, day, tag, time).
+    // The head views, back to front (icon, amount, day, tag, time, then the small buttons).
     QList<QWidget *> headViews() const;
 
     void setDidTapImageHanlder(std::function<void(QWidget *)> handler) { didTapImageHanlder_ = std::move(handler); }
