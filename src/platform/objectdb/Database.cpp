@@ -1033,7 +1033,7 @@ bool Database::beginWrite()
     if (c_->inWrite)
         return c_->fail(DbError::NestedTransaction, QStringLiteral("a write transaction is open already"));
     c_->clearError();
-    if (!c_->execOnce("BEGIN IMMEDIATE"))
+    if (!c_->exec(QStringLiteral("BEGIN IMMEDIATE"))) // prepared once per connection
         return false;
     c_->resetTransaction();
     c_->inWrite = true;
@@ -1053,7 +1053,7 @@ bool Database::commitWrite(const std::vector<const NotificationToken *> &skip)
         return false;
     }
     QMutexLocker order(&c.hub->commitMutex());
-    if (!c.execOnce("COMMIT")) {
+    if (!c.exec(QStringLiteral("COMMIT"))) {
         const DbError e = c.error;
         order.unlock();
         cancelWrite();
