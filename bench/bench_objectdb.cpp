@@ -1,10 +1,14 @@
 // The object database against hand-written SQLite on a book of 100,000 records: each
 // *_ObjectDb case has a *_RawSqlite twin doing the same job with its own statements, on the
-// same file layout (WAL, synchronous NORMAL, indexes on dayStr and categoryModel).
+// same file layout (WAL, synchronous NORMAL, indexes on dayStr and categoryModel). The App*
+// cases do the same with the app's own record and category classes (NMSingleRecordModel,
+// whose new objects make an identity, and NMCategoryModel) on the app's table layout.
 
 #include "BookGenerator.h"
 #include "Database.h"
 #include "Fixture.h"
+#include "NMCategoryModel.h"
+#include "NMSingleRecordModel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -481,6 +485,283 @@ void UpdateOneWatched_RawSqlite(benchmark::State &state)
     sqlite3_close(db);
 }
 
+// --- the app's own classes ------------------------------------------------------------------
+
+struct AppBook {
+    std::vector<NMCategoryModel> categories;
+    std::vector<NMSingleRecordModel> records;
+};
+
+const AppBook &appBook()
+{
+    static const AppBook b = [] {
+        AppBook out;
+        QHash<QString, int> index;
+        for (const Category &c : book().categories) {
+            NMCategoryModel m;
+            m.primaryID = c.primaryID;
+            m.accountName = c.accountName;
+            m.way = c.way;
+            m.title = c.title;
+            m.iconName = c.iconName;
+            m.colorString = c.colorString;
+            index.insert(c.primaryID, int(out.categories.size()));
+            out.categories.push_back(m);
+        }
+        out.records.reserve(book().records.size());
+        for (const Record &r : book().records) {
+            NMSingleRecordModel m{nm::db::ForReading()};
+            m.md5 = r.md5;
+            m.dayStr = r.dayStr;
+            m.accountName = r.accountName;
+            m.categoryModel = out.categories[index.value(r.categoryModel->primaryID)];
+            m.categoryTitle = r.categoryTitle;
+            m.createdTime = r.createdTime;
+            m.number = r.number;
+            m.remark = r.remark;
+            m.expression = r.expression;
+            m.positive = r.positive;
+            out.records.push_back(std::move(m));
+        }
+        return out;
+    }();
+    return b;
+}
+
+nm::db::Configuration appConfig(const QString &path)
+{
+    nm::db::Configuration config;
+    config.path = path;
+    config.classes = {&NMCategoryModel::schema(), &NMSingleRecordModel::schema(), &NMCreamAsset::schema()};
+    return config;
+}
+
+QString fullAppBookPath()
+{
+    static const QString path = [] {
+        const QString p = tempDir().path() + "/appbook.sqlite";
+        auto *db = nm::db::Database::open(appConfig(p));
+        if (!db)
+            qFatal("cannot open the app book");
+        db->write([&] {
+            for (const auto &c : appBook().categories)
+                db->add(c);
+            for (const auto &r : appBook().records)
+                db->add(r);
+        });
+        return p;
+    }();
+    return path;
+}
+
+const char *kRawAppInsert =
+    "INSERT INTO NMSingleRecordModel (md5, dayStr, accountName, categoryModel, categoryTitle, createdTime, number,"
+    " remark, expression, positive, firstImageAsset, deleted) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
+
+const char *kRawAppSelect =
+    "SELECT r.md5, r.dayStr, r.accountName, r.categoryTitle, r.createdTime, r.number, r.remark, r.expression,"
+    " r.positive, r.deleted, c.primaryID, c.accountName, c.way, c.title, c.subCategoryString, c.colorString,"
+    " c.iconName, c.deleted FROM NMSingleRecordModel AS r LEFT JOIN NMCategoryModel AS c ON c.primaryID = r.categoryModel";
+
+void rawReadAppRecords(sqlite3_stmt *s, std::vector<NMSingleRecordModel> &out)
+{
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        NMSingleRecordModel r{nm::db::ForReading()};
+        r.md5 = columnText(s, 0);
+        r.dayStr = columnText(s, 1);
+        r.accountName = columnText(s, 2);
+        r.categoryTitle = columnText(s, 3);
+        r.createdTime = QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(s, 4));
+        r.number = columnText(s, 5);
+        r.remark = columnText(s, 6);
+        r.expression = columnText(s, 7);
+        r.positive = sqlite3_column_int(s, 8);
+        r.deleted = sqlite3_column_int(s, 9);
+        if (sqlite3_column_type(s, 10) != SQLITE_NULL) {
+            NMCategoryModel c;
+            c.primaryID = columnText(s, 10);
+            c.accountName = columnText(s, 11);
+            c.way = sqlite3_column_int64(s, 12);
+            c.title = columnText(s, 13);
+            c.subCategoryString = columnText(s, 14);
+            c.colorString = columnText(s, 15);
+            c.iconName = columnText(s, 16);
+            c.deleted = sqlite3_column_int(s, 17);
+            r.categoryModel = std::move(c);
+        }
+        out.push_back(std::move(r));
+    }
+    sqlite3_reset(s);
+}
+
+void AppInsert100k_ObjectDb(benchmark::State &state)
+{
+    const auto &b = appBook();
+    const QString path = tempDir().path() + "/appinsert-odb.sqlite";
+    for (auto _ : state) {
+        state.PauseTiming();
+        nm::db::Database::closeThreadDatabases();
+        removeDatabase(path);
+        auto *db = nm::db::Database::open(appConfig(path));
+        db->write([&] {
+            for (const auto &c : b.categories)
+                db->add(c);
+        });
+        state.ResumeTiming();
+        const bool ok = db->write([&] {
+            for (const auto &r : b.records)
+                db->add(r);
+        });
+        if (!ok)
+            state.SkipWithError("insert failed");
+    }
+    nm::db::Database::closeThreadDatabases();
+    state.SetItemsProcessed(state.iterations() * int64_t(b.records.size()));
+}
+
+void AppInsert100k_RawSqlite(benchmark::State &state)
+{
+    const auto &b = appBook();
+    const QString path = tempDir().path() + "/appinsert-raw.sqlite";
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The app's layout, made by the object database, then written by hand.
+        nm::db::Database::closeThreadDatabases();
+        removeDatabase(path);
+        auto *odb = nm::db::Database::open(appConfig(path));
+        odb->write([&] {
+            for (const auto &c : b.categories)
+                odb->add(c);
+        });
+        nm::db::Database::closeThreadDatabases();
+        sqlite3 *db = rawOpen(path);
+        sqlite3_stmt *s = rawPrepare(db, kRawAppInsert);
+        state.ResumeTiming();
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (const auto &r : b.records) {
+            bindText(s, 1, r.md5);
+            bindText(s, 2, r.dayStr);
+            bindText(s, 3, r.accountName);
+            bindText(s, 4, r.categoryModel ? r.categoryModel->primaryID : QString());
+            bindText(s, 5, r.categoryTitle);
+            sqlite3_bind_int64(s, 6, r.createdTime.toMSecsSinceEpoch());
+            bindText(s, 7, r.number);
+            bindText(s, 8, r.remark);
+            bindText(s, 9, r.expression);
+            sqlite3_bind_int(s, 10, r.positive);
+            sqlite3_bind_null(s, 11);
+            sqlite3_bind_int(s, 12, r.deleted);
+            if (sqlite3_step(s) != SQLITE_DONE)
+                state.SkipWithError("insert failed");
+            sqlite3_reset(s);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        state.PauseTiming();
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(b.records.size()));
+}
+
+void AppDayRecords_ObjectDb(benchmark::State &state)
+{
+    auto *db = nm::db::Database::open(appConfig(fullAppBookPath()));
+    const auto &days = book().days;
+    size_t i = 0, rows = 0;
+    for (auto _ : state) {
+        const QString &day = days[(i++ * 37) % days.size()];
+        auto list = db->query<NMSingleRecordModel>("dayStr == %@ AND accountName == %@ AND deleted == false", day,
+                                                   QString("DEFAULT"))
+                        .sorted("createdTime", false)
+                        .all();
+        rows += list.size();
+        benchmark::DoNotOptimize(list);
+    }
+    state.counters["rows/query"] = double(rows) / double(state.iterations());
+}
+
+void AppDayRecords_RawSqlite(benchmark::State &state)
+{
+    sqlite3 *db = rawOpen(fullAppBookPath());
+    sqlite3_stmt *s = rawPrepare(db, (QByteArray(kRawAppSelect) +
+                                      " WHERE r.dayStr = ?1 AND r.accountName = ?2 AND r.deleted = 0"
+                                      " ORDER BY r.createdTime DESC, r.rowid").constData());
+    const auto &days = book().days;
+    size_t i = 0, rows = 0;
+    for (auto _ : state) {
+        const QString &day = days[(i++ * 37) % days.size()];
+        std::vector<NMSingleRecordModel> list;
+        bindText(s, 1, day);
+        bindText(s, 2, QStringLiteral("DEFAULT"));
+        rawReadAppRecords(s, list);
+        rows += list.size();
+        benchmark::DoNotOptimize(list);
+    }
+    state.counters["rows/query"] = double(rows) / double(state.iterations());
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+void AppMonthRecords_ObjectDb(benchmark::State &state)
+{
+    auto *db = nm::db::Database::open(appConfig(fullAppBookPath()));
+    const auto &months = book().months;
+    size_t i = 0, rows = 0;
+    for (auto _ : state) {
+        const QString &month = months[(i++ * 7) % months.size()];
+        auto list = db->query<NMSingleRecordModel>("dayStr BEGINSWITH %@ AND accountName == %@ AND deleted == false",
+                                                   month, QString("DEFAULT"))
+                        .all();
+        rows += list.size();
+        benchmark::DoNotOptimize(list);
+    }
+    state.counters["rows/query"] = double(rows) / double(state.iterations());
+}
+
+void AppMonthRecords_RawSqlite(benchmark::State &state)
+{
+    sqlite3 *db = rawOpen(fullAppBookPath());
+    sqlite3_stmt *s = rawPrepare(db, (QByteArray(kRawAppSelect) +
+                                      " WHERE r.dayStr >= ?1 AND r.dayStr < ?2 AND r.accountName = ?3 AND r.deleted = 0"
+                                      " ORDER BY r.rowid").constData());
+    const auto &months = book().months;
+    size_t i = 0, rows = 0;
+    for (auto _ : state) {
+        const QString &month = months[(i++ * 7) % months.size()];
+        std::vector<NMSingleRecordModel> list;
+        bindText(s, 1, month);
+        bindText(s, 2, month + QChar(0x7f));
+        bindText(s, 3, QStringLiteral("DEFAULT"));
+        rawReadAppRecords(s, list);
+        rows += list.size();
+        benchmark::DoNotOptimize(list);
+    }
+    state.counters["rows/query"] = double(rows) / double(state.iterations());
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+// The integrity check run when the app opens its book, on the 100,000-record book.
+void QuickCheckAtOpen(benchmark::State &state)
+{
+    const QString path = fullAppBookPath();
+    for (auto _ : state) {
+        state.PauseTiming();
+        nm::db::Database::closeThreadDatabases();
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *s = rawPrepare(db, "PRAGMA quick_check(1)");
+        state.ResumeTiming();
+        if (sqlite3_step(s) != SQLITE_ROW || qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)), "ok"))
+            state.SkipWithError("quick_check failed");
+        state.PauseTiming();
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 BENCHMARK(Insert100k_ObjectDb)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -494,6 +775,13 @@ BENCHMARK(MonthSumByCategory_RawSqlite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MonthSumByCategoryFromObjects_ObjectDb)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UpdateOneWatched_ObjectDb)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UpdateOneWatched_RawSqlite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AppInsert100k_ObjectDb)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(AppInsert100k_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(AppDayRecords_ObjectDb)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AppDayRecords_RawSqlite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AppMonthRecords_ObjectDb)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AppMonthRecords_RawSqlite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(QuickCheckAtOpen)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -503,6 +791,7 @@ int main(int argc, char **argv)
         return 1;
     book();
     fullBookPath();
+    fullAppBookPath();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     nm::db::Database::closeThreadDatabases();

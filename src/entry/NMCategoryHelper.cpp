@@ -30,9 +30,12 @@ bool initializeRan = false;
 
 QString defaultAccount() { return QString::fromLatin1(kNMDefaultAccountName); }
 
+// The number of live categories; -1 when they cannot be read (never taken for "none").
 int liveCategoryCount(nm::db::Database &db)
 {
-    return db.query<NMCategoryModel>(QStringLiteral("deleted == false")).count();
+    nm::db::DbError error;
+    const int n = db.query<NMCategoryModel>(QStringLiteral("deleted == false")).count(&error);
+    return error ? -1 : n;
 }
 
 bool hasForbidden(const QString &text, const QString &characters)
@@ -79,6 +82,10 @@ void NMCategoryHelper::initialize()
         return;
     const bool flagged = NMUserDefaults::nm_objectForKey(QString::fromLatin1(kIsFirstLoadCategoryListKey)).isValid();
     const int count = liveCategoryCount(*db);
+    if (count < 0) {
+        initializeRan = false; // tried again on the next use
+        return;
+    }
     if (flagged && count != 0)
         return;
     if (count == 0 && !createDefaultCategoiesIfNeeded())
@@ -93,7 +100,10 @@ bool NMCategoryHelper::createDefaultCategoiesIfNeeded()
     nm::db::Database *db = nm::db::Database::defaultDatabase();
     if (!db)
         return false;
-    if (liveCategoryCount(*db) != 0)
+    const int live = liveCategoryCount(*db);
+    if (live < 0)
+        return false;
+    if (live != 0)
         return true;
     std::vector<NMCategoryModel> categories;
     categories.reserve(40);
@@ -103,7 +113,10 @@ bool NMCategoryHelper::createDefaultCategoiesIfNeeded()
             categories.push_back(NMCategoryModel::create(key, way, QString::fromLatin1(b.color),
                                                          nm_imageNameWithTagKey(key)));
         }
-    NMCategoryOrderModel order = categoryOrderModel();
+    nm::db::DbError error;
+    NMCategoryOrderModel order = categoryOrderModel(&error);
+    if (error)
+        return false;
     bool ok = order.updateOrderWith(NMCategoryModel::kWayCost, defaultCategoryKeys(), *db);
     ok = order.updateOrderWith(NMCategoryModel::kWayEarn, defaultCategoryKeys(), *db) && ok;
     ok = db->write([&] {
@@ -155,7 +168,8 @@ bool NMCategoryHelper::isCategorySyncNotCompleted()
 {
     initialize();
     nm::db::Database *db = nm::db::Database::defaultDatabase();
-    if (!db || db->objects<NMCategoryModel>().count() == 0)
+    nm::db::DbError error;
+    if (!db || db->objects<NMCategoryModel>().count(&error) == 0 || error)
         return false;
     return userCategoryListForCosting().empty();
 }
@@ -192,13 +206,25 @@ NMCategoryHelper::CategoryList &NMCategoryHelper::moveCategoryList(CategoryList 
     return list;
 }
 
-NMCategoryOrderModel NMCategoryHelper::categoryOrderModel()
+NMCategoryOrderModel NMCategoryHelper::categoryOrderModel(nm::db::DbError *error)
 {
+    if (error)
+        *error = nm::db::DbError();
     nm::db::Database *db = nm::db::Database::defaultDatabase();
-    if (!db)
+    if (!db) {
+        if (error)
+            *error = nm::db::DbError{nm::db::DbError::OpenFailed, QStringLiteral("no database")};
         return {};
-    if (auto stored = db->objects<NMCategoryOrderModel>().first())
+    }
+    nm::db::DbError readError;
+    if (auto stored = db->objects<NMCategoryOrderModel>().first(&readError))
         return *stored;
+    if (readError) {
+        // A stored order that cannot be read is never replaced by an empty one.
+        if (error)
+            *error = readError;
+        return {};
+    }
     NMCategoryOrderModel fresh;
     fresh.saveOrUpdate(*db);
     return fresh;
@@ -207,15 +233,22 @@ NMCategoryOrderModel NMCategoryHelper::categoryOrderModel()
 bool NMCategoryHelper::insertACateogryOrder(const QString &title, int index, qint64 way)
 {
     Q_UNUSED(index); // new titles always go first
-    const QStringList current = categoryOrderModel().getOrderList(way);
+    nm::db::DbError error;
+    NMCategoryOrderModel order = categoryOrderModel(&error);
+    if (error)
+        return false;
+    const QStringList current = order.getOrderList(way);
     if (current.contains(title))
         return true;
-    return categoryOrderModel().updateOrderWith(way, QStringList{title} + current);
+    return order.updateOrderWith(way, QStringList{title} + current);
 }
 
 bool NMCategoryHelper::updateAOldCateogryOrder(const QString &oldTitle, const QString &newTitle, qint64 way)
 {
-    NMCategoryOrderModel order = categoryOrderModel();
+    nm::db::DbError error;
+    NMCategoryOrderModel order = categoryOrderModel(&error);
+    if (error)
+        return false;
     QStringList list = order.getOrderList(way);
     const int at = list.indexOf(oldTitle);
     if (at < 0)
@@ -226,7 +259,10 @@ bool NMCategoryHelper::updateAOldCateogryOrder(const QString &oldTitle, const QS
 
 bool NMCategoryHelper::removeACateogryOrder(const QString &title, qint64 way)
 {
-    NMCategoryOrderModel order = categoryOrderModel();
+    nm::db::DbError error;
+    NMCategoryOrderModel order = categoryOrderModel(&error);
+    if (error)
+        return false;
     QStringList list = order.getOrderList(way);
     list.removeAll(title);
     return order.updateOrderWith(way, list);
@@ -243,7 +279,9 @@ bool NMCategoryHelper::updateCategoryOrderWithWay(qint64 way, const CategoryList
 
 bool NMCategoryHelper::updateCategoryOrderWithWay(qint64 way, const QStringList &categoryTitlesList)
 {
-    return categoryOrderModel().updateOrderWith(way, categoryTitlesList);
+    nm::db::DbError error;
+    NMCategoryOrderModel order = categoryOrderModel(&error);
+    return !error && order.updateOrderWith(way, categoryTitlesList);
 }
 
 bool NMCategoryHelper::isValidCategoryTitle(const QString &title)

@@ -56,8 +56,9 @@ public:
     // is stored. Indices out of range leave the list as it is.
     static CategoryList &moveCategoryList(CategoryList &list, int fromIndex, int toIndex);
 
-    // The stored order object; made and stored when there is none.
-    static NMCategoryOrderModel categoryOrderModel();
+    // The stored order object; made and stored when there is none (never when it cannot be
+    // read: then error is set and a blank order is returned).
+    static NMCategoryOrderModel categoryOrderModel(nm::db::DbError *error = nullptr);
 
     // Puts title first in way's order unless it is there already (index is not used).
     static bool insertACateogryOrder(const QString &title, int index, qint64 way);

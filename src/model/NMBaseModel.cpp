@@ -22,6 +22,16 @@ bool NMBaseModel::saveOrUpdate(Database &db) const
     const ClassSchema &schema = classSchema();
     const void *self = object();
     return db.write([&] {
+        if (loadedFromDatabase_ && schema.hasPrimaryKey()) {
+            // Checked inside the transaction: a clean-up cannot slip in between.
+            const bool stored = db.containsKey(schema, schema.primaryKeyValue(self));
+            if (db.lastError()) {
+                db.cancelWrite();
+                return;
+            }
+            if (!stored)
+                return; // deleted for good since it was read: stays deleted
+        }
         if (!db.addObject(schema, self, true))
             db.cancelWrite();
     });

@@ -51,6 +51,10 @@ public:
     nm::CKRecord record() const;
     QVariant primaryKeyValue() const { return classSchema().primaryKeyValue(object()); }
 
+    // Set by the database on every object it reads (copies keep it).
+    void setLoadedFromDatabase() { loadedFromDatabase_ = true; }
+    bool isLoadedFromDatabase() const { return loadedFromDatabase_; }
+
     // --- class-level helpers
     static nm::CKRecordZoneID zoneIDForClass(const nm::db::ClassSchema &schema);
     static QString zoneNameForClass(const QString &className) { return className + QStringLiteral("sZone"); }
@@ -92,4 +96,7 @@ protected:
 
     // The most-derived object, as the property table's accessors expect it.
     const void *object() const { return dynamic_cast<const void *>(this); }
+
+private:
+    bool loadedFromDatabase_ = false;
 };

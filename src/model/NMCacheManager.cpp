@@ -3,6 +3,10 @@
 #include "Folders.h"
 #include "Glossmer.h"
 #include "NMUsefulUtil.h"
+#include "Database.h"
+#include "NMAmount.h"
+#include "NMDatabase.h"
+#include "NMNummoModel.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -311,12 +315,33 @@ double NMCacheManager::balanceWithDayStr(const QString &dayStr)
     const auto records = p(dayStr);
     if (!records)
         return 0;
-    double income = 0, expense = 0;
-    for (const DayRecordAmount &record : *records) {
-        const double value = NMUsefulUtil::nm_doubleValue(record.number);
-        (record.positive ? income : expense) += value;
+    qint64 income = 0, expense = 0;
+    for (const DayRecordAmount &record : *records)
+        (record.positive ? income : expense) += NMAmount::centsFromText(record.number);
+    return NMAmount::toDouble(income - expense);
+}
+
+std::optional<std::vector<NMCacheManager::DayRecordAmount>> NMCacheManager::databaseDayRecords(const QString &dayStr)
+{
+    nm::db::Database *db = nm::db::Database::defaultDatabase();
+    if (!db || dayStr.isNull())
+        return std::nullopt;
+    nm::db::DbError error;
+    const auto day = db->query<NMNummoModel>(QStringLiteral("dayStr == %@ AND deleted == false"), dayStr).first(&error);
+    if (!error && !day)
+        return std::nullopt;
+    std::vector<QVariantList> rows;
+    if (!error)
+        rows = day->fetchRecords(*db).values({QStringLiteral("number"), QStringLiteral("positive")}, &error);
+    if (error) {
+        NMDatabase::reportError(error);
+        return std::nullopt;
     }
-    return income - expense;
+    std::vector<DayRecordAmount> out;
+    out.reserve(rows.size());
+    for (const QVariantList &row : rows)
+        out.push_back({row.value(0).toString(), row.value(1).toBool()});
+    return out;
 }
 
 // ---- Clean-up

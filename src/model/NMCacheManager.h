@@ -72,8 +72,12 @@ public:
     void waitForAsyncWork();
 
     QVariant recordsWithDayStr(const QString &dayStr);
+    // The day's balance, summed in whole cents (NMAmount) and made a double at the end.
     double balanceWithDayStr(const QString &dayStr);
     static void setDayRecordsProvider(DayRecordsProvider provider);
+    // The provider the app registers at start-up: the live records of the live day object in
+    // the calling thread's default database; nothing on a read error (logged).
+    static std::optional<std::vector<DayRecordAmount>> databaseDayRecords(const QString &dayStr);
 
     void clean();
 

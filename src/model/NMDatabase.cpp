@@ -9,7 +9,12 @@
 #include "NMNummoModel.h"
 #include "NMSingleRecordModel.h"
 
+#include "NotificationCenter.h"
+
+#include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 std::vector<const nm::db::ClassSchema *> NMDatabase::classes()
 {
@@ -34,6 +39,70 @@ nm::db::Configuration NMDatabase::defaultConfiguration()
 
 bool NMDatabase::configureDefault(nm::db::DbError *error)
 {
-    nm::db::Configuration::setDefault(defaultConfiguration());
-    return nm::db::Database::defaultDatabase(error) != nullptr;
+    nm::db::Configuration configuration = defaultConfiguration();
+    nm::db::Configuration::setDefault(configuration);
+    // Checked once, by the first connection; the other threads' connections find it sound.
+    configuration.quickCheck = true;
+    if (nm::db::Database::open(configuration, error))
+        return true;
+    // Until the user decides, no connection may reach the file (opening one writes to it).
+    nm::db::Configuration none = configuration;
+    none.path.clear();
+    none.quickCheck = false;
+    nm::db::Configuration::setDefault(none);
+    return false;
+}
+
+NMDatabase::OpenProblem NMDatabase::problemOf(const nm::db::DbError &error)
+{
+    switch (error.code) {
+    case nm::db::DbError::None:
+        return OpenProblem::None;
+    case nm::db::DbError::Damaged:
+        return OpenProblem::Damaged;
+    case nm::db::DbError::SchemaTooNew:
+        return OpenProblem::TooNew;
+    default:
+        return OpenProblem::CannotOpen;
+    }
+}
+
+QString NMDatabase::startNewBookKeepingOld(const QDateTime &now, nm::db::DbError *error)
+{
+    nm::db::Database::closeThreadDatabases();
+    const QString path = defaultConfiguration().path;
+    const QFileInfo info(path);
+    const QString stamp = now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target;
+    for (int n = 1;; ++n) {
+        const QString name = info.completeBaseName() + u'-' + stamp + (n > 1 ? u'-' + QString::number(n) : QString()) +
+                             u'.' + info.suffix();
+        target = info.dir().filePath(name);
+        if (!QFileInfo::exists(target) && !QFileInfo::exists(target + QStringLiteral("-wal")))
+            break;
+    }
+    auto refuse = [&] {
+        if (error)
+            *error = nm::db::DbError{nm::db::DbError::OpenFailed, QStringLiteral("cannot move %1 aside").arg(path)};
+        return QString();
+    };
+    // The write-ahead log belongs to the old book (it may hold its last commits): it moves
+    // with it, or nothing moves.
+    const QString wal = path + QStringLiteral("-wal");
+    if (QFileInfo::exists(wal) && !QFile::rename(wal, target + QStringLiteral("-wal")))
+        return refuse();
+    if (QFileInfo::exists(path) && !QFile::rename(path, target)) {
+        QFile::rename(target + QStringLiteral("-wal"), wal);
+        return refuse();
+    }
+    QFile::remove(path + QStringLiteral("-shm"));
+    if (!configureDefault(error))
+        return {};
+    return target;
+}
+
+void NMDatabase::reportError(const nm::db::DbError &error)
+{
+    qWarning().noquote() << "database:" << error.message;
+    nm::NotificationCenter::defaultCenter().post(QString::fromLatin1(kErrorNotification), error.message);
 }

@@ -6,6 +6,7 @@
 #include "Configuration.h"
 #include "DbError.h"
 
+#include <QDateTime>
 #include <QString>
 #include <vector>
 
@@ -22,5 +23,20 @@ public:
     // Makes defaultConfiguration() the default and opens it on the calling thread (creating or
     // upgrading the file). False, with the reason in error, when it cannot be opened, e.g. a
     // file written by a newer version, which is left untouched.
+    // The file is checked (PRAGMA quick_check) before anything is written; a damaged file is
+    // refused with DbError::Damaged and stays byte for byte as it was.
     static bool configureDefault(nm::db::DbError *error = nullptr);
+
+    // Why a book could not be opened, as the start-up alert tells it.
+    enum class OpenProblem { None, CannotOpen, Damaged, TooNew };
+    static OpenProblem problemOf(const nm::db::DbError &error);
+    // Moves the default book (with its -wal and -shm files) aside to a dated name in the same
+    // folder ("default-20261214-093005.sqlite") and opens a new empty book in its place. The
+    // new name, or empty when the file could not be moved (then nothing changed).
+    static QString startNewBookKeepingOld(const QDateTime &now, nm::db::DbError *error = nullptr);
+
+    // A read or write that failed later on: posted as kErrorNotification (object: the message)
+    // so that the app can tell the user. Any thread.
+    static constexpr const char *kErrorNotification = "NMDatabaseErrorNotification";
+    static void reportError(const nm::db::DbError &error);
 };

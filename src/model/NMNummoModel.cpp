@@ -1,5 +1,7 @@
 #include "NMNummoModel.h"
 
+#include "NMAmount.h"
+
 const nm::db::ClassSchema &NMNummoModel::schema()
 {
     static const auto s = nm::db::SchemaBuilder<NMNummoModel>(QStringLiteral("NMNummoModel"))
@@ -12,6 +14,15 @@ const nm::db::ClassSchema &NMNummoModel::schema()
                               .ignored(QStringLiteral("balance"))
                               .build();
     return s;
+}
+
+void NMNummoModel::setTotalCents(qint64 income, qint64 out)
+{
+    incomeCents = income;
+    outCents = out;
+    incomeNumber = NMAmount::toDouble(income);
+    outNumber = NMAmount::toDouble(out);
+    balance = NMAmount::toDouble(income - out);
 }
 
 nm::db::Query<NMSingleRecordModel> NMNummoModel::fetchRecords() const

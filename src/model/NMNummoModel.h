@@ -13,10 +13,14 @@ public:
     QString accountName;
     QDateTime createdTime; // a moment on that day
 
-    // In memory only: 0 on every object read from the database.
+    // In memory only: 0 on every object read from the database. The totals are kept in whole
+    // cents; the doubles are made from them (setTotalCents).
+    qint64 incomeCents = 0;
+    qint64 outCents = 0;
     double incomeNumber = 0;
     double outNumber = 0;
     double balance = 0;
+    void setTotalCents(qint64 income, qint64 out);
 
     static const nm::db::ClassSchema &schema();
     const nm::db::ClassSchema &classSchema() const override { return schema(); }

@@ -1,8 +1,11 @@
 #include "NMRecordStore.h"
 
+#include "NMAmount.h"
+#include "NMDatabase.h"
 #include "NMDateUtil.h"
 
 using nm::db::Database;
+using nm::db::DbError;
 
 namespace {
 const QString kLiveDay = QStringLiteral("dayStr == %@ AND deleted == false");
@@ -10,6 +13,11 @@ const QString kToggle = QStringLiteral("actionToggleDate:withUserInfo:");
 const QString kAdd = QStringLiteral("actionAddRecord:");
 const QString kUpdate = QStringLiteral("actionUpdateRecord:transactionWithBlock:");
 const QString kRemove = QStringLiteral("actionRemoveRecord:");
+
+DbError noDatabase()
+{
+    return DbError{DbError::OpenFailed, QStringLiteral("no database")};
+}
 } // namespace
 
 NMRecordStore &NMRecordStore::sharedInstance()
@@ -23,12 +31,26 @@ Database *NMRecordStore::database() const
     return Database::defaultDatabase();
 }
 
-std::vector<NMSingleRecordModel> NMRecordStore::recordsOfCurrentDate() const
+bool NMRecordStore::failed(const DbError &error)
+{
+    error_ = error ? error : DbError{DbError::Sql, QStringLiteral("write failed")};
+    NMDatabase::reportError(error_);
+    return false;
+}
+
+std::vector<NMSingleRecordModel> NMRecordStore::recordsOfCurrentDate(DbError *error) const
 {
     Database *db = database();
-    if (!day_ || !db)
+    if (error)
+        *error = DbError();
+    if (!day_)
         return {};
-    return day_->fetchRecords(*db).all();
+    if (!db) {
+        if (error)
+            *error = noDatabase();
+        return {};
+    }
+    return day_->fetchRecords(*db).all(error);
 }
 
 void NMRecordStore::reset()
@@ -37,26 +59,33 @@ void NMRecordStore::reset()
     day_.reset();
 }
 
-void NMRecordStore::setTotals(double income, double out)
+void NMRecordStore::setTotals(qint64 incomeCents, qint64 outCents)
 {
-    day_->incomeNumber = income;
-    day_->outNumber = out;
-    day_->balance = income - out;
+    day_->setTotalCents(incomeCents, outCents);
 }
 
-void NMRecordStore::recomputeTotals(Database &db)
+bool NMRecordStore::recomputeTotals(Database &db)
 {
     if (!day_)
-        return;
-    double income = 0, out = 0;
-    for (const auto &r : day_->fetchRecords(db).all())
-        (r.positive ? income : out) += r.amount();
+        return true;
+    DbError error;
+    const auto rows = day_->fetchRecords(db).values({QStringLiteral("number"), QStringLiteral("positive")}, &error);
+    if (error)
+        return failed(error);
+    qint64 income = 0, out = 0;
+    for (const QVariantList &row : rows)
+        (row.value(1).toBool() ? income : out) += NMAmount::centsFromText(row.value(0).toString());
     setTotals(income, out);
+    return true;
 }
 
 bool NMRecordStore::ensureLiveDay(Database &db, const NMSingleRecordModel &record)
 {
-    if (db.query<NMNummoModel>(kLiveDay, record.dayStr).count() > 0)
+    DbError error;
+    const int live = db.query<NMNummoModel>(kLiveDay, record.dayStr).count(&error);
+    if (error)
+        return false;
+    if (live > 0)
         return true;
     NMNummoModel day;
     if (isCurrentDay(record.dayStr)) {
@@ -72,53 +101,85 @@ bool NMRecordStore::ensureLiveDay(Database &db, const NMSingleRecordModel &recor
 
 bool NMRecordStore::actionToggleDate(const QDateTime &date, const QVariantMap &userInfo)
 {
-    bool ok = true;
     Database *db = database();
-    if (date.isValid() && date != currentDate_ && db) {
-        currentDate_ = date;
+    if (date.isValid() && date != currentDate_) {
+        if (!db)
+            return failed(noDatabase());
         const QString dayStr = NMDateUtil::nm_YMDStringWithDate(date);
-        day_ = db->query<NMNummoModel>(kLiveDay, dayStr).first();
+        DbError error;
+        auto day = db->query<NMNummoModel>(kLiveDay, dayStr).first(&error);
+        if (error)
+            return failed(error);
+        currentDate_ = date;
+        day_ = day;
         if (!day_) {
-            NMNummoModel day;
-            day.createdTime = date;
-            day.dayStr = dayStr;
-            day.accountName = QString::fromLatin1(kNMDefaultAccountName);
-            day_ = day;
+            NMNummoModel fresh;
+            fresh.createdTime = date;
+            fresh.dayStr = dayStr;
+            fresh.accountName = QString::fromLatin1(kNMDefaultAccountName);
+            day_ = fresh;
         }
         // A day with records always has a stored live day object.
-        if (day_->fetchRecords(*db).count() > 0)
-            ok = day_->saveOrUpdate(*db);
-        recomputeTotals(*db);
+        const int records = day_->fetchRecords(*db).count(&error);
+        if (error)
+            return failed(error);
+        bool ok = true;
+        if (records > 0 && !day_->saveOrUpdate(*db))
+            ok = failed(db->lastError());
+        if (!recomputeTotals(*db))
+            return false;
+        if (ok)
+            error_ = DbError();
+        notifyAction(kToggle, {date, userInfo});
+        return ok;
     }
     notifyAction(kToggle, {date, userInfo});
-    return ok;
+    return true;
 }
 
 bool NMRecordStore::actionAddRecord(NMSingleRecordModel &record)
 {
     Database *db = database();
     if (!db)
-        return false;
+        return failed(noDatabase());
     if (record.accountName.isEmpty())
         record.accountName = account_ && !account_->name.isEmpty() ? account_->name
                                                                   : QString::fromLatin1(kNMDefaultAccountName);
     if (record.dayStr.isEmpty() && day_)
         record.dayStr = day_->dayStr;
+    bool wasLive = false;
     const bool ok = db->write([&] {
+        // Checked in the transaction: an identity stored already is updated, not added twice.
+        DbError error;
+        const auto stored = db->object<NMSingleRecordModel>(record.md5, &error);
+        if (error) {
+            db->cancelWrite();
+            return;
+        }
+        wasLive = stored && !stored->deleted;
         if (!db->addOrUpdate(record) || !ensureLiveDay(*db, record))
             db->cancelWrite();
     });
     if (!ok)
-        return false;
-    if (isCurrentDay(record.dayStr)) {
+        return failed(db->lastError());
+    error_ = DbError();
+    if (wasLive) {
+        if (!recomputeTotals(*db))
+            return false;
+        notifyAction(kUpdate, {record, UpdateBlock()});
+        return true;
+    }
+    if (isCurrentDay(record.dayStr) && !record.deleted) {
+        const qint64 cents = record.cents();
         if (record.positive)
-            setTotals(day_->incomeNumber + record.amount(), day_->outNumber);
+            setTotals(day_->incomeCents + cents, day_->outCents);
         else
-            setTotals(day_->incomeNumber, day_->outNumber + record.amount());
+            setTotals(day_->incomeCents, day_->outCents + cents);
         lastAddIndex_ = kNotFound;
-        const auto records = day_->fetchRecords(*db).all();
-        for (size_t i = 0; i < records.size(); ++i)
-            if (records[i].md5 == record.md5) {
+        DbError error;
+        const auto keys = day_->fetchRecords(*db).values({QStringLiteral("md5")}, &error);
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i].value(0).toString() == record.md5) {
                 lastAddIndex_ = int(i);
                 break;
             }
@@ -131,10 +192,11 @@ bool NMRecordStore::actionUpdateRecord(NMSingleRecordModel &record, const Update
 {
     Database *db = database();
     if (!db)
-        return false;
+        return failed(noDatabase());
     std::optional<NMSingleRecordModel> updated;
+    DbError readError;
     const bool ok = db->write([&] {
-        auto stored = db->object<NMSingleRecordModel>(record.md5);
+        auto stored = db->object<NMSingleRecordModel>(record.md5, &readError);
         if (!stored) {
             db->cancelWrite();
             return;
@@ -147,10 +209,16 @@ bool NMRecordStore::actionUpdateRecord(NMSingleRecordModel &record, const Update
         }
         updated = std::move(stored);
     });
-    if (!ok || !updated)
+    if (!ok || !updated) {
+        if (readError || !ok)
+            return failed(readError ? readError : db->lastError());
+        error_ = DbError{DbError::Constraint, QStringLiteral("the record is not stored")};
         return false;
+    }
+    error_ = DbError();
     record = *updated;
-    recomputeTotals(*db);
+    if (!recomputeTotals(*db))
+        return false;
     notifyAction(kUpdate, {record, block});
     return true;
 }
@@ -159,32 +227,47 @@ bool NMRecordStore::actionRemoveRecord(const NMSingleRecordModel &record)
 {
     Database *db = database();
     if (!db)
-        return false;
-    auto stored = db->object<NMSingleRecordModel>(record.md5);
+        return failed(noDatabase());
+    std::optional<NMSingleRecordModel> stored;
+    bool flagged = false;
+    const bool ok = db->write([&] {
+        DbError error;
+        stored = db->object<NMSingleRecordModel>(record.md5, &error);
+        if (error) {
+            db->cancelWrite();
+            return;
+        }
+        if (stored && !stored->deleted) {
+            stored->deleted = true;
+            if (!db->addOrUpdate(*stored)) {
+                db->cancelWrite();
+                return;
+            }
+            flagged = true;
+        }
+    });
+    if (!ok)
+        return failed(db->lastError());
+    error_ = DbError();
     if (!stored) {
         // Gone for good: the live records are the truth.
-        recomputeTotals(*db);
+        if (!recomputeTotals(*db))
+            return false;
         notifyAction(kToggle, {currentDate_, QVariantMap()});
         notifyAction(kRemove, {record});
         return true;
     }
-    if (!stored->deleted) {
-        stored->deleted = true;
-        if (!db->write([&] {
-                if (!db->addOrUpdate(*stored))
-                    db->cancelWrite();
-            }))
-            return false;
-        if (isCurrentDay(stored->dayStr)) {
-            if (stored->positive)
-                setTotals(day_->incomeNumber - stored->amount(), day_->outNumber);
-            else
-                setTotals(day_->incomeNumber, day_->outNumber - stored->amount());
-        }
-    } else if (isCurrentDay(stored->dayStr)) {
+    if (flagged && isCurrentDay(stored->dayStr)) {
+        const qint64 cents = stored->cents();
+        if (stored->positive)
+            setTotals(day_->incomeCents - cents, day_->outCents);
+        else
+            setTotals(day_->incomeCents, day_->outCents - cents);
+    } else if (!flagged && isCurrentDay(stored->dayStr)) {
         // Flagged elsewhere (sync, another store): nothing to write; the totals follow the
         // live records, which no longer hold it.
-        recomputeTotals(*db);
+        if (!recomputeTotals(*db))
+            return false;
     }
     notifyAction(kRemove, {record});
     return true;

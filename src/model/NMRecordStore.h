@@ -6,7 +6,9 @@
 //   "actionAddRecord:"                          arguments {NMSingleRecordModel}
 //   "actionUpdateRecord:transactionWithBlock:"  arguments {NMSingleRecordModel, UpdateBlock}
 //   "actionRemoveRecord:"                       arguments {NMSingleRecordModel}
-// An action whose write fails returns false, changes no totals and tells no subscriber.
+// An action whose read or write fails returns false, keeps lastError(), changes no totals, tells
+// no subscriber and reports the error (NMDatabase::reportError) so the user hears of it.
+// Totals are sums of whole cents (NMAmount) of the records' amount texts.
 // sharedInstance() is the home screen's store (main thread); other code makes private stores,
 // which belong to the thread that made them and have no subscribers.
 
@@ -35,8 +37,11 @@ public:
     void setAccount(const std::optional<NMAccountModel> &account) { account_ = account; }
     // The current day object with its totals; none before the first toggle or after reset().
     const std::optional<NMNummoModel> &dayAccountOfCurrentDate() const { return day_; }
-    // The current day's live records, newest first, read now (follows every write).
-    std::vector<NMSingleRecordModel> recordsOfCurrentDate() const;
+    // The current day's live records, newest first, read now (follows every write); empty with
+    // error set when they cannot be read.
+    std::vector<NMSingleRecordModel> recordsOfCurrentDate(nm::db::DbError *error = nullptr) const;
+    // The error of the last action that failed; none after one that succeeded.
+    const nm::db::DbError &lastError() const { return error_; }
     // Position of the record last added to the current day; kNotFound when none.
     int lastAddIndex() const { return lastAddIndex_; }
     void setLastAddIndex(int index) { lastAddIndex_ = index; }
@@ -46,7 +51,9 @@ public:
     // changes nothing. False when storing the day object failed.
     bool actionToggleDate(const QDateTime &date, const QVariantMap &userInfo = {});
     // Files a new record (an empty accountName and dayStr are filled in, in record too) and
-    // makes sure its day has a live stored day object; the current totals follow.
+    // makes sure its day has a live stored day object; the current totals follow. A record
+    // whose identity is stored already (live) is updated in place and counted once; the
+    // subscribers then hear an update.
     bool actionAddRecord(NMSingleRecordModel &record);
     // Applies block to the stored record in one write transaction (record receives the result),
     // makes sure its day has a live day object, and recomputes the current totals. False when
@@ -65,12 +72,14 @@ private:
     // The live stored day object of the record's day, made and stored when missing (inside the
     // caller's write transaction).
     bool ensureLiveDay(nm::db::Database &db, const NMSingleRecordModel &record);
-    void recomputeTotals(nm::db::Database &db);
-    void setTotals(double income, double out);
+    bool recomputeTotals(nm::db::Database &db);
+    void setTotals(qint64 incomeCents, qint64 outCents);
+    bool failed(const nm::db::DbError &error);
     bool isCurrentDay(const QString &dayStr) const { return day_ && day_->dayStr == dayStr; }
 
     QDateTime currentDate_;
     std::optional<NMAccountModel> account_;
     std::optional<NMNummoModel> day_;
     int lastAddIndex_ = kNotFound;
+    nm::db::DbError error_;
 };

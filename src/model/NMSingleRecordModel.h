@@ -22,6 +22,8 @@ class NMSingleRecordModel : public NMBaseModel {
 public:
     // A new record gets a fresh md5 (the salted identity of now and a new UUID).
     NMSingleRecordModel();
+    // An empty record the database fills in (no identity is made for it).
+    explicit NMSingleRecordModel(nm::db::ForReading) {}
 
     QString md5; // primary key, 32 upper-case hexadecimal digits
     QString dayStr; // "yyyyMMdd"

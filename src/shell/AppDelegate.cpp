@@ -5,6 +5,7 @@
 #include "Glossmer.h"
 #include "NMAppCoverView.h"
 #include "NMBaseNavigationController.h"
+#include "NMBookProblemAlert.h"
 #include "NMCacheManager.h"
 #include "NMDatabase.h"
 #include "NMGobalModel.h"
@@ -22,6 +23,7 @@
 #include "ViewExtensions.h"
 #include "WindowHost.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QShortcut>
@@ -62,9 +64,23 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     // The database is configured before any screen is made: the home screen reads it while it
     // builds its first page.
     db::DbError error;
-    const bool databaseOpened = NMDatabase::configureDefault(&error);
-    if (!databaseOpened)
+    bool databaseOpened = NMDatabase::configureDefault(&error);
+    while (!databaseOpened) {
+        // Nothing is written into a book that failed to open: the user quits or starts anew.
         qWarning("Nummo: the database could not be opened: %s", qPrintable(error.message));
+        const QString path = NMDatabase::defaultConfiguration().path;
+        if (NMBookProblemAlert::ask(NMDatabase::problemOf(error), path) == NMBookProblemAlert::Choice::Quit) {
+            quitAtStart_ = true;
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            return false;
+        }
+        databaseOpened = !NMDatabase::startNewBookKeepingOld(QDateTime::currentDateTime(), &error).isEmpty();
+    }
+    NMCacheManager::setDayRecordsProvider(&NMCacheManager::databaseDayRecords);
+    NotificationCenter::defaultCenter().addObserver(
+        this, QString::fromLatin1(NMDatabase::kErrorNotification),
+        [](const Notification &) { NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("database_access_failed"))); },
+        NotificationCenter::Delivery::MainThread);
 
     // 1. Theme, now and on every theme-changing notification.
     applyStoredSkinStyle();
@@ -100,13 +116,10 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     if (hooks_.presentVerification)
         hooks_.presentVerification();
 
-    if (!databaseOpened)
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("database_open_failed")));
-
     handleLaunchArguments(arguments);
     // The outside services start once the home screen has shown.
     QTimer::singleShot(0, this, [] { NMThirdPartService::setup(); });
-    return databaseOpened;
+    return true;
 }
 
 void AppDelegate::applyStoredSkinStyle()
@@ -180,6 +193,8 @@ int AppDelegate::supportedInterfaceOrientations() const { return DeviceProfile::
 
 void AppDelegate::handleLaunchArguments(const QStringList &arguments)
 {
+    if (quitAtStart_)
+        return;
     if (launchActionFromArguments(arguments) == QLatin1String("New")) {
         NMGobalModel::sharedInstance().setLastShortcutItemType(1);
         deliverQuickEntry();

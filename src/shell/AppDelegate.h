@@ -53,9 +53,11 @@ public:
     ~AppDelegate() override;
     static AppDelegate *shared();
 
-    // The launch sequence; false when the database could not be opened (the app still runs,
-    // showing an error toast).
+    // The launch sequence. A book that cannot be opened, is damaged or is newer first gets the
+    // blocking alert (NMBookProblemAlert): on "quit" nothing else is made, the application is
+    // asked to quit and false is returned; on "new book" the launch goes on with a new book.
     bool didFinishLaunching(const QStringList &arguments = {});
+    bool quitAtStart() const { return quitAtStart_; }
 
     PhoneWindow *window() const { return window_.get(); }
     WindowHost *windowHost() const { return host_; }
@@ -103,6 +105,7 @@ private:
     QPointer<WindowHost> host_;
     QPointer<NMBaseNavigationController> navigation_;
     QPointer<ViewController> root_;
+    bool quitAtStart_ = false;
 };
 
 } // namespace nm

@@ -1,5 +1,7 @@
 #include "LabelExtensions.h"
 
+#include "NMAmount.h"
+
 #include "ColorExtensions.h"
 #include "FontExtensions.h"
 #include "NMCacheManager.h"
@@ -118,21 +120,9 @@ QString nm_moneyString(const QString &text, bool withSymbol)
 {
     if (text.contains(QLatin1Char(',')))
         return text;
-    bool ok = false;
-    double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        value = 0;
-    // Two decimals, ties to even on the exact binary value; the sign is never shown.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", std::fabs(value));
-    QString plain = QString::fromLatin1(buf);
-    if (plain == QLatin1String("-0.00"))
-        plain = QStringLiteral("0.00");
-    const int dot = int(plain.indexOf(QLatin1Char('.')));
-    QString whole = plain.left(dot);
-    for (int i = int(whole.size()) - 3; i > 0; i -= 3)
-        whole.insert(i, QLatin1Char(','));
-    QString out = whole + plain.mid(dot);
+    // Whole cents of the text (NMAmount), grouped, two decimals; the sign is never shown.
+    const qint64 cents = NMAmount::centsFromText(text);
+    const QString out = NMAmount::groupedText(cents < 0 ? -cents : cents);
     return withSymbol ? nm_moneyCurrencySymbol() + out : out;
 }
 

@@ -1,6 +1,7 @@
 #include "NMWidgetDataWriter.h"
 
 #include "Database.h"
+#include "NMAmount.h"
 #include "NMCacheManager.h"
 #include "NMDateUtil.h"
 #include "NMSingleRecordModel.h"
@@ -15,7 +16,7 @@ namespace nm {
 
 namespace {
 // "%.2f" of the absolute value: fixed, two decimals, "." and no grouping.
-QString twoDecimals(double value) { return QString::number(std::fabs(value), 'f', 2); }
+QString twoDecimals(qint64 cents) { return NMAmount::plainText(cents < 0 ? -cents : cents); }
 } // namespace
 
 NMWidgetDataWriter &NMWidgetDataWriter::shared()
@@ -38,23 +39,23 @@ NMWidgetDataWriter::~NMWidgetDataWriter() = default;
 QVariantMap NMWidgetDataWriter::figures(const std::vector<Amount> &records, const QString &todayKey,
                                         const QString &symbol)
 {
-    double monthIncome = 0, monthExpense = 0, monthNet = 0;
-    double todayIncome = 0, todayExpense = 0, todayNet = 0;
+    qint64 monthIncome = 0, monthExpense = 0, monthNet = 0;
+    qint64 todayIncome = 0, todayExpense = 0, todayNet = 0;
     for (const Amount &r : records) {
         const bool today = r.dayStr == todayKey;
         if (r.positive) {
-            monthIncome += r.amount;
-            monthNet += r.amount;
+            monthIncome += r.cents;
+            monthNet += r.cents;
             if (today) {
-                todayIncome += r.amount;
-                todayNet += r.amount;
+                todayIncome += r.cents;
+                todayNet += r.cents;
             }
         } else {
-            monthExpense -= r.amount;
-            monthNet -= r.amount;
+            monthExpense -= r.cents;
+            monthNet -= r.cents;
             if (today) {
-                todayExpense -= r.amount;
-                todayNet -= r.amount;
+                todayExpense -= r.cents;
+                todayNet -= r.cents;
             }
         }
     }
@@ -82,9 +83,7 @@ std::vector<NMWidgetDataWriter::Amount> NMWidgetDataWriter::monthRecords(const Q
                           .values({QStringLiteral("dayStr"), QStringLiteral("number"), QStringLiteral("positive")});
     amounts.reserve(rows.size());
     for (const QVariantList &row : rows) {
-        bool ok = false;
-        const double amount = row.value(1).toString().toDouble(&ok);
-        amounts.push_back({row.value(0).toString(), ok && std::isfinite(amount) ? amount : 0.0, row.value(2).toBool()});
+        amounts.push_back({row.value(0).toString(), NMAmount::centsFromText(row.value(1).toString()), row.value(2).toBool()});
     }
     return amounts;
 }

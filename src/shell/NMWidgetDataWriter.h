@@ -20,7 +20,7 @@ class NMWidgetDataWriter {
 public:
     struct Amount {
         QString dayStr;
-        double amount = 0; // unsigned
+        qint64 cents = 0; // unsigned, whole cents of the amount text (NMAmount)
         bool positive = false;
     };
 

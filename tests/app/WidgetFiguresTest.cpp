@@ -28,15 +28,15 @@ TEST(WidgetFigures, SumsSignsAndFormats)
         QStringList expected; // in the order of kFigureKeys
     } cases[] = {
         {"income 12.5 and expense 20 today",
-         {{today, 12.5, true}, {today, 20, false}},
+         {{today, 1250, true}, {today, 2000, false}},
          {"-$7.50;20240612", "-$7.50", "$20.00", "$12.50", "$20.00", "$12.50"}},
         {"empty month", {}, {"+$0.00;20240612", "+$0.00", "$0.00", "$0.00", "$0.00", "$0.00"}},
-        {"zero net is +", {{today, 5, true}, {today, 5, false}},
+        {"zero net is +", {{today, 500, true}, {today, 500, false}},
          {"+$0.00;20240612", "+$0.00", "$5.00", "$5.00", "$5.00", "$5.00"}},
         {"other days count into the month only",
-         {{"20240601", 100, false}, {today, 1.005, true}},
+         {{"20240601", 10000, false}, {today, 100, true}},
          {"+$1.00;20240612", "-$99.00", "$0.00", "$1.00", "$100.00", "$1.00"}},
-        {"no grouping, two decimals", {{"20240603", 1234567.891, true}},
+        {"no grouping, two decimals", {{"20240603", 123456789, true}},
          {"+$0.00;20240612", "+$1234567.89", "$0.00", "$0.00", "$0.00", "$1234567.89"}},
     };
     for (const Case &c : cases) {

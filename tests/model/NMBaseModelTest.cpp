@@ -179,3 +179,27 @@ TEST_F(BaseModelTest, NewerDatabaseFileIsRefusedAndLeftAlone)
     db = nm::db::Database::defaultDatabase();
     EXPECT_EQ(db->schemaVersion(), 4);
 }
+
+TEST_F(BaseModelTest, StaleSnapshotOfARowDeletedForGoodStaysDeleted)
+{
+    NMCategoryModel food = category("Food", 1);
+    NMSingleRecordModel r = record(food, "5", false);
+    ASSERT_TRUE(r.saveOrUpdate());
+    const auto snapshot = db->object<NMSingleRecordModel>(r.md5);
+    ASSERT_TRUE(snapshot);
+    ASSERT_TRUE(r.remove()); // the clean-up removes it for good
+
+    NMSingleRecordModel stale = *snapshot;
+    stale.number = "6";
+    EXPECT_TRUE(stale.saveOrUpdate());
+    EXPECT_FALSE(db->object<NMSingleRecordModel>(r.md5));
+
+    // An object made in memory is still added, and a read one that is stored is updated.
+    NMSingleRecordModel fresh = record(food, "8", true);
+    ASSERT_TRUE(fresh.saveOrUpdate());
+    auto stored = db->object<NMSingleRecordModel>(fresh.md5);
+    ASSERT_TRUE(stored);
+    stored->number = "9";
+    ASSERT_TRUE(stored->saveOrUpdate());
+    EXPECT_EQ(db->object<NMSingleRecordModel>(fresh.md5)->number, "9");
+}

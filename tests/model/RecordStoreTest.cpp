@@ -1,10 +1,18 @@
 #include "ModelTestSupport.h"
+#include "NMAmount.h"
+#include "NMCacheManager.h"
 #include "NMDateUtil.h"
 #include "NMNummoModel.h"
 #include "NMRecordStore.h"
 #include "SerialQueue.h"
 
+#include "NotificationCenter.h"
+
+#include <QRandomGenerator>
 #include <QThread>
+#include <cmath>
+#include <map>
+#include <sqlite3.h>
 
 using namespace modeltest;
 
@@ -220,4 +228,147 @@ TEST(ObservableStoreTest, ActionsOffTheMainThreadReachSubscribersOnIt)
     ASSERT_TRUE(nmtest::waitUntil([&] { return got.size() == 2; }));
     EXPECT_EQ(got[1], std::make_pair(7, true));
     EXPECT_EQ(store.subscriberCount(), 1);
+}
+
+TEST_F(RecordStoreTest, RandomAddsAndRemovesKeepEveryDayExactInCents)
+{
+    // Amounts like "0.07" and "0.1" that no double sums exactly, over days toggled between.
+    std::vector<QDateTime> days;
+    for (int d = 0; d < 30; ++d)
+        days.push_back(kDay.addDays(d));
+    std::map<QString, std::pair<qint64, qint64>> expected; // day -> income, expense cents
+    std::vector<NMSingleRecordModel> live;
+    QRandomGenerator rng(20241214);
+    ASSERT_TRUE(store.actionToggleDate(days[0]));
+    for (int i = 0; i < 10000; ++i) {
+        const int op = rng.bounded(10);
+        if (op == 0) {
+            ASSERT_TRUE(store.actionToggleDate(days[rng.bounded(quint32(days.size()))].addSecs(i)));
+        } else if (op < 6 || live.empty()) {
+            const QDateTime at = days[rng.bounded(quint32(days.size()))].addSecs(i);
+            const qint64 cents = rng.bounded(1, 100000);
+            const bool positive = rng.bounded(3) == 0;
+            const QString text = QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QChar('0'));
+            NMSingleRecordModel r = record(food, text, positive, NMDateUtil::nm_YMDStringWithDate(at), at);
+            ASSERT_TRUE(store.actionAddRecord(r));
+            (positive ? expected[r.dayStr].first : expected[r.dayStr].second) += cents;
+            live.push_back(r);
+        } else {
+            const size_t at = rng.bounded(quint32(live.size()));
+            const NMSingleRecordModel r = live[at];
+            live.erase(live.begin() + qsizetype(at));
+            ASSERT_TRUE(store.actionRemoveRecord(r));
+            (r.positive ? expected[r.dayStr].first : expected[r.dayStr].second) -= r.cents();
+        }
+        const auto &day = store.dayAccountOfCurrentDate();
+        ASSERT_TRUE(day);
+        const auto want = expected[day->dayStr];
+        ASSERT_EQ(day->incomeCents, want.first) << i;
+        ASSERT_EQ(day->outCents, want.second) << i;
+    }
+    // Read again from the book, and through the calendar's day balance.
+    NMCacheManager::setDayRecordsProvider(&NMCacheManager::databaseDayRecords);
+    for (const auto &[dayStr, sums] : expected) {
+        store.reset();
+        ASSERT_TRUE(store.actionToggleDate(QDateTime(QDate::fromString(dayStr, "yyyyMMdd"), QTime(23, 0))));
+        EXPECT_EQ(store.dayAccountOfCurrentDate()->incomeCents, sums.first);
+        EXPECT_EQ(store.dayAccountOfCurrentDate()->outCents, sums.second);
+        EXPECT_EQ(store.dayAccountOfCurrentDate()->balance, NMAmount::toDouble(sums.first - sums.second));
+        EXPECT_EQ(NMCacheManager::sharedInstance().balanceWithDayStr(dayStr),
+                  NMAmount::toDouble(sums.first - sums.second));
+    }
+    NMCacheManager::setDayRecordsProvider(nullptr);
+
+    // A day back at zero is exactly zero, not a tiny negative drawn as an expense.
+    const QDateTime empty = kDay.addDays(40);
+    store.reset();
+    ASSERT_TRUE(store.actionToggleDate(empty));
+    NMSingleRecordModel a = add("0.1", false, empty), b = add("0.2", false, empty.addSecs(1));
+    NMSingleRecordModel c = add("0.3", true, empty.addSecs(2));
+    EXPECT_EQ(store.dayAccountOfCurrentDate()->balance, 0.0);
+    ASSERT_TRUE(store.actionRemoveRecord(a));
+    ASSERT_TRUE(store.actionRemoveRecord(b));
+    ASSERT_TRUE(store.actionRemoveRecord(c));
+    EXPECT_EQ(store.dayAccountOfCurrentDate()->balance, 0.0);
+    EXPECT_FALSE(std::signbit(store.dayAccountOfCurrentDate()->outNumber));
+}
+
+TEST_F(RecordStoreTest, AddingAStoredRecordAgainUpdatesItAndCountsItOnce)
+{
+    ASSERT_TRUE(store.actionToggleDate(kDay));
+    NMSingleRecordModel r = add("5", false, kDay);
+    seen.clear();
+    r.number = "7";
+    ASSERT_TRUE(store.actionAddRecord(r));
+    EXPECT_EQ(store.dayAccountOfCurrentDate()->outCents, 700);
+    EXPECT_EQ(db->query<NMSingleRecordModel>("md5 == %@", r.md5).count(), 1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].selector, QStringLiteral("actionUpdateRecord:transactionWithBlock:"));
+
+    // A soft-deleted one filed again counts again, once.
+    ASSERT_TRUE(store.actionRemoveRecord(r));
+    r.deleted = false;
+    ASSERT_TRUE(store.actionAddRecord(r));
+    EXPECT_EQ(store.dayAccountOfCurrentDate()->outCents, 700);
+}
+
+namespace {
+// Fault injection: while on, every statement that reads a table is refused when prepared.
+bool gRefuseReads = false;
+int refuseReads(void *, int action, const char *, const char *, const char *, const char *)
+{
+    return gRefuseReads && action == SQLITE_READ ? SQLITE_DENY : SQLITE_OK;
+}
+} // namespace
+
+TEST_F(RecordStoreTest, ReadErrorsFailTheActionKeepTheStateAndAreReported)
+{
+    ASSERT_TRUE(store.actionToggleDate(kDay));
+    NMSingleRecordModel r = add("5", false, kDay);
+    QStringList reported;
+    auto token = nm::NotificationCenter::defaultCenter().addObserver(
+        nullptr, QString::fromLatin1(NMDatabase::kErrorNotification),
+        [&](const nm::Notification &n) { reported << n.object.toString(); });
+
+    // A fresh connection, so that no statement was prepared before the fault.
+    nm::db::Database::closeThreadDatabases();
+    db = nm::db::Database::defaultDatabase();
+    ASSERT_TRUE(db);
+    sqlite3_set_authorizer(db->handle(), &refuseReads, nullptr);
+    gRefuseReads = true;
+    seen.clear();
+
+    struct Case {
+        const char *name;
+        std::function<bool()> action;
+    };
+    NMSingleRecordModel other = record(food, "3", false, "20240305", kDay.addSecs(60));
+    const Case cases[] = {
+        {"toggle", [&] { return store.actionToggleDate(kOtherDay); }},
+        {"add", [&] { return store.actionAddRecord(other); }},
+        {"update", [&] { return store.actionUpdateRecord(r, [](NMSingleRecordModel &s) { s.number = "9"; }); }},
+        {"remove", [&] { return store.actionRemoveRecord(r); }},
+    };
+    for (const Case &c : cases) {
+        reported.clear();
+        EXPECT_FALSE(c.action()) << c.name;
+        EXPECT_TRUE(store.lastError()) << c.name;
+        EXPECT_EQ(reported.size(), 1) << c.name;
+        EXPECT_EQ(store.currentDate(), kDay) << c.name;
+        EXPECT_EQ(store.dayAccountOfCurrentDate()->outCents, 500) << c.name;
+    }
+    nm::db::DbError error;
+    EXPECT_TRUE(store.recordsOfCurrentDate(&error).empty());
+    EXPECT_TRUE(error);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_FALSE(NMCacheManager::databaseDayRecords("20240305"));
+
+    gRefuseReads = false;
+    sqlite3_set_authorizer(db->handle(), nullptr, nullptr);
+    nm::NotificationCenter::defaultCenter().removeObserver(token);
+    // Nothing was written while reads failed.
+    nm::db::Database::closeThreadDatabases();
+    db = nm::db::Database::defaultDatabase();
+    EXPECT_EQ(db->object<NMSingleRecordModel>(r.md5)->number, "5");
+    EXPECT_FALSE(db->object<NMSingleRecordModel>(other.md5));
 }

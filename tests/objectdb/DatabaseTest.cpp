@@ -294,3 +294,83 @@ TEST(Database, DefaultConfigurationAndThreads)
     queue.sync([&] { seen = ref.resolve(*Database::defaultDatabase()); });
     EXPECT_FALSE(seen);
 }
+
+namespace {
+
+// A closed book of n records (and one category) whose middle pages are then overwritten with
+// noise, the way a failing disk leaves a file.
+QString damagedBook(const QString &path, int n)
+{
+    Configuration config;
+    config.path = path;
+    config.classes = {&Record::schema(), &Category::schema()};
+    Database *db = Database::open(config);
+    EXPECT_TRUE(db);
+    db->write([&] {
+        Category c;
+        c.primaryID = "c1";
+        c.title = "Food";
+        db->add(c);
+        for (int i = 0; i < n; ++i) {
+            Record r = record(QStringLiteral("m%1").arg(i, 6, 10, QChar('0')), "20240301");
+            r.remark = QString(200, QChar('r'));
+            db->add(r);
+        }
+    });
+    Database::closeThreadDatabases(); // checkpoints the log into the file
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 pages = f.size() / 4096;
+    for (qint64 p = pages / 2; p < pages / 2 + 4; ++p) {
+        f.seek(p * 4096);
+        QByteArray noise(4096, Qt::Uninitialized);
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 131 + p * 17) & 0xff);
+        f.write(noise);
+    }
+    f.close();
+    return path;
+}
+
+} // namespace
+
+TEST(Database, DamagedFileIsRefusedBeforeAnyWriteAndReadsSayWhyTheyFailed)
+{
+    const QString path = damagedBook(nmtest::testRoot() + "/damaged.sqlite", 3000);
+    const QByteArray before = fileHash(path);
+    Configuration config;
+    config.path = path;
+    config.classes = {&Record::schema(), &Category::schema()};
+
+    // Checked at open: refused, and the file stays byte for byte as it was.
+    Configuration checked = config;
+    checked.quickCheck = true;
+    DbError error;
+    EXPECT_FALSE(Database::open(checked, &error));
+    EXPECT_EQ(error.code, DbError::Damaged) << error.message.toStdString();
+    EXPECT_EQ(fileHash(path), before);
+
+    // Unchecked, a read of the damaged pages is an error, never "no rows"; the next read that
+    // works reports no error (nothing sticks).
+    Database *db = Database::open(config, &error);
+    ASSERT_TRUE(db) << error.message.toStdString();
+    const auto q = db->query<Record>("dayStr == %@", QString("20240301"));
+    const auto rows = q.all(&error);
+    EXPECT_EQ(error.code, DbError::Damaged) << error.message.toStdString();
+    EXPECT_TRUE(rows.empty());
+    const auto cat = db->object<Category>("c1", &error);
+    EXPECT_FALSE(error) << error.message.toStdString();
+    EXPECT_TRUE(cat);
+    EXPECT_FALSE(db->lastError());
+
+    // A missing row and an empty result are no errors.
+    EXPECT_FALSE(db->object<Category>("none", &error));
+    EXPECT_FALSE(error);
+    EXPECT_EQ(db->query<Category>("title == %@", QString("none")).count(&error), 0);
+    EXPECT_FALSE(error);
+    EXPECT_TRUE(db->query<Category>("title == %@", QString("none")).all(&error).empty());
+    EXPECT_FALSE(error);
+    // A malformed query is an error too.
+    EXPECT_EQ(db->query<Category>("title === %@", QString("x")).count(&error), 0);
+    EXPECT_EQ(error.code, DbError::BadPredicate);
+}

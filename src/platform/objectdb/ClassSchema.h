@@ -38,6 +38,21 @@
 
 namespace nm::db {
 
+// Passed to a class's constructor, when it has one taking it, for objects the database is about
+// to fill in: such a constructor can skip work the stored values replace (a fresh identity).
+struct ForReading {
+    explicit ForReading() = default;
+};
+
+// A default object of T, made for reading when T allows it.
+template <class T> T makeForReading()
+{
+    if constexpr (std::is_constructible_v<T, ForReading>)
+        return T(ForReading{});
+    else
+        return T();
+}
+
 // Generic form of an object: property name -> value. Dates are QDateTime, links a nested
 // ObjectValues (QVariantMap) or a null QVariant.
 using ObjectValues = QVariantMap;
@@ -74,6 +89,8 @@ public:
 
     std::function<std::shared_ptr<void>()> create;          // a default-constructed object
     std::function<void(void *dst, const void *src)> assign; // copy assignment
+    // Called on each object read from the database (classes with setLoadedFromDatabase()).
+    void (*markLoaded)(void *object) = nullptr;
 
     bool hasPrimaryKey() const { return primaryKeyIndex >= 0; }
     const Property *primaryKey() const { return hasPrimaryKey() ? &properties[primaryKeyIndex] : nullptr; }
@@ -105,8 +122,15 @@ public:
     explicit SchemaBuilder(const QString &className)
     {
         s_.className = className;
-        s_.create = [] { return std::static_pointer_cast<void>(std::make_shared<T>()); };
+        s_.create = [] {
+            if constexpr (std::is_constructible_v<T, ForReading>)
+                return std::static_pointer_cast<void>(std::make_shared<T>(ForReading{}));
+            else
+                return std::static_pointer_cast<void>(std::make_shared<T>());
+        };
         s_.assign = [](void *d, const void *src) { *static_cast<T *>(d) = *static_cast<const T *>(src); };
+        if constexpr (requires(T &t) { t.setLoadedFromDatabase(); })
+            s_.markLoaded = [](void *o) { static_cast<T *>(o)->setLoadedFromDatabase(); };
     }
 
     template <class M, class C> SchemaBuilder &primaryKey(const QString &name, M C::*member)
@@ -138,7 +162,12 @@ public:
                 const auto &v = static_cast<const T *>(o)->*member;
                 return v ? &*v : nullptr;
             };
-            p.emplaceLink = [member](void *o) -> void * { return &(static_cast<T *>(o)->*member).emplace(); };
+            p.emplaceLink = [member](void *o) -> void * {
+                if constexpr (std::is_constructible_v<U, ForReading>)
+                    return &(static_cast<T *>(o)->*member).emplace(ForReading{});
+                else
+                    return &(static_cast<T *>(o)->*member).emplace();
+            };
             p.clearLink = [member](void *o) { (static_cast<T *>(o)->*member).reset(); };
         } else {
             if constexpr (std::is_same_v<M, bool>)

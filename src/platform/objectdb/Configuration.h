@@ -24,6 +24,9 @@ struct Configuration {
     // their first use on a connection.
     std::vector<const ClassSchema *> classes;
     int busyTimeoutMs = 10000;
+    // Runs PRAGMA quick_check before anything is written at open; a damaged file is refused
+    // (DbError::Damaged) and left untouched.
+    bool quickCheck = false;
 
     // The app's configuration, set once at start-up. Until set (or after resetDefault), it is
     // "<documents>/default.sqlite", schema 4, no migration, evaluated at each call.

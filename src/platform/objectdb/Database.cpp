@@ -9,6 +9,7 @@
 #include <QSet>
 #include <sqlite3.h>
 
+#include <array>
 #include <unordered_map>
 
 namespace nm::db {
@@ -96,6 +97,12 @@ public:
     bool writeFailed = false;
     int lastOp = 0;
     std::unordered_map<QString, StmtEntry> stmts;
+    struct WriteSlot {
+        QString sql;
+        StmtEntry *entry = nullptr;
+    };
+    // Insert, upsert and rewrite statements per class.
+    std::unordered_map<const ClassSchema *, std::array<WriteSlot, 3>> writeSlots;
     QHash<QString, std::shared_ptr<const Predicate>> predicates;
     QSet<QString> ensured;
     QHash<QString, QString> selectLists;
@@ -119,17 +126,36 @@ public:
             writeFailed = true;
         return false;
     }
+    static DbError::Code codeOf(int rc)
+    {
+        switch (rc & 0xff) {
+        case SQLITE_CONSTRAINT:
+            return DbError::Constraint;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return DbError::Damaged;
+        default:
+            return DbError::Sql;
+        }
+    }
     bool failSql(const QString &what)
     {
-        const int rc = sqlite3_errcode(db);
-        const DbError::Code code = (rc & 0xff) == SQLITE_CONSTRAINT ? DbError::Constraint : DbError::Sql;
-        return fail(code, what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)));
+        return fail(codeOf(sqlite3_errcode(db)), what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)));
     }
     void clearError() { error = DbError(); }
-
-    Stmt prepare(const QString &sql)
+    // A read starts with no error, unless it runs in a write that has failed already (whose
+    // error the commit reports).
+    void beginRead()
     {
-        auto &e = stmts[sql];
+        if (!writeFailed)
+            clearError();
+    }
+
+    Stmt prepare(const QString &sql) { return prepare(stmts[sql], sql); }
+
+    // The same with the cache entry of sql found already (entries never move).
+    Stmt prepare(StmtEntry &e, const QString &sql)
+    {
         if (e.stmt && !e.busy) {
             e.busy = true;
             return Stmt(e.stmt, &e);
@@ -139,9 +165,7 @@ public:
         const bool cache = !e.stmt;
         if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), cache ? SQLITE_PREPARE_PERSISTENT : 0, &s, nullptr)
             != SQLITE_OK) {
-            failSql(QStringLiteral("prepare"));
-            if (!e.stmt)
-                stmts.erase(sql);
+            failSql(QStringLiteral("prepare")); // the empty entry stays: a later call tries again
             return Stmt();
         }
         if (cache) {
@@ -172,8 +196,7 @@ public:
         if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
             const QString m = QString::fromUtf8(msg ? msg : "");
             sqlite3_free(msg);
-            return fail((sqlite3_errcode(db) & 0xff) == SQLITE_CONSTRAINT ? DbError::Constraint : DbError::Sql,
-                        QString::fromLatin1(sql) + QStringLiteral(": ") + m);
+            return fail(codeOf(sqlite3_errcode(db)), QString::fromLatin1(sql) + QStringLiteral(": ") + m);
         }
         return true;
     }
@@ -191,6 +214,26 @@ public:
         }
         sqlite3_finalize(s);
         return v;
+    }
+
+    // Empty when PRAGMA quick_check finds the file sound, else its first finding.
+    QString quickCheck()
+    {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &s, nullptr) != SQLITE_OK)
+            return QString::fromUtf8(sqlite3_errmsg(db));
+        QString out;
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
+            const QString line = QString::fromUtf8(text ? text : "");
+            if (line != QLatin1String("ok"))
+                out = line;
+        } else {
+            out = QString::fromUtf8(sqlite3_errmsg(db));
+        }
+        sqlite3_finalize(s);
+        return out;
     }
 
     // --- binding and reading
@@ -489,6 +532,7 @@ public:
 
     void resetTransaction()
     {
+        dropSharedLinks();
         inWrite = false;
         writeFailed = false;
         pending.clear();
@@ -500,7 +544,36 @@ public:
 
     struct LinkCache {
         std::vector<std::unordered_map<QString, std::shared_ptr<void>>> byProperty;
+        bool sharedChecked = false; // the connection's cache was checked against the file
     };
+
+    // Linked objects (of classes with a primary key) read outside write transactions, kept
+    // across queries while the file's data version stays the same: a commit by any connection
+    // changes it and empties the cache.
+    std::unordered_map<const ClassSchema *, std::unordered_map<QString, std::shared_ptr<void>>> sharedLinks;
+    unsigned int sharedLinksVersion = 0;
+    bool sharedLinksValid = false;
+    static constexpr size_t kSharedLinksPerClass = 4096;
+
+    // Called while a statement reads (its read transaction holds the current version).
+    void checkSharedLinks()
+    {
+        unsigned int version = 0;
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) {
+            dropSharedLinks();
+            return;
+        }
+        if (!sharedLinksValid || version != sharedLinksVersion) {
+            sharedLinks.clear();
+            sharedLinksVersion = version;
+            sharedLinksValid = true;
+        }
+    }
+    void dropSharedLinks()
+    {
+        sharedLinks.clear();
+        sharedLinksValid = false;
+    }
 
     bool loadOne(const ClassSchema &schema, const QVariant &key, bool byRowid, void *out, int depth)
     {
@@ -528,6 +601,8 @@ public:
 
     void readObject(const ClassSchema &schema, sqlite3_stmt *s, void *out, LinkCache &cache, int depth)
     {
+        if (schema.markLoaded)
+            schema.markLoaded(out);
         int col = 1;
         for (size_t i = 0; i < schema.properties.size(); ++i) {
             const Property &p = schema.properties[i];
@@ -548,13 +623,20 @@ public:
                                          : readColumn(s, c, *target.primaryKey());
             if (cache.byProperty.size() < schema.properties.size())
                 cache.byProperty.resize(schema.properties.size());
-            auto &slot = cache.byProperty[i];
             const QString k = key.toString();
+            const bool shared = !byRowid && depth == 0 && !inWrite;
+            if (shared && !cache.sharedChecked) {
+                checkSharedLinks();
+                cache.sharedChecked = true;
+            }
+            auto &slot = shared && sharedLinksValid ? sharedLinks[&target] : cache.byProperty[i];
             auto it = slot.find(k);
             if (it == slot.end()) {
                 std::shared_ptr<void> obj = target.create();
                 if (!loadOne(target, key, byRowid, obj.get(), depth + 1))
                     obj.reset();
+                if (&slot != &cache.byProperty[i] && slot.size() >= kSharedLinksPerClass)
+                    slot.clear();
                 it = slot.emplace(k, std::move(obj)).first;
             }
             if (it->second)
@@ -566,14 +648,21 @@ public:
 
     // --- writes
 
-    bool keyExists(const ClassSchema &schema, const QVariant &key)
+    // Whether the key is stored; false and *failed (when given) on a read error.
+    bool keyExists(const ClassSchema &schema, const QVariant &key, bool *failed = nullptr)
     {
         Stmt s = prepare(QStringLiteral("SELECT 1 FROM ") + quoteIdentifier(schema.className) + QStringLiteral(" WHERE ") +
                          quoteIdentifier(schema.primaryKey()->name) + QStringLiteral(" = ?1"));
         if (!s)
             return false;
         bindProperty(s.get(), 1, *schema.primaryKey(), key);
-        return sqlite3_step(s.get()) == SQLITE_ROW;
+        const int rc = sqlite3_step(s.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            failSql(QStringLiteral("read"));
+            if (failed)
+                *failed = true;
+        }
+        return rc == SQLITE_ROW;
     }
 
     // The value to store in a link column; inserts unsaved linked objects.
@@ -594,7 +683,8 @@ public:
             if (!known.contains(k)) {
                 if (!ensureClass(target))
                     return false;
-                if (!keyExists(target, key) && !writeObject(target, linked, false, nullptr))
+                bool failed = false;
+                if (!keyExists(target, key, &failed) && (failed || !writeObject(target, linked, false, nullptr)))
                     return false;
                 known.insert(k);
             }
@@ -643,11 +733,9 @@ public:
         }
         const QString table = quoteIdentifier(schema.className);
         const bool rewrite = updateRowid > 0 && !schema.hasPrimaryKey();
-        const QString cacheKey = QStringLiteral("W%1:%2:").arg(rewrite ? 2 : update ? 1 : 0) + schema.className;
-        QString sql;
-        if (auto it = selectLists.find(cacheKey); it != selectLists.end()) {
-            sql = *it;
-        } else {
+        WriteSlot &slot = writeSlots[&schema][rewrite ? 2 : update ? 1 : 0];
+        QString &sql = slot.sql;
+        if (sql.isEmpty()) {
             QString cols, params, sets;
             int n = 0;
             for (const Property &p : schema.properties) {
@@ -671,9 +759,10 @@ public:
                     sql += sets.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + sets;
                 }
             }
-            selectLists.insert(cacheKey, sql);
         }
-        Stmt s = prepare(sql);
+        if (!slot.entry)
+            slot.entry = &stmts[sql];
+        Stmt s = prepare(*slot.entry, sql);
         if (!s)
             return false;
         int n = 0;
@@ -834,7 +923,7 @@ Database *Database::defaultDatabase(DbError *error)
 
 Database *Database::open(const Configuration &configuration, DbError *error)
 {
-    const QString path = canonical(configuration.path);
+    const QString path = configuration.path.isEmpty() ? QString() : canonical(configuration.path);
     for (const auto &d : threadDatabases.list)
         if (d->c_->path == path)
             return d.get();
@@ -867,6 +956,11 @@ Database *Database::open(const Configuration &configuration, DbError *error)
     if (version > configuration.schemaVersion)
         return refuse(DbError::SchemaTooNew, QStringLiteral("%1 has schema version %2, newer than %3")
                                                  .arg(path).arg(version).arg(configuration.schemaVersion));
+    if (configuration.quickCheck) {
+        const QString damage = c->quickCheck();
+        if (!damage.isEmpty())
+            return refuse(DbError::Damaged, QStringLiteral("%1 is damaged: %2").arg(path, damage));
+    }
 
     if (!c->execOnce("PRAGMA journal_mode=WAL") || !c->execOnce("PRAGMA synchronous=NORMAL"))
         return refuse(DbError::OpenFailed, c->error.message);
@@ -939,7 +1033,7 @@ bool Database::beginWrite()
     if (c_->inWrite)
         return c_->fail(DbError::NestedTransaction, QStringLiteral("a write transaction is open already"));
     c_->clearError();
-    if (!c_->execOnce("BEGIN IMMEDIATE"))
+    if (!c_->exec(QStringLiteral("BEGIN IMMEDIATE"))) // prepared once per connection
         return false;
     c_->resetTransaction();
     c_->inWrite = true;
@@ -959,7 +1053,7 @@ bool Database::commitWrite(const std::vector<const NotificationToken *> &skip)
         return false;
     }
     QMutexLocker order(&c.hub->commitMutex());
-    if (!c.execOnce("COMMIT")) {
+    if (!c.exec(QStringLiteral("COMMIT"))) {
         const DbError e = c.error;
         order.unlock();
         cancelWrite();
@@ -1093,6 +1187,7 @@ int Database::removeMatching(const QuerySpec &query)
 bool Database::fetch(const QuerySpec &query, const std::function<void *()> &make, int limit)
 {
     Connection &c = *c_;
+    c.beginRead();
     Connection::Rendered r;
     if (!c.render(query, r))
         return false;
@@ -1119,6 +1214,7 @@ bool Database::fetch(const QuerySpec &query, const std::function<void *()> &make
 bool Database::fetchValues(const QuerySpec &query, const QStringList &keyPaths, std::vector<QVariantList> &out)
 {
     Connection &c = *c_;
+    c.beginRead();
     const ClassSchema &schema = *query.schema();
     QStringList joins;
     QString columns;
@@ -1171,6 +1267,7 @@ bool Database::fetchValues(const QuerySpec &query, const QStringList &keyPaths, 
 int Database::count(const QuerySpec &query)
 {
     Connection &c = *c_;
+    c.beginRead();
     Connection::Rendered r;
     if (!c.render(query, r))
         return 0;
@@ -1190,9 +1287,21 @@ int Database::count(const QuerySpec &query)
 
 bool Database::objectForPrimaryKey(const ClassSchema &schema, const QVariant &key, void *out)
 {
+    c_->beginRead();
     if (!schema.hasPrimaryKey() || key.isNull())
         return false;
     return c_->loadOne(schema, key, false, out, 0);
+}
+
+bool Database::containsKey(const ClassSchema &schema, const QVariant &key)
+{
+    Connection &c = *c_;
+    c.beginRead();
+    if (!schema.hasPrimaryKey())
+        return c.fail(DbError::Constraint, QStringLiteral("%1 has no primary key").arg(schema.className));
+    if (key.isNull() || !c.ensureClass(schema))
+        return false;
+    return c.keyExists(schema, key);
 }
 
 NotificationToken Database::observe(const ClassSchema &schema, ChangeCallback callback)
@@ -1287,9 +1396,17 @@ DbError QuerySpec::error() const
     return e;
 }
 
-int QuerySpec::count() const
+int QuerySpec::count(DbError *error) const
 {
-    return db_ ? db_->count(*this) : 0;
+    if (!db_) {
+        if (error)
+            *error = DbError{DbError::OpenFailed, QStringLiteral("no database")};
+        return 0;
+    }
+    const int n = db_->count(*this);
+    if (error)
+        *error = db_->lastError();
+    return n;
 }
 
 } // namespace nm::db

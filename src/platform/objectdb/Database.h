@@ -85,13 +85,21 @@ public:
     {
         return Query<T>(this).filter(predicate, args...);
     }
-    template <class T> std::optional<T> object(const QVariant &primaryKey)
+    // The stored object with that primary key; none when there is none or on error (error,
+    // when given, tells the two apart).
+    template <class T> std::optional<T> object(const QVariant &primaryKey, DbError *error = nullptr)
     {
-        T out;
-        if (!objectForPrimaryKey(T::schema(), primaryKey, &out))
+        T out = makeForReading<T>();
+        const bool found = objectForPrimaryKey(T::schema(), primaryKey, &out);
+        if (error)
+            *error = found ? DbError() : lastError();
+        if (!found)
             return std::nullopt;
         return out;
     }
+    // Whether an object with the object's primary key is stored; false with lastError() set
+    // on error.
+    template <class T> bool contains(const T &object) { return containsKey(T::schema(), T::schema().primaryKeyValue(&object)); }
     template <class T> NotificationToken observe(ChangeCallback callback)
     {
         return observe(T::schema(), std::move(callback));
@@ -101,9 +109,11 @@ public:
     bool addObject(const ClassSchema &schema, const void *object, bool update);
     bool removeObject(const ClassSchema &schema, const void *object);
     int removeMatching(const QuerySpec &query);
-    // Reads matching objects into objects made by make(); false on error.
+    // Reads matching objects into objects made by make(); false on error. Every read starts
+    // with no error; lastError() afterwards is the read's own.
     bool fetch(const QuerySpec &query, const std::function<void *()> &make, int limit = -1);
-    int count(const QuerySpec &query);
+    int count(const QuerySpec &query); // 0 with lastError() set on error
+    bool containsKey(const ClassSchema &schema, const QVariant &key);
     // Reads the given key paths (properties or one link hop) of the matching objects.
     bool fetchValues(const QuerySpec &query, const QStringList &keyPaths, std::vector<QVariantList> &out);
     bool objectForPrimaryKey(const ClassSchema &schema, const QVariant &key, void *out);
@@ -123,37 +133,66 @@ private:
     std::unique_ptr<detail::Connection> c_;
 };
 
-template <class T> std::optional<T> Query<T>::first() const
+namespace detail {
+inline void reportRead(Database *db, bool ok, DbError *error)
+{
+    if (!error)
+        return;
+    if (!db) {
+        *error = DbError{DbError::OpenFailed, QStringLiteral("no database")};
+        return;
+    }
+    *error = ok ? DbError() : db->lastError();
+}
+} // namespace detail
+
+template <class T> std::optional<T> Query<T>::first(DbError *error) const
 {
     std::optional<T> out;
-    if (!spec_.database())
+    Database *db = spec_.database();
+    if (!db) {
+        detail::reportRead(db, false, error);
         return out;
-    T value;
+    }
+    T value = makeForReading<T>();
     bool made = false;
-    spec_.database()->fetch(spec_, [&]() -> void * { made = true; return &value; }, 1);
-    if (made)
+    const bool ok = db->fetch(spec_, [&]() -> void * { made = true; return &value; }, 1);
+    detail::reportRead(db, ok, error);
+    if (made && ok)
         out = std::move(value);
     return out;
 }
 
-template <class T> std::vector<T> Query<T>::all() const
+template <class T> std::vector<T> Query<T>::all(DbError *error) const
 {
     std::vector<T> out;
-    if (!spec_.database())
+    Database *db = spec_.database();
+    if (!db) {
+        detail::reportRead(db, false, error);
         return out;
+    }
     // Each element is filled completely before the next one is made.
-    spec_.database()->fetch(spec_, [&]() -> void * {
-        out.emplace_back();
+    const bool ok = db->fetch(spec_, [&]() -> void * {
+        if constexpr (std::is_constructible_v<T, ForReading>)
+            out.emplace_back(ForReading{});
+        else
+            out.emplace_back();
         return &out.back();
     });
+    detail::reportRead(db, ok, error);
+    if (!ok)
+        out.clear();
     return out;
 }
 
-template <class T> std::vector<QVariantList> Query<T>::values(const QStringList &keyPaths) const
+template <class T> std::vector<QVariantList> Query<T>::values(const QStringList &keyPaths, DbError *error) const
 {
     std::vector<QVariantList> out;
-    if (spec_.database())
-        spec_.database()->fetchValues(spec_, keyPaths, out);
+    Database *db = spec_.database();
+    const bool ok = db && db->fetchValues(spec_, keyPaths, out);
+    detail::reportRead(db, ok, error);
+    if (!ok)
+        out.clear();
     return out;
 }
 

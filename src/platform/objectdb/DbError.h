@@ -1,6 +1,8 @@
 #pragma once
 // The error of a failed database operation. Nothing in the layer throws; operations return
-// false / nullopt / an empty result and leave the reason in Database::lastError().
+// false / nullopt / an empty result and leave the reason in Database::lastError() (the error of
+// the last operation only: each operation starts with none). Reads also hand it back through
+// their optional DbError* argument, so an error never looks like "no rows".
 
 #include <QString>
 
@@ -16,6 +18,7 @@ struct DbError {
         NotInTransaction,  // a write outside a write transaction
         NestedTransaction, // beginWrite inside a write transaction
         Constraint,        // e.g. add() of an existing primary key, a null primary key
+        Damaged,           // the file is corrupt (failed integrity check, damaged pages)
         Sql,               // any other SQLite failure (busy, I/O, full ...)
     };
     Code code = None;

@@ -10,7 +10,9 @@
 //   key paths of one link hop (categoryModel.title), a link compared with an object or its
 //   primary key (categoryModel == %@), == nil / != nil.
 // A malformed predicate makes the query invalid: isValid() is false, error() says why, and
-// count()/first()/all() return 0/nullopt/empty.
+// count()/first()/all() return 0/nullopt/empty. Each read takes an optional DbError* that is
+// set to the read's error (code None on success): "no rows" and "could not read" differ only
+// there.
 
 #include "ClassSchema.h"
 #include "DbError.h"
@@ -69,7 +71,7 @@ public:
     // Compiles the predicates (cached) and reports the first error.
     bool isValid() const;
     DbError error() const;
-    int count() const;
+    int count(DbError *error = nullptr) const;
 
 private:
     Database *db_ = nullptr;
@@ -106,12 +108,13 @@ public:
 
     bool isValid() const { return spec_.isValid(); }
     DbError error() const { return spec_.error(); }
-    int count() const { return spec_.count(); }
-    std::optional<T> first() const;  // defined in Database.h
-    std::vector<T> all() const;      // snapshot, in natural (insertion) or sorted order
+    int count(DbError *error = nullptr) const { return spec_.count(error); }
+    std::optional<T> first(DbError *error = nullptr) const; // defined in Database.h
+    // Snapshot, in natural (insertion) or sorted order; empty on error.
+    std::vector<T> all(DbError *error = nullptr) const;
     // Only the given key paths (properties or one link hop, e.g. "categoryModel.title") of
     // each match, one row per object in the same order; cheaper than all() for sums.
-    std::vector<QVariantList> values(const QStringList &keyPaths) const;
+    std::vector<QVariantList> values(const QStringList &keyPaths, DbError *error = nullptr) const;
     const QuerySpec &plan() const { return spec_; }
 
 private:

@@ -1,0 +1,171 @@
+// A book that cannot be used stops the launch at a blocking alert; a usable book's day
+// balance and later storage errors reach the user through the app's own wiring.
+
+#include "AppTestSupport.h"
+#include "Folders.h"
+#include "Glossmer.h"
+#include "NMAmount.h"
+#include "NMBookProblemAlert.h"
+#include "NMDatabase.h"
+#include "NMSingleRecordModel.h"
+#include "NotificationCenter.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+using namespace apptest;
+using nm::NMBookProblemAlert;
+using Problem = NMDatabase::OpenProblem;
+
+namespace {
+
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+QString bookPath() { return NMDatabase::defaultConfiguration().path; }
+
+// The app's book with records, closed, then middle pages overwritten with noise.
+void writeDamagedBook()
+{
+    ASSERT_TRUE(NMDatabase::configureDefault());
+    nm::db::Database *db = nm::db::Database::defaultDatabase();
+    db->write([&] {
+        for (int i = 0; i < 3000; ++i) {
+            NMSingleRecordModel r;
+            r.dayStr = QStringLiteral("20240301");
+            r.number = QStringLiteral("1.00");
+            r.remark = QString(200, QChar('r'));
+            db->addOrUpdate(r);
+        }
+    });
+    nm::db::Database::closeThreadDatabases();
+    nm::db::Configuration::resetDefault();
+    QFile f(bookPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 pages = f.size() / 4096;
+    for (qint64 p = pages / 2; p < pages / 2 + 4; ++p) {
+        f.seek(p * 4096);
+        f.write(QByteArray(4096, char(0x5a + p)));
+    }
+}
+
+void writeNewerBook()
+{
+    QDir().mkpath(QFileInfo(bookPath()).absolutePath());
+    sqlite3 *raw = nullptr;
+    sqlite3_open(bookPath().toUtf8().constData(), &raw);
+    sqlite3_exec(raw, "PRAGMA user_version=9; CREATE TABLE Later(x)", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+}
+
+void writeJunkBook()
+{
+    QDir().mkpath(QFileInfo(bookPath()).absolutePath());
+    QFile f(bookPath());
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray(8192, 'x'));
+}
+
+} // namespace
+
+class BookProblemTest : public AppTest {
+protected:
+    void TearDown() override
+    {
+        NMBookProblemAlert::setAnswererForTesting(nullptr);
+        AppTest::TearDown();
+    }
+    // Launches with the alert answered by choice; the problems it was shown for.
+    std::vector<Problem> launchAnswering(NMBookProblemAlert::Choice choice)
+    {
+        std::vector<Problem> asked;
+        NMBookProblemAlert::setAnswererForTesting([&asked, choice](Problem p, const QString &path) {
+            EXPECT_EQ(path, bookPath());
+            asked.push_back(p);
+            return choice;
+        });
+        launch();
+        return asked;
+    }
+};
+
+TEST_F(BookProblemTest, EachUnusableBookStopsAtTheAlertAndQuitLeavesItUntouched)
+{
+    struct Case {
+        const char *name;
+        void (*make)();
+        Problem problem;
+    };
+    const Case cases[] = {
+        {"damaged", writeDamagedBook, Problem::Damaged},
+        {"newer", writeNewerBook, Problem::TooNew},
+        {"not a database", writeJunkBook, Problem::CannotOpen},
+    };
+    for (const Case &c : cases) {
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(bookPath() + suffix);
+        c.make();
+        const QByteArray before = fileHash(bookPath());
+        const auto asked = launchAnswering(NMBookProblemAlert::Choice::Quit);
+        EXPECT_EQ(asked, std::vector<Problem>{c.problem}) << c.name;
+        EXPECT_TRUE(delegate->quitAtStart()) << c.name;
+        EXPECT_FALSE(delegate->window()) << c.name; // no screen over a book that failed
+        EXPECT_EQ(fileHash(bookPath()), before) << c.name;
+        quit();
+        EXPECT_EQ(fileHash(bookPath()), before) << c.name;
+    }
+    // The alert says which problem it is and names the file.
+    EXPECT_NE(NMBookProblemAlert::title(Problem::Damaged), NMBookProblemAlert::title(Problem::TooNew));
+    EXPECT_NE(NMBookProblemAlert::title(Problem::Damaged), NMBookProblemAlert::title(Problem::CannotOpen));
+    EXPECT_TRUE(NMBookProblemAlert::message(bookPath()).contains(bookPath()));
+}
+
+TEST_F(BookProblemTest, NewEmptyBookKeepsTheOldFileUnderADatedName)
+{
+    writeDamagedBook();
+    const QByteArray before = fileHash(bookPath());
+    const auto asked = launchAnswering(NMBookProblemAlert::Choice::NewBook);
+    EXPECT_EQ(asked, std::vector<Problem>{Problem::Damaged});
+    ASSERT_TRUE(delegate->window());
+    EXPECT_FALSE(delegate->quitAtStart());
+
+    const QDir folder(QFileInfo(bookPath()).absolutePath());
+    const QStringList kept = folder.entryList({QStringLiteral("default-2*.sqlite")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << folder.entryList().join(' ').toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^default-\\d{8}-\\d{6}\\.sqlite$")).match(kept[0]).hasMatch());
+    EXPECT_EQ(fileHash(folder.filePath(kept[0])), before);
+    // The new book is empty and in use.
+    nm::db::Database *db = nm::db::Database::defaultDatabase();
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->objects<NMSingleRecordModel>().count(), 0);
+}
+
+TEST_F(BookProblemTest, DayBalanceAndLaterErrorsGoThroughTheAppsWiring)
+{
+    launch();
+    ASSERT_TRUE(delegate->window());
+    NMSingleRecordModel income, expense;
+    income.dayStr = expense.dayStr = QStringLiteral("20240310");
+    income.createdTime = expense.createdTime = QDateTime(QDate(2024, 3, 10), QTime(9, 0));
+    income.number = QStringLiteral("100.00");
+    income.positive = true;
+    expense.number = QStringLiteral("30.55");
+    ASSERT_TRUE(NMRecordStore().actionAddRecord(income));
+    ASSERT_TRUE(NMRecordStore().actionAddRecord(expense));
+    EXPECT_EQ(NMCacheManager::sharedInstance().balanceWithDayStr(QStringLiteral("20240310")),
+              NMAmount::toDouble(6945));
+    EXPECT_EQ(NMCacheManager::sharedInstance().balanceWithDayStr(QStringLiteral("20240311")), 0.0);
+
+    // A storage error later on reaches the user as an error toast.
+    NMDatabase::reportError(nm::db::DbError{nm::db::DbError::Sql, QStringLiteral("disk I/O error")});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(nm::ProgressHud::shared().isShowing());
+    EXPECT_EQ(nm::ProgressHud::shared().status(), NMLocalizedString(QStringLiteral("database_access_failed")));
+}
