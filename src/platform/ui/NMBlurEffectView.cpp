@@ -1,6 +1,6 @@
 #include "NMBlurEffectView.h"
 
-#include "ImageExtensions.h"
+#include "ImageBlur.h"
 
 #include <QPainter>
 
@@ -44,6 +44,22 @@ void renderBehind(QImage &image, const QWidget *w, const QPoint &offset)
                         backgroundFlag(sibling) | QWidget::DrawChildren);
     }
 }
+// A quarter-size picture, blurred, more saturated, under the tint.
+QImage soften(const QImage &behind, const QSize &size, const QColor &tint)
+{
+    const int w = size.width() / 4, h = size.height() / 4;
+    if (w <= 0 || h <= 0)
+        return {};
+    QImage work = behind.convertToFormat(QImage::Format_RGBA8888_Premultiplied)
+                      .scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    work.setDevicePixelRatio(1);
+    boxBlurImage(work, kBlurRadius);
+    saturateImage(work, kSaturation);
+    QImage out = work.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&out);
+    p.fillRect(out.rect(), tint);
+    return out;
+}
 } // namespace
 
 NMBlurEffectView::NMBlurEffectView(int style, QWidget *parent) : QWidget(parent), style_(style)
@@ -85,10 +101,7 @@ void NMBlurEffectView::paintEvent(QPaintEvent *)
         return;
     QPainter p(this);
     const QImage behind = grabBehind(this, devicePixelRatioF());
-    const QImage blurred = behind.isNull()
-                               ? QImage()
-                               : applyBlurWithCrop(behind, QRectF(QPointF(), QSizeF(behind.size())),
-                                                   QSizeF(size()), kBlurRadius, tintColor(style_), kSaturation);
+    const QImage blurred = behind.isNull() ? QImage() : soften(behind, size(), tintColor(style_));
     if (blurred.isNull()) {
         p.fillRect(rect(), tintColor(style_));
         return;
