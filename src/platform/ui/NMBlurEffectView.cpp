@@ -1,6 +1,10 @@
 #include "NMBlurEffectView.h"
 
+#include "AnimationManager.h"
 #include "ImageBlur.h"
+#include "ThemeManager.h"
+
+#include <QGraphicsEffect>
 
 #include <QPainter>
 
@@ -44,9 +48,11 @@ void renderBehind(QImage &image, const QWidget *w, const QPoint &offset)
                         backgroundFlag(sibling) | QWidget::DrawChildren);
     }
 }
-// A quarter-size picture, blurred, more saturated, under the tint.
-QImage soften(const QImage &behind, const QSize &size, const QColor &tint)
+} // namespace
+
+QImage NMBlurEffectView::soften(const QImage &behind, const QSize &size, int style)
 {
+    // A quarter-size picture, blurred, more saturated, under the style's veil.
     const int w = size.width() / 4, h = size.height() / 4;
     if (w <= 0 || h <= 0)
         return {};
@@ -57,14 +63,72 @@ QImage soften(const QImage &behind, const QSize &size, const QColor &tint)
     saturateImage(work, kSaturation);
     QImage out = work.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter p(&out);
-    p.fillRect(out.rect(), tint);
+    p.fillRect(out.rect(), tintColor(style));
     return out;
 }
-} // namespace
 
 NMBlurEffectView::NMBlurEffectView(int style, QWidget *parent) : QWidget(parent), style_(style)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    connect(&AnimationManager::shared(), &AnimationManager::ticked, this, &NMBlurEffectView::animationsTicked);
+    ThemeManager::sharedInstance().bind(this, QStringLiteral("blurBehind"), [this](ThemeVersion) { refresh(); });
+}
+
+void NMBlurEffectView::refresh()
+{
+    dirty_ = true;
+    update();
+}
+
+void NMBlurEffectView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    dirty_ = true;
+}
+
+void NMBlurEffectView::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    dirty_ = true;
+}
+
+void NMBlurEffectView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    dirty_ = true;
+}
+
+bool NMBlurEffectView::liesBehind(const QObject *object) const
+{
+    const QWidget *w = qobject_cast<const QWidget *>(object);
+    if (!w && qobject_cast<const QGraphicsEffect *>(object))
+        w = qobject_cast<const QWidget *>(object->parent());
+    if (!w || w == this || isAncestorOf(w) || w->isAncestorOf(this) || w->window() != window())
+        return false;
+    // At the level where w's branch and this view's branch meet, w's branch must come first.
+    for (const QWidget *c = this; c->parentWidget(); c = c->parentWidget()) {
+        const QWidget *level = c->parentWidget();
+        if (!level->isAncestorOf(w))
+            continue;
+        const QWidget *branch = w;
+        while (branch->parentWidget() != level)
+            branch = branch->parentWidget();
+        const QObjectList &order = level->children();
+        return order.indexOf(const_cast<QWidget *>(branch)) < order.indexOf(const_cast<QWidget *>(c));
+    }
+    return false;
+}
+
+void NMBlurEffectView::animationsTicked()
+{
+    if (dirty_ || !isVisible())
+        return;
+    for (QObject *target : AnimationManager::shared().runningTargets()) {
+        if (liesBehind(target)) {
+            refresh();
+            return;
+        }
+    }
 }
 
 QColor NMBlurEffectView::tintColor(int style)
@@ -100,8 +164,13 @@ void NMBlurEffectView::paintEvent(QPaintEvent *)
     if (grabbing)
         return;
     QPainter p(this);
-    const QImage behind = grabBehind(this, devicePixelRatioF());
-    const QImage blurred = behind.isNull() ? QImage() : soften(behind, size(), tintColor(style_));
+    if (dirty_ || blurred_.isNull()) {
+        const QImage behind = grabBehind(this, devicePixelRatioF());
+        blurred_ = behind.isNull() ? QImage() : soften(behind, size(), style_);
+        dirty_ = false;
+        ++blurCount_;
+    }
+    const QImage &blurred = blurred_;
     if (blurred.isNull()) {
         p.fillRect(rect(), tintColor(style_));
         return;

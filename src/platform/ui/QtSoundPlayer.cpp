@@ -27,8 +27,10 @@ QtSoundPlayer::QtSoundPlayer()
 
 QtSoundPlayer::~QtSoundPlayer()
 {
-    for (auto &effect : effects_)
-        delete effect.data();
+    for (auto &voices : effects_) {
+        for (auto &effect : voices)
+            delete effect.data();
+    }
 }
 
 quint32 QtSoundPlayer::registerSound(const QString &filePath)
@@ -38,18 +40,37 @@ quint32 QtSoundPlayer::registerSound(const QString &filePath)
     const quint32 id = nextId_++;
     files_.insert(id, filePath);
     if (hasOutput_) {
-        auto *effect = new QSoundEffect;
-        effect->setSource(QUrl::fromLocalFile(filePath));
-        effects_.insert(id, effect);
+        // Several voices, loaded now, so that quick repeats overlap instead of cutting the
+        // sound off.
+        auto &voices = effects_[id];
+        for (int i = 0; i < kVoices; ++i) {
+            auto *effect = new QSoundEffect;
+            effect->setSource(QUrl::fromLocalFile(filePath));
+            voices.append(effect);
+        }
     }
     return id;
 }
 
 void QtSoundPlayer::play(quint32 soundId)
 {
-    if (QSoundEffect *effect = effects_.value(soundId)) {
-        if (effect->isPlaying())
-            effect->stop();
+    auto it = effects_.find(soundId);
+    if (it == effects_.end() || it->isEmpty())
+        return;
+    auto &voices = *it;
+    // A free voice, else the one that has played longest (the next in turn).
+    for (int i = 0; i < voices.size(); ++i) {
+        const int n = (nextVoice_ + i) % int(voices.size());
+        if (voices[n] && !voices[n]->isPlaying()) {
+            nextVoice_ = n + 1;
+            voices[n]->play();
+            return;
+        }
+    }
+    const int n = nextVoice_ % int(voices.size());
+    nextVoice_ = n + 1;
+    if (QSoundEffect *effect = voices[n]) {
+        effect->stop();
         effect->play();
     }
 }
@@ -57,7 +78,8 @@ void QtSoundPlayer::play(quint32 soundId)
 void QtSoundPlayer::unregisterSound(quint32 soundId)
 {
     files_.remove(soundId);
-    delete effects_.take(soundId).data();
+    for (auto &effect : effects_.take(soundId))
+        delete effect.data();
 }
 
 } // namespace nm
