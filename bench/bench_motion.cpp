@@ -100,6 +100,8 @@ void BM_ZoomPresentFrame(benchmark::State &state)
         s.from->opacity = 1 - p;
         s.paintFrame();
     }
+    if (qEnvironmentVariableIsSet("NM_BENCH_PICTURES"))
+        frame().save(qEnvironmentVariable("NM_BENCH_PICTURES") + "/zoom_frame.png");
 }
 BENCHMARK(BM_ZoomPresentFrame)->Unit(benchmark::kMillisecond);
 
@@ -142,6 +144,8 @@ void BM_DragToDismissWithGlowFrame(benchmark::State &state)
         shadow->shadowOpacity = x;
         s.paintFrame();
     }
+    if (qEnvironmentVariableIsSet("NM_BENCH_PICTURES"))
+        frame().save(qEnvironmentVariable("NM_BENCH_PICTURES") + "/drag_frame.png");
 }
 BENCHMARK(BM_DragToDismissWithGlowFrame)->Unit(benchmark::kMillisecond);
 

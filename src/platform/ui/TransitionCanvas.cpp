@@ -391,6 +391,26 @@ QImage TransitionCanvas::renderImage()
     return image;
 }
 
+namespace {
+// The picture at a pixel ratio of 1, so that a brush maps its pixels as given (kept for the
+// pictures of the transition running).
+QPixmap pixelPicture(const QPixmap &pixmap)
+{
+    if (pixmap.devicePixelRatio() == 1)
+        return pixmap;
+    static QHash<qint64, QPixmap> copies;
+    auto it = copies.find(pixmap.cacheKey());
+    if (it == copies.end()) {
+        if (copies.size() > 8)
+            copies.clear();
+        QPixmap copy = pixmap.copy();
+        copy.setDevicePixelRatio(1);
+        it = copies.insert(pixmap.cacheKey(), copy);
+    }
+    return *it;
+}
+} // namespace
+
 void TransitionCanvas::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -407,25 +427,38 @@ void TransitionCanvas::paintEvent(QPaintEvent *)
         const QRectF frame = item->frame;
         if (item->shadowOpacity > 0 && item->shadowRadius > 0)
             drawGlow(p, *item);
-        QPainterPath clipPath;
-        clipPath.addRoundedRect(frame, item->cornerRadius, item->cornerRadius);
+        QPainterPath shape;
+        shape.addRoundedRect(frame, item->cornerRadius, item->cornerRadius);
         if (item->clip) {
             QPainterPath c;
             c.addRect(item->clip->translated(frame.topLeft()));
-            clipPath = clipPath.intersected(c);
+            shape = shape.intersected(c);
         }
-        p.setClipPath(clipPath);
-        if (item->color.isValid() && item->pixmap.isNull())
-            p.fillRect(frame, item->color);
-        if (!item->pixmap.isNull()) {
+        const bool plainRect = item->cornerRadius <= 0 && !item->clip;
+        if (item->pixmap.isNull()) {
+            if (item->color.isValid())
+                p.fillPath(shape, item->color);
+        } else {
             // Aspect fill into the frame.
             const QSizeF src = item->pixmap.deviceIndependentSize();
             QSizeF fill = src.scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
             QRectF target(QPointF(), fill);
             target.moveCenter(frame.center());
-            p.drawPixmap(target, item->pixmap, QRectF(QPointF(), item->pixmap.size()));
+            if (plainRect) {
+                p.setClipRect(frame);
+                p.drawPixmap(target, item->pixmap, QRectF(QPointF(), item->pixmap.size()));
+            } else {
+                // Rounded or clipped: the picture as the brush of its shape (an antialiased
+                // clip path costs several times more).
+                QBrush brush(pixelPicture(item->pixmap));
+                QTransform place;
+                place.translate(target.left(), target.top());
+                place.scale(target.width() / item->pixmap.width(), target.height() / item->pixmap.height());
+                brush.setTransform(place);
+                p.fillPath(shape, brush);
+            }
             if (item->color.isValid())
-                p.fillRect(frame, item->color);
+                p.fillPath(shape, item->color);
         }
         p.restore();
     }
