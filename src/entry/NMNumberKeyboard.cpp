@@ -10,6 +10,7 @@
 #include "NMSpringLayerAnimation.h"
 #include "ThemeManager.h"
 #include "ViewExtensions.h"
+#include "WidgetOpacity.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -315,15 +316,8 @@ void NMNumberKeyboard::fadeKeys(double to)
     auto anim = BasicAnimation::make(keysOpacity_, to, 0.25, TimingCurve::Default);
     anim->setUpdateHandler([this](double v) {
         keysOpacity_ = v;
-        for (QWidget *k : std::as_const(keys_)) {
-            auto *effect = qobject_cast<QGraphicsOpacityEffect *>(k->graphicsEffect());
-            if (!effect) {
-                effect = new QGraphicsOpacityEffect(k);
-                k->setGraphicsEffect(effect);
-            }
-            effect->setOpacity(v);
-            effect->setEnabled(v < 1);
-        }
+        for (QWidget *k : std::as_const(keys_))
+            nm_setWidgetOpacity(k, v);
     });
     AnimationManager::shared().add(this, QStringLiteral("keysAlpha"), anim);
 }

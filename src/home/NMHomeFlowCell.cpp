@@ -15,6 +15,7 @@
 #include "PickerSetters.h"
 #include "ThemeManager.h"
 #include "ViewControllerExtensions.h"
+#include "WidgetOpacity.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -28,17 +29,7 @@ const QString kThumbAnimation = QStringLiteral("thumbAlphaAni");
 
 void setOpacity(QWidget *w, qreal opacity)
 {
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(w->graphicsEffect());
-    if (opacity >= 1) {
-        if (effect)
-            w->setGraphicsEffect(nullptr);
-        return;
-    }
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(w);
-        w->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(opacity);
+    nm_setWidgetOpacity(w, opacity);
 }
 
 QPixmap roundedThumb(const QImage &image, qreal radius)

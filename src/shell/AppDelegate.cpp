@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QEvent>
 #include <QShortcut>
 #include <QThread>
@@ -86,6 +87,8 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     applyStoredSkinStyle();
     NotificationCenter::defaultCenter().addObserver(this, kNightVersionThemeChangingNotification,
                                                     [](const Notification &) { applyStoredSkinStyle(); });
+    // The desktop turning day or night while the app runs.
+    ThemeManager::sharedInstance().followDesktopAppearance(QDBusConnection::sessionBus());
 
     // 2, 3. The window with the navigation stack whose root is the home screen.
     window_ = std::make_unique<PhoneWindow>();
@@ -128,9 +131,11 @@ void AppDelegate::applyStoredSkinStyle()
     switch (NMUserDefaults::skinStyle()) {
     case 2:
         theme.setThemeVersion(ThemeVersion::Night);
+        NMToast::darkMode();
         break;
     case 1:
         theme.setThemeVersion(ThemeVersion::Normal);
+        NMToast::lightMode();
         break;
     default:
         if (theme.systemThemeVersion() == ThemeVersion::Night) {

@@ -56,9 +56,12 @@ void BouncyButton::touchUp() { animateTo(1); }
 
 void BouncyButton::animateTo(double target)
 {
-    if (icon_ && scale_ == 1) {
-        iconBase_ = icon_->geometry();
-        iconBaseSet_ = true;
+    if (scale_ == 1) {
+        rest_ = geometry();
+        if (icon_) {
+            iconBase_ = icon_->geometry();
+            iconBaseSet_ = true;
+        }
     }
     if (!animated_ || duration_ <= 0) {
         AnimationManager::shared().remove(this, QStringLiteral("bounceAni"));
@@ -74,12 +77,20 @@ void BouncyButton::animateTo(double target)
 void BouncyButton::applyScale(double s)
 {
     scale_ = s;
-    const QPointF c = QRectF(rect()).center();
-    auto scaled = [&](QRectF r) {
-        return QRectF(c + (r.topLeft() - c) * s, r.size() * s).toRect();
-    };
+    // The whole control grows about its centre, over its neighbours.
+    if (rest_.isValid()) {
+        const QPointF c = QRectF(rest_).center();
+        QRectF grown(QPointF(), QSizeF(rest_.size()) * s);
+        grown.moveCenter(c);
+        resizing_ = true;
+        setGeometry(s == 1 ? rest_ : grown.toRect());
+        resizing_ = false;
+        if (s != 1)
+            raise();
+    }
     if (icon_ && iconBaseSet_) {
-        icon_->setGeometry(scaled(iconBase_));
+        const QPointF origin((width() - rest_.width() * s) / 2, (height() - rest_.height() * s) / 2);
+        icon_->setGeometry(QRectF(origin + QPointF(iconBase_.topLeft()) * s, QSizeF(iconBase_.size()) * s).toRect());
         const QPixmap pm = icon_->pixmap();
         icon_->setScaledContents(s != 1 && !pm.isNull());
     }
@@ -92,6 +103,8 @@ void BouncyButton::applyScale(double s)
 
 void BouncyButton::resizeEvent(QResizeEvent *)
 {
+    if (!resizing_ && scale_ == 1)
+        rest_ = QRect();
     if (title_)
         title_->setGeometry(5, 0, std::max(0, width() - 10), height());
 }
@@ -102,11 +115,7 @@ void BouncyButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(background_);
-    const QPointF c = QRectF(rect()).center();
-    p.translate(c);
-    p.scale(scale_, scale_);
-    p.translate(-c);
-    p.drawRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
+    p.drawRoundedRect(QRectF(rect()), cornerRadius_ * scale_, cornerRadius_ * scale_);
 }
 
 } // namespace nm

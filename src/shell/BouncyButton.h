@@ -1,7 +1,7 @@
 #pragma once
 // An icon and title control that grows to 1.25x while touched (0.15 s), on a translucent
-// white rounded background (corner radius 5). The growth is painted inside the control's
-// own bounds: the background and children scale about the centre. Connect clicked().
+// white rounded background (corner radius 5). The whole control grows about its centre and
+// over its neighbours: its frame, background, icon and title scale together. Connect clicked().
 #include "Label.h"
 #include <QAbstractButton>
 #include <QLabel>
@@ -39,6 +39,8 @@ private:
 
     QLabel *icon_ = nullptr;
     Label *title_ = nullptr;
+    QRect rest_;     // frame at scale 1 while grown
+    bool resizing_ = false;
     QRect iconBase_;
     bool iconBaseSet_ = false;
     QColor background_{255, 255, 255, 128};

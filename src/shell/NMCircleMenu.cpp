@@ -3,6 +3,7 @@
 #include "AnimationManager.h"
 #include "BasicAnimation.h"
 #include "ColorExtensions.h"
+#include "NMBlurEffectView.h"
 #include "FontExtensions.h"
 #include "Label.h"
 #include "NMIconImages.h"
@@ -137,7 +138,9 @@ NMCircleMenu::NMCircleMenu(const QString &message, int buttonCount, double butto
 
 void NMCircleMenu::setupSubviews(const QStringList &imageNames)
 {
-    blurView_ = nm_addBlurEffect(this, ThemeManager::sharedInstance().isNight() ? 1 : 2);
+    blurView_ = nm_addBlurEffect(this, ThemeManager::sharedInstance().themeVersion() == ThemeVersion::Normal
+                                           ? NMBlurEffectView::ExtraLight
+                                           : NMBlurEffectView::Dark);
     fades_ << fadeOf(blurView_);
 
     messageLabel_ = new Label(this);

@@ -8,6 +8,7 @@
 #include "Label.h"
 #include "ObjectHandlerExtensions.h"
 #include "PickerSetters.h"
+#include "WidgetOpacity.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -153,16 +154,7 @@ void NMEmptyFaceView::setTipOffset(qreal dy, qreal opacity)
     tipOpacity_ = opacity;
     // A fade while it moves; fully shown it is drawn plainly (an opaque effect drops it from
     // renders of the window).
-    if (opacity >= 1) {
-        tipLabel_->setGraphicsEffect(nullptr);
-    } else {
-        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(tipLabel_->graphicsEffect());
-        if (!effect) {
-            effect = new QGraphicsOpacityEffect(tipLabel_);
-            tipLabel_->setGraphicsEffect(effect);
-        }
-        effect->setOpacity(opacity);
-    }
+    nm_setWidgetOpacity(tipLabel_, opacity);
     followView();
 }
 

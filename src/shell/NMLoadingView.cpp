@@ -84,7 +84,7 @@ NMLoadingView *NMLoadingView::createCircleSuccessView(const QRectF &frame, QWidg
 void NMLoadingView::buildPath()
 {
     if (!lineColor_.isValid() || !backgroundColor_.isValid() || !successColor_.isValid()) {
-        backgroundColor_ = Qt::darkGray;
+        backgroundColor_ = QColor(0x55, 0x55, 0x55); // the platform's dark grey
         lineColor_ = QColor(42, 167, 220);
         successColor_ = QColor(29, 204, 140);
     }

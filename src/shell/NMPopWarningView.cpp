@@ -7,6 +7,7 @@
 #include "SpringAnimation.h"
 #include "ThemeManager.h"
 #include "ViewShaker.h"
+#include "WidgetOpacity.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -23,12 +24,7 @@ constexpr double kVelocity = 10;
 
 void setOpacity(QWidget *w, double alpha)
 {
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(w->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(w);
-        w->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(alpha);
+    nm_setWidgetOpacity(w, alpha);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "NMPresentAnimator.h"
 
 #include "ColorExtensions.h"
+#include "NMBlurEffectView.h"
 #include "SoundEffectManager.h"
 #include "ThemeManager.h"
 
@@ -40,12 +41,13 @@ void NMPresentAnimator::transitionAnimation()
     canvas->addItem(to);
     from->frame = bounds;
     to->frame = bounds;
-    // The blur stand-in: the closing screen softened under a light or dark veil.
+    // The closing screen blurred under a light or dark veil, as a blur view would show it.
     const bool light = ThemeManager::sharedInstance().themeVersion() == ThemeVersion::Normal;
-    QPixmap soft = from->pixmap.scaled(from->pixmap.size() / 12, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                       .scaled(from->pixmap.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    blurItem = canvas->createItem(soft, bounds, QStringLiteral("blur"));
-    blurItem->color = light ? QColor(255, 255, 255, 150) : QColor(0, 0, 0, 150);
+    const QImage soft = NMBlurEffectView::soften(from->pixmap.toImage(), canvas->size(),
+                                                 light ? NMBlurEffectView::Light : NMBlurEffectView::Dark);
+    blurItem = canvas->createItem(QPixmap::fromImage(soft), bounds, QStringLiteral("blur"));
+    if (soft.isNull())
+        blurItem->color = NMBlurEffectView::tintColor(light ? NMBlurEffectView::Light : NMBlurEffectView::Dark);
     canvas->insertItemBelow(blurItem, from);
     to->opacity = 0;
     to->setScale(1.5);

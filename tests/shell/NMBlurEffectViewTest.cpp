@@ -7,9 +7,12 @@
 #include "TestSupport.h"
 #include "ThemeManager.h"
 #include "ViewExtensions.h"
+#include "AnimationManager.h"
+#include "BasicAnimation.h"
 
 #include <QLabel>
 #include <QPainter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace nm;
@@ -90,7 +93,7 @@ TEST(NMBlurEffectView, TooSmallToBlurGetsThePlainTint)
     EXPECT_EQ(image.pixel(11, 52), image.pixel(11, 20));
 }
 
-TEST(NMBlurEffectView, Pictures)
+TEST(NMBlurEffectView, FrostsColourfulTilesLightByDayAndDarkAtNight)
 {
     loadBundledFonts();
     for (ThemeVersion v : {ThemeVersion::Normal, ThemeVersion::Night}) {
@@ -98,7 +101,7 @@ TEST(NMBlurEffectView, Pictures)
         QWidget host;
         host.resize(375, 667);
         dk_setBackgroundColorPicker(&host, dk_backgroundColor());
-        // Something colourful behind: a grid of coloured tiles and a headline.
+        // Something colourful behind: a grid of coloured tiles.
         auto *tiles = new QWidget(&host);
         tiles->setGeometry(host.rect());
         const QColor colors[] = {QColor("#18A360"), QColor("#F0412C"), QColor("#4A7DC7"), QColor("#AB7A51")};
@@ -110,12 +113,65 @@ TEST(NMBlurEffectView, Pictures)
         }
         auto *bar = new QWidget(&host);
         bar->setGeometry(0, 520, 375, 147);
-        nm_addBlurEffect(bar, v == ThemeVersion::Night ? NMBlurEffectView::Dark : NMBlurEffectView::ExtraLight);
+        const bool night = v == ThemeVersion::Night;
+        nm_addBlurEffect(bar, night ? NMBlurEffectView::Dark : NMBlurEffectView::ExtraLight);
         auto *caption = new QLabel(QStringLiteral("Blurred bar"), bar);
         dk_setTextColorPicker(caption, dk_commonTextColor());
         caption->move(20, 20);
         host.show();
-        nmtest::renderToPng(&host, v == ThemeVersion::Night ? "blur_bar_night" : "blur_bar_day");
+        nmtest::renderToPng(&host, night ? "blur_bar_night" : "blur_bar_day");
+        const QImage image = render(&host);
+        // Over a red tile (second column, row 3): a frosted tint, no longer the tile's red.
+        const QColor frost = image.pixelColor(130, 560);
+        const QColor tile = image.pixelColor(130, 505); // the same tile's column, above the bar
+        EXPECT_GT(tile.red(), 200);
+        if (night)
+            EXPECT_LT(frost.lightness(), 90);
+        else
+            EXPECT_GT(frost.lightness(), 180);
+        EXPECT_LT(std::abs(frost.red() - frost.blue()), std::abs(tile.red() - tile.blue())) << "softened colour";
     }
     ThemeManager::sharedInstance().reset();
+}
+
+TEST(NMBlurEffectView, BlursAgainOnlyWhenWhatLiesBehindMoves)
+{
+    AnimationManager &am = AnimationManager::shared();
+    am.reset(true);
+    QWidget host;
+    host.resize(200, 200);
+    auto *below = new Halves(&host);
+    below->setGeometry(host.rect());
+    auto *blur = new NMBlurEffectView(NMBlurEffectView::Light, &host);
+    blur->setGeometry(0, 50, 200, 100);
+    auto *above = new QWidget(&host);
+    above->setGeometry(0, 0, 50, 50);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    render(&host);
+    const int first = blur->blurCount();
+    EXPECT_GE(first, 1);
+
+    // The view alone repaints (as while it fades): the picture is reused.
+    blur->repaint();
+    render(&host);
+    EXPECT_EQ(blur->blurCount(), first);
+
+    // An animation of a widget above it: still reused.
+    am.add(above, "a", BasicAnimation::make(0, 1, 0.1));
+    am.advance(0.05);
+    render(&host);
+    EXPECT_EQ(blur->blurCount(), first);
+    EXPECT_TRUE(blur->liesBehind(below));
+    EXPECT_FALSE(blur->liesBehind(above));
+
+    // An animation step of what lies behind: blurred once more.
+    am.add(below, "b", BasicAnimation::make(0, 1, 0.1));
+    am.advance(0.05);
+    render(&host);
+    EXPECT_EQ(blur->blurCount(), first + 1);
+    blur->move(0, 60);
+    render(&host);
+    EXPECT_EQ(blur->blurCount(), first + 2);
+    am.reset(false);
 }

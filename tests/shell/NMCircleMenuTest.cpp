@@ -3,6 +3,7 @@
 
 #include "AnimationManager.h"
 #include "Label.h"
+#include "NMBlurEffectView.h"
 #include "NMCircleMenu.h"
 #include "ThemeManager.h"
 
@@ -164,4 +165,40 @@ TEST_F(NMCircleMenuTest, OtherCountsSitAroundTheMenusUpperSquare)
     empty.open(); // an empty menu opens and closes without parts
     step(0.5);
     EXPECT_TRUE(empty.isOpening());
+}
+
+TEST_F(NMCircleMenuTest, FrostIsExtraLightByDayAndDarkAtNight)
+{
+    // A mid-grey screen under the menu: the frost lightens it by day and darkens it at night,
+    // and the message stays readable on it.
+    screen.setAutoFillBackground(true);
+    QPalette pal = screen.palette();
+    pal.setColor(QPalette::Window, QColor(128, 128, 128));
+    screen.setPalette(pal);
+    struct Case {
+        ThemeVersion version;
+        int style;
+        bool light;
+    } cases[] = {{ThemeVersion::Normal, NMBlurEffectView::ExtraLight, true},
+                 {ThemeVersion::Night, NMBlurEffectView::Dark, false}};
+    for (const Case &c : cases) {
+        ThemeManager::sharedInstance().setThemeVersion(c.version);
+        NMCircleMenu *m = make();
+        auto *blur = qobject_cast<NMBlurEffectView *>(m->blurView());
+        ASSERT_NE(blur, nullptr);
+        EXPECT_EQ(blur->style(), c.style);
+        m->open();
+        step(1);
+        const QImage shot = screen.grab().toImage();
+        const QColor frost = shot.pixelColor(300, 300);
+        if (c.light)
+            EXPECT_GT(frost.lightness(), 200) << "day frost over grey";
+        else
+            EXPECT_LT(frost.lightness(), 80) << "night frost over grey";
+        const QColor text = m->messageLabel()->textColor();
+        EXPECT_GT(std::abs(text.lightness() - frost.lightness()), 120) << "message against the frost";
+        m->close();
+        step(1);
+    }
+    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
 }

@@ -97,17 +97,36 @@ TEST_F(NMEmptyFaceViewTest, TipTallerThanTheFaceLiftsTheDrawing)
     EXPECT_DOUBLE_EQ(face->tipFrame().y(), 40 + 15 - b);
 }
 
-TEST_F(NMEmptyFaceViewTest, Pictures)
+TEST_F(NMEmptyFaceViewTest, DrawsItsStrokesInsideItsFrameDayAndNight)
 {
     for (ThemeVersion v : {ThemeVersion::Normal, ThemeVersion::Night}) {
         ThemeManager::sharedInstance().setThemeVersion(v);
+        const QColor background = dk_backgroundColor().color(v);
         auto *face = new NMEmptyFaceView(&host);
         face->setGeometry(127, 220, 120, 110);
         face->show();
+        // Pixels away from the background, inside the face's frame and outside it.
+        auto inked = [&](const QImage &image, bool inside) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    if (face->geometry().contains(x, y) != inside)
+                        continue;
+                    const QColor c = image.pixelColor(x, y);
+                    if (std::abs(c.lightness() - background.lightness()) > 40)
+                        ++n;
+                }
+            return n;
+        };
         step(0.1);
         nmtest::renderToPng(&host, v == ThemeVersion::Night ? "empty_face_midway_night" : "empty_face_midway_day");
+        const int midway = inked(host.grab().toImage(), true);
         step(0.3);
         nmtest::renderToPng(&host, v == ThemeVersion::Night ? "empty_face_night" : "empty_face_day");
+        const QImage done = host.grab().toImage();
+        EXPECT_GT(inked(done, true), midway) << "the strokes grow while drawing";
+        EXPECT_GT(inked(done, true), 100);
+        EXPECT_EQ(inked(done, false), 0) << "nothing drawn outside the face";
         delete face;
     }
 }

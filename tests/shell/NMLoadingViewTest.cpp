@@ -59,7 +59,7 @@ TEST_F(LoadingTest, SpinsForeverWithoutEndAndDrawsDefaults)
     v.buildPath();
     EXPECT_EQ(v.circleLineColor(), QColor(42, 167, 220));
     EXPECT_EQ(v.lineSuccessColor(), QColor(29, 204, 140));
-    EXPECT_EQ(v.circleBackGroundColor(), QColor(Qt::darkGray));
+    EXPECT_EQ(v.circleBackGroundColor(), QColor(0x55, 0x55, 0x55));
     v.animationStart();
     advance(21);
     EXPECT_EQ(v.stage(), NMLoadingView::Stage::Spinning);

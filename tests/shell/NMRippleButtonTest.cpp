@@ -140,7 +140,9 @@ TEST_F(ButtonsTest, ReverseChangeSwapsColoursAndFollowsTheme)
 TEST_F(ButtonsTest, BouncyGrowsWhileTouchedAnimatedOrNot)
 {
     for (const bool animated : {true, false}) {
-        auto *b = new BouncyButton(QRectF(0, 0, 44, 44), &host);
+        auto *b = new BouncyButton(QRectF(100, 100, 44, 44), &host);
+        auto *neighbour = new QWidget(&host);
+        neighbour->setGeometry(144, 100, 44, 44);
         b->setAnimated(animated);
         b->show();
         QTest::mousePress(b, Qt::LeftButton, {}, {22, 22});
@@ -149,13 +151,18 @@ TEST_F(ButtonsTest, BouncyGrowsWhileTouchedAnimatedOrNot)
             AnimationManager::shared().advance(0.16);
         }
         EXPECT_DOUBLE_EQ(b->scale(), 1.25);
+        // Grown as a whole about its centre, over its neighbour.
+        EXPECT_EQ(b->geometry(), QRect(95, 95, 55, 55));
+        EXPECT_EQ(host.childAt(147, 120), b);
         QTest::mouseMove(b, {200, 200}); // drag outside
         AnimationManager::shared().advance(0.16);
         EXPECT_DOUBLE_EQ(b->scale(), 1.0);
         QTest::mouseRelease(b, Qt::LeftButton, {}, {200, 200});
         AnimationManager::shared().advance(0.16);
         EXPECT_DOUBLE_EQ(b->scale(), 1.0);
+        EXPECT_EQ(b->geometry(), QRect(100, 100, 44, 44));
         delete b;
+        delete neighbour;
     }
 }
 

@@ -2,6 +2,8 @@
 #include "MessageBanner.h"
 #include "NMToast.h"
 #include "PhoneWindow.h"
+#include "AppDelegate.h"
+#include "NMUserDefaults.h"
 #include "ProgressHud.h"
 #include "TestSupport.h"
 #include "ThemeManager.h"
@@ -70,6 +72,49 @@ TEST_F(NMToastTest, ToastHidesAfterATimeFollowingItsLength)
     EXPECT_TRUE(ProgressHud::shared().isShowing());
     AnimationManager::shared().advance(0.3);
     EXPECT_FALSE(ProgressHud::shared().isShowing());
+}
+
+TEST_F(NMToastTest, HudFadesInAndOut)
+{
+    NMToast::toastInfo(QStringLiteral("Saved"));
+    auto &hud = ProgressHud::shared();
+    EXPECT_TRUE(hud.isVisible());
+    EXPECT_LT(hud.opacity(), 0.5);
+    AnimationManager::shared().advance(0.05);
+    EXPECT_GT(hud.opacity(), 0);
+    EXPECT_LT(hud.opacity(), 1);
+    AnimationManager::shared().advance(0.15);
+    EXPECT_DOUBLE_EQ(hud.opacity(), 1);
+    NMToast::dismissLoading();
+    EXPECT_FALSE(hud.isShowing());
+    AnimationManager::shared().advance(0.05);
+    EXPECT_TRUE(hud.isVisible()) << "still fading out";
+    EXPECT_GT(hud.opacity(), 0);
+    EXPECT_LT(hud.opacity(), 1);
+    AnimationManager::shared().advance(0.15);
+    EXPECT_FALSE(hud.isVisible());
+}
+
+TEST_F(NMToastTest, HudTakesTheColoursOfTheAppearanceChosen)
+{
+    struct Case {
+        qint64 style;
+        std::optional<ThemeVersion> desktop;
+        QColor background, foreground;
+    } cases[] = {
+        {2, ThemeVersion::Normal, QColor("#383838"), Qt::white}, // night chosen on a light desktop
+        {1, ThemeVersion::Night, Qt::white, QColor("#333333")},  // day chosen on a dark desktop
+        {0, ThemeVersion::Night, QColor("#383838"), Qt::white},  // following the desktop
+        {0, ThemeVersion::Normal, Qt::white, QColor("#333333")},
+    };
+    for (const Case &c : cases) {
+        NMUserDefaults::setSkinToggleStyle(c.style);
+        ThemeManager::sharedInstance().setForcedSystemThemeVersion(c.desktop);
+        AppDelegate::applyStoredSkinStyle();
+        EXPECT_EQ(ProgressHud::shared().backgroundColor(), c.background) << c.style;
+        EXPECT_EQ(ProgressHud::shared().foregroundColor(), c.foreground) << c.style;
+    }
+    ThemeManager::sharedInstance().reset();
 }
 
 TEST_F(NMToastTest, ContainerAndPictures)

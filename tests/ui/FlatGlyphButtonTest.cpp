@@ -6,6 +6,7 @@
 #include "ThemeManager.h"
 
 #include <QSignalSpy>
+#include <memory>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -98,6 +99,16 @@ TEST_F(FlatGlyphButtonTest, MorphsBetweenGlyphsOverAQuarterSecond)
     b.setGlyphType(FlatGlyphButton::Back, false);
     EXPECT_FALSE(b.isMorphing());
     EXPECT_EQ(b.glyphType(), FlatGlyphButton::Back);
+
+    // A made button morphs in from nothing to its glyph.
+    std::unique_ptr<FlatGlyphButton> made(FlatGlyphButton::create(FlatGlyphButton::Close, 0, QRect(0, 0, 34, 34)));
+    EXPECT_TRUE(made->isMorphing());
+    EXPECT_TRUE(visible(made->currentSegments()).isEmpty());
+    AnimationManager::shared().advance(0.25);
+    EXPECT_FALSE(made->isMorphing());
+    FlatGlyphButton close(FlatGlyphButton::Close);
+    close.resize(34, 34);
+    EXPECT_EQ(made->currentSegments(), close.currentSegments());
 }
 
 TEST_F(FlatGlyphButtonTest, TintFollowsThePickerAndClicksFire)

@@ -2,8 +2,10 @@
 
 #include "AnimationManager.h"
 #include "DragSupport.h"
+#include "NavigationController.h"
 #include "PopupController.h"
 #include "ViewController.h"
+#include "WindowHost.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -157,4 +159,35 @@ TEST_F(PopupControllerTest, OutsideTapDismissesInsideTapDoesNot)
     QTest::mouseClick(c->parentWidget(), Qt::LeftButton, {}, QPoint(100, 100));
     step(1.0);
     EXPECT_EQ(popup->state(), PopupController::State::Dismissed);
+}
+
+TEST_F(PopupControllerTest, EscapeClosesTheSheetFirstThenPopsTheScreenBelow)
+{
+    WindowHost window;
+    window.resize(375, 667);
+    window.show();
+    auto *nav = new NavigationController(new Screen("Home", {}));
+    window.setRootViewController(nav);
+    auto *pushed = new Screen("Pushed", {});
+    nav->pushViewController(pushed, false);
+    step(1.0);
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+
+    auto *sheet = new PopupController(new Screen("Sheet", {375, 200}));
+    sheet->setStyle(PopupController::Style::BottomSheet);
+    QPointer<PopupController> open(sheet);
+    sheet->presentInViewController(pushed);
+    step(1.0);
+    ASSERT_EQ(PopupController::topmostIn(&window), sheet);
+
+    QTest::keyClick(&window, Qt::Key_Escape);
+    step(1.0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(!open || open->state() == PopupController::State::Dismissed);
+    EXPECT_EQ(nav->viewControllers().size(), 2u) << "the screen below stays";
+    EXPECT_EQ(PopupController::topmostIn(&window), nullptr);
+
+    QTest::keyClick(&window, Qt::Key_Escape);
+    step(1.5);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
 }

@@ -3,9 +3,13 @@
 #include "Label.h"
 #include "NotificationCenter.h"
 #include "PickerSetters.h"
+#include "TestSupport.h"
 #include "ThemeManager.h"
 
+#include <QDBusMessage>
 #include <QLabel>
+#include <QProcess>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace nm;
@@ -90,4 +94,74 @@ TEST_F(ThemeManagerTest, SystemVersionHonoursTheForcedValue)
     // Without a portal the offscreen palette is light.
     if (!ThemeManager::portalColorScheme())
         EXPECT_EQ(tm.systemThemeVersion(), ThemeVersion::Normal);
+}
+
+namespace {
+// A private session bus for one test: a dbus-daemon of our own, stopped at the end.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        daemon_.setProgram(QStringLiteral("dbus-daemon"));
+        daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        daemon_.start();
+        if (daemon_.waitForStarted(3000) && daemon_.waitForReadyRead(3000))
+            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        for (const QString &name : names_)
+            QDBusConnection::disconnectFromBus(name);
+        daemon_.kill();
+        daemon_.waitForFinished(3000);
+    }
+    bool isUp() const { return !address_.isEmpty(); }
+    QDBusConnection connect(const QString &name)
+    {
+        names_ << name;
+        return QDBusConnection::connectToBus(address_, name);
+    }
+
+private:
+    QProcess daemon_;
+    QString address_;
+    QStringList names_;
+};
+
+void announce(QDBusConnection &from, const QString &group, const QString &key, uint scheme)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(ThemeManager::kPortalPath),
+                                                     QString::fromLatin1(ThemeManager::kPortalSettings),
+                                                     QStringLiteral("SettingChanged"));
+    signal << group << key << QVariant::fromValue(QDBusVariant(QVariant::fromValue(scheme)));
+    from.send(signal);
+}
+} // namespace
+
+TEST_F(ThemeManagerTest, FollowsTheDesktopsColourSchemeWhileRunning)
+{
+    PrivateBus bus;
+    if (!bus.isUp())
+        GTEST_SKIP() << "no dbus-daemon";
+    QDBusConnection app = bus.connect(QStringLiteral("app"));
+    QDBusConnection portal = bus.connect(QStringLiteral("portal"));
+    QDBusConnection stranger = bus.connect(QStringLiteral("stranger"));
+    ASSERT_TRUE(portal.registerService(QString::fromLatin1(ThemeManager::kPortalService)));
+    auto &tm = ThemeManager::sharedInstance();
+    ASSERT_TRUE(tm.followDesktopAppearance(app));
+
+    // Other settings, and the same signal from anyone but the portal, change nothing.
+    announce(portal, QStringLiteral("org.freedesktop.appearance"), QStringLiteral("accent-color"), 1);
+    announce(stranger, QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1);
+    QTest::qWait(200);
+    EXPECT_EQ(tm.themeVersion(), ThemeVersion::Normal);
+    EXPECT_EQ(posts_, 0);
+
+    announce(portal, QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1);
+    EXPECT_TRUE(nmtest::waitUntil([&] { return tm.themeVersion() == ThemeVersion::Night; }, 3000));
+    EXPECT_EQ(tm.systemThemeVersion(), ThemeVersion::Night);
+    EXPECT_EQ(posts_, 1);
+    announce(portal, QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2);
+    EXPECT_TRUE(nmtest::waitUntil([&] { return tm.themeVersion() == ThemeVersion::Normal; }, 3000));
+    tm.stopFollowingDesktopAppearance(); // off the private bus before it goes
 }

@@ -2,7 +2,10 @@
 
 #include "KeyframeAnimation.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <algorithm>
+#include <cmath>
 
 namespace nm {
 
@@ -15,9 +18,41 @@ AnimationManager &AnimationManager::shared()
 AnimationManager::AnimationManager()
 {
     timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(16);
+    timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &AnimationManager::tick);
     elapsed_.start();
+}
+
+double AnimationManager::framePeriod()
+{
+    if (!screenWatched_) {
+        if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+            screenWatched_ = true;
+            auto follow = [this] {
+                if (QScreen *screen = QGuiApplication::primaryScreen()) {
+                    connect(screen, &QScreen::refreshRateChanged, this, &AnimationManager::setRefreshRate,
+                            Qt::UniqueConnection);
+                    setRefreshRate(screen->refreshRate());
+                }
+            };
+            connect(app, &QGuiApplication::primaryScreenChanged, this, follow);
+            follow();
+        }
+    }
+    return period_;
+}
+
+void AnimationManager::setRefreshRate(double hz)
+{
+    period_ = hz >= 10 && hz <= 1000 ? 1.0 / hz : kFrame;
+}
+
+int AnimationManager::msUntilNextFrame(double now, double phase, double period)
+{
+    // Frames fall on phase + n * period; wait for the first one after now (at least 1 ms).
+    const double n = std::floor((now - phase) / period + 1e-9) + 1;
+    const double due = phase + n * period;
+    return std::max(1, int(std::ceil((due - now) * 1000 - 1e-6)));
 }
 
 double AnimationManager::now() const
@@ -130,6 +165,16 @@ bool AnimationManager::isAnimating(const QObject *target, const QString &key) co
     });
 }
 
+std::vector<QObject *> AnimationManager::runningTargets() const
+{
+    std::vector<QObject *> targets;
+    for (const Entry &e : entries_) {
+        if (!e.done && std::find(targets.begin(), targets.end(), e.target) == targets.end())
+            targets.push_back(e.target);
+    }
+    return targets;
+}
+
 void AnimationManager::remove(QObject *target, const QString &key)
 {
     auto it = std::find_if(entries_.begin(), entries_.end(),
@@ -202,16 +247,24 @@ void AnimationManager::ensureTimer()
     }
     const bool busy = !delayed_.empty() || std::any_of(entries_.begin(), entries_.end(),
                                                        [](const Entry &e) { return !e.done; });
-    if (busy && !timer_.isActive())
-        timer_.start();
-    else if (!busy)
+    if (busy && !timer_.isActive()) {
+        phase_ = now();
+        timer_.start(msUntilNextFrame(phase_, phase_, framePeriod()));
+    } else if (!busy) {
         timer_.stop();
+    }
 }
 
 void AnimationManager::tick()
 {
-    stepTo(now());
-    ensureTimer();
+    const double t = now();
+    stepTo(t);
+    const bool busy = !delayed_.empty() || std::any_of(entries_.begin(), entries_.end(),
+                                                       [](const Entry &e) { return !e.done; });
+    if (busy && !manual_ && !timer_.isActive())
+        timer_.start(msUntilNextFrame(now(), phase_, framePeriod()));
+    else if (!busy)
+        timer_.stop();
 }
 
 void AnimationManager::stepTo(double time)

@@ -6,6 +6,8 @@
 //   double s = am.value(widget, "scaleAni", 1.0);        // in paintEvent
 //   am.after(widget, 0.5, [widget] { ... });              // delayed call on the same clock
 //
+// The real clock ticks once per refresh of the screen, on frame times that do not drift.
+//
 // Animations are keyed by (target, key): adding one under a key in use replaces the running
 // one, which completes with finished = false. When a target is destroyed its animations and
 // delayed calls are dropped without running completions. A finished animation leaves the
@@ -34,6 +36,11 @@ public:
     // Seconds on the manager's clock.
     double now() const;
     static constexpr double kFrame = 1.0 / 60.0;
+    // Seconds between frames of the real clock: one refresh of the primary screen.
+    double framePeriod();
+    void setRefreshRate(double hz);
+    // Milliseconds from now to the first frame after it, frames falling on phase + n * period.
+    static int msUntilNextFrame(double now, double phase, double period);
 
     void setManualClock(bool manual);
     bool manualClock() const { return manual_; }
@@ -51,6 +58,8 @@ public:
     void remove(QObject *target, const QString &key);
     void removeAll(QObject *target);
     int count() const { return int(entries_.size()); }
+    // The targets of the animations still running.
+    std::vector<QObject *> runningTargets() const;
 
     // Calls fn after delay seconds of the clock unless owner is destroyed first (owner may
     // not be null). Returns an id for cancel().
@@ -94,6 +103,9 @@ private:
     double manualTime_ = 0;
     double realOffset_ = 0;
     bool manual_ = false;
+    double period_ = kFrame;
+    double phase_ = 0;
+    bool screenWatched_ = false;
     bool ticking_ = false;
     quint64 nextId_ = 1;
 };

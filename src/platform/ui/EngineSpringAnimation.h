@@ -1,10 +1,11 @@
 #pragma once
 // The animation engine's spring: no fixed duration; it runs until it rests on toValue.
 // Bounciness 0..20 (default 4; more bounces more) and speed 0..20 (default 12; faster
-// settles sooner); an initial velocity in value units per second. Integrated at fixed steps
-// so that a stepped clock gives the same values as real time.
+// settles sooner); an initial velocity in value units per second. It moves on SpringMotion's
+// closed form, so a stepped clock gives the same values as real time.
 
 #include "Animation.h"
+#include "SpringMotion.h"
 
 namespace nm {
 
@@ -28,6 +29,7 @@ public:
     // Spring constants derived from bounciness and speed (per unit mass).
     double tension() const;
     double friction() const;
+    SpringMotion motion() const;
 
 protected:
     double valueAt(double t, bool &done) override;
@@ -38,8 +40,6 @@ private:
     double speed_;
     double initialVelocity_ = 0;
     double velocity_ = 0;
-    double position_ = 0;
-    double time_ = 0;
     double restDistance_ = 0.001;
     double restSpeed_ = 0.001;
 };

@@ -25,8 +25,9 @@ FlatGlyphButton::FlatGlyphButton(int type, int style, QWidget *parent)
 
 FlatGlyphButton *FlatGlyphButton::create(int type, int style, const QRect &frame, QWidget *parent)
 {
-    auto *b = new FlatGlyphButton(type, style, parent);
+    auto *b = new FlatGlyphButton(kNoGlyph, style, parent);
     b->setGeometry(frame);
+    b->setGlyphType(type, true);
     return b;
 }
 

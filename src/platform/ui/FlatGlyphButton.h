@@ -43,6 +43,7 @@ public:
     };
     enum GlyphStyle { Plain = 0, Rounded = 1 };
     static constexpr int kSegments = 3;
+    static constexpr int kNoGlyph = -1; // three dots in the middle: nothing drawn yet
 
     explicit FlatGlyphButton(int type = Back, int style = Plain, QWidget *parent = nullptr);
     // Starts from no glyph and morphs to type at once (the "animated to its initial state"

@@ -301,11 +301,45 @@ void PopupController::setOffset(double offset)
     layoutAll();
 }
 
+namespace {
+std::vector<QPointer<PopupController>> &shownPopups()
+{
+    static std::vector<QPointer<PopupController>> popups;
+    return popups;
+}
+} // namespace
+
+PopupController *PopupController::topmostIn(const QWidget *window)
+{
+    auto &popups = shownPopups();
+    std::erase_if(popups, [](const QPointer<PopupController> &p) { return !p; });
+    for (auto it = popups.rbegin(); it != popups.rend(); ++it) {
+        PopupController *p = *it;
+        if (p->isPresented() && p->host_ && window && (p->host_ == window || window->isAncestorOf(p->host_)))
+            return p;
+    }
+    return nullptr;
+}
+
+bool PopupController::performBackAction()
+{
+    if (!isPresented())
+        return false;
+    if (ViewController *top = topViewController(); top && top->escapePressed())
+        return true;
+    if (stack_.size() > 1)
+        popViewController(true);
+    else
+        dismiss();
+    return true;
+}
+
 void PopupController::presentInView(QWidget *host, std::function<void()> completion)
 {
     if (!host || state_ != State::Idle || stack_.empty())
         return;
     host_ = host;
+    shownPopups().emplace_back(this);
     if (!parent())
         setParent(host);
     overlay_ = new Overlay(this, host);

@@ -52,6 +52,11 @@ public:
     static QSizeF contentSizeInPopup(ViewController *content);
     // The popup that shows a screen (null when none).
     static PopupController *popupControllerOf(const ViewController *content);
+    // The popup shown last over window (or a widget inside it) that is still up, else null.
+    static PopupController *topmostIn(const QWidget *window);
+    // Escape: the top screen's own handling, else pop one screen of the popup's stack, else
+    // dismiss. True when the popup took it.
+    bool performBackAction();
 
     Style style() const { return style_; }
     void setStyle(Style s) { style_ = s; }

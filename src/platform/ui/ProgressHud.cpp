@@ -20,6 +20,7 @@ QPointer<ProgressHud> &slot()
     return hud;
 }
 const QString kSpinKey = QStringLiteral("hudSpin");
+const QString kFadeKey = QStringLiteral("hudFade");
 constexpr int kImageSize = 28;
 constexpr int kMaxTextWidth = 200;
 } // namespace
@@ -88,9 +89,31 @@ void ProgressHud::attach()
         setGeometry(container->rect());
     // Toasts let every click through; loading swallows them.
     setAttribute(Qt::WA_TransparentForMouseEvents, config().maskType == MaskType::None);
+    shownKind_ = kind_;
+    shownStatus_ = status_;
     raise();
     show();
+    fadeTo(1);
     update();
+}
+
+void ProgressHud::fadeTo(double target)
+{
+    auto &clock = AnimationManager::shared();
+    if (opacity_ == target && !clock.isAnimating(this, kFadeKey))
+        return;
+    auto fade = BasicAnimation::make(opacity_, target, kFadeDuration, TimingCurve::EaseOut);
+    fade->setUpdateHandler([this](double v) {
+        opacity_ = v;
+        update();
+    });
+    if (target == 0) {
+        fade->setCompletion([this](bool finished) {
+            if (finished)
+                hide();
+        });
+    }
+    clock.add(this, kFadeKey, fade);
 }
 
 bool ProgressHud::eventFilter(QObject *watched, QEvent *event)
@@ -145,35 +168,40 @@ void ProgressHud::dismiss()
         clock.cancel(hideTimer_);
         hideTimer_ = 0;
     }
+    if (kind_ == Kind::None)
+        return;
     kind_ = Kind::None;
     status_.clear();
-    hide();
+    // Fades out showing what it showed; clicks reach the screen at once.
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    fadeTo(0);
 }
 
 QRectF ProgressHud::cardRect() const
 {
     const QFontMetrics fm(config().font);
     QSizeF content(0, 0);
-    const bool hasImage = kind_ != Kind::None;
+    const bool hasImage = shownKind_ != Kind::None;
     if (hasImage)
         content = QSizeF(kImageSize, kImageSize);
-    if (!status_.isEmpty()) {
+    if (!shownStatus_.isEmpty()) {
         const QRect text = fm.boundingRect(QRect(0, 0, kMaxTextWidth, 1000), Qt::AlignCenter | Qt::TextWordWrap,
-                                           status_);
+                                           shownStatus_);
         content.setWidth(std::max<qreal>(content.width(), text.width()));
         content.setHeight(content.height() + (hasImage ? 8 : 0) + text.height());
     }
     const QSizeF card(std::max<qreal>(content.width() + 32, 100), std::max<qreal>(content.height() + 32, 100 * 0.9));
-    QRectF r(QPointF(), status_.isEmpty() ? QSizeF(100, 100) : card);
+    QRectF r(QPointF(), shownStatus_.isEmpty() ? QSizeF(100, 100) : card);
     r.moveCenter(QRectF(rect()).center());
     return r;
 }
 
 void ProgressHud::paintEvent(QPaintEvent *)
 {
-    if (kind_ == Kind::None)
+    if (shownKind_ == Kind::None || opacity_ <= 0)
         return;
     QPainter p(this);
+    p.setOpacity(opacity_);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = cardRect();
     QPainterPath path;
@@ -186,27 +214,27 @@ void ProgressHud::paintEvent(QPaintEvent *)
     }
     const QFontMetrics fm(config().font);
     QRectF textRect;
-    if (!status_.isEmpty()) {
+    if (!shownStatus_.isEmpty()) {
         const QRect text = fm.boundingRect(QRect(0, 0, kMaxTextWidth, 1000), Qt::AlignCenter | Qt::TextWordWrap,
-                                           status_);
+                                           shownStatus_);
         textRect = QRectF(card.left() + 16, card.bottom() - 16 - text.height(), card.width() - 32, text.height());
     }
-    const qreal imageTop = status_.isEmpty() ? card.center().y() - kImageSize / 2.0 : card.top() + 16;
+    const qreal imageTop = shownStatus_.isEmpty() ? card.center().y() - kImageSize / 2.0 : card.top() + 16;
     const QRectF imageRect(card.center().x() - kImageSize / 2.0, imageTop, kImageSize, kImageSize);
-    if (kind_ == Kind::Loading) {
+    if (shownKind_ == Kind::Loading) {
         const double angle = AnimationManager::shared().value(this, kSpinKey, 0);
         QPen pen(c.foreground, 3, Qt::SolidLine, Qt::RoundCap);
         p.setPen(pen);
         p.drawArc(imageRect.adjusted(2, 2, -2, -2), int(-angle * 16), 270 * 16);
     } else {
-        const QPixmap &image = kind_ == Kind::Info ? c.info : kind_ == Kind::Success ? c.success : c.error;
+        const QPixmap &image = shownKind_ == Kind::Info ? c.info : shownKind_ == Kind::Success ? c.success : c.error;
         if (!image.isNull())
             p.drawPixmap(imageRect, image, QRectF(QPointF(), image.size()));
     }
-    if (!status_.isEmpty()) {
+    if (!shownStatus_.isEmpty()) {
         p.setFont(c.font);
         p.setPen(c.foreground);
-        p.drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, status_);
+        p.drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, shownStatus_);
     }
 }
 

@@ -3,7 +3,8 @@
 // container view is set) showing an information, success or error message with its image, or a
 // spinner with an optional text while something loads. One HUD for the app: each show replaces
 // what it shows. Messages hide by themselves after a time that follows the text's length
-// (1.5 to 5 s on the animation clock); the spinner stays until dismiss().
+// (1.5 to 5 s on the animation clock); the spinner stays until dismiss(). It fades in and out
+// in 0.15 s.
 //
 // Mask types: None lets every click through to the screen below, Clear swallows every click on
 // the container until the HUD goes.
@@ -54,6 +55,8 @@ public:
     Kind kind() const { return kind_; }
     QString status() const { return status_; }
     bool isShowing() const { return kind_ != Kind::None; }
+    // Drawn opacity: 0 to 1 while fading in, back to 0 while fading out.
+    double opacity() const { return opacity_; }
     // How long a message with this text stays.
     static double displayDuration(const QString &text);
     // The card's rectangle in the HUD's coordinates.
@@ -80,8 +83,13 @@ private:
         QPointer<QWidget> container;
     };
     static Config &config();
+    void fadeTo(double opacity);
+    static constexpr double kFadeDuration = 0.15;
     Kind kind_ = Kind::None;
     QString status_;
+    Kind shownKind_ = Kind::None; // what is drawn, kept while fading out
+    QString shownStatus_;
+    double opacity_ = 0;
     quint64 hideTimer_ = 0;
 };
 

@@ -1,10 +1,12 @@
 #pragma once
 // A damped spring with a fixed duration, like a view spring animation: damping ratio
-// (1 = no overshoot, smaller bounces) and initial velocity in distances per second (1 =
-// the whole distance in one second). The spring is tuned to settle within the duration and
-// lands exactly on toValue at the duration.
+// (1 = no overshoot, smaller bounces, above 1 slower to arrive) and initial velocity in
+// distances per second (1 = the whole distance in one second). The spring (SpringMotion) is
+// tuned to settle within the duration and its curve is scaled to land on toValue exactly at the
+// duration, so the last frame moves no more than the ones before it.
 
 #include "Animation.h"
+#include "SpringMotion.h"
 
 namespace nm {
 
@@ -30,6 +32,7 @@ private:
     double duration_;
     double damping_;
     double velocity_;
+    SpringMotion motion_;
 };
 
 } // namespace nm

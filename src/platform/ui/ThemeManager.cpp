@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QGuiApplication>
@@ -139,11 +140,84 @@ std::optional<uint> ThemeManager::portalColorScheme()
     return scheme;
 }
 
+namespace {
+uint schemeOf(QVariant v)
+{
+    while (v.userType() == qMetaTypeId<QDBusVariant>())
+        v = v.value<QDBusVariant>().variant();
+    bool ok = false;
+    const uint scheme = v.toUInt(&ok);
+    return ok ? scheme : 0;
+}
+} // namespace
+
+// Receives the portal's signal as a whole message (a slot taking a variant argument is not
+// accepted by the bus connection) and hands its three arguments on.
+class PortalSettingsListener : public QObject {
+    Q_OBJECT
+public:
+    explicit PortalSettingsListener(ThemeManager *manager) : QObject(manager), manager_(manager) {}
+
+public slots:
+    void settingChanged(const QDBusMessage &message)
+    {
+        // SettingChanged(s group, s key, v value)
+        const QList<QVariant> args = message.arguments();
+        if (args.size() < 3)
+            return;
+        QVariant value = args[2];
+        const QDBusVariant wrapped = value.userType() == qMetaTypeId<QDBusVariant>() ? value.value<QDBusVariant>()
+                                                                                    : QDBusVariant(value);
+        QMetaObject::invokeMethod(manager_, "portalSettingChanged", Q_ARG(QString, args[0].toString()),
+                                  Q_ARG(QString, args[1].toString()), Q_ARG(QDBusVariant, wrapped));
+    }
+
+private:
+    ThemeManager *manager_;
+};
+
+namespace {
+PortalSettingsListener *listenerOf(ThemeManager *manager)
+{
+    auto *listener = manager->findChild<PortalSettingsListener *>(QString(), Qt::FindDirectChildrenOnly);
+    return listener ? listener : new PortalSettingsListener(manager);
+}
+} // namespace
+
+bool ThemeManager::followDesktopAppearance(const QDBusConnection &bus)
+{
+    stopFollowingDesktopAppearance();
+    if (!bus.isConnected())
+        return false;
+    followed_ = bus;
+    return followed_->connect(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
+                              QString::fromLatin1(kPortalSettings), QStringLiteral("SettingChanged"), listenerOf(this),
+                              SLOT(settingChanged(QDBusMessage)));
+}
+
+void ThemeManager::stopFollowingDesktopAppearance()
+{
+    if (!followed_)
+        return;
+    followed_->disconnect(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
+                          QString::fromLatin1(kPortalSettings), QStringLiteral("SettingChanged"), listenerOf(this),
+                          SLOT(settingChanged(QDBusMessage)));
+    followed_.reset();
+}
+
+void ThemeManager::portalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+{
+    if (group != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme"))
+        return;
+    changedScheme_ = schemeOf(value.variant());
+    setThemeVersion(systemThemeVersion());
+}
+
 ThemeVersion ThemeManager::systemThemeVersion() const
 {
     if (forcedSystem_)
         return *forcedSystem_;
-    if (const auto scheme = portalColorScheme()) {
+    if (const auto scheme = changedScheme_ ? changedScheme_ : portalColorScheme()) {
         if (*scheme == 1)
             return ThemeVersion::Night;
         if (*scheme == 2)
@@ -161,7 +235,11 @@ void ThemeManager::reset()
     }
     bindings_.clear();
     forcedSystem_.reset();
+    changedScheme_.reset();
+    stopFollowingDesktopAppearance();
     version_ = ThemeVersion::Normal;
 }
 
 } // namespace nm
+
+#include "ThemeManager.moc"

@@ -13,6 +13,8 @@
 
 #include "ThemeVersion.h"
 
+#include <QDBusConnection>
+#include <QDBusVariant>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -57,11 +59,25 @@ public:
     // bus or portal.
     static std::optional<uint> portalColorScheme();
 
-    // Back to the normal version with no bindings and no forced appearance (tests).
+    // Follows changes of the portal's colour scheme on bus (its SettingChanged signal, from the
+    // portal's own name only): the version turns with the desktop at once, as when the system
+    // style changes, and the theme-changing notification lets the app re-apply an explicit
+    // choice of the user. False when the bus is not connected.
+    bool followDesktopAppearance(const QDBusConnection &bus);
+    void stopFollowingDesktopAppearance();
+    static constexpr const char *kPortalService = "org.freedesktop.portal.Desktop";
+    static constexpr const char *kPortalPath = "/org/freedesktop/portal/desktop";
+    static constexpr const char *kPortalSettings = "org.freedesktop.portal.Settings";
+
+    // Back to the normal version with no bindings, no forced appearance and no following of
+    // the desktop (tests).
     void reset();
 
 signals:
     void themeVersionChanged(nm::ThemeVersion version);
+
+private slots:
+    void portalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
 
 private:
     ThemeManager() = default;
@@ -75,6 +91,8 @@ private:
 
     ThemeVersion version_ = ThemeVersion::Normal;
     std::optional<ThemeVersion> forcedSystem_;
+    std::optional<uint> changedScheme_; // the last colour scheme the portal announced
+    std::optional<QDBusConnection> followed_;
     std::vector<Binding> bindings_;
 };
 

@@ -2,6 +2,9 @@
 
 #include "AnimationManager.h"
 #include "BasicAnimation.h"
+#include "EngineSpringAnimation.h"
+#include "SpringAnimation.h"
+#include "SpringMotion.h"
 #include "TimingCurve.h"
 
 #include <QPainter>
@@ -37,28 +40,9 @@ double TransitionCanvas::Curve::value(double t) const
         return applyTimingCurve(TimingCurve::EaseOut, t);
     case EaseInOut:
         return applyTimingCurve(TimingCurve::EaseInEaseOut, t);
-    case Spring: {
-        // A damped spring from 0 to 1 whose envelope falls to 1/1000 at t = 1.
-        const double z = std::max(0.05, damping);
-        const double w = std::log(1000.0) / std::min(z, 1.0);
-        const double v0 = velocity;
-        double x;
-        if (z < 1) {
-            const double wd = w * std::sqrt(1 - z * z);
-            const double a = 1, b = (z * w - v0) / wd;
-            x = 1 - std::exp(-z * w * t) * (a * std::cos(wd * t) + b * std::sin(wd * t));
-        } else if (z == 1) {
-            x = 1 - std::exp(-w * t) * (1 + (w - v0) * t);
-        } else {
-            const double s = std::sqrt(z * z - 1);
-            const double r1 = -w * (z - s), r2 = -w * (z + s);
-            // x = 1 + c1 e^{r1 t} + c2 e^{r2 t}, x(0) = 0, x'(0) = v0
-            const double c2 = (v0 + r1) / (r2 - r1);
-            const double c1 = -1 - c2;
-            x = 1 + c1 * std::exp(r1 * t) + c2 * std::exp(r2 * t);
-        }
-        return x;
-    }
+    case Spring:
+        // Springs are timed in seconds; value() sees them over one second.
+        return SpringMotion::settling(1.0, damping, velocity).progressWithin(t, 1.0);
     }
     return t;
 }
@@ -123,21 +107,7 @@ struct TransitionCanvas::Track {
 };
 
 struct TransitionCanvas::Animation {
-    double begin = 0;
-    double duration = 0;
-    Curve curve;
     std::vector<Track> tracks;
-    std::function<void(bool)> completion;
-};
-
-struct TransitionCanvas::Spring {
-    CanvasItem *item;
-    double begin = 0;
-    double to = 1;
-    double x = 1, v = 0;
-    double stiffness = 100, friction = 10;
-    bool started = false;
-    std::function<void(bool)> completion;
 };
 
 // ---- canvas ---------------------------------------------------------------------------------
@@ -150,7 +120,6 @@ TransitionCanvas::TransitionCanvas(QWidget *window) : QWidget(window)
         window->installEventFilter(this);
     }
     start_ = AnimationManager::shared().now();
-    last_ = 0;
     raise();
     show();
 }
@@ -232,22 +201,18 @@ void TransitionCanvas::animate(double duration, Curve curve, const std::function
     const auto before = captureStates();
     if (changes)
         changes();
-    auto anim = std::make_unique<Animation>();
-    anim->begin = currentTime() + std::max(0.0, delay);
-    anim->duration = std::max(0.0, duration);
-    anim->curve = curve;
-    anim->completion = std::move(completion);
+    auto record = std::make_shared<Animation>();
     for (const auto &[item, old] : before) {
         const State now = State::of(*item);
         auto scalar = [&](Prop prop, double a, double b) {
             if (a != b)
-                anim->tracks.push_back({item, prop, a, b, {}, {}});
+                record->tracks.push_back({item, prop, a, b, {}, {}});
         };
         if (old.frame != now.frame)
-            anim->tracks.push_back({item, Prop::Frame, 0, 0, old.frame, now.frame});
+            record->tracks.push_back({item, Prop::Frame, 0, 0, old.frame, now.frame});
         if (old.clip != now.clip && now.clip) {
-            anim->tracks.push_back({item, Prop::Clip, 0, 0, old.clip.value_or(QRectF(QPointF(), item->frame.size())),
-                                    *now.clip});
+            record->tracks.push_back({item, Prop::Clip, 0, 0,
+                                      old.clip.value_or(QRectF(QPointF(), item->frame.size())), *now.clip});
         }
         scalar(Prop::ScaleX, old.scaleX, now.scaleX);
         scalar(Prop::ScaleY, old.scaleY, now.scaleY);
@@ -261,144 +226,161 @@ void TransitionCanvas::animate(double duration, Curve curve, const std::function
             item->clip.reset(); // a removed clip takes effect at once
     }
     // A newer animation of a property takes it over from an older one.
-    for (auto &other : animations_) {
+    for (const auto &other : records_) {
         std::erase_if(other->tracks, [&](const Track &t) {
-            return std::any_of(anim->tracks.begin(), anim->tracks.end(),
+            return std::any_of(record->tracks.begin(), record->tracks.end(),
                                [&](const Track &n) { return n.item == t.item && n.prop == t.prop; });
         });
     }
-    for (auto &spring : springs_) {
-        if (std::any_of(anim->tracks.begin(), anim->tracks.end(), [&](const Track &n) {
-                return n.item == spring->item && (n.prop == Prop::ScaleX || n.prop == Prop::ScaleY);
+    QStringList stopped;
+    for (const auto &[item, key] : springKeys_) {
+        if (std::any_of(record->tracks.begin(), record->tracks.end(), [&, item = item](const Track &n) {
+                return n.item == item && (n.prop == Prop::ScaleX || n.prop == Prop::ScaleY);
             }))
-            spring->item = nullptr;
+            stopped << key;
     }
-    animations_.push_back(std::move(anim));
-    ensureTicking();
-    tick();
+    for (const QString &key : stopped)
+        AnimationManager::shared().remove(this, key);
+    records_.push_back(record);
+
+    // The tween runs on the shared clock: 0..1 along the curve.
+    std::shared_ptr<nm::Animation> tween;
+    const double d = std::max(0.0, duration);
+    if (curve.kind == Curve::Spring) {
+        tween = SpringAnimation::make(0, 1, d, curve.damping, curve.velocity);
+    } else {
+        TimingCurve timing = TimingCurve::Linear;
+        switch (curve.kind) {
+        case Curve::EaseIn: timing = TimingCurve::EaseIn; break;
+        case Curve::EaseOut: timing = TimingCurve::EaseOut; break;
+        case Curve::EaseInOut: timing = TimingCurve::EaseInEaseOut; break;
+        default: break;
+        }
+        tween = BasicAnimation::make(0, 1, d, timing);
+    }
+    tween->setDelay(std::max(0.0, delay));
+    Animation *raw = record.get();
+    QPointer<TransitionCanvas> self(this);
+    tween->setUpdateHandler([self, raw](double p) {
+        if (!self)
+            return;
+        for (const Track &track : raw->tracks)
+            track.apply(p);
+        self->update();
+    });
+    tween->setCompletion([self, record, completion = std::move(completion)](bool finished) {
+        if (self)
+            std::erase(self->records_, record);
+        if (completion)
+            completion(finished);
+    });
+    AnimationManager::shared().add(this, QStringLiteral("canvasTween%1").arg(nextKey_++), tween);
 }
 
 void TransitionCanvas::springScale(CanvasItem *item, double to, double bounciness, double speed, double delay,
                                    std::function<void(bool)> completion)
 {
-    auto spring = std::make_unique<Spring>();
-    spring->item = item;
-    spring->begin = currentTime() + std::max(0.0, delay);
-    spring->to = to;
-    // Speed sets how stiff the spring is, bounciness how little it is damped.
-    const double omega = 8.0 + 1.6 * std::max(0.0, speed);
-    const double zeta = std::clamp(1.0 - bounciness / 20.0, 0.3, 1.0);
-    spring->stiffness = omega * omega;
-    spring->friction = 2 * zeta * omega;
-    spring->completion = std::move(completion);
-    springs_.push_back(std::move(spring));
-    ensureTicking();
-    tick();
+    auto spring = EngineSpringAnimation::make(item->scaleX, to, bounciness, speed);
+    spring->setDelay(std::max(0.0, delay));
+    QPointer<TransitionCanvas> self(this);
+    // The spring starts from wherever the scale is when its delay has passed.
+    EngineSpringAnimation *raw = spring.get();
+    spring->setStartHandler([raw, item] { raw->setFromValue(item->scaleX); });
+    spring->setUpdateHandler([self, item](double s) {
+        if (!self)
+            return;
+        item->setScale(s);
+        self->update();
+    });
+    const QString key = QStringLiteral("canvasSpring%1").arg(nextKey_++);
+    springKeys_.emplace_back(item, key);
+    spring->setCompletion([self, key, completion = std::move(completion)](bool finished) {
+        if (self)
+            std::erase_if(self->springKeys_, [&](const auto &k) { return k.second == key; });
+        if (completion)
+            completion(finished);
+    });
+    AnimationManager::shared().add(this, key, spring);
 }
 
 void TransitionCanvas::removeAllAnimations()
 {
-    auto anims = std::move(animations_);
-    auto springs = std::move(springs_);
-    animations_.clear();
-    springs_.clear();
-    for (auto &a : anims)
-        if (a->completion)
-            a->completion(false);
-    for (auto &s : springs)
-        if (s->completion)
-            s->completion(false);
+    AnimationManager::shared().removeAll(this);
+    records_.clear();
+    springKeys_.clear();
 }
 
 bool TransitionCanvas::isAnimating() const
 {
-    return !animations_.empty() || !springs_.empty();
+    return AnimationManager::shared().isAnimating(this);
 }
 
-void TransitionCanvas::ensureTicking()
+namespace {
+// A soft glow: rings of falling alpha around a rounded rectangle. The picture holds one
+// rounded rectangle whose straight sides are a single pixel long, so that its corners and
+// sides can be stretched around any frame (nine patches).
+std::pair<QPixmap, QColor> glowPatches(qreal cornerRadius, qreal radius, const QColor &color, qreal dpr)
 {
-    // One endless animation keeps the shared clock ticking the canvas while it lives; the
-    // manager drops it with the canvas.
-    if (ticksOnClock_)
-        return;
-    ticksOnClock_ = true;
-    auto keepAlive = BasicAnimation::make(0, 1, 1.0, TimingCurve::Linear);
-    keepAlive->setRepeatCount(nm::Animation::kForever);
-    keepAlive->setUpdateHandler([this](double) { tick(); });
-    AnimationManager::shared().add(this, QStringLiteral("transitionCanvasTick"), keepAlive);
+    const qreal margin = cornerRadius + radius;
+    const qreal side = 2 * margin + 1;
+    QPixmap pixmap(QSize(int(std::ceil(side * dpr)), int(std::ceil(side * dpr))));
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF core(radius, radius, 2 * cornerRadius + 1, 2 * cornerRadius + 1);
+    const int rings = 10;
+    for (int i = rings; i >= 1; --i) {
+        const qreal grow = radius * i / rings;
+        QColor c = color;
+        c.setAlphaF(std::clamp(0.12 * (1.0 - qreal(i) / (rings + 1)), 0.0, 1.0));
+        QPainterPath ring;
+        ring.addRoundedRect(core.adjusted(-grow, -grow, grow, grow), cornerRadius + grow, cornerRadius + grow);
+        p.fillPath(ring, c);
+    }
+    p.end();
+    const int middle = int((cornerRadius + radius) * dpr);
+    return {pixmap, pixmap.toImage().pixelColor(middle, middle)};
 }
+} // namespace
 
-void TransitionCanvas::tick()
+void TransitionCanvas::drawGlow(QPainter &p, const CanvasItem &item)
 {
-    if (ticking_)
-        return;
-    ticking_ = true;
-    QPointer<TransitionCanvas> guard(this);
-    const double now = currentTime();
-    const double dt = std::max(0.0, now - last_);
-    last_ = now;
-
-    std::vector<std::function<void(bool)>> done;
-    for (auto it = animations_.begin(); it != animations_.end();) {
-        Animation &a = **it;
-        if (now < a.begin) {
-            ++it;
-            continue;
-        }
-        const double t = a.duration > 0 ? (now - a.begin) / a.duration : 1.0;
-        const double p = a.curve.value(t);
-        for (const Track &track : a.tracks)
-            track.apply(t >= 1 ? 1.0 : p);
-        if (t >= 1) {
-            if (a.completion)
-                done.push_back(std::move(a.completion));
-            it = animations_.erase(it);
-        } else {
-            ++it;
+    const qreal dpr = devicePixelRatioF();
+    const qreal cr = std::round(item.cornerRadius * 2) / 2, r = item.shadowRadius;
+    const QString key = QStringLiteral("%1/%2/%3/%4").arg(cr).arg(r).arg(item.shadowColor.rgba()).arg(dpr);
+    auto found = glowCache_.find(key);
+    if (found == glowCache_.end()) {
+        if (glowCache_.size() > 64)
+            glowCache_.clear();
+        found = glowCache_.insert(key, glowPatches(cr, r, item.shadowColor, dpr));
+    }
+    const QPixmap &patches = found->first;
+    const qreal m = cr + r;               // corner patch side, points
+    const QRectF outer = item.frame.adjusted(-r, -r, r, r);
+    const qreal x0 = outer.left(), x1 = outer.left() + m, x2 = outer.right() - m, x3 = outer.right();
+    const qreal y0 = outer.top(), y1 = outer.top() + m, y2 = outer.bottom() - m, y3 = outer.bottom();
+    const qreal sm = m * dpr, s1 = (m + 1) * dpr, sEnd = (2 * m + 1) * dpr; // source pixels
+    const qreal src[4] = {0, sm, s1, sEnd};
+    const qreal xs[4] = {x0, x1, x2, x3}, ys[4] = {y0, y1, y2, y3};
+    const bool coveredByFill = item.pixmap.isNull() && item.color.isValid() && item.color.alpha() == 255;
+    p.save();
+    p.setOpacity(p.opacity() * std::clamp(item.shadowOpacity, 0.0, 1.0));
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const QRectF target(QPointF(xs[col], ys[row]), QPointF(xs[col + 1], ys[row + 1]));
+            if (target.width() <= 0 || target.height() <= 0)
+                continue;
+            if (row == 1 && col == 1) {
+                // The middle is flat: one colour, not needed under an opaque fill.
+                if (!(coveredByFill && item.opacity >= 1))
+                    p.fillRect(target, found->second);
+                continue;
+            }
+            p.drawPixmap(target, patches, QRectF(QPointF(src[col], src[row]), QPointF(src[col + 1], src[row + 1])));
         }
     }
-    for (auto it = springs_.begin(); it != springs_.end();) {
-        Spring &s = **it;
-        if (!s.item) {
-            if (s.completion)
-                done.push_back(std::move(s.completion));
-            it = springs_.erase(it);
-            continue;
-        }
-        if (now < s.begin) {
-            ++it;
-            continue;
-        }
-        if (!s.started) {
-            s.started = true;
-            s.x = s.item->scaleX;
-        }
-        // Fixed 1 ms steps keep the integration stable whatever the tick length.
-        double remaining = std::min(dt, 1.0);
-        while (remaining > 0) {
-            const double h = std::min(remaining, 0.001);
-            const double a = -s.stiffness * (s.x - s.to) - s.friction * s.v;
-            s.v += a * h;
-            s.x += s.v * h;
-            remaining -= h;
-        }
-        const bool settled = std::abs(s.x - s.to) < 0.001 && std::abs(s.v) < 0.01;
-        s.item->setScale(settled ? s.to : s.x);
-        if (settled) {
-            if (s.completion)
-                done.push_back(std::move(s.completion));
-            it = springs_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    ticking_ = false;
-    update();
-    for (auto &completion : done) {
-        completion(true);
-        if (!guard)
-            return;
-    }
+    p.restore();
 }
 
 QImage TransitionCanvas::renderImage()
@@ -408,6 +390,26 @@ QImage TransitionCanvas::renderImage()
     render(&image);
     return image;
 }
+
+namespace {
+// The picture at a pixel ratio of 1, so that a brush maps its pixels as given (kept for the
+// pictures of the transition running).
+QPixmap pixelPicture(const QPixmap &pixmap)
+{
+    if (pixmap.devicePixelRatio() == 1)
+        return pixmap;
+    static QHash<qint64, QPixmap> copies;
+    auto it = copies.find(pixmap.cacheKey());
+    if (it == copies.end()) {
+        if (copies.size() > 8)
+            copies.clear();
+        QPixmap copy = pixmap.copy();
+        copy.setDevicePixelRatio(1);
+        it = copies.insert(pixmap.cacheKey(), copy);
+    }
+    return *it;
+}
+} // namespace
 
 void TransitionCanvas::paintEvent(QPaintEvent *)
 {
@@ -423,38 +425,40 @@ void TransitionCanvas::paintEvent(QPaintEvent *)
         p.setTransform(item->transform());
         p.setOpacity(std::clamp(item->opacity, 0.0, 1.0));
         const QRectF frame = item->frame;
-        if (item->shadowOpacity > 0 && item->shadowRadius > 0) {
-            // A soft glow: rings of falling alpha around the rounded frame.
-            const int rings = 10;
-            for (int i = rings; i >= 1; --i) {
-                const qreal grow = item->shadowRadius * i / rings;
-                QColor c = item->shadowColor;
-                c.setAlphaF(std::clamp(item->shadowOpacity * 0.12 * (1.0 - qreal(i) / (rings + 1)), 0.0, 1.0));
-                QPainterPath ring;
-                ring.addRoundedRect(frame.adjusted(-grow, -grow, grow, grow), item->cornerRadius + grow,
-                                    item->cornerRadius + grow);
-                p.fillPath(ring, c);
-            }
-        }
-        QPainterPath clipPath;
-        clipPath.addRoundedRect(frame, item->cornerRadius, item->cornerRadius);
+        if (item->shadowOpacity > 0 && item->shadowRadius > 0)
+            drawGlow(p, *item);
+        QPainterPath shape;
+        shape.addRoundedRect(frame, item->cornerRadius, item->cornerRadius);
         if (item->clip) {
             QPainterPath c;
             c.addRect(item->clip->translated(frame.topLeft()));
-            clipPath = clipPath.intersected(c);
+            shape = shape.intersected(c);
         }
-        p.setClipPath(clipPath);
-        if (item->color.isValid() && item->pixmap.isNull())
-            p.fillRect(frame, item->color);
-        if (!item->pixmap.isNull()) {
+        const bool plainRect = item->cornerRadius <= 0 && !item->clip;
+        if (item->pixmap.isNull()) {
+            if (item->color.isValid())
+                p.fillPath(shape, item->color);
+        } else {
             // Aspect fill into the frame.
             const QSizeF src = item->pixmap.deviceIndependentSize();
             QSizeF fill = src.scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
             QRectF target(QPointF(), fill);
             target.moveCenter(frame.center());
-            p.drawPixmap(target, item->pixmap, QRectF(QPointF(), item->pixmap.size()));
+            if (plainRect) {
+                p.setClipRect(frame);
+                p.drawPixmap(target, item->pixmap, QRectF(QPointF(), item->pixmap.size()));
+            } else {
+                // Rounded or clipped: the picture as the brush of its shape (an antialiased
+                // clip path costs several times more).
+                QBrush brush(pixelPicture(item->pixmap));
+                QTransform place;
+                place.translate(target.left(), target.top());
+                place.scale(target.width() / item->pixmap.width(), target.height() / item->pixmap.height());
+                brush.setTransform(place);
+                p.fillPath(shape, brush);
+            }
             if (item->color.isValid())
-                p.fillRect(frame, item->color);
+                p.fillPath(shape, item->color);
         }
         p.restore();
     }

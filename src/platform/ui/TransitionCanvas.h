@@ -5,10 +5,11 @@
 //
 // Items animate the way views do: `animate` runs a block that sets end values, and the canvas
 // moves every changed property from its old to its new value over the duration on a curve.
-// `springScale` runs a free spring on an item's scale that ends when it settles. Time comes from
-// the shared animation clock, so tests step it.
+// `springScale` runs a free spring on an item's scale that ends when it settles. Both run as
+// tweens and springs of the shared AnimationManager, so tests step them with its clock.
 
 #include <QColor>
+#include <QHash>
 #include <QPixmap>
 #include <QPointer>
 #include <QRectF>
@@ -18,6 +19,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QPainter;
 
 namespace nm {
 
@@ -51,7 +54,7 @@ public:
         enum Kind { Linear, EaseIn, EaseOut, EaseInOut, Spring };
         Kind kind = EaseInOut;
         double damping = 1;  // spring: damping ratio (above 1 overdamped)
-        double velocity = 0; // spring: initial velocity, in total distances per duration
+        double velocity = 0; // spring: initial velocity, in whole distances per second
         static Curve linear() { return {Linear, 1, 0}; }
         static Curve easeOut() { return {EaseOut, 1, 0}; }
         static Curve easeInOut() { return {EaseInOut, 1, 0}; }
@@ -98,20 +101,17 @@ private:
     struct State;
     struct Track;
     struct Animation;
-    struct Spring;
-    void tick();
-    void ensureTicking();
     std::vector<std::pair<CanvasItem *, State>> captureStates() const;
+    void drawGlow(QPainter &painter, const CanvasItem &item);
 
     QColor background_;
     std::vector<std::unique_ptr<CanvasItem>> owned_;
     std::vector<CanvasItem *> order_;
-    std::list<std::unique_ptr<Animation>> animations_;
-    std::list<std::unique_ptr<Spring>> springs_;
+    std::vector<std::shared_ptr<Animation>> records_;
+    std::vector<std::pair<CanvasItem *, QString>> springKeys_;
+    quint64 nextKey_ = 0;
     double start_ = 0;
-    double last_ = 0;
-    bool ticksOnClock_ = false;
-    bool ticking_ = false;
+    QHash<QString, std::pair<QPixmap, QColor>> glowCache_; // glow pictures by corner, radius, colour and scale
 };
 
 } // namespace nm

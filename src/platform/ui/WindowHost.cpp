@@ -1,5 +1,7 @@
 #include "WindowHost.h"
 
+#include "PopupController.h"
+
 #include "NavigationController.h"
 #include "TransitionContext.h"
 #include "ViewController.h"
@@ -83,6 +85,10 @@ void WindowHost::resizeEvent(QResizeEvent *event)
 
 bool WindowHost::performBackAction()
 {
+    // The top-most thing closes first: a popup or sheet, then a presented screen, then a
+    // pushed one.
+    if (PopupController *popup = PopupController::topmostIn(this))
+        return popup->performBackAction();
     if (isTransitioning())
         return false;
     ViewController *top = topPresentedViewController();

@@ -1,8 +1,9 @@
 #pragma once
 // The content of the app's window: shows the root screen and, stacked over it, the screens
 // presented from it. The latest host made (or made key) is the key window. It runs at most one
-// screen transition at a time, and turns Escape into the back action of the screen on top:
-// pop when its stack holds more than one screen, else dismiss when it was presented.
+// screen transition at a time, and turns Escape into the back action of what is on top: an
+// open popup or sheet first, then the screen on top: pop when its stack holds more than one
+// screen, else dismiss when it was presented.
 
 #include "ViewController.h"
 

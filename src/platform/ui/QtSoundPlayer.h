@@ -1,11 +1,13 @@
 #pragma once
-// The audio backend of SoundPlayer: one QSoundEffect per registered WAV file (loaded once, so a
-// tap plays without loading). Without an audio output device it registers files but stays
-// silent, and it never touches the audio system then.
+// The audio backend of SoundPlayer: a few QSoundEffect voices per registered WAV file (loaded
+// once, so a tap plays without loading; a repeat plays on a free voice and overlaps the one
+// still sounding). Without an audio output device it registers files but stays silent, and it
+// never touches the audio system then.
 
 #include "SoundPlayer.h"
 
 #include <QHash>
+#include <QList>
 #include <QPointer>
 
 class QSoundEffect;
@@ -26,7 +28,9 @@ public:
 private:
     bool hasOutput_ = false;
     quint32 nextId_ = 1;
-    QHash<quint32, QPointer<QSoundEffect>> effects_;
+    static constexpr int kVoices = 3;
+    QHash<quint32, QList<QPointer<QSoundEffect>>> effects_;
+    int nextVoice_ = 0;
     QHash<quint32, QString> files_;
 };
 
