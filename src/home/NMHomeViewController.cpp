@@ -1,5 +1,8 @@
 #include "NMHomeViewController.h"
 
+#include "NMBudgetButton.h"
+#include "NMScreenRegistry.h"
+
 #include "AppLifecycle.h"
 #include "ColorExtensions.h"
 #include "FeedbackExtensions.h"
@@ -329,6 +332,7 @@ void NMHomeViewController::observeNotifications()
 void NMHomeViewController::viewWillAppear(bool animated)
 {
     NMBaseController::viewWillAppear(animated);
+    bottomMenuBar_->budgetButton()->refresh();
     if (fromKeepAccount_) {
         fromKeepAccount_ = false;
         showOrHideMouth(true, true);
@@ -413,6 +417,9 @@ void NMHomeViewController::statistic()
 
 void NMHomeViewController::budget()
 {
+    // Inert until the budget screens are registered.
+    if (!NMScreenRegistry::isRegistered(QStringLiteral("NQBudgetViewController")))
+        return;
     nm_peekFeedback();
     presentBudgetController(this);
 }
@@ -423,6 +430,7 @@ void NMHomeViewController::_reloadData()
     store().reset();
     headerView_->cleanLineChartData();
     recycleView_->reloadWithCount(kPageCount);
+    bottomMenuBar_->budgetButton()->refresh();
 }
 
 void NMHomeViewController::updatedACategory()
@@ -430,6 +438,7 @@ void NMHomeViewController::updatedACategory()
     store().reset();
     headerView_->cleanLineChartData();
     recycleView_->reloadWithCount(kPageCount);
+    bottomMenuBar_->budgetButton()->refresh();
 }
 
 // ---- Days and pages

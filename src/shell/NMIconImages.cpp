@@ -68,6 +68,13 @@ const Entry kTable[] = {
     {"medical", "outline/first-aid-kit"},
     {"app_store", "outline/brand-appstore"},
     {"transfer", "outline/arrows-exchange"},
+    // The budget button.
+    {"icon_budget_btn", "outline/pig-money"},
+    {"BUDGET_wallet_icon", "outline/wallet"},
+    {"icon_expand", "outline/arrows-diagonal"},
+    {"icon_expand_night", "outline/arrows-diagonal"},
+    {"icon_expand_selected", "outline/arrows-diagonal-minimize-2"},
+    {"icon_expand_night_selected", "outline/arrows-diagonal-minimize-2"},
 };
 
 QStringList iconRoots()

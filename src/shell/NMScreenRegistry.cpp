@@ -37,6 +37,11 @@ ViewController *NMScreenRegistry::make(const QString &className, const QVariantM
     return placeholder;
 }
 
+bool NMScreenRegistry::isRegistered(const QString &className)
+{
+    return registry().screens.contains(className);
+}
+
 TransitioningDelegate *NMScreenRegistry::transitioningDelegate(const QString &name)
 {
     return registry().transitions.value(name).first;

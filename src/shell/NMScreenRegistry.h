@@ -40,6 +40,8 @@ public:
                                    NavigationControllerDelegate *navigation);
     // A new screen of the class (a placeholder when none is registered).
     static ViewController *make(const QString &className, const QVariantMap &arguments = {});
+    // Whether a feature registered a screen of that class.
+    static bool isRegistered(const QString &className);
     static TransitioningDelegate *transitioningDelegate(const QString &name);
     static NavigationControllerDelegate *navigationDelegate(const QString &name);
     static void reset();

@@ -1,3 +1,5 @@
+#include "NMBudgetButton.h"
+#include "NMScreenRegistry.h"
 #include "HomeTestSupport.h"
 #include "AppLifecycle.h"
 #include "BouncyButton.h"
@@ -436,7 +438,6 @@ TEST_F(HomeHeaderTest, BottomBarButtonsOpenTheirScreens)
         const char *screen;
     } cases[] = {
         {&NMBottomMenuBar::statisticButton, "NMStatisticController"},
-        {&NMBottomMenuBar::budgetButton, "NQBudgetViewController"},
         {&NMBottomMenuBar::settingButton, "NMSettingController"},
     };
     for (const auto &c : cases) {
@@ -447,6 +448,17 @@ TEST_F(HomeHeaderTest, BottomBarButtonsOpenTheirScreens)
         EXPECT_EQ(presentedName(), c.screen);
         closeTop();
     }
+    // The budget button stays inert until the budget screens are registered.
+    QTest::mouseClick(home->bottomMenuBar()->budgetButton(), Qt::LeftButton);
+    step(1.5);
+    EXPECT_EQ(currentViewController(), home);
+    NMScreenRegistry::registerScreen("NQBudgetViewController",
+                                     [](const QVariantMap &) { return new NMPlaceholderController("NQBudgetViewController"); });
+    QTest::mouseClick(home->bottomMenuBar()->budgetButton(), Qt::LeftButton);
+    step(1.5);
+    EXPECT_EQ(presentedName(), "NQBudgetViewController");
+    closeTop();
+
     // The calendar (its picker is not built yet) selects the day shown.
     page(-1);
     QTest::mouseClick(home->bottomMenuBar()->calendarButton(), Qt::LeftButton);
