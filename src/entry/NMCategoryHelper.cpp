@@ -2,12 +2,14 @@
 
 #include "Database.h"
 #include "NMAccountModel.h"
+#include "NMBudgetModel.h"
 #include "NMToast.h"
 #include "NMUserDefaults.h"
 #include "StringExtensions.h"
 #include "Glossmer.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -308,4 +310,49 @@ bool NMCategoryHelper::checkTagTitle(const QString &title)
         return true;
     nm::NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("tag_name_invalid")));
     return false;
+}
+
+namespace {
+struct RenameHooks {
+    std::mutex mutex;
+    std::vector<NMCategoryHelper::CategoryRenameHook> hooks{&NMBudgetModel::moveCategoryBudget};
+};
+
+RenameHooks &renameHooks()
+{
+    static RenameHooks hooks;
+    return hooks;
+}
+} // namespace
+
+void NMCategoryHelper::registerCategoryRenameHook(CategoryRenameHook hook)
+{
+    if (!hook)
+        return;
+    RenameHooks &r = renameHooks();
+    std::lock_guard lock(r.mutex);
+    r.hooks.push_back(std::move(hook));
+}
+
+bool NMCategoryHelper::runCategoryRenameHooks(nm::db::Database &db, const QString &oldTitle, const QString &newTitle,
+                                              qint64 way)
+{
+    std::vector<CategoryRenameHook> hooks;
+    {
+        RenameHooks &r = renameHooks();
+        std::lock_guard lock(r.mutex);
+        hooks = r.hooks;
+    }
+    for (const CategoryRenameHook &hook : hooks)
+        if (!hook(db, oldTitle, newTitle, way))
+            return false;
+    return true;
+}
+
+void NMCategoryHelper::getBudgetInfoWithCompletion(BudgetInfoCompletion completion)
+{
+    NMBudgetInfo::computeAsync([completion = std::move(completion)](std::shared_ptr<const NMBudgetInfo> info) {
+        if (completion)
+            completion(info->restDayCount, info->period.month, info->period.title, info);
+    });
 }

@@ -5,12 +5,18 @@
 // Every method runs on the calling thread's default database; writes open their own write
 // transaction, so none may be called inside one. Lists are snapshots (plain values).
 
+#include "NMBudgetInfo.h"
 #include "NMCategoryModel.h"
 #include "NMCategoryOrderModel.h"
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
+
+namespace nm::db {
+class Database;
+}
 
 class NMCategoryHelper {
 public:
@@ -78,4 +84,23 @@ public:
     // The same checks; a refused name shows the error toast and answers false.
     static bool checkCategoryTitle(const QString &title);
     static bool checkTagTitle(const QString &title);
+
+    // The figures of the budget period containing today, computed off the main thread and
+    // handed to completion on the main thread, always exactly once: (remaining days, today's
+    // month 1 to 12, the period title or an empty text for calendar months, the figures, whose
+    // hasBudgetObject is false when no budget is stored). Nothing is written.
+    using BudgetInfoCompletion = std::function<void(quint64 restDayCount, int month, const QString &title,
+                                                    std::shared_ptr<const NMBudgetInfo> info)>;
+    static void getBudgetInfoWithCompletion(BudgetInfoCompletion completion);
+
+    // Work that follows a category's rename, run inside the rename's write transaction on db
+    // with (old title, new title, way); false makes the rename cancel its transaction. The
+    // budget's move of the category's amount and place in its order is registered from the
+    // start; other features add theirs.
+    using CategoryRenameHook = std::function<bool(nm::db::Database &db, const QString &oldTitle,
+                                                  const QString &newTitle, qint64 way)>;
+    static void registerCategoryRenameHook(CategoryRenameHook hook);
+    // Runs every registered hook in registration order; stops at the first that fails.
+    static bool runCategoryRenameHooks(nm::db::Database &db, const QString &oldTitle, const QString &newTitle,
+                                       qint64 way);
 };

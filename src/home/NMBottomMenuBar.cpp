@@ -3,12 +3,14 @@
 #include "ColorExtensions.h"
 #include "ControlExtensions.h"
 #include "FeedbackExtensions.h"
+#include "NMBudgetButton.h"
 #include "NMIconImages.h"
 #include "NMScreenRegistry.h"
 #include "ThemeManager.h"
 #include "ViewControllerExtensions.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <algorithm>
 
 namespace nm {
@@ -50,7 +52,14 @@ NMBottomMenuBar::NMBottomMenuBar(QWidget *parent) : QWidget(parent)
     connect(settingButton_, &QAbstractButton::clicked, this, [this] { setting(); });
     calendarButton_ = buttonWithImageNamed(QStringLiteral("icon_calendar"));
     statisticButton_ = buttonWithImageNamed(QStringLiteral("icon_statistic"));
-    budgetButton_ = buttonWithImageNamed(QStringLiteral("icon_budget"));
+    budgetButton_ = new NMBudgetButton(this);
+    budgetButton_->setObjectName(QStringLiteral("icon_budget"));
+    budgetButton_->setGeometry(0, 0, 48, 100);
+    QPointer<NMBottomMenuBar> self(this);
+    budgetButton_->onBudgetStatesChangedHandler = [self](bool hasBudget) {
+        if (self)
+            self->setBudgetStates(hasBudget);
+    };
     resize(width(), 78);
     layoutButtons();
     updateAvailability();

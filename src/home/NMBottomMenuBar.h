@@ -8,6 +8,8 @@
 
 namespace nm {
 
+class NMBudgetButton;
+
 class NMBottomMenuBar : public QWidget {
     Q_OBJECT
 public:
@@ -16,8 +18,8 @@ public:
     QAbstractButton *settingButton() const { return settingButton_; }
     QAbstractButton *calendarButton() const { return calendarButton_; }
     QAbstractButton *statisticButton() const { return statisticButton_; }
-    // Stands for the budget screen's own button until it exists: the budget icon, 44 high.
-    QAbstractButton *budgetButton() const { return budgetButton_; }
+    // The budget button: 78 high while it shows a budget, 44 without one.
+    NMBudgetButton *budgetButton() const { return budgetButton_; }
     // The budget button's height: 78 while a budget shows, 44 without one.
     void setBudgetStates(bool hasBudget);
 
@@ -36,7 +38,7 @@ private:
     QAbstractButton *settingButton_;
     QAbstractButton *calendarButton_;
     QAbstractButton *statisticButton_;
-    QAbstractButton *budgetButton_;
+    NMBudgetButton *budgetButton_;
     int budgetHeight_ = 44;
 };
 

@@ -1,5 +1,8 @@
 #include "NMHomeViewController.h"
 
+#include "NMBudgetButton.h"
+#include "NMScreenRegistry.h"
+
 #include "AppLifecycle.h"
 #include "ColorExtensions.h"
 #include "FeedbackExtensions.h"
@@ -343,6 +346,7 @@ void NMHomeViewController::viewWillAppear(bool animated)
 {
     NMBaseController::viewWillAppear(animated);
     bottomMenuBar_->updateAvailability();
+    bottomMenuBar_->budgetButton()->refresh();
     if (fromKeepAccount_) {
         fromKeepAccount_ = false;
         showOrHideMouth(true, true);
@@ -445,6 +449,7 @@ void NMHomeViewController::_reloadData()
     store().reset();
     headerView_->cleanLineChartData();
     recycleView_->reloadWithCount(kPageCount);
+    bottomMenuBar_->budgetButton()->refresh();
 }
 
 void NMHomeViewController::updatedACategory()
@@ -452,6 +457,7 @@ void NMHomeViewController::updatedACategory()
     store().reset();
     headerView_->cleanLineChartData();
     recycleView_->reloadWithCount(kPageCount);
+    bottomMenuBar_->budgetButton()->refresh();
 }
 
 // ---- Days and pages

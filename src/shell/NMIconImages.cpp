@@ -71,6 +71,13 @@ const Entry kTable[] = {
     // Statistics: the period segment's custom item and the ranking rows' dot.
     {"icon_filter", "outline/filter"},
     {"icon_dot_circle", "filled/circle"},
+    // The budget button.
+    {"icon_budget_btn", "outline/pig-money"},
+    {"BUDGET_wallet_icon", "outline/wallet"},
+    {"icon_expand", "outline/arrows-diagonal"},
+    {"icon_expand_night", "outline/arrows-diagonal"},
+    {"icon_expand_selected", "outline/arrows-diagonal-minimize-2"},
+    {"icon_expand_night_selected", "outline/arrows-diagonal-minimize-2"},
 };
 
 QStringList iconRoots()

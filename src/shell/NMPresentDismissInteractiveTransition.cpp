@@ -28,7 +28,12 @@ void NMPresentDismissInteractiveTransition::addPanGestureForViewController(ViewC
         if (!me || !other->view())
             return false;
         QWidget *view = other->view();
-        if (view->inherits("NMBudgetInputView") || other->nm_name() == QLatin1String("KQPhotoGroupView"))
+        // The total-budget keypad (by its class name, so the shell needs no budget code) owns
+        // every drag that starts on it.
+        for (QWidget *w = view; w; w = w->parentWidget())
+            if (w->inherits("nm::NMBudgetInputView"))
+                return false;
+        if (other->nm_name() == QLatin1String("KQPhotoGroupView"))
             return false;
         if (auto *scroll = qobject_cast<QAbstractScrollArea *>(view)) {
             if (scroll->property("multiScrollViewsDisable").toBool())

@@ -1,5 +1,6 @@
 #include "EntryTestSupport.h"
 
+#include "NMBudgetModel.h"
 #include "NMUserDefaults.h"
 
 using namespace entrytest;
@@ -204,4 +205,35 @@ TEST(CategoryNamesTest, SeparatorsAndTheBuiltInPrefixAreRefused)
         EXPECT_EQ(NMCategoryHelper::isValidCategoryTitle(text), c.category) << c.text;
         EXPECT_EQ(NMCategoryHelper::isValidTagTitle(text), c.tag) << c.text;
     }
+}
+
+TEST_F(CategoryHelperTest, RenameHooksRunInsideTheRenameTransaction)
+{
+    NMBudgetModel budget;
+    budget.budgetValue = "100";
+    budget.categoriesBudgetValues = "nm_tag_food:40;";
+    budget.categoriesOrderStr = "nm_tag_food";
+    ASSERT_TRUE(budget.saveOrUpdate(*db));
+
+    // Registered hooks stay for the whole program, so this one only touches statics.
+    static QStringList seen;
+    static bool refuse = false;
+    seen.clear();
+    NMCategoryHelper::registerCategoryRenameHook(
+        [](nm::db::Database &hookDb, const QString &from, const QString &to, qint64 way) {
+            seen << QStringLiteral("%1>%2/%3/%4").arg(from, to).arg(way).arg(hookDb.inWriteTransaction());
+            return !refuse;
+        });
+
+    ASSERT_TRUE(db->write([&] { EXPECT_TRUE(NMCategoryHelper::runCategoryRenameHooks(*db, "nm_tag_food", "Meals", 1)); }));
+    EXPECT_EQ(seen, QStringList({"nm_tag_food>Meals/1/1"}));
+    EXPECT_EQ(NMBudgetModel::budgetObject(db)->categoriesBudgetValues, "Meals:40;");
+
+    // A failing hook makes the rename cancel: the budget's move goes with it.
+    refuse = true;
+    db->beginWrite();
+    EXPECT_FALSE(NMCategoryHelper::runCategoryRenameHooks(*db, "Meals", "Food", 1));
+    db->cancelWrite();
+    EXPECT_EQ(NMBudgetModel::budgetObject(db)->categoriesOrderStr, "Meals");
+    refuse = false;
 }

@@ -1,3 +1,5 @@
+#include "NMBudgetButton.h"
+#include "NMScreenRegistry.h"
 #include "HomeTestSupport.h"
 #include "AppLifecycle.h"
 #include "BouncyButton.h"
@@ -434,16 +436,17 @@ TEST_F(HomeHeaderTest, BottomBarButtonsOpenTheirScreensOnlyOnceRegistered)
 {
     showHome();
     const struct {
-        QAbstractButton *(NMBottomMenuBar::*button)() const;
+        QAbstractButton *(*button)(const NMBottomMenuBar *);
         const char *screen;
     } cases[] = {
-        {&NMBottomMenuBar::statisticButton, "NMStatisticController"},
-        {&NMBottomMenuBar::budgetButton, "NQBudgetViewController"},
-        {&NMBottomMenuBar::settingButton, "NMSettingController"},
+        {[](const NMBottomMenuBar *bar) { return bar->statisticButton(); }, "NMStatisticController"},
+        {[](const NMBottomMenuBar *bar) { return bar->settingButton(); }, "NMSettingController"},
+        {[](const NMBottomMenuBar *bar) -> QAbstractButton * { return bar->budgetButton(); },
+         "NQBudgetViewController"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.screen);
-        QAbstractButton *button = (home->bottomMenuBar()->*c.button)();
+        QAbstractButton *button = c.button(home->bottomMenuBar());
         ASSERT_TRUE(button->isVisible());
         EXPECT_FALSE(button->isEnabled());
         const size_t sounds = player->played.size();

@@ -1,0 +1,90 @@
+// The budget figures on a generated book of 100,000 records: the figures of a calendar month
+// and of a period starting on the 15th (read from the database, summed in cents, grouped by
+// category and day), and the home budget button's refresh (the figures computed on the budget
+// queue and applied to the button on the main thread).
+
+#include "AnimationManager.h"
+#include "BookDatabase.h"
+#include "Database.h"
+#include "NMBudgetButton.h"
+#include "NMBudgetInfo.h"
+#include "NMBudgetModel.h"
+
+#include "NMDatabase.h"
+#include "PhoneWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void storeBudget(qint64 startDay)
+{
+    nmbench::fillDefaultDatabaseWithBook();
+    NMBudgetModel budget = NMBudgetModel::budgetObject().value_or(NMBudgetModel());
+    budget.budgetValue = QStringLiteral("3000");
+    budget.monthStartDay = startDay;
+    budget.saveOrUpdate();
+}
+
+void figures(benchmark::State &state, qint64 startDay, const QDate &today)
+{
+    storeBudget(startDay);
+    nm::db::Database *db = nm::db::Database::defaultDatabase();
+    quint64 records = 0, rounds = 0;
+    for (auto _ : state) {
+        const NMBudgetInfo info = NMBudgetInfo::compute(*db, today);
+        records += info.transactionsCount;
+        ++rounds;
+        benchmark::DoNotOptimize(info.expenseOfMonthCents);
+    }
+    state.counters["records"] = double(records) / double(std::max<quint64>(1, rounds));
+}
+
+// The last day of a 30-day calendar month: the whole month is read.
+void BM_FiguresCalendarMonth(benchmark::State &state) { figures(state, 0, QDate(2022, 6, 30)); }
+BENCHMARK(BM_FiguresCalendarMonth)->Unit(benchmark::kMillisecond);
+
+// The last day of a period from 15 May to 14 June.
+void BM_FiguresStartDay15(benchmark::State &state) { figures(state, 15, QDate(2022, 6, 14)); }
+BENCHMARK(BM_FiguresStartDay15)->Unit(benchmark::kMillisecond);
+
+// The button's refresh from the call to the applied result (today's period of the book).
+void BM_ButtonRefresh(benchmark::State &state)
+{
+    storeBudget(0);
+    nm::AnimationManager::shared().reset(true);
+    nm::NMBudgetButton button;
+    button.resize(44, 78);
+    for (auto _ : state) {
+        const quint64 generation = button.refresh();
+        while (button.appliedGeneration() != generation)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+BENCHMARK(BM_ButtonRefresh)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir;
+    for (const char *var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        const QString path = dir.path() + "/" + var;
+        QDir().mkpath(path);
+        qputenv(var, path.toUtf8());
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Nummo"));
+    nm::loadBundledFonts();
+    if (!NMDatabase::configureDefault())
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    nm::db::Database::closeThreadDatabases();
+    return 0;
+}

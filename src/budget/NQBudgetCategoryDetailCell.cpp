@@ -1,0 +1,96 @@
+#include "NQBudgetCategoryDetailCell.h"
+
+#include "ColorExtensions.h"
+#include "FontExtensions.h"
+#include "Label.h"
+#include "LabelExtensions.h"
+#include "NMDateUtil.h"
+#include "StringExtensions.h"
+#include "ThemeManager.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace nm {
+
+namespace {
+Label *label(qreal size, const ColorPicker &picker, QWidget *parent)
+{
+    auto *l = new Label(parent);
+    l->setFont(nm_normalFontWithSize(size));
+    l->setTextColorPicker(picker);
+    return l;
+}
+} // namespace
+
+NQBudgetCategoryDetailCell::NQBudgetCategoryDetailCell(QWidget *parent) : QWidget(parent)
+{
+    nameLabel_ = label(16, nq_primaryTextColorPicker(), this);
+    moneyLabel_ = label(16, nq_primaryTextColorPicker(), this);
+    moneyLabel_->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    markLabel_ = label(14, nq_secondaryTextColorPicker(), this);
+    markLabel_->setNumberOfLines(0);
+    timeLabel_ = label(12, nq_secondaryTextColorPicker(), this);
+    ThemeManager::sharedInstance().bind(this, QStringLiteral("detailCell"), [this](ThemeVersion) { update(); });
+}
+
+void NQBudgetCategoryDetailCell::setRecord(const NMBudgetRecord &record, const NQBudgetImageInfo &image)
+{
+    image_ = image;
+    if (!record)
+        return;
+    nameLabel_->setText(nm_tagWithTagKey(record->categoryTitle.isEmpty() && record->categoryModel
+                                             ? record->categoryModel->title
+                                             : record->categoryTitle));
+    timeLabel_->setText(NMDateUtil::nm_formalDateStringFromDate(record->createdTime));
+    markLabel_->setText(record->remark);
+    nm_setNumber(moneyLabel_, record->number, false);
+    layoutViews();
+}
+
+void NQBudgetCategoryDetailCell::resizeEvent(QResizeEvent *)
+{
+    layoutViews();
+}
+
+void NQBudgetCategoryDetailCell::layoutViews()
+{
+    const int left = 16 + 16;
+    const int right = width() - 16 - 16;
+    const auto fit = [](Label *l, double w) { return l->sizeThatFits({w, 1e6}).toSize() + QSize(1, 0); };
+    QSize s = fit(nameLabel_, 1e6);
+    nameLabel_->setGeometry(left, 16, std::min(s.width(), right - left - 100), s.height());
+    s = fit(moneyLabel_, 1e6);
+    moneyLabel_->setGeometry(right - s.width(), 16, s.width(), s.height());
+    const int markW = width() - 16 - left;
+    s = markLabel_->text().isEmpty() ? QSize(markW, 0) : fit(markLabel_, markW);
+    markLabel_->setGeometry(left, nameLabel_->geometry().bottom() + 1 + 6, markW, s.height());
+    int below = markLabel_->geometry().bottom() + 1;
+    if (!image_.image.isNull()) {
+        thumbRect_ = QRect(left, below + 6, int(image_.showWidth), int(std::round(image_.showHeight)));
+        below = thumbRect_.bottom() + 1;
+    } else {
+        thumbRect_ = QRect();
+    }
+    s = fit(timeLabel_, 1e6);
+    timeLabel_->setGeometry(left, below + 6, s.width(), s.height());
+}
+
+void NQBudgetCategoryDetailCell::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), nq_viewGaryColorPicker().current());
+    p.fillRect(rect().adjusted(16, 0, -16, 0), nq_cardBGColorPicker().current());
+    if (!thumbRect_.isEmpty()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(thumbRect_), 20, 20);
+        p.setClipPath(clip);
+        p.drawImage(QRectF(thumbRect_), image_.image);
+    }
+}
+
+} // namespace nm

@@ -1,0 +1,40 @@
+#pragma once
+// One expense record in a category's budget detail: title and amount, the remark, the photo
+// thumbnail when there is one, and the date.
+
+#include "NQBudgetDetailOfCategoryUIModel.h"
+
+#include <QWidget>
+
+namespace nm {
+
+class Label;
+
+class NQBudgetCategoryDetailCell : public QWidget {
+    Q_OBJECT
+public:
+    explicit NQBudgetCategoryDetailCell(QWidget *parent = nullptr);
+
+    void setRecord(const NMBudgetRecord &record, const NQBudgetImageInfo &image);
+    Label *nameLabel() const { return nameLabel_; }
+    Label *moneyLabel() const { return moneyLabel_; }
+    Label *markLabel() const { return markLabel_; }
+    Label *timeLabel() const { return timeLabel_; }
+    QRect thumbRect() const { return thumbRect_; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    void layoutViews();
+
+    Label *nameLabel_;
+    Label *moneyLabel_;
+    Label *markLabel_;
+    Label *timeLabel_;
+    NQBudgetImageInfo image_;
+    QRect thumbRect_;
+};
+
+} // namespace nm

@@ -1,0 +1,90 @@
+#include "NQBudgetMainViewController.h"
+
+#include "ColorExtensions.h"
+#include "FlatGlyphButton.h"
+#include "NQBudgetCategoryCell.h"
+#include "NQBudgetGeneralView.h"
+#include "NQBudgetMainPresenter.h"
+#include "NQBugetSettingPresenter.h"
+#include "NQSingleCategoryBudgetDetailController.h"
+#include "NavigationController.h"
+#include "PickerSetters.h"
+#include "ViewControllerExtensions.h"
+#include <algorithm>
+#include <cmath>
+
+namespace nm {
+
+NQBudgetMainViewController::NQBudgetMainViewController(QObject *parent) : NMBaseController(parent)
+{
+    presenter_ = new NQBudgetMainPresenter(this, this);
+}
+
+NQBudgetMainViewController::~NQBudgetMainViewController() = default;
+
+NQBudgetGeneralView *NQBudgetMainViewController::budgetGeneralView()
+{
+    if (!generalView_)
+        generalView_ = new NQBudgetGeneralView;
+    return generalView_;
+}
+
+NQBugetSettingPresenter *NQBudgetMainViewController::settingPresenter()
+{
+    if (!settingPresenter_) {
+        settingPresenter_ = new NQBugetSettingPresenter(view(), this);
+        settingPresenter_->moneyDidInputComplete = [this](qint64, const QString &) { presenter_->startLoadBudgetData(); };
+    }
+    return settingPresenter_;
+}
+
+NQBudgetCategoryCell *NQBudgetMainViewController::lastestSelectedCell() const
+{
+    return presenter_->lastestExpandCell;
+}
+
+QWidget *NQBudgetMainViewController::backItem()
+{
+    return budgetGeneralView()->backButton();
+}
+
+void NQBudgetMainViewController::loadView()
+{
+    setView(budgetGeneralView());
+}
+
+void NQBudgetMainViewController::setupSubviews()
+{
+    dk_setBackgroundColorPicker(view(), nq_viewGaryColorPicker());
+    budgetGeneralView()->setPresenter(presenter_);
+}
+
+void NQBudgetMainViewController::setupDefaultData()
+{
+    presenter_->startLoadBudgetData();
+}
+
+void NQBudgetMainViewController::budgetDataLoadFinshed(NQBudgetMainPresenter *presenter)
+{
+    settingPresenter()->setBeginDayIndex(unsigned(presenter->monthStartDay()));
+    settingPresenter()->setMoney(presenter->budgetInfo() ? presenter->budgetInfo()->budgetCents : 0);
+    budgetGeneralView()->reload();
+}
+
+void NQBudgetMainViewController::didTapBudgetSetting(NQBudgetMainPresenter *)
+{
+    settingPresenter()->moneyInputDidTap();
+}
+
+void NQBudgetMainViewController::openDetail(const NQBudgetCategoryDisplayModel &model, NQBudgetCategoryCell *cell)
+{
+    // The main screen sits inside the presented container, whose stack takes the detail.
+    ViewController *top = currentViewController();
+    if (!top || !top->navigationController())
+        return;
+    auto *detail = new NQSingleCategoryBudgetDetailController(model.tagKey, NQBudgetCategoryCellsPositionInfo::ofCell(cell));
+    detail->preViewSnapshot = view()->grab();
+    pushDetailBudgetViewController(top, detail);
+}
+
+} // namespace nm

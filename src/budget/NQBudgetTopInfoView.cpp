@@ -1,0 +1,189 @@
+#include "NQBudgetTopInfoView.h"
+
+#include "AnimationManager.h"
+#include "ColorExtensions.h"
+#include "CountingLabel.h"
+#include "FontExtensions.h"
+#include "Glossmer.h"
+#include "Label.h"
+#include "LabelExtensions.h"
+#include "NMAmount.h"
+#include "NMProgressBar.h"
+#include "NQBudgetIconButton.h"
+#include "NQBugetInfoCard.h"
+#include "ThemeManager.h"
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+namespace nm {
+
+namespace {
+const char *kCardTitles[4] = {"budget_expense_today", "budget_expense_avg", "budget_left_avg", "budget_a_highest_expense"};
+const char *kCardKeys[4] = {"todayMoneyStr", "avgMoneyStr", "todayRemainMoneyStr", "hightestCostStr"};
+
+QString tr(const char *key)
+{
+    return Glossmer::sharedInstance().localizedStringForKey(QString::fromLatin1(key));
+}
+
+double number(const QVariantMap &p, const char *key)
+{
+    return NMAmount::toDouble(NMAmount::centsFromText(p.value(QString::fromLatin1(key)).toString()));
+}
+
+Label *secondaryLabel(qreal size, QWidget *parent)
+{
+    auto *l = new Label(parent);
+    l->setFont(nm_normalFontWithSize(size));
+    l->setTextColorPicker(nq_secondaryTextColorPicker());
+    return l;
+}
+
+QSize fit(Label *l)
+{
+    return l->sizeThatFits({1e6, 200}).toSize() + QSize(1, 0);
+}
+} // namespace
+
+NQBudgetTopInfoView::NQBudgetTopInfoView(QWidget *parent) : QWidget(parent)
+{
+    dateLabel_ = secondaryLabel(12, this);
+    markLabel_ = secondaryLabel(14, this);
+    moneyLabel_ = new CountingLabel(this);
+    moneyLabel_->setObjectName(QStringLiteral("budgetTotalLabel"));
+    moneyLabel_->setFont(nm_blodFontWithSize(32));
+    moneyLabel_->setTextColorPicker(nq_primaryTextColorPicker());
+    moneyLabel_->setFormatBlock([](double v) {
+        return nm_moneyString(NMAmount::plainText(NMAmount::centsFromDouble(v)), true);
+    });
+    moneyLabel_->showValue(0);
+    auto *edit = new NQBudgetIconButton(QStringLiteral("icon_edit"), nq_primaryTextColorPicker(), this);
+    edit->setObjectName(QStringLiteral("budgetEditButton"));
+    edit->setContentInsets(QMargins(4, 4, 4, 4));
+    connect(edit, &QAbstractButton::clicked, this, [this] {
+        if (editButtonActionHandler)
+            editButtonActionHandler();
+    });
+    editButton_ = edit;
+    progressBar_ = new NMProgressBar(this);
+    progressBar_->setProgressColor(nq_mainProgressTinColor());
+    progressBar_->setTrackColorPicker(nq_mainProgressTrackColorPicker());
+    progressBar_->setLineWidth(10);
+    usedMarkLabel_ = secondaryLabel(14, this);
+    remainMarkLabel_ = secondaryLabel(14, this);
+    infoScrollView_ = new QScrollArea(this);
+    infoScrollView_->setObjectName(QStringLiteral("budgetCardStrip"));
+    infoScrollView_->setFrameShape(QFrame::NoFrame);
+    infoScrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    infoScrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    infoScrollView_->setStyleSheet(QStringLiteral("background: transparent;"));
+    // The strip's drags never start the dismissal of the presented screens.
+    infoScrollView_->setProperty("multiScrollViewsDisable", true);
+    strip_ = new QWidget;
+    strip_->setAttribute(Qt::WA_TranslucentBackground);
+    infoScrollView_->setWidget(strip_);
+    layoutViews();
+}
+
+void NQBudgetTopInfoView::resizeEvent(QResizeEvent *)
+{
+    layoutViews();
+}
+
+void NQBudgetTopInfoView::layoutViews()
+{
+    const int left = 64;
+    QSize s = fit(dateLabel_);
+    dateLabel_->setGeometry(left, 24, s.width(), s.height());
+    s = fit(markLabel_);
+    markLabel_->setGeometry(left, dateLabel_->geometry().bottom() + 1 + 6, s.width(), s.height());
+    const QFontMetrics fm(moneyLabel_->font());
+    const int moneyW = std::max(fit(moneyLabel_).width(), fm.horizontalAdvance(moneyLabel_->text()) + 4);
+    const int moneyH = fm.height();
+    moneyLabel_->setGeometry(left, markLabel_->geometry().bottom() + 1 + 6, std::min(moneyW, width() - left - 40), moneyH);
+    editButton_->setGeometry(moneyLabel_->geometry().right() + 1 + 3, moneyLabel_->geometry().bottom() + 1 - 28, 28, 28);
+    s = fit(usedMarkLabel_);
+    usedMarkLabel_->setGeometry(left, moneyLabel_->geometry().bottom() + 1 + 12, s.width(), s.height());
+    progressBar_->setGeometry(left, usedMarkLabel_->geometry().bottom() + 1 + 3, width() - 64 - left, 10);
+    s = fit(remainMarkLabel_);
+    remainMarkLabel_->setGeometry(progressBar_->geometry().right() + 1 - s.width(), progressBar_->geometry().bottom() + 1 + 3,
+                                  s.width(), s.height());
+    const int stripTop = remainMarkLabel_->geometry().bottom() + 1 + 24;
+    infoScrollView_->setGeometry(0, stripTop, width(), std::max(82, height() - 24 - stripTop));
+}
+
+void NQBudgetTopInfoView::setupData(const QVariantMap &p)
+{
+    dateLabel_->setText(p.value(QStringLiteral("dateStr")).toString() + QLatin1Char(',') +
+                        p.value(QStringLiteral("restDayStr")).toString());
+    markLabel_->setText(tr("budget_total"));
+    usedMarkLabel_->setText(p.value(QStringLiteral("usedMoneyStr")).toString());
+    remainMarkLabel_->setText(p.value(QStringLiteral("remainMoneyStr")).toString());
+    const double budget = number(p, "moneyStr");
+    progress_ = budget != 0 ? number(p, "usedMoneyStr") / budget : 0;
+    progressBar_->setProgress(std::clamp(progress_, 0.0, 1.0));
+    over_ = number(p, "remainMoneyStr") < 0;
+    progressBar_->setProgressColor(over_ ? nq_mainProgressOverColor() : nq_mainProgressTinColor());
+
+    const double target = std::abs(budget);
+    if (dataLoaded_) {
+        moneyLabel_->countFromCurrentValueTo(target, 0.5);
+    } else {
+        QPointer<CountingLabel> label(moneyLabel_);
+        AnimationManager::shared().after(moneyLabel_, 0.85, [label, target] {
+            if (label)
+                label->countFromCurrentValueTo(target, 0.5);
+        });
+        // Room for the final amount from the start, so the edit button does not jump.
+        moneyLabel_->showValue(0);
+    }
+    createInfoCardsIfNeeded(p);
+    updateInfoCards(p);
+    dataLoaded_ = true;
+    layoutViews();
+    // The label widens as it counts.
+    const QFontMetrics fm(moneyLabel_->font());
+    const int finalW = fm.horizontalAdvance(nm_moneyString(NMAmount::plainText(NMAmount::centsFromDouble(target)), true)) + 4;
+    if (finalW > moneyLabel_->width()) {
+        QRect g = moneyLabel_->geometry();
+        g.setWidth(std::min(finalW, width() - g.left() - 40));
+        moneyLabel_->setGeometry(g);
+        editButton_->move(g.right() + 1 + 3, editButton_->y());
+    }
+}
+
+void NQBudgetTopInfoView::createInfoCardsIfNeeded(const QVariantMap &)
+{
+    if (!infoCards_.isEmpty())
+        return;
+    for (int i = 0; i < 4; ++i) {
+        auto *card = new NQBugetInfoCard(strip_);
+        card->setObjectName(QStringLiteral("budgetCard%1").arg(i));
+        card->show();
+        infoCards_ << card;
+    }
+}
+
+void NQBudgetTopInfoView::updateInfoCards(const QVariantMap &p)
+{
+    int x = 16;
+    for (int i = 0; i < infoCards_.size(); ++i) {
+        NQBugetInfoCard *card = infoCards_[i];
+        card->markLabel()->setText(tr(kCardTitles[i]));
+        card->moneyLabel()->setText(p.value(QString::fromLatin1(kCardKeys[i])).toString());
+        const QFontMetricsF mf(card->moneyLabel()->font());
+        const QFontMetricsF tf(card->markLabel()->font());
+        const double w = std::max({mf.horizontalAdvance(card->moneyLabel()->text()) + 1 + 16,
+                                   tf.horizontalAdvance(card->markLabel()->text()) + 1 + 16, 85.0});
+        card->setGeometry(x, 0, int(std::ceil(w)), 80);
+        x = card->geometry().right() + 1 + 16;
+    }
+    strip_->resize(x, 82);
+    infoScrollView_->horizontalScrollBar()->setValue(0);
+}
+
+} // namespace nm

@@ -1,0 +1,86 @@
+#pragma once
+// The figures of the budget period that contains a day: the period itself (first day, the next
+// period's first day, length, passed and remaining days, title) and the expense records of the
+// period so far (its first day to today) summed in cents: in total, today, per category and
+// per day, with the largest record, the count, the averages and the rest of the budget.
+//
+// Income is ignored. An expense whose category has an empty title counts nowhere; one without a
+// category counts in the totals but in no category. Reading the figures writes nothing.
+
+#include "NMBudgetModel.h"
+#include "NMSingleRecordModel.h"
+
+#include <QDate>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The budget period containing today for a start day (0 = calendar months, 1 to 28; others
+// count as 0). Days are calendar days.
+struct NMBudgetPeriod {
+    QDate today;
+    QDate firstDay;
+    QDate nextFirstDay;
+    int length = 0;         // days from firstDay to nextFirstDay
+    int passedDayCount = 0; // calendar months: today's day; else days since firstDay, at least 1
+    int restDayCount = 0;   // length - passed, one more while passed is 1
+    int month = 0;          // today's month, 1 to 12
+    QString title;          // "MM,dd - MM,dd" of firstDay and nextFirstDay; empty for calendar months
+
+    static NMBudgetPeriod containing(const QDate &today, int startDay);
+    QString firstDayKey() const;
+    QString todayKey() const;
+};
+
+using NMBudgetRecord = std::shared_ptr<const NMSingleRecordModel>;
+// Day key (yyyyMMdd) -> that day's counted records, newest first.
+using NMBudgetDayRecords = std::map<QString, std::vector<NMBudgetRecord>>;
+
+struct NMBudgetSingleCategoryInfo {
+    qint64 totalExpenseCents = 0;
+    quint64 totalTransactionCount = 0;
+    NMBudgetDayRecords dataDict;
+
+    double totalExpense() const;
+};
+
+class NMBudgetInfo {
+public:
+    // Whether a budget object exists; without one every figure is that of a budget of 0.
+    bool hasBudgetObject = false;
+    qint64 budgetCents = 0;
+    qint64 expenseOfMonthCents = 0;
+    qint64 expenseOfTodayCents = 0;
+    qint64 highestExpenseCents = 0;
+    qint64 restExpenseOfMonthCents = 0; // budget - spent, or 0 when that is not above 0
+    double avgExpenseOfPass = 0;        // spent / passed days
+    double avgExpenseOfRest = 0;        // rest / (length - passed); 0 when they are equal
+    quint64 transactionsCount = 0;
+    quint64 restDayCount = 0;
+    NMBudgetPeriod period;
+    // Category title -> its figures.
+    std::map<QString, NMBudgetSingleCategoryInfo> categoryExpensesDict;
+    NMBudgetDayRecords transactionDict;
+
+    double budget() const;
+    double expenseOfMonth() const;
+    double expenseOfToday() const;
+    double highestExpense() const;
+    double restExpenseOfMonth() const;
+    // 0 when the budget is 0 or less, else spent / budget (above 1 when overspent).
+    float expenseProgress() const;
+    // The stored total is set (a non-empty budgetValue).
+    bool isBudgetSet() const { return hasBudgetObject && !budgetValue.isEmpty(); }
+    QString budgetValue; // the stored text
+
+    // The figures for today's period, read from db on the calling thread.
+    static NMBudgetInfo compute(nm::db::Database &db, const QDate &today);
+    static NMBudgetInfo compute(nm::db::Database &db, const std::optional<NMBudgetModel> &budget, const QDate &today);
+
+    using Completion = std::function<void(std::shared_ptr<const NMBudgetInfo> info)>;
+    // Computes today's figures on the budget queue (its own database connection) and hands
+    // them to completion on the main thread; always exactly once.
+    static void computeAsync(Completion completion);
+};

@@ -1,0 +1,184 @@
+#include "NMBudgetModel.h"
+
+#include "NMAmount.h"
+
+#include <QRegularExpression>
+
+const nm::db::ClassSchema &NMBudgetModel::schema()
+{
+    static const auto s = nm::db::SchemaBuilder<NMBudgetModel>(QStringLiteral("NMBudgetModel"))
+                              .property(QStringLiteral("categoriesBudgetValues"), &NMBudgetModel::categoriesBudgetValues)
+                              .property(QStringLiteral("categoriesOrderStr"), &NMBudgetModel::categoriesOrderStr)
+                              .primaryKey(QStringLiteral("budgetModelID"), &NMBudgetModel::budgetModelID)
+                              .property(QStringLiteral("monthStartDay"), &NMBudgetModel::monthStartDay)
+                              .property(QStringLiteral("budgetValue"), &NMBudgetModel::budgetValue)
+                              .property(QStringLiteral("month"), &NMBudgetModel::month)
+                              .property(QStringLiteral("deleted"), &NMBudgetModel::deleted)
+                              .ignored(QStringLiteral("categoriesOrder"))
+                              .build();
+    return s;
+}
+
+std::optional<NMBudgetModel> NMBudgetModel::budgetObject(nm::db::Database *db)
+{
+    if (!db)
+        return std::nullopt;
+    return db->objects<NMBudgetModel>().first();
+}
+
+std::optional<NMBudgetModel> NMBudgetModel::budgetObject()
+{
+    return budgetObject(nm::db::Database::defaultDatabase());
+}
+
+qint64 NMBudgetModel::amountCents(const QString &text)
+{
+    static const QRegularExpression leading(QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)"));
+    const QRegularExpressionMatch m = leading.match(text);
+    if (!m.hasMatch())
+        return 0;
+    QString number = m.captured(0).trimmed();
+    if (number.endsWith(QLatin1Char('.')))
+        number.chop(1);
+    return NMAmount::centsFromText(number);
+}
+
+int NMBudgetModel::startDay() const
+{
+    return monthStartDay >= 0 && monthStartDay <= 28 ? int(monthStartDay) : 0;
+}
+
+QStringList &NMBudgetModel::categoriesOrder()
+{
+    if (!order_) {
+        order_ = QStringList();
+        if (!categoriesOrderStr.isEmpty())
+            *order_ = categoriesOrderStr.split(QLatin1Char(','));
+    }
+    return *order_;
+}
+
+NMBudgetModel::ValueDict NMBudgetModel::getBudgetValueDict() const
+{
+    ValueDict dict;
+    if (categoriesBudgetValues.isEmpty())
+        return dict;
+    for (const QString &piece : categoriesBudgetValues.split(QLatin1Char(';'))) {
+        const QStringList parts = piece.split(QLatin1Char(':'));
+        if (parts.size() == 2)
+            dict.insert(parts.first(), parts.last());
+    }
+    return dict;
+}
+
+qint64 NMBudgetModel::getBudgetValueDictTotalBudget() const
+{
+    qint64 sum = 0;
+    const ValueDict dict = getBudgetValueDict();
+    for (auto it = dict.cbegin(); it != dict.cend(); ++it)
+        sum += amountCents(it.value());
+    return sum;
+}
+
+bool NMBudgetModel::storeOrder()
+{
+    nm::db::Database *db = nm::db::Database::defaultDatabase();
+    if (!db)
+        return false;
+    const QString joined = categoriesOrder().join(QLatin1Char(','));
+    const bool ok = db->write([&] {
+        NMBudgetModel stored = db->object<NMBudgetModel>(budgetModelID).value_or(*this);
+        stored.categoriesOrderStr = joined;
+        if (!db->addOrUpdate(stored))
+            db->cancelWrite();
+    });
+    if (ok)
+        categoriesOrderStr = joined;
+    return ok;
+}
+
+bool NMBudgetModel::addObjectToCategoriesOrder(const QString &title)
+{
+    categoriesOrder().append(title);
+    return storeOrder();
+}
+
+bool NMBudgetModel::removeObjectForCategoriesOrder(const QString &title)
+{
+    categoriesOrder().removeAll(title);
+    return storeOrder();
+}
+
+void NMBudgetModel::rebuild(const ValueDict &dict)
+{
+    QStringList &order = categoriesOrder();
+    QStringList kept;
+    for (const QString &title : order)
+        if (dict.contains(title))
+            kept << title;
+    order = kept;
+
+    qint64 sum = 0;
+    QString text;
+    for (const QString &title : order) {
+        const QString &amount = dict.value(title);
+        sum += amountCents(amount);
+        text += title + QLatin1Char(':') + amount + QLatin1Char(';');
+    }
+    if (sum > budgetCents())
+        budgetValue = NMAmount::plainText(sum);
+    categoriesBudgetValues = text;
+}
+
+bool NMBudgetModel::updateBudgetValue(const ValueDict &dict)
+{
+    nm::db::Database *db = nm::db::Database::defaultDatabase();
+    if (!db)
+        return false;
+    NMBudgetModel next = *this;
+    const bool ok = db->write([&] {
+        if (!next.updateBudgetValueWithoutInWriteTransaction(dict, *db))
+            db->cancelWrite();
+    });
+    if (ok)
+        *this = next;
+    return ok;
+}
+
+bool NMBudgetModel::updateBudgetValueWithoutInWriteTransaction(const ValueDict &dict, nm::db::Database &db)
+{
+    rebuild(dict);
+    return db.addOrUpdate(*this);
+}
+
+bool NMBudgetModel::moveCategoryBudget(nm::db::Database &db, const QString &oldTitle, const QString &newTitle,
+                                       qint64 way)
+{
+    if (way != 1 || oldTitle == newTitle)
+        return true;
+    std::optional<NMBudgetModel> budget = budgetObject(&db);
+    if (!budget)
+        return true;
+    QStringList &order = budget->categoriesOrder();
+    ValueDict dict = budget->getBudgetValueDict();
+    if (!order.contains(oldTitle) && !dict.contains(oldTitle))
+        return true;
+
+    QStringList moved;
+    for (const QString &title : order) {
+        const QString t = title == oldTitle ? newTitle : title;
+        if (!moved.contains(t))
+            moved << t;
+    }
+    order = moved;
+    if (dict.contains(oldTitle))
+        dict.insert(newTitle, dict.take(oldTitle));
+    budget->categoriesOrderStr = order.join(QLatin1Char(','));
+    // Pieces are rebuilt in the order; the total is not raised by a move.
+    QString text;
+    for (const QString &title : order)
+        if (dict.contains(title))
+            text += title + QLatin1Char(':') + dict.value(title) + QLatin1Char(';');
+    budget->categoriesBudgetValues = text;
+    return db.addOrUpdate(*budget);
+}

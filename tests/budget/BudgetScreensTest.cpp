@@ -1,0 +1,398 @@
+#include "BudgetTestSupport.h"
+
+#include "CountingLabel.h"
+#include "Label.h"
+#include "NMAmazingLoadingView.h"
+#include "NMBaseNavigationController.h"
+#include "NMBudgetInputView.h"
+#include "NMCalculator.h"
+#include "NMCategoryHelper.h"
+#include "NMProgressBar.h"
+#include "NMReverseChangeButton.h"
+#include "NMScreenRegistry.h"
+#include "NQBudgetCategoryCell.h"
+#include "NQBudgetDetailOfCategory.h"
+#include "NQBudgetDetailOfCategoryInfoView.h"
+#include "NQBudgetGeneralView.h"
+#include "NQBudgetIconButton.h"
+#include "NQBudgetMainPresenter.h"
+#include "NQBudgetMainViewController.h"
+#include "NQBudgetSettingViewController.h"
+#include "NQBudgetTopInfoView.h"
+#include "NQBudgetViewController.h"
+#include "NQBugetInfoCard.h"
+#include "NQBugetSettingView.h"
+#include "NQNumberKeyBoard.h"
+#include "NQSingleCategoryBudgetDetailController.h"
+#include "NQSingleCategoryBudgetDetailPresenter.h"
+#include "NavigationController.h"
+#include "TransitionCanvas.h"
+#include "ViewControllerExtensions.h"
+#include "WindowHost.h"
+
+#include <QScrollArea>
+#include <QTest>
+
+using budgettest::BudgetTest;
+using namespace nm;
+
+namespace {
+
+class BudgetScreensTest : public BudgetTest {
+protected:
+    void SetUp() override
+    {
+        BudgetTest::SetUp();
+        NQBudgetViewController::registerScreen();
+        NMCategoryHelper::resetInitializeGuard();
+        food = storeCategory("nm_tag_food");
+        car = storeCategory("nm_tag_car");
+        NMCategoryHelper::updateCategoryOrderWithWay(1, QStringList{"nm_tag_food", "nm_tag_car"});
+        window = std::make_unique<WindowHost>();
+        window->resize(375, 667);
+        root = new NMBaseController;
+        window->setRootViewController(NMBaseNavigationController::navigationControllerWithRootController(root, true));
+        window->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        NMScreenRegistry::reset();
+        BudgetTest::TearDown();
+    }
+    NQBudgetViewController *open()
+    {
+        presentBudgetController(root);
+        step(1.0);
+        auto *c = qobject_cast<NQBudgetViewController *>(currentViewController());
+        EXPECT_NE(c, nullptr);
+        return c;
+    }
+    // Waits for the main screen's newest load and lets its counting and fades end.
+    void settle(NQBudgetMainViewController *main)
+    {
+        bool done = false;
+        NMBudgetInfo::computeAsync([&](auto) { done = true; });
+        ASSERT_TRUE(nmtest::waitUntil([&] { return done; }));
+        QCoreApplication::processEvents();
+        step(2.0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(main->presenter()->loadingViewCount(), 0);
+    }
+    NQBudgetCategoryCell *row(NQBudgetMainViewController *main, const QString &tagKey)
+    {
+        for (NQBudgetCategoryCell *c : main->budgetGeneralView()->cells())
+            if (c->displayModel() && c->displayModel()->tagKey == tagKey)
+                return c;
+        return nullptr;
+    }
+    void typeOn(QWidget *w, const QString &keys)
+    {
+        for (QChar c : keys)
+            QTest::keyClick(w, c.toLatin1());
+    }
+
+    NMCategoryModel food, car;
+    std::unique_ptr<WindowHost> window;
+    NMBaseController *root = nullptr;
+};
+
+} // namespace
+
+TEST_F(BudgetScreensTest, SettingScreenStoresTheTotalAndConfirmOpensTheMainScreen)
+{
+    NQBudgetViewController *c = open();
+    ASSERT_TRUE(c->settingVC());
+    NQBugetSettingView *setting = c->settingVC()->budgetSettingView();
+    QTest::mouseClick(setting->inputTextBG(), Qt::LeftButton);
+    step(1);
+    auto *keypad = setting->findChild<NMBudgetInputView *>();
+    ASSERT_TRUE(keypad && keypad->isShowed());
+    typeOn(keypad, "1500");
+    QTest::keyClick(keypad, Qt::Key_Return);
+    step(1);
+    EXPECT_TRUE(setting->inputLabel()->text().endsWith("1500.00"));
+    EXPECT_EQ(NMBudgetModel::budgetObject(db)->budgetValue, "1500");
+    EXPECT_EQ(NMBudgetModel::budgetObject(db)->monthStartDay, 0);
+    nmtest::renderToPng(window.get(), "budget_setting_day");
+
+    // Reopened, the keypad shows the confirmed total.
+    QTest::mouseClick(setting->inputTextBG(), Qt::LeftButton);
+    EXPECT_EQ(keypad->valueLabel()->text(), "1500.00");
+    QTest::keyClick(keypad, Qt::Key_Escape);
+    step(1);
+
+    QTest::mouseClick(setting->nextButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(c->mainVC());
+    settle(c->mainVC());
+    EXPECT_EQ(c->fadeOutBackItem(), c->mainVC()->backItem());
+    EXPECT_EQ(c->mainVC()->budgetGeneralView()->infoView()->moneyLabel()->targetValue(), 1500);
+}
+
+TEST_F(BudgetScreensTest, ConfirmWithoutAnAmountOpensAMainScreenWithoutLoader)
+{
+    NQBudgetViewController *c = open();
+    QTest::mouseClick(c->settingVC()->budgetSettingView()->nextButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(c->mainVC());
+    settle(c->mainVC());
+    EXPECT_EQ(c->mainVC()->budgetGeneralView()->cells().size(), 2);
+    EXPECT_FALSE(NMBudgetModel::budgetObject(db));
+}
+
+TEST_F(BudgetScreensTest, TotalBelowTheCategoryBudgetsIsRefused)
+{
+    storeBudget("1000", 0, "nm_tag_food:300;nm_tag_car:200;", "nm_tag_food,nm_tag_car");
+    NQBudgetViewController *c = open();
+    ASSERT_TRUE(c->mainVC());
+    settle(c->mainVC());
+    QTest::mouseClick(c->mainVC()->budgetGeneralView()->infoView()->editButton(), Qt::LeftButton);
+    step(1);
+    auto *keypad = c->mainVC()->view()->findChild<NMBudgetInputView *>();
+    ASSERT_TRUE(keypad && keypad->isShowed());
+    EXPECT_EQ(keypad->valueLabel()->text(), "1000.00");
+    for (int i = 0; i < 7; ++i)
+        QTest::keyClick(keypad, Qt::Key_Backspace);
+    typeOn(keypad, "400");
+    QTest::keyClick(keypad, Qt::Key_Return);
+    step(1);
+    EXPECT_EQ(NMBudgetModel::budgetObject(db)->budgetValue, "1000"); // nothing stored
+}
+
+TEST_F(BudgetScreensTest, RowsPanelAndTheirKeypad)
+{
+    const NMCategoryModel trip = storeCategory("Trip");
+    NMCategoryHelper::updateCategoryOrderWithWay(1, QStringList{"nm_tag_food", "nm_tag_car", "Trip"});
+    storeBudget("1000", 0, "nm_tag_food:50;nm_tag_car:50;", "nm_tag_food,nm_tag_car");
+    spend(food, "30");
+    spend(car, "80");
+    spend(trip, "12.5");
+    spend(std::nullopt, "1077.5"); // the total reaches 1200
+    NQBudgetViewController *c = open();
+    NQBudgetMainViewController *main = c->mainVC();
+    ASSERT_TRUE(main);
+    settle(main);
+
+    struct Expect {
+        QString tag;
+        bool set, over;
+        double progress;
+        QString right;
+    } rows[] = {{"nm_tag_food", true, false, 0.6, "Left 20.00"},
+                {"nm_tag_car", true, true, 1.6, "Overspent 30.00"},
+                {"Trip", false, false, 0, "Expense 12.50"}};
+    for (const Expect &e : rows) {
+        NQBudgetCategoryCell *cell = row(main, e.tag);
+        ASSERT_TRUE(cell) << e.tag.toStdString();
+        EXPECT_EQ(cell->displayModel()->isSetted, e.set);
+        EXPECT_EQ(cell->displayModel()->isOver, e.over);
+        EXPECT_DOUBLE_EQ(cell->displayModel()->progress, e.progress);
+        EXPECT_EQ(cell->percentLabel()->text(), e.right);
+        EXPECT_EQ(cell->progressBar()->isVisible(), e.set);
+    }
+    EXPECT_DOUBLE_EQ(row(main, "nm_tag_car")->progressBar()->progress(), 1.0); // clamped
+    EXPECT_EQ(row(main, "Trip")->primaryLabel()->text(), "Not set");
+    // The tap area ends 13 points past the amount.
+    NQBudgetCategoryCell *foodRow = row(main, "nm_tag_food");
+    const QRect amount = foodRow->primaryLabel()->geometry();
+    EXPECT_EQ(foodRow->settingAreaRect().right() + 1,
+              amount.left() + int(std::ceil(foodRow->primaryLabel()->sizeThatFits({1e6, 100}).width())) + 13);
+
+    NQBudgetTopInfoView *panel = main->budgetGeneralView()->infoView();
+    EXPECT_TRUE(panel->isOver());
+    EXPECT_DOUBLE_EQ(panel->progress(), 1.2);
+    EXPECT_EQ(panel->remainMarkLabel()->text(), "-200.00");
+    EXPECT_EQ(panel->usedMarkLabel()->text(), "1200.00");
+    EXPECT_TRUE(panel->dateLabel()->text().contains(","));
+    int x = 16;
+    for (NQBugetInfoCard *card : panel->infoCards()) {
+        EXPECT_EQ(card->x(), x);
+        EXPECT_GE(card->width(), 85);
+        x = card->geometry().right() + 1 + 16;
+    }
+    nmtest::renderToPng(window.get(), "budget_main_day");
+    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Night);
+    nmtest::renderToPng(window.get(), "budget_main_night");
+    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
+
+    // Cancel restores the row; a confirmed amount is stored and reloaded.
+    QTest::mouseClick(foodRow, Qt::LeftButton, {}, foodRow->primaryLabel()->geometry().center());
+    step(1);
+    auto *keypad = window->findChild<NQNumberKeyBoard *>();
+    ASSERT_TRUE(keypad);
+    QTest::keyClick(keypad, Qt::Key_Backspace);
+    QTest::keyClick(keypad, '9');
+    EXPECT_EQ(foodRow->primaryLabel()->text(), "59");
+    QTest::keyClick(keypad, Qt::Key_Escape);
+    step(1);
+    EXPECT_EQ(foodRow->primaryLabel()->text(), "50");
+
+    QTest::mouseClick(foodRow, Qt::LeftButton, {}, foodRow->primaryLabel()->geometry().center());
+    step(1);
+    keypad = window->findChild<NQNumberKeyBoard *>();
+    ASSERT_TRUE(keypad);
+    QTest::keyClick(keypad, Qt::Key_Backspace);
+    QTest::keyClick(keypad, '5');
+    QTest::keyClick(keypad, '.');
+    QTest::keyClick(keypad, '5');
+    QTest::keyClick(keypad, Qt::Key_Return);
+    settle(main);
+    EXPECT_EQ(NMBudgetModel::budgetObject(db)->getBudgetValueDict().value("nm_tag_food"), "55.5");
+    EXPECT_EQ(row(main, "nm_tag_food")->percentLabel()->text(), "Left 25.50");
+}
+
+TEST_F(BudgetScreensTest, CoveredRowLiftsExactlyAboveTheKeypadAndReturns)
+{
+    QStringList order;
+    for (int i = 0; i < 6; ++i) {
+        storeCategory(QStringLiteral("C%1").arg(i));
+        order << QStringLiteral("C%1").arg(i);
+    }
+    NMCategoryHelper::updateCategoryOrderWithWay(1, QStringList{"nm_tag_food", "nm_tag_car"} + order);
+    storeBudget("100");
+    NQBudgetViewController *c = open();
+    NQBudgetMainViewController *main = c->mainVC();
+    settle(main);
+    NQBudgetGeneralView *general = main->budgetGeneralView();
+    // Row 2 ends at 20 + 300 + 3 × 105 = 635: covered by the 305-high keypad.
+    NQBudgetCategoryCell *cell = general->cells().at(2);
+    const int bottom = cell->mapTo(general, QPoint(0, cell->height())).y();
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->primaryLabel()->geometry().center());
+    step(1);
+    auto *keypad = window->findChild<NQNumberKeyBoard *>();
+    ASSERT_TRUE(keypad);
+    EXPECT_EQ(general->y(), -(bottom - (general->height() - 305)));
+    EXPECT_EQ(cell->mapTo(window.get(), QPoint(0, cell->height())).y(), 667 - 305);
+    nmtest::renderToPng(window.get(), "budget_keypad_over_row");
+    QTest::keyClick(keypad, Qt::Key_Escape);
+    step(1);
+    EXPECT_EQ(general->y(), 0);
+
+    // A row that is not covered does not move.
+    NQBudgetCategoryCell *first = general->cells().at(0);
+    QTest::mouseClick(first, Qt::LeftButton, {}, first->primaryLabel()->geometry().center());
+    step(1);
+    EXPECT_EQ(general->y(), 0);
+    QTest::keyClick(window->findChild<NQNumberKeyBoard *>(), Qt::Key_Escape);
+    step(1);
+}
+
+TEST_F(BudgetScreensTest, OverlappingLoadsKeepTheNewerAndLeaveNoLoader)
+{
+    storeBudget("100");
+    NQBudgetViewController *c = open();
+    NQBudgetMainViewController *main = c->mainVC();
+    settle(main);
+    NQBudgetMainPresenter *p = main->presenter();
+    const quint64 older = p->startLoadBudgetData();
+    const quint64 newer = p->startLoadBudgetData();
+    NMBudgetInfo fresh = NMBudgetInfo::compute(*db, QDate::currentDate());
+    fresh.budgetCents = 77700;
+    EXPECT_TRUE(p->applyFigures(newer, std::make_shared<NMBudgetInfo>(fresh)));
+    NMBudgetInfo stale = fresh;
+    stale.budgetCents = 100;
+    EXPECT_FALSE(p->applyFigures(older, std::make_shared<NMBudgetInfo>(stale)));
+    EXPECT_EQ(p->budgetInfo()->budgetCents, 77700);
+    settle(main); // both real loads end; each takes down its own loader
+    EXPECT_EQ(p->loadingViewCount(), 0);
+}
+
+TEST_F(BudgetScreensTest, DetailFiguresRowsAndItsTransitions)
+{
+    storeBudget("1000", 0, "nm_tag_food:200;", "nm_tag_food");
+    spend(food, "100");
+    spend(food, "150");
+    NQBudgetViewController *c = open();
+    NQBudgetMainViewController *main = c->mainVC();
+    settle(main);
+
+    NMBudgetInfo info = NMBudgetInfo::compute(*db, QDate::currentDate());
+    const NQBudgetDetailOfCategoryUIModel m =
+        NQSingleCategoryBudgetDetailPresenter::modelFor("nm_tag_food", info, NMBudgetModel::budgetObject(db), "food", "#e0861a");
+    EXPECT_EQ(m.usedBudget, "250.00");
+    EXPECT_EQ(m.unusedBudget, "-50.00");
+    EXPECT_DOUBLE_EQ(m.budgetProgress, 1.25);
+    ASSERT_EQ(m.dataList.size(), 2u);
+    EXPECT_EQ(m.dataList[0]->number, "150"); // newest first
+
+    for (int round = 0; round < 2; ++round) {
+        NQBudgetCategoryCell *cell = row(main, "nm_tag_food");
+        const QRect card = cell->cardRect().translated(cell->mapTo(window.get(), QPoint()));
+        QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(cell->width() - 40, 60));
+        QCoreApplication::processEvents();
+        auto *canvas = window->findChild<TransitionCanvas *>();
+        ASSERT_TRUE(canvas) << round;
+        const CanvasItem *top = canvas->items().back();
+        EXPECT_NEAR(top->frame.y(), card.y(), 1);
+        EXPECT_NEAR(top->frame.height(), 95, 1);
+        step(0.3);
+        nmtest::renderToPng(window.get(), QStringLiteral("budget_detail_mid_push_%1").arg(round));
+        step(0.4);
+        auto *detail = qobject_cast<NQSingleCategoryBudgetDetailController *>(currentViewController());
+        ASSERT_TRUE(detail);
+        ASSERT_TRUE(nmtest::waitUntil([&] { return detail->budgetDetailView()->model().has_value(); }));
+        step(0.5);
+        NQBudgetDetailOfCategory *view = detail->budgetDetailView();
+        EXPECT_EQ(view->cells().size(), 2);
+        EXPECT_TRUE(view->infoView()->isOver());
+        EXPECT_EQ(view->infoView()->ununsedMoneyLabel()->text(), "-50.00");
+        if (round == 0) {
+            nmtest::renderToPng(window.get(), "budget_detail_day");
+            QTest::mouseClick(view->backButton(), Qt::LeftButton);
+        } else {
+            // A drag to 0.8 of the height pops.
+            QWidget *vp = view->tableView()->viewport();
+            QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(10, 100));
+            QMouseEvent move(QEvent::MouseMove, QPointF(10, 100 + 0.21 * 667), vp->mapToGlobal(QPointF(10, 100 + 0.21 * 667)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(vp, &move);
+            EXPECT_TRUE(view->isDismissing());
+        }
+        step(0.05);
+        QCoreApplication::processEvents();
+        step(0.9);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(currentViewController(), c) << round;
+    }
+}
+
+TEST_F(BudgetScreensTest, ShortDragSpringsBack)
+{
+    storeBudget("100", 0, "nm_tag_food:20;", "nm_tag_food");
+    NQSingleCategoryBudgetDetailController detail("nm_tag_food", {});
+    NQBudgetDetailOfCategory *view = detail.budgetDetailView();
+    view->resize(375, 667);
+    view->dragBegan({10, 100});
+    view->dragMoved({10, 100 + 0.1 * 667});
+    EXPECT_NEAR(view->scale(), 0.9, 1e-6);
+    view->dragEnded();
+    step(0.25);
+    EXPECT_EQ(view->scale(), 1);
+    EXPECT_FALSE(view->isDismissing());
+    EXPECT_TRUE(view->tableView()->isVisibleTo(view));
+
+    // Started more than 30 points from the left edge, a rightward drag shrinks it.
+    view->dragBegan({100, 100});
+    view->dragMoved({100 + 0.1 * 375, 105});
+    EXPECT_NEAR(view->scale(), 0.9, 1e-6);
+    view->dragEnded();
+    step(0.25);
+}
+
+TEST_F(BudgetScreensTest, RemarkRowsGrowAndNoBudgetGivesNoProgress)
+{
+    NMBudgetInfo info;
+    auto r = std::make_shared<NMSingleRecordModel>();
+    r->number = "5";
+    r->remark = "two\nlines";
+    info.categoryExpensesDict["Food"].dataDict["20270310"].push_back(r);
+    info.categoryExpensesDict["Food"].totalExpenseCents = 500;
+    const auto m = NQSingleCategoryBudgetDetailPresenter::modelFor("Food", info, std::nullopt, {}, {});
+    ASSERT_EQ(m.cellHeights.size(), 1u);
+    EXPECT_GT(m.cellHeights[0], 60 + 12);
+    EXPECT_EQ(m.budgetProgress, 0);
+    EXPECT_EQ(m.unusedBudget, "-5.00");
+}
