@@ -15,6 +15,7 @@
 #include "UserDefaults.h"
 #include "LabelExtensions.h"
 #include "RWPopoverView.h"
+#include "SharedQueues.h"
 
 #include <QCoreApplication>
 
@@ -67,6 +68,7 @@ void shutdownApp(std::unique_ptr<AppDelegate> &delegate)
     NMWidgetDataWriter::shared().stop();
     NMCacheManager::resetShared();
     NMBackgroundWorker::sharedInstance().stop();
+    stopSharedQueues();
     SoundEffectManager::shutdown();
     UserDefaults::resetShared();
 }

@@ -1,7 +1,7 @@
 #include "NMBudgetInfo.h"
 
 #include "NMAmount.h"
-#include "SerialQueue.h"
+#include "SharedQueues.h"
 
 #include <QDateTime>
 
@@ -13,9 +13,7 @@ QString dayKey(const QDate &date)
 
 nm::SerialQueue &budgetQueue()
 {
-    // Kept for the whole process, like the database worker.
-    static auto *queue = new nm::SerialQueue(QStringLiteral("com.nummo.budget.figures"));
-    return *queue;
+    return nm::sharedQueue(QStringLiteral("com.nummo.budget.figures"));
 }
 } // namespace
 

@@ -5,7 +5,7 @@
 #include "NMAmount.h"
 #include "NMNummoModel.h"
 #include "NMSingleRecordModel.h"
-#include "SerialQueue.h"
+#include "SharedQueues.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,8 +20,7 @@ QString gFolderOverride;
 
 nm::SerialQueue &exportQueue()
 {
-    static nm::SerialQueue *queue = new nm::SerialQueue(QStringLiteral("com.tovel.Nummo CVS Asynchronous Queue"));
-    return *queue;
+    return nm::sharedQueue(QStringLiteral("com.tovel.Nummo CVS Asynchronous Queue"));
 }
 } // namespace
 

@@ -8,7 +8,7 @@
 #include "NMCacheManager.h"
 #include "NotificationCenter.h"
 #include "RWPopoverView.h"
-#include "SerialQueue.h"
+#include "SharedQueues.h"
 #include "ThemeManager.h"
 #include "ViewControllerExtensions.h"
 #include "ViewController.h"
@@ -27,8 +27,7 @@ NMSettingSummary gFigures; // main thread only
 
 SerialQueue &summaryQueue()
 {
-    static SerialQueue *queue = new SerialQueue(QStringLiteral("nm.settings.summary"));
-    return *queue;
+    return sharedQueue(QStringLiteral("nm.settings.summary"));
 }
 
 void paint(QWidget *w, const ColorPicker &picker, QPalette::ColorRole role)
