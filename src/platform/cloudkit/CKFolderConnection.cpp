@@ -36,6 +36,10 @@ QByteArray toSqlite(const char *sql)
 {
     QByteArray text(sql);
     text.replace('$', '?');
+    // Change pages walk the sequence index; without statistics SQLite may pick the primary key.
+    text.replace("FROM records WHERE owner = ?1 AND zone = ?2 AND seq", "FROM records INDEXED BY records_by_seq WHERE owner = ?1 AND zone = ?2 AND seq");
+    text.replace("FROM tombstones WHERE owner = ?1 AND zone = ?2 AND seq",
+                 "FROM tombstones INDEXED BY tombstones_by_seq WHERE owner = ?1 AND zone = ?2 AND seq");
     return text;
 }
 

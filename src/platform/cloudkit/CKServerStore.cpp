@@ -250,9 +250,9 @@ CKResult CKServerStore::fetchZoneChanges(const CKRecordZoneID &zone, const std::
     const char *pageSql = withDeletions
         ? "SELECT name, type, data, seq, 0 FROM records WHERE owner = $1 AND zone = $2 AND seq > $3 "
           "UNION ALL SELECT name, type, NULL, seq, 1 FROM tombstones WHERE owner = $1 AND zone = $2 AND seq > $3 "
-          "ORDER BY 4, 1 LIMIT $4"
+          "ORDER BY 4 LIMIT $4"
         : "SELECT name, type, data, seq, 0 FROM records WHERE owner = $1 AND zone = $2 AND seq > $3 "
-          "ORDER BY 4, 1 LIMIT $4";
+          "ORDER BY 4 LIMIT $4";
     if (auto error = connection_->exec(pageSql, {owner, zone.zoneName(), from, qint64(limit) + 1}, &rows))
         return failTransaction(*error);
 
