@@ -121,8 +121,8 @@ TEST_F(DetailScreenTest, RowOpensTheDetailWithItsRecord)
     for (QWidget *w : c->headViews())
         EXPECT_EQ(alphaOf(w), 1.0) << w->objectName().toStdString();
     EXPECT_EQ(c->tagLabel()->geometry().topLeft(), QPoint(44, 40));
-    EXPECT_EQ(QRectF(c->deleteButton()->geometry()), c->largeButtonFrame(0, true));
-    EXPECT_EQ(QRectF(c->cancelButton()->geometry()), c->largeButtonFrame(2, true));
+    EXPECT_EQ(c->deleteButton()->geometry(), c->largeButtonFrame(0, true).toRect());
+    EXPECT_EQ(c->cancelButton()->geometry(), c->largeButtonFrame(2, true).toRect());
     EXPECT_EQ(detail->model()->dayStr, NMDateUtil::nm_YMDStringWithDate(QDateTime(today, QTime(12, 0))));
     EXPECT_TRUE(detail->isWatchingRecord());
 }
