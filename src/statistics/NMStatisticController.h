@@ -5,21 +5,18 @@
 // drag-down dismissal close it. The period picker opens in a bottom sheet, one at a time; its
 // answer becomes the pie panel's custom period.
 
+#include "FlatGlyphButton.h"
 #include "NMBaseController.h"
 #include "NMPresentDismissProtocol.h"
+#include "NMStatistcPieChartDisplayView.h"
+#include "NMStatisticLoadingView.h"
+#include "NMSubCategoryButton.h"
+#include "PopupController.h"
 
 #include <QPointer>
 #include <QVariantMap>
 
 class NMStatsDataSource;
-class NMStatistcPieChartDisplayView;
-class NMStatisticLoadingView;
-class NMSubCategoryButton;
-class NMDatePickerController;
-namespace nm {
-class FlatGlyphButton;
-class PopupController;
-}
 
 class NMStatisticController : public nm::NMBaseController, public nm::NMPresentDismissProtocol {
     Q_OBJECT

@@ -8,16 +8,13 @@
 
 #include "NMStatisticDetailViewCellLayout.h"
 #include "NMStatsDataSource.h"
+#include "RWPopoverView.h"
 
 #include <QMap>
 #include <QPointer>
 #include <QScrollArea>
 #include <atomic>
 #include <vector>
-
-namespace nm {
-class RWPopoverView;
-}
 
 class NMStatisticDetailView : public QWidget {
     Q_OBJECT
