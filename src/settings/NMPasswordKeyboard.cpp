@@ -91,7 +91,12 @@ void NMPasswordKeyboard::build()
     }
     loaded_ = true;
     layoutKeys();
-    if (dismissWhenLayout_) {
+}
+
+void NMPasswordKeyboard::setDismissWhenLayout(bool dismiss)
+{
+    dismissWhenLayout_ = dismiss;
+    if (dismiss) {
         shown_ = false;
         alpha_ = 0;
         scale_ = 0.1;

@@ -22,7 +22,8 @@ public:
 
     void setNumberTappedHandler(std::function<void(const QString &)> handler) { handler_ = std::move(handler); }
     // Hide the keys right after they are built (the screen springs them in later).
-    void setDismissWhenLayout(bool dismiss) { dismissWhenLayout_ = dismiss; }
+    // Starts hidden (shown later by showAnimated), whether or not the keys exist yet.
+    void setDismissWhenLayout(bool dismiss);
     bool loaded() const { return loaded_; }
     const QList<QAbstractButton *> &items() const { return items_; }
 
