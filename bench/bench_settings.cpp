@@ -8,6 +8,7 @@
 #include "NMRecordStore.h"
 #include "NMSettingController.h"
 #include "NMSettingSummary.h"
+#include "PhoneWindow.h"
 #include "ThemeManager.h"
 #include "WindowHost.h"
 

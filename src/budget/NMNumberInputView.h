@@ -4,6 +4,7 @@
 // calculator (plain mode: one number, never evaluated); without a bound label keys do nothing.
 
 #include "ColorPicker.h"
+#include "Label.h"
 
 #include <QMap>
 #include <QPointer>
@@ -14,8 +15,6 @@ class NMCalculator;
 class QKeyEvent;
 
 namespace nm {
-
-class Label;
 class NMRippleButton;
 
 class NMNumberInputView : public QWidget {
