@@ -72,7 +72,7 @@ void NMBottomMenuBar::updateAvailability()
     budgetButton_->setEnabled(NMScreenRegistry::has(QStringLiteral("NQBudgetViewController")));
     // The month calendar is not there yet.
     calendarButton_->setEnabled(false);
-    for (QAbstractButton *b : {settingButton_, calendarButton_, statisticButton_, budgetButton_})
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{settingButton_, calendarButton_, statisticButton_, budgetButton_})
         b->setCursor(b->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
