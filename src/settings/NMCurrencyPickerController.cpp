@@ -16,7 +16,8 @@ namespace nm {
 namespace {
 QString nameOf(const QVariant &entry)
 {
-    return NMLocalizedString(QStringLiteral("currency_name_") + entry.toMap().value(QStringLiteral("name")).toString());
+    const QString key = QStringLiteral("currency_name_") + entry.toMap().value(QStringLiteral("name")).toString();
+    return NMLocalizedString(key);
 }
 } // namespace
 

@@ -124,7 +124,11 @@ TransitionCanvas::TransitionCanvas(QWidget *window) : QWidget(window)
     show();
 }
 
-TransitionCanvas::~TransitionCanvas() = default;
+TransitionCanvas::~TransitionCanvas()
+{
+    // End the canvas's tweens while it is still a canvas: their handlers hold pointers to it.
+    AnimationManager::shared().removeAll(this);
+}
 
 bool TransitionCanvas::eventFilter(QObject *watched, QEvent *event)
 {
