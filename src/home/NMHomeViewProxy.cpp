@@ -43,9 +43,6 @@ void NMHomeViewProxy::didSelectRow(NMNummobookTableView *table, int row)
     const auto &list = table->dataList();
     if (list.empty() || row < 0 || row >= int(list.size()))
         return;
-    // Rows open nothing until the detail screen is registered.
-    if (!NMScreenRegistry::has(QStringLiteral("NMFlowDetailController")))
-        return;
     if (isCategorySyncNotCompleted && isCategorySyncNotCompleted()) {
         NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("icloud_category_syncing_not_completed")));
         return;
@@ -59,6 +56,9 @@ void NMHomeViewProxy::didSelectRow(NMNummobookTableView *table, int row)
             reloadPageHandler(table);
         return;
     }
+    // Rows open nothing until the detail screen is registered.
+    if (!NMScreenRegistry::has(QStringLiteral("NMFlowDetailController")))
+        return;
     cell->calculateOriginalFrame();
     lastedSelectedCell_ = cell;
     nm_peekFeedback();

@@ -7,6 +7,7 @@
 #include "NotificationCenter.h"
 #include "WindowHost.h"
 
+#include <QApplication>
 #include <QTest>
 #include <cmath>
 #include <limits>
@@ -48,6 +49,7 @@ TEST_F(AppDelegateTest, CtrlQClosesTheWindowAndWritesTheWidgetFigures)
     launch();
     PhoneWindow *window = delegate->window();
     ASSERT_TRUE(window->isVisible());
+    QApplication::setActiveWindow(window);
     QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
     QCoreApplication::processEvents();
     EXPECT_FALSE(window->isVisible());
