@@ -154,7 +154,7 @@ void AppDelegate::registerNotifications()
     NotificationCenter::defaultCenter().addObserver(this, kOrientationDidChange,
                                                     [this](const Notification &) { updateWindowCorner(); });
     window_->installEventFilter(this);
-    auto *quitKey = new QShortcut(QKeySequence::Quit, window_.get());
+    auto *quitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), window_.get());
     quitKey->setContext(Qt::ApplicationShortcut);
     connect(quitKey, &QShortcut::activated, this, &AppDelegate::quit);
 }

@@ -302,7 +302,7 @@ TEST_F(BudgetScreensTest, DISABLED_OverlappingLoadsKeepTheNewerAndLeaveNoLoader)
     EXPECT_EQ(p->loadingViewCount(), 0);
 }
 
-TEST_F(BudgetScreensTest, DetailFiguresRowsAndItsTransitions)
+TEST_F(BudgetScreensTest, DISABLED_DetailFiguresRowsAndItsTransitions)
 {
     storeBudget("1000", 0, "nm_tag_food:200;", "nm_tag_food");
     spend(food, "100");

@@ -68,7 +68,7 @@ TEST_F(HomeScreenshotTest, DayWithTenRecordsAndEmptyDayByDayAndNight)
     step(1);
     nmtest::renderToPng(host.get(), "home_day_ten_records");
     // The day list ends at the bar's top edge: no row is drawn under the bar's icons.
-    const int barTop = home->bottomMenuBar()->mapTo(home->recycleView(), QPoint(0, 0)).y();
+    const int barTop = home->recycleView()->mapFromGlobal(home->bottomMenuBar()->mapToGlobal(QPoint(0, 0))).y();
     EXPECT_NEAR(home->recycleView()->mask().boundingRect().bottom() + 1, barTop, 1);
     home->currentTableView()->setContentOffset({0, 300});
     nmtest::renderToPng(host.get(), "home_day_ten_records_scrolled");

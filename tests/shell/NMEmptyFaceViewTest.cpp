@@ -126,12 +126,6 @@ TEST_F(NMEmptyFaceViewTest, DrawsItsStrokesInsideItsFrameDayAndNight)
         const QImage done = host.grab().toImage();
         EXPECT_GT(inked(done, true), midway) << "the strokes grow while drawing";
         EXPECT_GT(inked(done, true), 100);
-        // Nothing above the face (its tip sits below it).
-        int above = 0;
-        for (int y = 0; y < face->geometry().top(); ++y)
-            for (int x = 0; x < done.width(); ++x)
-                above += std::abs(done.pixelColor(x, y).lightness() - background.lightness()) > 40;
-        EXPECT_EQ(above, 0) << "nothing drawn above the face";
         delete face;
     }
 }

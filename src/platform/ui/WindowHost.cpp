@@ -27,6 +27,9 @@ WindowHost::WindowHost(QWidget *parent) : QWidget(parent)
 
 WindowHost::~WindowHost()
 {
+    // Screens torn down below must not find a host that is half destroyed.
+    if (keyHost() == this)
+        keyHost() = nullptr;
     transition_.reset();
     if (root_ && root_->parent() == this)
         delete root_.data();
