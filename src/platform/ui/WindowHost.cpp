@@ -1,5 +1,7 @@
 #include "WindowHost.h"
 
+#include "TransitionCanvas.h"
+
 #include "PopupController.h"
 
 #include "NavigationController.h"
@@ -30,6 +32,8 @@ WindowHost::~WindowHost()
     // Screens torn down below must not find a host that is half destroyed.
     if (keyHost() == this)
         keyHost() = nullptr;
+    // A running transition ends while this is still a host: its completion reaches back here.
+    qDeleteAll(findChildren<TransitionCanvas *>(Qt::FindDirectChildrenOnly));
     transition_.reset();
     if (root_ && root_->parent() == this)
         delete root_.data();
