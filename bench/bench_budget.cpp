@@ -4,6 +4,7 @@
 // queue and applied to the button on the main thread).
 
 #include "AnimationManager.h"
+#include "BenchApp.h"
 #include "BookDatabase.h"
 #include "Database.h"
 #include "NMBudgetButton.h"
@@ -14,8 +15,6 @@
 #include "PhoneWindow.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -70,21 +69,5 @@ BENCHMARK(BM_ButtonRefresh)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir dir;
-    for (const char *var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        const QString path = dir.path() + "/" + var;
-        QDir().mkpath(path);
-        qputenv(var, path.toUtf8());
-    }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Nummo"));
-    nm::loadBundledFonts();
-    if (!NMDatabase::configureDefault())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    nm::db::Database::closeThreadDatabases();
-    return 0;
+    return nmbench::runAppBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 // and for one with a 4000 × 3000 photo and a long remark.
 
 #include "AnimationManager.h"
+#include "BenchApp.h"
 #include "BookDatabase.h"
 #include "Database.h"
 #include "NMBaseNavigationController.h"
@@ -25,9 +26,7 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
 #include <QImage>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -137,23 +136,7 @@ BENCHMARK(BM_OpenDetailWith4000x3000PhotoAndLongRemark)->Unit(benchmark::kMillis
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir dir;
-    for (const char *var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        const QString path = dir.path() + "/" + var;
-        QDir().mkpath(path);
-        qputenv(var, path.toUtf8());
-    }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Nummo"));
-    nm::loadBundledFonts();
-    if (!NMDatabase::configureDefault())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    screen().host.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    nm::db::Database::closeThreadDatabases();
-    return 0;
+    nmbench::RunOptions options;
+    options.beforeShutdown = [] { screen().host.reset(); };
+    return nmbench::runAppBenchmarks(argc, argv, options);
 }

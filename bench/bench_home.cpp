@@ -4,6 +4,7 @@
 // read once per week).
 
 #include "AnimationManager.h"
+#include "BenchApp.h"
 #include "BookDatabase.h"
 #include "Database.h"
 #include "NMBackgroundWorker.h"
@@ -24,8 +25,6 @@
 #include "WindowHost.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -85,29 +84,5 @@ BENCHMARK(BM_PageForward30Days)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir dir;
-    for (const char *var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-    {
-        const QString path = dir.path() + "/" + var;
-        QDir().mkpath(path);
-        qputenv(var, path.toUtf8());
-    }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Nummo"));
-    nm::loadBundledFonts();
-    if (!NMDatabase::configureDefault())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // Every worker thread and the sound backend end while the application exists.
-    NMRecordStore::sharedInstance().reset();
-    NMBackgroundWorker::sharedInstance().start([] { nm::db::Database::closeThreadDatabases(); });
-    nm::db::Database::closeThreadDatabases();
-    NMBackgroundWorker::sharedInstance().stop();
-    NMCacheManager::resetShared();
-    nm::SoundEffectManager::shutdown();
-    nm::UserDefaults::resetShared();
-    return 0;
+    return nmbench::runAppBenchmarks(argc, argv);
 }

@@ -5,6 +5,7 @@
 #include "AnimationManager.h"
 #include "AppDelegate.h"
 #include "BiometricAuthenticator.h"
+#include "BenchApp.h"
 #include "BookDatabase.h"
 #include "Database.h"
 #include "NMCacheManager.h"
@@ -22,10 +23,7 @@
 #include "UserDefaults.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -69,17 +67,6 @@ protected:
     }
 };
 
-void resetProcessState()
-{
-    nm::AnimationManager::shared().reset(false);
-    nm::ThemeManager::sharedInstance().reset();
-    NMRecordStore::sharedInstance().reset();
-    NMGobalModel::resetShared();
-    NMCacheManager::resetShared();
-    nm::NMThirdPartService::resetForTesting();
-    nm::UserDefaults::resetShared();
-}
-
 void BM_StartupToLockFrame(benchmark::State &state)
 {
     auto memory = std::make_shared<nm::MemorySecretStore>();
@@ -90,7 +77,7 @@ void BM_StartupToLockFrame(benchmark::State &state)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        resetProcessState();
+        nmbench::resetProcessState();
         FirstLockPaint watcher;
         qApp->installEventFilter(&watcher);
         state.ResumeTiming();
@@ -117,34 +104,6 @@ BENCHMARK(BM_StartupToLockFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir dir;
-    for (const char *var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        const QString path = dir.path() + "/" + var;
-        QDir().mkpath(path);
-        qputenv(var, path.toUtf8());
-    }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Nummo"));
-    if (qEnvironmentVariableIsSet("NM_BENCH_FILL_BOOK")) {
-        if (!NMDatabase::configureDefault())
-            return 1;
-        nmbench::fillDefaultDatabaseWithBook();
-        NMRecordStore::sharedInstance().reset();
-        nm::db::Database::closeThreadDatabases();
-        return 0;
-    }
-    QProcess filler;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("NM_BENCH_FILL_BOOK"), QStringLiteral("1"));
-    filler.setProcessEnvironment(env);
-    filler.start(QCoreApplication::applicationFilePath(), {});
-    if (!filler.waitForFinished(-1) || filler.exitCode() != 0)
-        return 1;
-    nm::loadBundledFonts();
     // The real fingerprint service is asked as at every start (absent here: the lock screen comes).
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return nmbench::runAppBenchmarks(argc, argv, {nmbench::Book::InChild, {}, {}});
 }

@@ -2,6 +2,7 @@
 // worker thread, as the screen runs it) and opening the screen to its first paint, offscreen.
 
 #include "AnimationManager.h"
+#include "BenchApp.h"
 #include "BookDatabase.h"
 #include "Database.h"
 #include "NMDatabase.h"
@@ -13,9 +14,7 @@
 #include "WindowHost.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
 
@@ -93,23 +92,8 @@ BENCHMARK(BM_OpenSettingsToFirstPaint)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir dir;
-    for (const char *var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        const QString path = dir.path() + "/" + var;
-        QDir().mkpath(path);
-        qputenv(var, path.toUtf8());
-    }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Nummo"));
-    if (!NMDatabase::configureDefault())
-        return 1;
-    nmbench::fillDefaultDatabaseWithBook();
-    NMRecordStore::sharedInstance().reset();
-    nm::loadBundledFonts();
-    nm::AnimationManager::shared().reset(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    nmbench::RunOptions options;
+    options.book = nmbench::Book::Here;
+    options.beforeRun = [] { nm::AnimationManager::shared().reset(false); };
+    return nmbench::runAppBenchmarks(argc, argv, options);
 }

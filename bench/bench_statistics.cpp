@@ -2,6 +2,7 @@
 // period's query, the groups' exact sums, shares, order, total text and column widths) and
 // the per-day list of the top row, for balance and cost, grouped by category or by tag.
 
+#include "BenchApp.h"
 #include "BookDatabase.h"
 #include "Database.h"
 #include "NMCacheManager.h"
@@ -11,8 +12,6 @@
 #include "PhoneWindow.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -61,21 +60,5 @@ BENCHMARK(BM_Statistics)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir dir;
-    for (const char *var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        const QString path = dir.path() + "/" + var;
-        QDir().mkpath(path);
-        qputenv(var, path.toUtf8());
-    }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Nummo"));
-    nm::loadBundledFonts();
-    if (!NMDatabase::configureDefault())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    nm::db::Database::closeThreadDatabases();
-    return 0;
+    return nmbench::runAppBenchmarks(argc, argv);
 }

@@ -165,7 +165,9 @@ void NMBlurEffectView::paintEvent(QPaintEvent *)
         return;
     QPainter p(this);
     if (dirty_ || blurred_.isNull()) {
-        const QImage behind = grabBehind(this, devicePixelRatioF());
+        // The picture is softened at a quarter of its size in points, so one pixel a point
+        // is more than enough whatever the screen's scale.
+        const QImage behind = grabBehind(this, 1.0);
         blurred_ = behind.isNull() ? QImage() : soften(behind, size(), style_);
         dirty_ = false;
         ++blurCount_;

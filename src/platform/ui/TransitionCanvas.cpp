@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace nm {
@@ -415,6 +416,28 @@ QPixmap pixelPicture(const QPixmap &pixmap)
 }
 } // namespace
 
+namespace {
+bool opaqueFill(const CanvasItem &item)
+{
+    if (item.hidden || item.opacity < 1 || item.clip)
+        return false;
+    if (!item.pixmap.isNull())
+        return !item.pixmap.hasAlphaChannel();
+    return item.color.isValid() && item.color.alpha() == 255;
+}
+
+// Whether `top`, drawn later under the same transform, covers every pixel of `below`'s fill:
+// its frame holds below's with an inset d, and its corners are no rounder than below's plus d.
+bool hidesFill(const CanvasItem &top, const CanvasItem &below)
+{
+    if (!opaqueFill(top) || top.transform() != below.transform())
+        return false;
+    const QRectF a = top.frame, b = below.frame;
+    const qreal inset = std::min({b.left() - a.left(), b.top() - a.top(), a.right() - b.right(), a.bottom() - b.bottom()});
+    return inset >= 0 && top.cornerRadius <= below.cornerRadius + inset;
+}
+} // namespace
+
 void TransitionCanvas::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -422,15 +445,24 @@ void TransitionCanvas::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (background_.isValid())
         p.fillRect(rect(), background_);
-    for (const CanvasItem *item : order_) {
+    for (size_t i = 0; i < order_.size(); ++i) {
+        const CanvasItem *item = order_[i];
         if (item->hidden || item->opacity <= 0.0)
             continue;
+        // A fill wholly under a later opaque one is not drawn (its glow still is).
+        bool covered = false;
+        for (size_t j = i + 1; j < order_.size() && !covered; ++j)
+            covered = hidesFill(*order_[j], *item);
         p.save();
         p.setTransform(item->transform());
         p.setOpacity(std::clamp(item->opacity, 0.0, 1.0));
         const QRectF frame = item->frame;
         if (item->shadowOpacity > 0 && item->shadowRadius > 0)
             drawGlow(p, *item);
+        if (covered) {
+            p.restore();
+            continue;
+        }
         QPainterPath shape;
         shape.addRoundedRect(frame, item->cornerRadius, item->cornerRadius);
         if (item->clip) {
