@@ -542,9 +542,15 @@ void NMCalendarPickerController::onPan()
 
 bool NMCalendarPickerController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == superview_ && event->type() == QEvent::Resize && isViewLoaded() && view()->isVisible())
-        placeView();
-    if (isViewLoaded() && watched == view() && event->type() == QEvent::KeyPress) {
+    if (watched == superview_) {
+        if (event->type() == QEvent::Resize && isViewLoaded() && view()->isVisible())
+            placeView();
+        return false;
+    }
+    // The view goes with the superview; it is not made again.
+    if (!isViewLoaded())
+        return false;
+    if (watched == view() && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Escape)
             dismiss();

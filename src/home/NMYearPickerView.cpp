@@ -60,7 +60,8 @@ private:
 class YearPage : public QWidget {
 public:
     explicit YearPage(QWidget *parent = nullptr) : QWidget(parent) {}
-    void resizeEvent(QResizeEvent *) override
+    void resizeEvent(QResizeEvent *) override { layoutItems(); }
+    void layoutItems()
     {
         const QList<QWidget *> items = findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
         const int w = width() / 3, h = height() / 4;
@@ -115,7 +116,7 @@ QWidget *NMYearPickerView::makeYearPage()
                 itemTap_(currentYear(), item->property("nm_tag").toInt());
         });
     }
-    page->setAttribute(Qt::WA_NoSystemBackground);
+    page->layoutItems();
     return page;
 }
 

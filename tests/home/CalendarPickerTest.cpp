@@ -234,9 +234,9 @@ TEST_F(CalendarPickerTest, FlicksSwitchToTheGridAndBackAndClose)
     EXPECT_TRUE(picker->gridShows());
     EXPECT_FALSE(picker->calendarShows());
     EXPECT_EQ(picker->changeButton()->glyphType(), FlatGlyphButton::CalendarUp);
-    EXPECT_EQ(label(), "2024");
+    EXPECT_EQ(label(), QString::number(NMGobalModel::sharedInstance().year()));
     // A click outside the calendar area while the grid shows does nothing.
-    clickAt(pickerView(), {187, 650});
+    clickAt(pickerView(), {20, 655});
     step(0.6);
     EXPECT_TRUE(picker->isShowing());
     // Up: back to the calendar; up again: closed without a date.
