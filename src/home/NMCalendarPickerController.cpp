@@ -128,6 +128,13 @@ double NMCalendarPickerController::heightForCalendarView()
     return NMUsefulUtil::nm_safeAresInsetsTop() + 44 + kCalendarHeight;
 }
 
+void NMCalendarPickerController::setNowProvider(std::function<QDateTime()> now)
+{
+    now_ = std::move(now);
+    if (calendar_)
+        calendar_->setToday(this->now().date());
+}
+
 QDateTime NMCalendarPickerController::now() const { return now_ ? now_() : QDateTime::currentDateTime(); }
 
 // ---- Building

@@ -66,8 +66,9 @@ public:
     // The day's subtitle from its records in the default database.
     static QString subtitleForDate(const QDate &date);
 
-    // The moment "now" is read from (the home screen gives its own).
-    void setNowProvider(std::function<QDateTime()> now) { now_ = std::move(now); }
+    // The moment "now" is read from (the home screen gives its own); the calendar's today
+    // follows it.
+    void setNowProvider(std::function<QDateTime()> now);
 
     QWidget *effectView() const { return effectView_; }
     MonthCalendarView *calendar();

@@ -402,6 +402,7 @@ TEST_F(HomeCalendarTest, PickingADayFortyDaysBackPagesHomeToIt)
               int(NMCalendarPickerController::heightForCalendarView() - NMUsefulUtil::nm_safeAresInsetsTop()));
     EXPECT_DOUBLE_EQ(nm_widgetOpacity(home->cashierReceiptView()), 0.0);
     EXPECT_EQ(p->calendar()->selectedDate(), nowMoment.date());
+    EXPECT_EQ(p->calendar()->today(), nowMoment.date());
     EXPECT_EQ(p->calendar()->subtitleForDate(target), QStringLiteral(" -12.50 "));
 
     // Back one month (the arrow keys turn it while the calendar shows) and pick the day.
