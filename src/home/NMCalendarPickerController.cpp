@@ -429,8 +429,11 @@ void NMCalendarPickerController::reloadCalendar()
 
 void NMCalendarPickerController::pickDate(const QDate &date)
 {
-    if (animating_ || !isShowing_)
+    if (animating_ || !isShowing_) {
+        // Too early or too late: the mark stays on the selected day.
+        calendar()->selectDate(NMGobalModel::sharedInstance().selectedDay().date(), false);
         return;
+    }
     const QDateTime day(date, QTime(0, 0));
     NMGobalModel::sharedInstance().setSelectedDay(day);
     dismissWithSelectedDay(day);
