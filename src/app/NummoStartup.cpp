@@ -45,6 +45,10 @@ std::unique_ptr<AppDelegate> makeAppDelegate()
     };
     hooks.presentVerification = [] { NMFingerprintLock::presentVerification(); };
     hooks.presentVerificationIfNeed = [] { NMFingerprintLock::presentVerificationIfNeed(); };
+    hooks.calendarIsShowing = [](ViewController *root) {
+        auto *home = qobject_cast<NMHomeViewController *>(root);
+        return home && home->calendarIsShowing();
+    };
     return std::make_unique<AppDelegate>(std::move(hooks));
 }
 

@@ -70,8 +70,7 @@ void NMBottomMenuBar::updateAvailability()
     settingButton_->setEnabled(NMScreenRegistry::has(QStringLiteral("NMSettingController")));
     statisticButton_->setEnabled(NMScreenRegistry::has(QStringLiteral("NMStatisticController")));
     budgetButton_->setEnabled(NMScreenRegistry::has(QStringLiteral("NQBudgetViewController")));
-    // The month calendar is not there yet.
-    calendarButton_->setEnabled(false);
+    calendarButton_->setEnabled(true);
     for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{settingButton_, calendarButton_, statisticButton_, budgetButton_})
         b->setCursor(b->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }

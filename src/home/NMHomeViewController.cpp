@@ -11,7 +11,11 @@
 #include "AnimationManager.h"
 #include "BasicAnimation.h"
 #include "NMBottomMenuBar.h"
+#include "NMCalendarPickerController.h"
 #include "NMCashierReceiptView.h"
+#include "SpringAnimation.h"
+#include "ViewAlpha.h"
+#include "WidgetOpacity.h"
 #include "NMMotionManager.h"
 #include "NMRefreshHeader.h"
 #include "NMDateUtil.h"
@@ -234,7 +238,7 @@ void NMHomeViewController::layoutSubviews()
 {
     QWidget *v = view();
     const qreal headerHeight = heighForHeader();
-    headerView_->setGeometry(QRectF(0, 0, v->width(), headerHeight).toRect());
+    headerView_->setGeometry(QRectF(0, headerTop_, v->width(), headerHeight).toRect());
     cashierReceiptView_->setGeometry(QRectF(0, headerHeight, v->width(), v->height() - headerHeight).toRect());
     if (customThemeBGImageView_)
         customThemeBGImageView_->setGeometry(v->rect());
@@ -318,8 +322,11 @@ void NMHomeViewController::observeNotifications()
     on(QStringLiteral("com.nummo.notifications.icloud.first.engine.didend"), [this](const Notification &) { _reloadData(); });
     on(QStringLiteral("kCurrencyDidChangeNotification"), [this](const Notification &) { headerView_->updateCurrency(); });
     on(QStringLiteral("kThemeDidChangeNotification"), [this](const Notification &) { themeChanging(); });
-    on(QStringLiteral("kWeekStartsOnDayDidChangeNotification"),
-       [this](const Notification &) { headerView_->reloadLineChartWhenWeekStartsOnDayChanged(); });
+    on(QStringLiteral("kWeekStartsOnDayDidChangeNotification"), [this](const Notification &) {
+        if (calendar_)
+            calendar_->reloadCalendar();
+        headerView_->reloadLineChartWhenWeekStartsOnDayChanged();
+    });
     on(QStringLiteral("kNMDidDeleteACategoryCompletionNotification"), [this](const Notification &) { _reloadData(); });
     on(QStringLiteral("kNMDidDeleteACategorySubTagCompletionNotification"), [this](const Notification &) { _reloadData(); });
     on(QStringLiteral("kNMPasscodeVerificationCompletionNotification"), [this](const Notification &) {
@@ -425,6 +432,66 @@ void NMHomeViewController::calendar()
 {
     nm_peekFeedback();
     NMGobalModel::sharedInstance().setSelectedDay(headerView_->date());
+    calendarPicker()->show();
+}
+
+NMCalendarPickerController *NMHomeViewController::calendarPicker()
+{
+    if (calendar_)
+        return calendar_;
+    calendar_ = new NMCalendarPickerController(view(), this);
+    calendar_->setNowProvider([] { return now(); });
+    QPointer<NMHomeViewController> self(this);
+    calendar_->setWillShowBlock([self] {
+        if (!self)
+            return;
+        self->headerView_->moveDown();
+        self->moveHeader(NMCalendarPickerController::heightForCalendarView() - NMUsefulUtil::nm_safeAresInsetsTop(), false);
+    });
+    calendar_->setWillDismissBlock([self](const QDateTime &) {
+        if (!self)
+            return;
+        self->headerView_->moveUp();
+        self->moveHeader(0, true);
+    });
+    calendar_->setDidDismissBlock([self](const QDateTime &day) {
+        if (self && day.isValid())
+            self->jumpToDate(day);
+    });
+    return calendar_;
+}
+
+bool NMHomeViewController::calendarIsShowing() const { return calendar_ && calendar_->isShowing(); }
+
+void NMHomeViewController::moveHeader(double top, bool spring)
+{
+    // The header slides to top and the receipt fades out (under the calendar) or back in.
+    const double fromTop = headerTop_;
+    const double fromAlpha = nm_widgetOpacity(cashierReceiptView_);
+    const double toAlpha = top > 0 ? 0 : 1;
+    headerTop_ = top;
+    std::shared_ptr<Animation> move;
+    if (spring)
+        move = SpringAnimation::make(0, 1, 0.25, 0.9, 3);
+    else
+        move = BasicAnimation::make(0, 1, 0.25);
+    QPointer<NMHomeHeaderView> header(headerView_);
+    QPointer<NMCashierReceiptView> receipt(cashierReceiptView_);
+    move->setUpdateHandler([header, receipt, fromTop, top, fromAlpha, toAlpha](double t) {
+        if (header)
+            header->move(0, int(std::round(lerp(fromTop, top, t))));
+        if (receipt)
+            nm_setAlpha(receipt, std::clamp(lerp(fromAlpha, toAlpha, t), 0.0, 1.0));
+    });
+    move->setCompletion([header, receipt, top, toAlpha](bool finished) {
+        if (!finished)
+            return;
+        if (header)
+            header->move(0, int(std::round(top)));
+        if (receipt)
+            nm_setAlpha(receipt, toAlpha);
+    });
+    AnimationManager::shared().add(this, QStringLiteral("calendarHeaderAni"), move);
 }
 
 void NMHomeViewController::statistic()
@@ -682,6 +749,8 @@ void NMHomeViewController::dayChanged()
     NMCacheManager::sharedInstance().setObject(QVariant(), NMCacheManager::customeDateCacheKey());
     NMGobalModel::sharedInstance().setSelectedDay(QDateTime::currentDateTime());
     _reloadData();
+    if (calendar_)
+        calendar_->reloadCalendar();
     scheduleDayChange();
 }
 

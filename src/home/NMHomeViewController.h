@@ -22,6 +22,7 @@
 namespace nm {
 
 class NMBottomMenuBar;
+class NMCalendarPickerController;
 class NMCashierReceiptView;
 class NMHomeHeaderView;
 class NMMotionManager;
@@ -77,8 +78,11 @@ public:
     void layoutIntroGuides();
     bool fromKeepAccount() const { return fromKeepAccount_; }
 
-    // The bottom bar's actions (the calendar picker stands in the home screen once it exists).
+    // The bottom bar's actions: the calendar drops down over the header with the day shown.
     void calendar();
+    // The drop-down month calendar, made on first use.
+    NMCalendarPickerController *calendarPicker();
+    bool calendarIsShowing() const;
     void statistic();
     void budget();
     // Shake detection on (after 1 s) and off; Ctrl+Shift+S stands for a shake.
@@ -116,6 +120,7 @@ protected:
 
 private:
     void layoutSubviews();
+    void moveHeader(double top, bool spring);
     void subscribeToStore();
     void observeNotifications();
     void onStoreAction(const StoreAction &action);
@@ -139,6 +144,8 @@ private:
     std::unique_ptr<NMMotionManager> motionManager_;
     quint64 accelerometerStart_ = 0;
     QPointer<QWidget> customThemeBGImageView_;
+    NMCalendarPickerController *calendar_ = nullptr;
+    double headerTop_ = 0; // below the calendar while it shows
     QTimer midnight_;
     QTimer timeZoneWatch_;
     QDate shownToday_;

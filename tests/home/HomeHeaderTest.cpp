@@ -469,10 +469,12 @@ TEST_F(HomeHeaderTest, BottomBarButtonsOpenTheirScreensOnlyOnceRegistered)
         EXPECT_EQ(presentedName(), c.screen);
         closeTop();
     }
-    // The month calendar is not there yet: its button takes no click.
-    EXPECT_FALSE(home->bottomMenuBar()->calendarButton()->isEnabled());
+    // The calendar button drops the month calendar over the home screen (no screen opens).
+    EXPECT_TRUE(home->bottomMenuBar()->calendarButton()->isEnabled());
     QTest::mouseClick(home->bottomMenuBar()->calendarButton(), Qt::LeftButton);
+    step(0.6);
     EXPECT_EQ(currentViewController(), home);
+    EXPECT_TRUE(home->calendarIsShowing());
 }
 
 TEST_F(HomeHeaderTest, ShakeOpensStatisticsOnceWhileTheHomeScreenIsOnTop)
