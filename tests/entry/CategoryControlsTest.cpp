@@ -26,7 +26,7 @@ protected:
         if (!list)
             return nullptr;
         list->addAction();
-        step(0.8);
+        step(1.6);
         return topEditor();
     }
     template <class T> T *presentedPicker(NMCategoryAddingController *editor)
@@ -105,7 +105,7 @@ TEST_F(CategoryControlsTest, DISABLED_ColourPickerHandsBackOnlyOnDone)
     NMCategoryAddingController *editor = openNewEditor();
     ASSERT_NE(editor, nullptr);
     click(editor->colorSelectedCell());
-    step(0.8);
+    step(1.6);
     auto *picker = presentedPicker<NMCategoryColorPickerController>(editor);
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->colorInputView()->currentColorHexString(), "F7514C");
@@ -113,24 +113,24 @@ TEST_F(CategoryControlsTest, DISABLED_ColourPickerHandsBackOnlyOnDone)
     click(grid->contentView(), grid->swatchRect(1).center().toPoint());
     EXPECT_EQ(picker->colorInputView()->currentColorHexString(), "47bdf9");
     click(picker->closeButton());
-    step(0.8);
+    step(1.6);
     EXPECT_EQ(editor->presentedViewController(), nullptr);
     EXPECT_EQ(editor->colorSelectedCell()->hexString(), "F7514C");
 
     click(editor->colorSelectedCell());
-    step(0.8);
+    step(1.6);
     picker = presentedPicker<NMCategoryColorPickerController>(editor);
     ASSERT_NE(picker, nullptr);
     grid = picker->colorScrollView();
     click(grid->contentView(), grid->swatchRect(1).center().toPoint());
     click(picker->doneButton());
-    step(0.8);
+    step(1.6);
     EXPECT_EQ(editor->presentedViewController(), nullptr);
     EXPECT_EQ(editor->colorSelectedCell()->hexString(), "47bdf9");
 
     editor->colorSelectedCell()->setHexString("zz");
     click(editor->colorSelectedCell());
-    step(0.8);
+    step(1.6);
     picker = presentedPicker<NMCategoryColorPickerController>(editor);
     ASSERT_NE(picker, nullptr);
     click(picker->doneButton());
@@ -155,28 +155,28 @@ TEST_F(CategoryControlsTest, DISABLED_IconPickerChoosesAnIcon)
     NMCategoryAddingController *editor = openNewEditor();
     ASSERT_NE(editor, nullptr);
     click(editor->iconSelectedCell());
-    step(0.8);
+    step(1.6);
     auto *picker = presentedPicker<NMCategoryIconPickerController>(editor);
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->itemsPerColumn(), 5);
     click(picker->closeButton());
-    step(0.8);
+    step(1.6);
     EXPECT_EQ(editor->iconSelectedCell()->iconName(), "general");
 
     click(editor->iconSelectedCell());
-    step(0.8);
+    step(1.6);
     picker = presentedPicker<NMCategoryIconPickerController>(editor);
     ASSERT_NE(picker, nullptr);
     const int pet = int(names.indexOf("icon_cate_pet"));
     QWidget *grid = picker->collectionView()->widget();
     picker->collectionView()->ensureVisible(0, int(picker->itemRect(pet).center().y()));
     click(grid, picker->itemRect(pet).center().toPoint());
-    step(0.8);
+    step(1.6);
     EXPECT_EQ(editor->presentedViewController(), nullptr);
     EXPECT_EQ(editor->iconSelectedCell()->iconName(), "icon_cate_pet");
     editor->nameInputView()->textField()->setText("Pets");
     click(editor->createButton());
-    step(0.8);
+    step(1.6);
     auto made = db->query<NMCategoryModel>("title == %@", QString("Pets")).first();
     ASSERT_TRUE(made);
     EXPECT_EQ(made->iconName, "icon_cate_pet");

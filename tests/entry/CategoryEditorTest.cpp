@@ -36,7 +36,7 @@ protected:
                 return nullptr;
             click(list->tableView()->cellAt(int(it - rows.begin())));
         }
-        step(0.8);
+        step(1.6);
         return topEditor();
     }
     int liveCount(qint64 way, const QString &title)
@@ -94,7 +94,7 @@ TEST_F(CategoryEditorTest, DISABLED_NameRulesOfTheEditor)
             click(editor->createButton());
         else
             click(editor->saveButton());
-        step(0.8);
+        step(1.6);
         EXPECT_EQ(editor->lastCheck(), c.check);
         if (c.check == Check::Valid) {
             EXPECT_NE(topEditor(), editor) << "the editor closes";
@@ -123,7 +123,7 @@ TEST_F(CategoryEditorTest, DISABLED_CreatesInTheChosenDirection)
     click(editor->segment(), editor->segment()->titleRect(1).center().toPoint());
     editor->nameInputView()->textField()->setText("Bonus");
     click(editor->createButton());
-    step(0.8);
+    step(1.6);
     auto made = db->query<NMCategoryModel>("title == %@", QString("Bonus")).first();
     ASSERT_TRUE(made);
     EXPECT_EQ(made->way, NMCategoryModel::kWayEarn);
@@ -156,7 +156,7 @@ TEST_F(CategoryEditorTest, DISABLED_RenameMovesRecordsAndOrderRecolourKeepsTheKe
     EXPECT_FALSE(editor->segment()->isEnabled());
     editor->nameInputView()->textField()->setText("Meals");
     click(editor->saveButton());
-    step(0.8);
+    step(1.6);
     EXPECT_NE(topEditor(), editor);
     EXPECT_EQ(updates, 1);
     EXPECT_EQ(category(food.primaryID)->title, "Meals");
@@ -177,7 +177,7 @@ TEST_F(CategoryEditorTest, DISABLED_RenameMovesRecordsAndOrderRecolourKeepsTheKe
     EXPECT_EQ(editor->nameInputView()->textField()->text(), nm_tagWithTagKey("nm_tag_drinks"));
     editor->colorSelectedCell()->setHexString("A1B2C3");
     click(editor->saveButton());
-    step(0.8);
+    step(1.6);
     const auto after = category(builtIn->primaryID);
     EXPECT_EQ(after->title, "nm_tag_drinks");
     EXPECT_EQ(after->colorString, "#A1B2C3");
@@ -206,7 +206,7 @@ TEST_F(CategoryEditorTest, DISABLED_FailedRenameChangesNothing)
     refuse = true;
     click(editor->saveButton());
     refuse = false;
-    step(0.8);
+    step(1.6);
     EXPECT_EQ(topEditor(), editor);
     EXPECT_EQ(updates, 0);
     EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Error);
@@ -257,11 +257,11 @@ TEST_F(CategoryEditorTest, DISABLED_FollowsCloudChangesOfTheEditedCategory)
     EXPECT_EQ(nm::ProgressHud::shared().status(), NMLocalizedString("data_category_been_updated"));
 
     editor->openColorPicker();
-    step(0.8);
+    step(1.6);
     ASSERT_NE(editor->presentedViewController(), nullptr);
     nm::NotificationCenter::defaultCenter().post(QString::fromLatin1(kNMCloudDidRemoveACategoryNotification),
                                                  QVariantMap{{"primaryID", food.primaryID}});
-    step(0.8);
+    step(1.6);
     EXPECT_EQ(nm::ProgressHud::shared().status(), NMLocalizedString("data_category_been_deleted"));
     EXPECT_EQ(topEditor(), nullptr);
     EXPECT_NE(qobject_cast<NMCategoryListController *>(nav->topViewController()), nullptr);

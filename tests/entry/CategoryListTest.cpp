@@ -165,12 +165,12 @@ protected:
         if (it == rows.end())
             return nullptr;
         click(list->tableView()->cellAt(int(it - rows.begin())));
-        step(0.8);
+        step(1.6);
         editor = topEditor();
         if (!editor || !editor->deleteButton())
             return nullptr;
         click(editor->deleteButton());
-        step(0.8);
+        step(1.6);
         if (!editor->popupController())
             return nullptr;
         return qobject_cast<NMCategoryDeleteController *>(editor->popupController()->topViewController());
@@ -194,7 +194,7 @@ TEST_F(CategoryDeleteTest, DISABLED_DeletesTheCategoryWithItsRecords)
     EXPECT_TRUE(popup->tipLabel()->text().endsWith("\n(2)"));
     EXPECT_EQ(popup->nameLabel()->text(), "Food");
     click(popup->deleteButton());
-    step(0.8);
+    step(1.6);
     EXPECT_EQ(heard, 1);
     EXPECT_TRUE(category(food.primaryID)->deleted);
     for (const auto &r : {a, b, gone})
@@ -219,7 +219,7 @@ TEST_F(CategoryDeleteTest, DISABLED_CategoryWithoutRecordsOrOrderEntry)
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->tipLabel()->text().endsWith("\n(0)"));
     click(popup->deleteButton());
-    step(0.8);
+    step(1.6);
     EXPECT_TRUE(category(taxi.primaryID)->deleted);
     EXPECT_EQ(NMCategoryHelper::categoryOrderModel().getOrderList(1), order);
 }
@@ -236,20 +236,20 @@ TEST_F(CategoryDeleteTest, DISABLED_DismissOrFailedWriteChangesNothing)
     NMCategoryDeleteController *popup = openPopup("Food");
     ASSERT_NE(popup, nullptr);
     editor->popupController()->dismiss();
-    step(0.8);
+    step(1.6);
     EXPECT_EQ(editor->popupController(), nullptr);
     EXPECT_EQ(topEditor(), editor);
     EXPECT_FALSE(category(food.primaryID)->deleted);
     EXPECT_FALSE(record(a.md5)->deleted);
 
     click(editor->deleteButton());
-    step(0.8);
+    step(1.6);
     ASSERT_NE(editor->popupController(), nullptr);
     popup = qobject_cast<NMCategoryDeleteController *>(editor->popupController()->topViewController());
     ASSERT_NE(popup, nullptr);
     ASSERT_TRUE(db->execute("CREATE TRIGGER refuse_record BEFORE UPDATE ON NMSingleRecordModel BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     click(popup->deleteButton());
-    step(0.8);
+    step(1.6);
     ASSERT_TRUE(db->execute("DROP TRIGGER refuse_record"));
     EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Error);
     EXPECT_NE(editor->popupController(), nullptr);

@@ -5,6 +5,7 @@
 
 #include "EntryTestSupport.h"
 
+#include "FlatGlyphButton.h"
 #include "LongPressGestureRecognizer.h"
 #include "NMBackgroundWorker.h"
 #include "NMBaseController.h"
@@ -13,6 +14,7 @@
 #include "NMCategoryDeleteController.h"
 #include "NMCategoryListCell.h"
 #include "NMCategoryListController.h"
+#include "NMReverseChangeButton.h"
 #include "NMScreenRegistry.h"
 #include "NMSingleRecordModel.h"
 #include "NMSortableTableView.h"

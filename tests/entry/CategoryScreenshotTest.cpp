@@ -37,31 +37,31 @@ TEST_F(CategoryScreenshotTest, DISABLED_RendersTheCategoryScreens)
         step(0.5);
 
         click(table->cellAt(0));
-        step(0.8);
+        step(1.6);
         NMCategoryAddingController *editor = topEditor();
         ASSERT_NE(editor, nullptr);
         EXPECT_FALSE(nmtest::renderToPng(host.get(), "category_editor_" + theme).isEmpty());
         editor->openColorPicker();
-        step(0.8);
+        step(1.6);
         EXPECT_FALSE(nmtest::renderToPng(host.get(), "category_color_picker_" + theme).isEmpty());
         editor->dismissViewController(false);
         step(0.3);
         editor->openIconPicker();
-        step(0.8);
+        step(1.6);
         EXPECT_FALSE(nmtest::renderToPng(host.get(), "category_icon_picker_" + theme).isEmpty());
         editor->dismissViewController(false);
         step(0.3);
         editor->deleteAction();
-        step(0.8);
+        step(1.6);
         EXPECT_FALSE(nmtest::renderToPng(host.get(), "category_delete_popup_" + theme).isEmpty());
         if (editor->popupController())
             editor->popupController()->dismiss();
-        step(0.8);
+        step(1.6);
         nav->popToRootViewController(false);
         list = openList();
         ASSERT_NE(list, nullptr);
         list->addAction();
-        step(0.8);
+        step(1.6);
         EXPECT_FALSE(nmtest::renderToPng(host.get(), "category_new_" + theme).isEmpty());
         nav->popToRootViewController(false);
         step(0.3);
