@@ -275,8 +275,11 @@ void NMCategoryAddingController::registerNotifications()
         if (id.isEmpty() || id != self->editing_->primaryID)
             return;
         NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("data_category_been_deleted")));
-        if (self->presentedViewController())
-            self->dismissViewController(false);
+        // A picker is presented from the screen's navigation stack.
+        ViewController *host = self->navigationController() ? static_cast<ViewController *>(self->navigationController())
+                                                              : static_cast<ViewController *>(self.data());
+        if (host->presentedViewController())
+            host->dismissViewController(false);
         if (self->popupController_)
             self->popupController_->dismiss();
         self->pop();

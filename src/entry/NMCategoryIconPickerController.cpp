@@ -75,7 +75,7 @@ NMCategoryIconPickerController::NMCategoryIconPickerController(QObject *parent) 
 
 QRectF NMCategoryIconPickerController::itemRect(int i) const
 {
-    const qreal side = collectionView_ ? collectionView_->viewport()->width() / qreal(itemsPerColumn_) : 0;
+    const qreal side = collectionView_ ? collectionView_->width() / qreal(itemsPerColumn_) : 0;
     return QRectF((i % itemsPerColumn_) * side, (i / itemsPerColumn_) * side, side, side);
 }
 
@@ -130,7 +130,7 @@ void NMCategoryIconPickerController::setupSubviews()
             const int top = bar_->geometry().bottom() + 1;
             owner_->collectionView()->setGeometry(0, top, v->width(), std::max(0, v->height() - top));
             const int n = int(NMCategoryIconPickerController::iconNameList().size());
-            grid_->resize(owner_->collectionView()->viewport()->width(), int(owner_->itemRect(n - 1).bottom() + 1));
+            grid_->resize(owner_->collectionView()->width(), int(owner_->itemRect(n - 1).bottom() + 1));
             bar_->raise();
         }
         NMCategoryIconPickerController *owner_;

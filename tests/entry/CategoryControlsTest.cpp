@@ -31,7 +31,8 @@ protected:
     }
     template <class T> T *presentedPicker(NMCategoryAddingController *editor)
     {
-        auto *presented = qobject_cast<nm::NavigationController *>(editor->presentedViewController());
+        auto *presented = qobject_cast<nm::NavigationController *>(nav->presentedViewController());
+        (void)editor;
         return presented ? qobject_cast<T *>(presented->topViewController()) : nullptr;
     }
 };
@@ -114,7 +115,7 @@ TEST_F(CategoryControlsTest, DISABLED_ColourPickerHandsBackOnlyOnDone)
     EXPECT_EQ(picker->colorInputView()->currentColorHexString(), "47bdf9");
     click(picker->closeButton());
     step(1.6);
-    EXPECT_EQ(editor->presentedViewController(), nullptr);
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
     EXPECT_EQ(editor->colorSelectedCell()->hexString(), "F7514C");
 
     click(editor->colorSelectedCell());
@@ -125,7 +126,7 @@ TEST_F(CategoryControlsTest, DISABLED_ColourPickerHandsBackOnlyOnDone)
     click(grid->contentView(), grid->swatchRect(1).center().toPoint());
     click(picker->doneButton());
     step(1.6);
-    EXPECT_EQ(editor->presentedViewController(), nullptr);
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
     EXPECT_EQ(editor->colorSelectedCell()->hexString(), "47bdf9");
 
     editor->colorSelectedCell()->setHexString("zz");
@@ -136,7 +137,7 @@ TEST_F(CategoryControlsTest, DISABLED_ColourPickerHandsBackOnlyOnDone)
     click(picker->doneButton());
     step(0.3);
     EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Error);
-    EXPECT_NE(editor->presentedViewController(), nullptr);
+    EXPECT_NE(nav->presentedViewController(), nullptr);
 }
 
 // The icon grid runs from "general" to "icon_cate_wechat", five a row; a choice reaches the
@@ -172,7 +173,7 @@ TEST_F(CategoryControlsTest, DISABLED_IconPickerChoosesAnIcon)
     picker->collectionView()->ensureVisible(0, int(picker->itemRect(pet).center().y()));
     click(grid, picker->itemRect(pet).center().toPoint());
     step(1.6);
-    EXPECT_EQ(editor->presentedViewController(), nullptr);
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
     EXPECT_EQ(editor->iconSelectedCell()->iconName(), "icon_cate_pet");
     editor->nameInputView()->textField()->setText("Pets");
     click(editor->createButton());
