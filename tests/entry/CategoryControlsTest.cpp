@@ -39,9 +39,7 @@ protected:
 
 // One value-changed event per click, also on the current title; a click outside the titles
 // sends none.
-// These cases are switched off until the category screens are registered in the app and
-// the cases have run once under the sanitizers.
-TEST_F(CategoryControlsTest, DISABLED_SegmentSendsOneEventPerClick)
+TEST_F(CategoryControlsTest, SegmentSendsOneEventPerClick)
 {
     NMInOutSegment segment;
     segment.resize(345, 54);
@@ -61,7 +59,7 @@ TEST_F(CategoryControlsTest, DISABLED_SegmentSendsOneEventPerClick)
 
 // The colour input takes hexadecimal digits only, six at most, upper-cases a finished text
 // and restores the last colour after a short one.
-TEST_F(CategoryControlsTest, DISABLED_ColourInputTyping)
+TEST_F(CategoryControlsTest, ColourInputTyping)
 {
     NMColorInputView input;
     input.resize(345, 54);
@@ -87,7 +85,7 @@ TEST_F(CategoryControlsTest, DISABLED_ColourInputTyping)
 }
 
 // 57-point swatches, six rows of five, on a 375-point grid.
-TEST_F(CategoryControlsTest, DISABLED_SwatchGrid)
+TEST_F(CategoryControlsTest, SwatchGrid)
 {
     NMOptionalColorScrollView grid;
     grid.resize(375, 500);
@@ -101,7 +99,7 @@ TEST_F(CategoryControlsTest, DISABLED_SwatchGrid)
 
 // The colour picker: opened with the row's colour, a swatch then done hands it back; the
 // close button changes nothing; a malformed colour is refused at done.
-TEST_F(CategoryControlsTest, DISABLED_ColourPickerHandsBackOnlyOnDone)
+TEST_F(CategoryControlsTest, ColourPickerHandsBackOnlyOnDone)
 {
     NMCategoryAddingController *editor = openNewEditor();
     ASSERT_NE(editor, nullptr);
@@ -142,7 +140,7 @@ TEST_F(CategoryControlsTest, DISABLED_ColourPickerHandsBackOnlyOnDone)
 
 // The icon grid runs from "general" to "icon_cate_wechat", five a row; a choice reaches the
 // icon row and the stored category, the close button changes nothing.
-TEST_F(CategoryControlsTest, DISABLED_IconPickerChoosesAnIcon)
+TEST_F(CategoryControlsTest, IconPickerChoosesAnIcon)
 {
     const QStringList &names = NMCategoryIconPickerController::iconNameList();
     ASSERT_EQ(names.size(), 58);

@@ -47,9 +47,7 @@ protected:
 
 // The name check through the screen: what is stored, how the refusal shows (field or screen
 // shake, toast or none).
-// These cases are switched off until the category screens are registered in the app and
-// the cases have run once under the sanitizers.
-TEST_F(CategoryEditorTest, DISABLED_NameRulesOfTheEditor)
+TEST_F(CategoryEditorTest, NameRulesOfTheEditor)
 {
     // The income side has no "Food" of its own in this book.
     auto incomeFood = db->query<NMCategoryModel>("title == %@ AND way == 2", QString("nm_tag_food")).first();
@@ -114,7 +112,7 @@ TEST_F(CategoryEditorTest, DISABLED_NameRulesOfTheEditor)
 
 // A new category takes the segment's way, the front of that way's order, the default colour
 // and icon, or the picked ones.
-TEST_F(CategoryEditorTest, DISABLED_CreatesInTheChosenDirection)
+TEST_F(CategoryEditorTest, CreatesInTheChosenDirection)
 {
     NMCategoryAddingController *editor = openEditor(NMCategoryModel::kWayCost);
     ASSERT_NE(editor, nullptr);
@@ -140,7 +138,7 @@ TEST_F(CategoryEditorTest, DISABLED_CreatesInTheChosenDirection)
 // Renaming moves the records that show the category's title (or a built-in key) to the new
 // title in one transaction with the order entry; records showing a tag keep it. A built-in
 // saved with its shown name keeps its key.
-TEST_F(CategoryEditorTest, DISABLED_RenameMovesRecordsAndOrderRecolourKeepsTheKey)
+TEST_F(CategoryEditorTest, RenameMovesRecordsAndOrderRecolourKeepsTheKey)
 {
     const NMCategoryModel food = addCategory("Food", NMCategoryModel::kWayCost, "Lunch");
     ASSERT_TRUE(NMCategoryHelper::updateCategoryOrderWithWay(1, QStringList{"nm_tag_general", "Food", "nm_tag_drinks"}));
@@ -187,7 +185,7 @@ TEST_F(CategoryEditorTest, DISABLED_RenameMovesRecordsAndOrderRecolourKeepsTheKe
 
 // A rename whose transaction fails (a rename hook refuses) changes nothing, keeps the screen,
 // posts nothing and shows the error toast.
-TEST_F(CategoryEditorTest, DISABLED_FailedRenameChangesNothing)
+TEST_F(CategoryEditorTest, FailedRenameChangesNothing)
 {
     static bool refuse = false;
     static bool registered = false;
@@ -217,7 +215,7 @@ TEST_F(CategoryEditorTest, DISABLED_FailedRenameChangesNothing)
 }
 
 // Five categories in a direction: the hint instead of the delete button; six: the button.
-TEST_F(CategoryEditorTest, DISABLED_DeleteButtonOnlyAboveFiveCategories)
+TEST_F(CategoryEditorTest, DeleteButtonOnlyAboveFiveCategories)
 {
     auto income = NMCategoryHelper::userCategoryListForEarning();
     ASSERT_GT(income.size(), 6u);
@@ -242,7 +240,7 @@ TEST_F(CategoryEditorTest, DISABLED_DeleteButtonOnlyAboveFiveCategories)
 
 // The cloud's update of the edited category refills the fields; its removal closes the
 // editor together with an open picker.
-TEST_F(CategoryEditorTest, DISABLED_FollowsCloudChangesOfTheEditedCategory)
+TEST_F(CategoryEditorTest, FollowsCloudChangesOfTheEditedCategory)
 {
     NMCategoryModel food = addCategory("Food", NMCategoryModel::kWayCost);
     NMCategoryAddingController *editor = openEditor(NMCategoryModel::kWayCost, "Food");

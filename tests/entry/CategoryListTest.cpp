@@ -44,9 +44,7 @@ protected:
 };
 
 // Rows follow the user's order; the segment swaps the direction.
-// These cases are switched off until the category screens are registered in the app and
-// the cases have run once under the sanitizers.
-TEST_F(CategoryListTest, DISABLED_ShowsEachDirectionInTheUsersOrder)
+TEST_F(CategoryListTest, ShowsEachDirectionInTheUsersOrder)
 {
     ASSERT_TRUE(NMCategoryHelper::updateCategoryOrderWithWay(1, QStringList{"nm_tag_car", "nm_tag_food"}));
     NMCategoryListController *list = openList();
@@ -61,7 +59,7 @@ TEST_F(CategoryListTest, DISABLED_ShowsEachDirectionInTheUsersOrder)
 }
 
 // Drops: on the start row, or away and back, save nothing; row 3 to row 1 saves that order.
-TEST_F(CategoryListTest, DISABLED_DragSavesOnlyAChangedOrder)
+TEST_F(CategoryListTest, DragSavesOnlyAChangedOrder)
 {
     NMCategoryListController *list = openList();
     ASSERT_NE(list, nullptr);
@@ -89,7 +87,7 @@ TEST_F(CategoryListTest, DISABLED_DragSavesOnlyAChangedOrder)
 }
 
 // A long press in the header band lifts nothing.
-TEST_F(CategoryListTest, DISABLED_PressOutsideRowsLiftsNothing)
+TEST_F(CategoryListTest, PressOutsideRowsLiftsNothing)
 {
     NMCategoryListController *list = openList();
     ASSERT_NE(list, nullptr);
@@ -104,7 +102,7 @@ TEST_F(CategoryListTest, DISABLED_PressOutsideRowsLiftsNothing)
 
 // Holding the snapshot at the bottom edge scrolls 3 points a step to the end, taking the item
 // to the last row; the drop saves the order.
-TEST_F(CategoryListTest, DISABLED_BottomEdgeScrollsToTheEnd)
+TEST_F(CategoryListTest, BottomEdgeScrollsToTheEnd)
 {
     NMCategoryListController *list = openList();
     ASSERT_NE(list, nullptr);
@@ -133,7 +131,7 @@ TEST_F(CategoryListTest, DISABLED_BottomEdgeScrollsToTheEnd)
 }
 
 // A cloud change during a drag reloads after the drop; one outside a drag reloads at once.
-TEST_F(CategoryListTest, DISABLED_ReloadDuringADragWaitsForItsEnd)
+TEST_F(CategoryListTest, ReloadDuringADragWaitsForItsEnd)
 {
     NMCategoryListController *list = openList();
     ASSERT_NE(list, nullptr);
@@ -180,7 +178,7 @@ protected:
 
 // The popup counts live records; delete flags the category with all its records (deleted ones
 // again), takes it out of the order, closes the editor and is heard once.
-TEST_F(CategoryDeleteTest, DISABLED_DeletesTheCategoryWithItsRecords)
+TEST_F(CategoryDeleteTest, DeletesTheCategoryWithItsRecords)
 {
     const NMCategoryModel food = addCategory("Food", NMCategoryModel::kWayCost, "Lunch");
     const auto a = addRecord(food, "Food");
@@ -209,7 +207,7 @@ TEST_F(CategoryDeleteTest, DISABLED_DeletesTheCategoryWithItsRecords)
 
 // Without records the tip ends in "(0)"; a title missing from the order still deletes, the
 // order staying as it was.
-TEST_F(CategoryDeleteTest, DISABLED_CategoryWithoutRecordsOrOrderEntry)
+TEST_F(CategoryDeleteTest, CategoryWithoutRecordsOrOrderEntry)
 {
     NMCategoryModel taxi = NMCategoryModel::create("Taxi", NMCategoryModel::kWayCost, "#123456", "car");
     ASSERT_TRUE(db->write([&] { db->addOrUpdate(taxi); }));
@@ -226,7 +224,7 @@ TEST_F(CategoryDeleteTest, DISABLED_CategoryWithoutRecordsOrOrderEntry)
 
 // Closing the popup writes nothing; a write made to fail changes nothing, keeps the popup and
 // shows the error toast.
-TEST_F(CategoryDeleteTest, DISABLED_DismissOrFailedWriteChangesNothing)
+TEST_F(CategoryDeleteTest, DismissOrFailedWriteChangesNothing)
 {
     const NMCategoryModel food = addCategory("Food", NMCategoryModel::kWayCost);
     const auto a = addRecord(food, "Food");

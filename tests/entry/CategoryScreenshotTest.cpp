@@ -13,9 +13,7 @@ class CategoryScreenshotTest : public CategoryScreenTest {};
 
 // The list mid-drag, the editor, both pickers and the deletion popup, day and night
 // (test-output/category_*.png).
-// These cases are switched off until the category screens are registered in the app and
-// the cases have run once under the sanitizers.
-TEST_F(CategoryScreenshotTest, DISABLED_RendersTheCategoryScreens)
+TEST_F(CategoryScreenshotTest, RendersTheCategoryScreens)
 {
     const NMCategoryModel food = addCategory("Meals", NMCategoryModel::kWayCost, "Lunch");
     addRecord(food, "Meals");
