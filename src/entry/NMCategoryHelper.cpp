@@ -50,7 +50,8 @@ bool hasForbidden(const QString &text, const QString &characters)
 
 bool isBlankOrReserved(const QString &title)
 {
-    return title.trimmed().isEmpty() || title.startsWith(QStringLiteral("nm_tag_"));
+    // Display titles translate any text containing the prefix.
+    return title.trimmed().isEmpty() || title.contains(QStringLiteral("nm_tag_"));
 }
 
 } // namespace
@@ -288,7 +289,7 @@ bool NMCategoryHelper::updateCategoryOrderWithWay(qint64 way, const QStringList 
 
 bool NMCategoryHelper::isValidCategoryTitle(const QString &title)
 {
-    return !isBlankOrReserved(title) && !hasForbidden(title, QStringLiteral(",:;"));
+    return !isBlankOrReserved(title) && !hasForbidden(title, QStringLiteral(",\uFF0C:;"));
 }
 
 bool NMCategoryHelper::isValidTagTitle(const QString &title)

@@ -76,9 +76,9 @@ public:
     static bool updateCategoryOrderWithWay(qint64 way, const CategoryList &categoryList);
     static bool updateCategoryOrderWithWay(qint64 way, const QStringList &categoryTitlesList);
 
-    // Names the user gives: a category title may not contain ",", ":" or ";" (the separators
-    // of the stored order and budget texts), a tag title not "," or "，" (the tag list
-    // separators); neither may be blank or begin with "nm_tag_" (the built-in key prefix).
+    // Names the user gives: a category title may not contain ",", "，", ":" or ";" (the
+    // separators of the tag, order and budget texts), a tag title not "," or "，" (the tag list
+    // separators); neither may be blank or contain "nm_tag_" (the built-in key prefix).
     static bool isValidCategoryTitle(const QString &title);
     static bool isValidTagTitle(const QString &title);
     // The same checks; a refused name shows the error toast and answers false.

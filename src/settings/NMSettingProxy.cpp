@@ -1,10 +1,12 @@
 #include "NMSettingProxy.h"
 
 #include "ActionSheet.h"
+#include "Database.h"
 #include "FeedbackExtensions.h"
 #include "Glossmer.h"
 #include "MailComposer.h"
 #include "NMCSVCreator.h"
+#include "NMCategoryModel.h"
 #include "NMCurrencyPickerController.h"
 #include "NMLanguagePickerController.h"
 #include "NMPwdChangeController.h"
@@ -254,9 +256,22 @@ void NMSettingProxy::runTarget(Target target)
     case Target::ChangePasscode:
         push(new NMPwdChangeController);
         break;
-    case Target::Category:
+    case Target::Category: {
+        // Refused while the first cloud import of categories is unfinished: live categories
+        // exist but no live expense category of "DEFAULT" does.
+        db::Database *db = db::Database::defaultDatabase();
+        const bool syncing = db && db->query<NMCategoryModel>(QStringLiteral("deleted == false")).count() > 0
+                             && db->query<NMCategoryModel>(QStringLiteral("deleted == false AND accountName == %@ AND way == 1"),
+                                                           QStringLiteral("DEFAULT"))
+                                        .count()
+                                    == 0;
+        if (syncing) {
+            NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("icloud_category_syncing_not_completed")));
+            break;
+        }
         push(NMScreenRegistry::make(QStringLiteral("NMCategoryListController")));
         break;
+    }
     case Target::Share:
         share();
         break;

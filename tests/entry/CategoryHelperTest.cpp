@@ -196,8 +196,8 @@ TEST(CategoryNamesTest, SeparatorsAndTheBuiltInPrefixAreRefused)
     };
     const Case cases[] = {
         {"Coffee", true, true},     {"Café au lait", true, true}, {"A,B", false, false},
-        {"A\xEF\xBC\x8C" "B", true, false}, {"A:B", false, true},  {"A;B", false, true},
-        {"nm_tag_food", false, false}, {"my nm_tag_x", true, true}, {"", false, false},
+        {"A\xEF\xBC\x8C" "B", false, false}, {"A:B", false, true},  {"A;B", false, true},
+        {"nm_tag_food", false, false}, {"my nm_tag_x", false, false}, {"", false, false},
         {"   ", false, false},
     };
     for (const auto &c : cases) {

@@ -1,0 +1,162 @@
+#include "NMCategoryDeleteController.h"
+
+#include "ColorExtensions.h"
+#include "FeedbackExtensions.h"
+#include "FontExtensions.h"
+#include "Glossmer.h"
+#include "NMCategoryEditing.h"
+#include "NMIconImages.h"
+#include "NMReverseChangeButton.h"
+#include "NMScreenRegistry.h"
+#include "NMToast.h"
+#include "NMUsefulUtil.h"
+#include "NotificationCenter.h"
+#include "PopupController.h"
+#include "PopupExtensions.h"
+#include "StringExtensions.h"
+#include "ThemeManager.h"
+
+#include <QEvent>
+#include <QLabel>
+
+using namespace nm;
+
+void NMCategoryDeleteController::registerScreen()
+{
+    NMScreenRegistry::registerScreen(QStringLiteral("NMCategoryDeleteController"), [](const QVariantMap &arguments) {
+        auto *c = new NMCategoryDeleteController;
+        const QVariant category = arguments.value(QStringLiteral("categoryModel"));
+        if (category.canConvert<NMCategoryModel>())
+            c->setCategoryModel(category.value<NMCategoryModel>());
+        const QVariant handler = arguments.value(QStringLiteral("didDeleteCompleteHandler"));
+        if (handler.canConvert<NMCategoryDeleteHandler>())
+            c->didDeleteCompleteHandler = handler.value<NMCategoryDeleteHandler>();
+        return c;
+    });
+}
+
+NMCategoryDeleteController::NMCategoryDeleteController(QObject *parent) : ViewController(parent) {}
+
+void NMCategoryDeleteController::viewDidLoad()
+{
+    nm_peekFeedback();
+    nm_popupControllerBaseUISet();
+    QPointer<QWidget> guard(view());
+    ThemeManager::sharedInstance().bind(view(), QStringLiteral("backgroundColor"), [guard](ThemeVersion v) {
+        if (!guard)
+            return;
+        QPalette pal = guard->palette();
+        pal.setColor(QPalette::Window, dk_popupBackgroundColor().color(v));
+        guard->setPalette(pal);
+        guard->setAutoFillBackground(true);
+    });
+    setupUI();
+}
+
+void NMCategoryDeleteController::setupUI()
+{
+    QWidget *v = view();
+    deleteButton_ = new NMReverseChangeButton(v);
+    deleteButton_->setObjectName(QStringLiteral("deleteButton"));
+    deleteButton_->titleLabel()->setText(NMLocalizedString(QStringLiteral("delete")));
+    deleteButton_->setCornerRadius(8);
+    deleteButton_->setTextColor(Qt::white);
+    deleteButton_->setBgColor(nm_deleteColor());
+    QPointer<NMCategoryDeleteController> self(this);
+    connect(deleteButton_, &QAbstractButton::clicked, this, [self] {
+        if (self)
+            self->deleteAction();
+    });
+
+    const int count = category_ ? NMCategoryEditing::liveRecordCount(category_->primaryID) : 0;
+    tipLabel_ = new QLabel(NMLocalizedString(QStringLiteral("category_delete_tip")) + QStringLiteral("\n(%1)").arg(count), v);
+    tipLabel_->setObjectName(QStringLiteral("tipLabel"));
+    tipLabel_->setFont(nm_normalFontWithSize(14));
+    tipLabel_->setAlignment(Qt::AlignCenter);
+    tipLabel_->setWordWrap(true);
+
+    nameLabel_ = new QLabel(category_ ? nm_tagWithTagKey(category_->title) : QString(), v);
+    nameLabel_->setObjectName(QStringLiteral("nameLabel"));
+    nameLabel_->setFont(nm_normalFontWithSize(18));
+    nameLabel_->setAlignment(Qt::AlignCenter);
+
+    iconView_ = new QLabel(v);
+    iconView_->setPixmap(NMIconImages::image(QStringLiteral("icon_tag_delete"), QSizeF(30, 30), nm_deleteColor()));
+    iconView_->setAlignment(Qt::AlignCenter);
+
+    ThemeManager::sharedInstance().bind(tipLabel_, QStringLiteral("text"), [self](ThemeVersion version) {
+        if (!self)
+            return;
+        QPalette tip = self->tipLabel_->palette();
+        tip.setColor(QPalette::WindowText, dk_dimTextColor().color(version));
+        self->tipLabel_->setPalette(tip);
+        QPalette name = self->nameLabel_->palette();
+        name.setColor(QPalette::WindowText, dk_commonTextColor().color(version));
+        self->nameLabel_->setPalette(name);
+    });
+
+    class Layout : public QObject {
+    public:
+        explicit Layout(NMCategoryDeleteController *owner) : QObject(owner), owner_(owner)
+        {
+            owner->view()->installEventFilter(this);
+            apply();
+        }
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Resize)
+                apply();
+            return false;
+        }
+        void apply()
+        {
+            QWidget *v = owner_->view();
+            const int w = v->width() - 30;
+            const int buttonTop = v->height() - 15 - NMUsefulUtil::nm_safeAreaInsets().bottom() - 54;
+            owner_->deleteButton()->setGeometry(15, buttonTop, w, 54);
+            const int tipHeight = owner_->tipLabel()->heightForWidth(w);
+            const int tipTop = buttonTop - 25 - std::max(tipHeight, 20);
+            owner_->tipLabel()->setGeometry(15, tipTop, w, std::max(tipHeight, 20));
+            const int nameTop = tipTop - 10 - 24;
+            owner_->nameLabel()->setGeometry(15, nameTop, w, 24);
+            owner_->iconView_->setGeometry(0, nameTop - 10 - 30, v->width(), 30);
+        }
+        NMCategoryDeleteController *owner_;
+    };
+    new Layout(this);
+}
+
+void NMCategoryDeleteController::close()
+{
+    if (PopupController *popup = PopupController::popupControllerOf(this))
+        popup->dismiss();
+    else
+        dismissViewController(true);
+}
+
+void NMCategoryDeleteController::deleteAction()
+{
+    if (!category_) {
+        close();
+        if (didDeleteCompleteHandler)
+            didDeleteCompleteHandler(QVariant());
+        return;
+    }
+    NMToast::showLoading();
+    const bool ok = NMCategoryEditing::deleteCategory(category_->primaryID);
+    NMToast::dismissLoading();
+    if (!ok) {
+        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        return;
+    }
+    nm_popFeedback();
+    NMCategoryModel deleted = *category_;
+    deleted.deleted = true;
+    const QVariant object = QVariant::fromValue(deleted);
+    // The popup closes before its opener goes away with the handler.
+    auto handler = didDeleteCompleteHandler;
+    close();
+    if (handler)
+        handler(object);
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kNMDidDeleteACategoryCompletionNotification), object);
+}

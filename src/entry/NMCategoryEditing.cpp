@@ -1,0 +1,218 @@
+#include "NMCategoryEditing.h"
+
+#include "Database.h"
+#include "NMAccountModel.h"
+#include "NMBackgroundWorker.h"
+#include "NMCategoryHelper.h"
+#include "NMCategoryOrderModel.h"
+#include "NMSingleRecordModel.h"
+#include "StringExtensions.h"
+
+namespace {
+
+QString defaultAccount() { return QString::fromLatin1(kNMDefaultAccountName); }
+
+bool isTagSeparator(QChar c) { return c == QLatin1Char(',') || c == QChar(0xFF0C); }
+
+// The stored order object inside an open write transaction (a fresh one when none is stored).
+NMCategoryOrderModel storedOrder(nm::db::Database &db)
+{
+    if (auto stored = db.objects<NMCategoryOrderModel>().first())
+        return *stored;
+    return NMCategoryOrderModel();
+}
+
+void setOrderList(NMCategoryOrderModel &order, qint64 way, const QStringList &list)
+{
+    (way == NMCategoryModel::kWayCost ? order.orderForCosting : order.orderForEarning) = list.join(QLatin1Char(','));
+}
+
+} // namespace
+
+QString NMCategoryEditing::trimmedName(const QString &text) { return nm_trim(text, isTagSeparator); }
+
+QString NMCategoryEditing::storedTitleFor(const NMCategoryModel &category, const QString &name)
+{
+    return name == nm_tagWithTagKey(category.title) ? category.title : name;
+}
+
+NMCategoryEditing::TitleCheck NMCategoryEditing::checkTitle(const QString &name, qint64 way,
+                                                            const std::optional<NMCategoryModel> &editing)
+{
+    if (name.isEmpty())
+        return TitleCheck::Empty;
+    const bool unchanged = editing && name == nm_tagWithTagKey(editing->title);
+    if (!unchanged) {
+        if (name.size() > kMaxTitleLength)
+            return TitleCheck::TooLong;
+        if (!NMCategoryHelper::isValidCategoryTitle(name))
+            return TitleCheck::Invalid;
+    }
+    nm::db::Database *db = nm::db::Database::defaultDatabase();
+    if (!db)
+        return TitleCheck::Duplicate;
+    std::vector<NMCategoryModel> others;
+    nm::db::DbError error;
+    if (editing)
+        others = db->query<NMCategoryModel>(QStringLiteral("deleted == false AND accountName == %@ AND way == %@ AND primaryID != %@"),
+                                            defaultAccount(), way, editing->primaryID)
+                     .all(&error);
+    else
+        others = db->query<NMCategoryModel>(QStringLiteral("deleted == false AND accountName == %@ AND way == %@"),
+                                            defaultAccount(), way)
+                     .all(&error);
+    if (error)
+        return TitleCheck::Duplicate; // never accept a name that could not be compared
+    for (const NMCategoryModel &c : others)
+        if (c.title == name || nm_tagWithTagKey(c.title) == name)
+            return TitleCheck::Duplicate;
+    // A tag of the same name would soft-delete the category's own records when deleted.
+    if (editing && !unchanged) {
+        const NMCategoryModel current = db->object<NMCategoryModel>(editing->primaryID).value_or(*editing);
+        for (const QString &tag : current.getSubCategories())
+            if (tag.compare(name, Qt::CaseInsensitive) == 0)
+                return TitleCheck::Duplicate;
+    }
+    return TitleCheck::Valid;
+}
+
+std::optional<NMCategoryModel> NMCategoryEditing::createCategory(const QString &title, const QString &hex,
+                                                                 const QString &iconName, qint64 way)
+{
+    nm::db::Database *db = nm::db::Database::defaultDatabase();
+    if (!db)
+        return std::nullopt;
+    NMCategoryModel category = NMCategoryModel::create(title, way, QStringLiteral("#") + hex, iconName);
+    category.iconName = iconName;
+    bool ok = db->write([&] {
+        if (!db->addOrUpdate(category)) {
+            db->cancelWrite();
+            return;
+        }
+        NMCategoryOrderModel order = storedOrder(*db);
+        const QStringList current = order.getOrderList(way);
+        if (!current.contains(title)) {
+            setOrderList(order, way, QStringList{title} + current);
+            if (!db->addOrUpdate(order))
+                db->cancelWrite();
+        }
+    });
+    if (!ok)
+        return std::nullopt;
+    return category;
+}
+
+bool NMCategoryEditing::saveCategory(const QString &primaryID, const QString &name, const QString &hex,
+                                     const QString &iconName, qint64 way, qint64 orderWay)
+{
+    bool ok = false;
+    NMBackgroundWorker::sharedInstance().start([&] {
+        nm::db::Database *db = nm::db::Database::defaultDatabase();
+        if (!db)
+            return;
+        nm::db::DbError error;
+        std::optional<NMCategoryModel> found = db->object<NMCategoryModel>(primaryID, &error);
+        if (!found || error)
+            return;
+        NMCategoryModel category = *found;
+        const QString oldTitle = category.title;
+        const QString newTitle = storedTitleFor(category, name);
+        const bool renamed = newTitle != oldTitle;
+        std::vector<NMSingleRecordModel> records;
+        if (renamed) {
+            records = db->query<NMSingleRecordModel>(QStringLiteral("categoryModel.primaryID == %@"), primaryID).all(&error);
+            if (error)
+                return;
+        }
+        category.title = newTitle;
+        category.colorString = QStringLiteral("#") + hex;
+        category.iconName = iconName;
+        category.way = way;
+        category.accountName = defaultAccount();
+        if (!db->beginWrite())
+            return;
+        bool good = db->addOrUpdate(category);
+        if (renamed) {
+            for (NMSingleRecordModel &r : records) {
+                if (!good)
+                    break;
+                r.categoryModel = category; // the link writes the category row too
+                if (r.categoryTitle == oldTitle || r.categoryTitle.startsWith(QStringLiteral("nm_tag_")))
+                    r.categoryTitle = newTitle;
+                good = db->addOrUpdate(r);
+            }
+            if (good) {
+                NMCategoryOrderModel order = storedOrder(*db);
+                QStringList list = order.getOrderList(orderWay);
+                const int at = list.indexOf(oldTitle);
+                if (at >= 0) {
+                    list[at] = newTitle;
+                    setOrderList(order, orderWay, list);
+                    good = db->addOrUpdate(order);
+                }
+            }
+            good = good && NMCategoryHelper::runCategoryRenameHooks(*db, oldTitle, newTitle, orderWay);
+        }
+        if (!good) {
+            db->cancelWrite();
+            return;
+        }
+        ok = db->commitWrite();
+    });
+    return ok;
+}
+
+int NMCategoryEditing::liveRecordCount(const QString &primaryID)
+{
+    nm::db::Database *db = nm::db::Database::defaultDatabase();
+    if (!db || primaryID.isEmpty())
+        return 0;
+    return db->query<NMSingleRecordModel>(QStringLiteral("categoryModel.primaryID == %@ AND deleted == false"), primaryID)
+        .count();
+}
+
+bool NMCategoryEditing::deleteCategory(const QString &primaryID)
+{
+    bool ok = false;
+    NMBackgroundWorker::sharedInstance().start([&] {
+        nm::db::Database *db = nm::db::Database::defaultDatabase();
+        if (!db || primaryID.isEmpty())
+            return;
+        nm::db::DbError error;
+        std::optional<NMCategoryModel> found = db->object<NMCategoryModel>(primaryID, &error);
+        if (!found || error)
+            return;
+        NMCategoryModel category = *found;
+        std::vector<NMSingleRecordModel> records =
+            db->query<NMSingleRecordModel>(QStringLiteral("categoryModel.primaryID == %@"), primaryID).all(&error);
+        if (error)
+            return;
+        category.deleted = true;
+        if (!db->beginWrite())
+            return;
+        bool good = true;
+        for (NMSingleRecordModel &r : records) {
+            r.deleted = true;
+            r.categoryModel = category;
+            if (!(good = db->addOrUpdate(r)))
+                break;
+        }
+        good = good && db->addOrUpdate(category);
+        if (good) {
+            NMCategoryOrderModel order = storedOrder(*db);
+            QStringList list = order.getOrderList(category.way);
+            list.removeAll(category.title);
+            // An emptied order is not stored.
+            if (!list.isEmpty()) {
+                setOrderList(order, category.way, list);
+                good = db->addOrUpdate(order);
+            }
+        }
+        if (!good) {
+            db->cancelWrite();
+            return;
+        }
+        ok = db->commitWrite();
+    });
+    return ok;
+}

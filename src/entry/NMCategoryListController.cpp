@@ -1,0 +1,209 @@
+#include "NMCategoryListController.h"
+
+#include "ColorExtensions.h"
+#include "FeedbackExtensions.h"
+#include "Glossmer.h"
+#include "NMBackgroundWorker.h"
+#include "NMCategoryAddingController.h"
+#include "NMCategoryHelper.h"
+#include "NMInOutSegment.h"
+#include "NMScreenRegistry.h"
+#include "NMSortableTableView.h"
+#include "NMToast.h"
+#include "NotificationCenter.h"
+#include "ObjectHandlerExtensions.h"
+#include "ThemeManager.h"
+#include "ViewControllerExtensions.h"
+#include "ViewExtensions.h"
+
+#include <QEvent>
+
+using namespace nm;
+
+void NMCategoryListController::registerScreen()
+{
+    NMScreenRegistry::registerScreen(QStringLiteral("NMCategoryListController"),
+                                     [](const QVariantMap &) { return new NMCategoryListController; });
+}
+
+NMCategoryListController::NMCategoryListController(QObject *parent) : NMBaseController(parent) {}
+
+NMCategoryListController::~NMCategoryListController() { NotificationCenter::defaultCenter().removeObservers(this); }
+
+std::vector<NMCategoryModel> &NMCategoryListController::dataList()
+{
+    return segment_ && segment_->currentIndex() != 0 ? incomeList_ : expenseList_;
+}
+
+qint64 NMCategoryListController::way() const
+{
+    return segment_ && segment_->currentIndex() != 0 ? NMCategoryModel::kWayEarn : NMCategoryModel::kWayCost;
+}
+
+void NMCategoryListController::setupSubviews()
+{
+    QWidget *v = view();
+    QPointer<QWidget> guard(v);
+    ThemeManager::sharedInstance().bind(v, QStringLiteral("backgroundColor"), [guard](ThemeVersion version) {
+        if (!guard)
+            return;
+        QPalette pal = guard->palette();
+        pal.setColor(QPalette::Window, dk_setttingBackgroundColor().color(version));
+        guard->setPalette(pal);
+        guard->setAutoFillBackground(true);
+    });
+    nm_setTitle(this, NMLocalizedString(QStringLiteral("category")));
+    registerNotifications();
+    QWidget *bar = nm_navBar(this);
+
+    segment_ = new NMInOutSegment(v);
+    segment_->setObjectName(QStringLiteral("categorySegment"));
+    connect(segment_, &NMInOutSegment::valueChanged, this, &NMCategoryListController::segmentValueChanged);
+
+    tableView_ = new NMSortableTableView(v);
+    tableView_->setObjectName(QStringLiteral("categoryTable"));
+    QPointer<NMCategoryListController> self(this);
+    tableView_->didMoveCellHandler = [self](int from, int to) {
+        if (!self)
+            return;
+        if (from != to)
+            self->saveCategoryListOrder();
+        if (self->reloadPending_) {
+            self->reloadPending_ = false;
+            self->refreshCategory();
+        }
+    };
+    tableView_->didSelectRowHandler = [self](int row) {
+        if (!self)
+            return;
+        nm_peekFeedback();
+        self->editingWithIndexPath(row);
+    };
+
+    FlatGlyphButton *back = nm_addBackButtonWithTarget(bar, [self] {
+        if (self)
+            nm_popAction(self);
+    }, nm_shouldAdjustMarginTop(this));
+    addButton_ = nm_flatButtonWithTarget([self] {
+        if (self)
+            self->addAction();
+    }, QRect(0, 0, 24, 24), FlatGlyphButton::Add, nm_mainColor(), QColor(0x33, 0x33, 0x33), bar);
+    addButton_->setObjectName(QStringLiteral("addButton"));
+    addButton_->show();
+    // Keeps the segment below the bar, the table below the segment and the add button at the
+    // bar's right, centred on the back button.
+    class Layout : public QObject {
+    public:
+        Layout(NMCategoryListController *owner, QWidget *bar, QWidget *back) : QObject(owner), owner_(owner), bar_(bar), back_(back)
+        {
+            owner->view()->installEventFilter(this);
+            bar->installEventFilter(this);
+            apply();
+        }
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Resize)
+                apply();
+            return false;
+        }
+        void apply()
+        {
+            QWidget *v = owner_->view();
+            const int top = bar_->geometry().bottom() + 1;
+            owner_->segment()->setGeometry(15, top, v->width() - 30, 54);
+            const int tableTop = top + 54 + 5;
+            owner_->tableView()->setGeometry(0, tableTop, v->width(), std::max(0, v->height() - tableTop));
+            if (back_)
+                owner_->addButton()->move(bar_->width() - 15 - 24, back_->geometry().center().y() - 12);
+            bar_->raise();
+        }
+        NMCategoryListController *owner_;
+        QWidget *bar_;
+        QPointer<QWidget> back_;
+    };
+    new Layout(this, bar, back);
+}
+
+void NMCategoryListController::setupDefaultData() { refreshCategory(); }
+
+void NMCategoryListController::viewWillAppear(bool animated)
+{
+    NMBaseController::viewWillAppear(animated);
+    if (isViewLoaded())
+        refreshCategory();
+}
+
+void NMCategoryListController::registerNotifications()
+{
+    QPointer<NMCategoryListController> self(this);
+    auto reload = [self](const Notification &) {
+        if (self && self->isViewLoaded())
+            self->refreshCategory();
+    };
+    nm_addNotifications(this, QString::fromLatin1(kNMCloudDidRemoveACategoryNotification), reload);
+    nm_addNotifications(this, QString::fromLatin1(kNMCloudDidUpdateACategoryNotification), reload);
+}
+
+void NMCategoryListController::refreshCategory()
+{
+    if (!tableView_)
+        return;
+    if (tableView_->isDragging()) {
+        reloadPending_ = true;
+        return;
+    }
+    expenseList_ = NMCategoryHelper::userCategoryListForCosting(true);
+    incomeList_ = NMCategoryHelper::userCategoryListForEarning(true);
+    tableView_->setDataArray(&dataList());
+    tableView_->reloadData();
+}
+
+void NMCategoryListController::segmentValueChanged()
+{
+    if (tableView_->isDragging())
+        return;
+    tableView_->setDataArray(&dataList());
+    tableView_->reloadData();
+    nm_fade(tableView_);
+}
+
+void NMCategoryListController::addAction()
+{
+    auto *editor = new NMCategoryAddingController;
+    editor->setPresetWay(way());
+    if (!navigationController()) {
+        delete editor;
+        return;
+    }
+    nm_pushViewController(this, editor, true);
+}
+
+void NMCategoryListController::editingWithIndexPath(int row)
+{
+    const std::vector<NMCategoryModel> &list = dataList();
+    if (row < 0 || row >= int(list.size()) || !navigationController())
+        return;
+    auto *editor = new NMCategoryAddingController;
+    editor->setNeedDeleteButton(list.size() > 5);
+    editor->setEditingCategoryModel(list[size_t(row)]);
+    editor->setPresetWay(way());
+    nm_pushViewController(this, editor, true);
+}
+
+bool NMCategoryListController::saveCategoryListOrder()
+{
+    const qint64 w = way();
+    const std::vector<NMCategoryModel> list = *tableView_->dataArray();
+    bool ok = false;
+    ++orderSaves_;
+    NMBackgroundWorker::sharedInstance().start([&] { ok = NMCategoryHelper::updateCategoryOrderWithWay(w, list); });
+    if (!ok)
+        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+    return ok;
+}
+
+bool NMCategoryListController::escapePressed()
+{
+    nm_popAction(this);
+    return true;
+}

@@ -1,0 +1,184 @@
+#include "CategoryScreenTestSupport.h"
+
+#include "NMCategoryAddingCell.h"
+#include "NMCategoryColorPickerController.h"
+#include "NMCategoryIconPickerController.h"
+#include "NMColorInputView.h"
+#include "NMInOutSegment.h"
+#include "NMInputView.h"
+#include "NMOptionalColorScrollView.h"
+#include "NMIconImages.h"
+#include "NMReverseChangeButton.h"
+
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QSignalSpy>
+
+using namespace entrytest;
+
+namespace {
+
+class CategoryControlsTest : public CategoryScreenTest {
+protected:
+    NMCategoryAddingController *openNewEditor()
+    {
+        NMCategoryListController *list = openList();
+        if (!list)
+            return nullptr;
+        list->addAction();
+        step(1.6);
+        return topEditor();
+    }
+    template <class T> T *presentedPicker(NMCategoryAddingController *editor)
+    {
+        auto *presented = qobject_cast<nm::NavigationController *>(nav->presentedViewController());
+        (void)editor;
+        return presented ? qobject_cast<T *>(presented->topViewController()) : nullptr;
+    }
+};
+
+// One value-changed event per click, also on the current title; a click outside the titles
+// sends none.
+TEST_F(CategoryControlsTest, SegmentSendsOneEventPerClick)
+{
+    NMInOutSegment segment;
+    segment.resize(345, 54);
+    segment.show();
+    QSignalSpy spy(&segment, &NMInOutSegment::valueChanged);
+    for (int i = 0; i < 3; ++i)
+        segment.update();
+    click(&segment, segment.titleRect(0).center().toPoint());
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(segment.currentIndex(), 0);
+    click(&segment, segment.titleRect(1).center().toPoint());
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(segment.currentIndex(), 1);
+    click(&segment, QPoint(2, 2));
+    EXPECT_EQ(spy.count(), 2);
+}
+
+// The colour input takes hexadecimal digits only, six at most, upper-cases a finished text
+// and restores the last colour after a short one.
+TEST_F(CategoryControlsTest, ColourInputTyping)
+{
+    NMColorInputView input;
+    input.resize(345, 54);
+    input.show();
+    input.setCurrentColorHexString("F7514C");
+    QLineEdit *field = input.inputTextField();
+    field->clear();
+    field->setFocus();
+    QTest::keyClicks(field, "12g");
+    EXPECT_EQ(field->text(), "12");
+    field->clear();
+    QTest::keyClicks(field, "1234567");
+    EXPECT_EQ(field->text(), "123456");
+    field->setText("a1b2c3");
+    input.textFieldDidEndEditing();
+    EXPECT_EQ(input.currentColorHexString(), "A1B2C3");
+    EXPECT_EQ(field->text(), "A1B2C3");
+    field->setText("abc");
+    input.textFieldDidEndEditing();
+    EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Error);
+    EXPECT_EQ(input.currentColorHexString(), "A1B2C3");
+    EXPECT_EQ(field->text(), "A1B2C3");
+}
+
+// 57-point swatches, six rows of five, on a 375-point grid.
+TEST_F(CategoryControlsTest, SwatchGrid)
+{
+    NMOptionalColorScrollView grid;
+    grid.resize(375, 500);
+    grid.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(NMOptionalColorScrollView::colorHexStringList().size(), 30);
+    EXPECT_DOUBLE_EQ(grid.swatchSide(), 57);
+    EXPECT_EQ(grid.swatchRect(29).topLeft(), QPointF(15 + 4 * 72, 15 + 5 * 72));
+    EXPECT_EQ(grid.currentColorHexString(), "F7514C");
+}
+
+// The colour picker: opened with the row's colour, a swatch then done hands it back; the
+// close button changes nothing; a malformed colour is refused at done.
+TEST_F(CategoryControlsTest, ColourPickerHandsBackOnlyOnDone)
+{
+    NMCategoryAddingController *editor = openNewEditor();
+    ASSERT_NE(editor, nullptr);
+    click(editor->colorSelectedCell());
+    step(1.6);
+    auto *picker = presentedPicker<NMCategoryColorPickerController>(editor);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->colorInputView()->currentColorHexString(), "F7514C");
+    NMOptionalColorScrollView *grid = picker->colorScrollView();
+    click(grid->contentView(), grid->swatchRect(1).center().toPoint());
+    EXPECT_EQ(picker->colorInputView()->currentColorHexString(), "47bdf9");
+    click(picker->closeButton());
+    step(1.6);
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    EXPECT_EQ(editor->colorSelectedCell()->hexString(), "F7514C");
+
+    click(editor->colorSelectedCell());
+    step(1.6);
+    picker = presentedPicker<NMCategoryColorPickerController>(editor);
+    ASSERT_NE(picker, nullptr);
+    grid = picker->colorScrollView();
+    click(grid->contentView(), grid->swatchRect(1).center().toPoint());
+    click(picker->doneButton());
+    step(1.6);
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    EXPECT_EQ(editor->colorSelectedCell()->hexString(), "47bdf9");
+
+    editor->colorSelectedCell()->setHexString("zz");
+    click(editor->colorSelectedCell());
+    step(1.6);
+    picker = presentedPicker<NMCategoryColorPickerController>(editor);
+    ASSERT_NE(picker, nullptr);
+    click(picker->doneButton());
+    step(0.3);
+    EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Error);
+    EXPECT_NE(nav->presentedViewController(), nullptr);
+}
+
+// The icon grid runs from "general" to "icon_cate_wechat", five a row; a choice reaches the
+// icon row and the stored category, the close button changes nothing.
+TEST_F(CategoryControlsTest, IconPickerChoosesAnIcon)
+{
+    const QStringList &names = NMCategoryIconPickerController::iconNameList();
+    ASSERT_EQ(names.size(), 58);
+    EXPECT_EQ(names.front(), "general");
+    EXPECT_EQ(names.back(), "icon_cate_wechat");
+    for (const QString &n : names)
+        EXPECT_TRUE(nm::NMIconImages::hasImage(n)) << n.toStdString();
+    for (const char *n : {"icon_drag", "icon_dot_circle", "icon_tf_clear"})
+        EXPECT_TRUE(nm::NMIconImages::hasImage(n)) << n;
+
+    NMCategoryAddingController *editor = openNewEditor();
+    ASSERT_NE(editor, nullptr);
+    click(editor->iconSelectedCell());
+    step(1.6);
+    auto *picker = presentedPicker<NMCategoryIconPickerController>(editor);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->itemsPerColumn(), 5);
+    click(picker->closeButton());
+    step(1.6);
+    EXPECT_EQ(editor->iconSelectedCell()->iconName(), "general");
+
+    click(editor->iconSelectedCell());
+    step(1.6);
+    picker = presentedPicker<NMCategoryIconPickerController>(editor);
+    ASSERT_NE(picker, nullptr);
+    const int pet = int(names.indexOf("icon_cate_pet"));
+    QWidget *grid = picker->collectionView()->widget();
+    picker->collectionView()->ensureVisible(0, int(picker->itemRect(pet).center().y()));
+    click(grid, picker->itemRect(pet).center().toPoint());
+    step(1.6);
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    EXPECT_EQ(editor->iconSelectedCell()->iconName(), "icon_cate_pet");
+    editor->nameInputView()->textField()->setText("Pets");
+    click(editor->createButton());
+    step(1.6);
+    auto made = db->query<NMCategoryModel>("title == %@", QString("Pets")).first();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->iconName, "icon_cate_pet");
+}
+
+} // namespace
