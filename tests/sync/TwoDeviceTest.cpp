@@ -258,8 +258,9 @@ const Case kScenarios[] = {
          // B's next upload finds no zone: B makes the zones again and sends its whole book.
          const QString y = md5Of(b->ask(QStringLiteral("add 6.00 new"), QStringLiteral("added")));
          EXPECT_EQ(b->settle(), QStringLiteral("idle 0"));
-         EXPECT_EQ(a->ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok")) << a->log().toStdString();
-         // A's zone tokens are older than the new zones: its pass starts those zones again.
+         // A's zone tokens are older than the new zones: the pass reports their expiry, then
+         // starts those zones again and reports once more when that ends.
+         EXPECT_EQ(a->ask(QStringLiteral("pass"), QStringLiteral("pass ok")), QStringLiteral("pass ok")) << a->log().toStdString();
          a->ask(QStringLiteral("idle"), QStringLiteral("idle"));
          QStringList expected = {QStringLiteral("record %1 5.00 kept").arg(x), QStringLiteral("record %1 6.00 new").arg(y)};
          expected.sort();
