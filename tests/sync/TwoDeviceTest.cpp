@@ -1,6 +1,7 @@
 // Two devices of one user as two harness processes with their own folders and one cloud: the
-// folder store, and PostgreSQL when NUMMO_TEST_PG_URL names a server (password in the file
-// NUMMO_TEST_PG_PASSFILE). Every scenario runs on both.
+// folder store, and PostgreSQL when NUMMO_TEST_PG_URL names a server (as the login role
+// NUMMO_TEST_PG_OTHER_USER, password in the file NUMMO_TEST_PG_PASSFILE). Every scenario runs on
+// both.
 
 #include "TestSupport.h"
 
@@ -298,9 +299,14 @@ TEST_P(TwoDevices, Scenario)
     if (backend == Backend::Folder) {
         world.cloud = world.dir.path() + QStringLiteral("/cloud");
     } else {
+        // The second login role of the test server (postgresql://ROLE@/database?host=...): the
+        // cloud layer's own tests keep the first one to themselves.
         world.cloud = qEnvironmentVariable("NUMMO_TEST_PG_URL");
-        if (world.cloud.isEmpty())
+        const QString role = qEnvironmentVariable("NUMMO_TEST_PG_OTHER_USER");
+        if (world.cloud.isEmpty() || role.isEmpty())
             GTEST_SKIP() << "NUMMO_TEST_PG_URL is not set";
+        const qsizetype start = world.cloud.indexOf(QStringLiteral("://")) + 3;
+        world.cloud = world.cloud.left(start) + role + world.cloud.mid(world.cloud.indexOf(QLatin1Char('@'), start));
         QFile secret(qEnvironmentVariable("NUMMO_TEST_PG_PASSFILE"));
         ASSERT_TRUE(secret.open(QIODevice::ReadOnly));
         world.pgpass = world.dir.path() + QStringLiteral("/pgpass");
