@@ -18,6 +18,7 @@
 #include <QUuid>
 #include <benchmark/benchmark.h>
 #include <future>
+#include <memory>
 #include <sys/resource.h>
 
 using namespace nm;
@@ -135,7 +136,10 @@ void BM_Cloud(benchmark::State &state, bool postgres)
     const int phase = int(state.range(0)); // 0 save, 1 fetch from no token, 2 one change
     for (auto _ : state) {
         state.PauseTiming();
-        Setup s;
+        // Made and dropped while the clock is paused: removing the cloud folder and the book
+        // takes longer than what is measured.
+        auto setup = std::make_unique<Setup>();
+        Setup &s = *setup;
         prepare(s, postgres);
         auto saveAll = [&] {
             for (size_t i = 0; i < s.records.size(); i += 400) {
@@ -164,8 +168,7 @@ void BM_Cloud(benchmark::State &state, bool postgres)
             fetched = fetchAll(*s.reader, s.zone, token);
         state.PauseTiming();
         state.counters["records"] = double(phase == 0 ? s.records.size() : fetched);
-        s.writer.reset();
-        s.reader.reset();
+        setup.reset();
         state.ResumeTiming();
     }
     state.counters["max_rss_mb"] = maxRssMb();

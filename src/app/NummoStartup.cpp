@@ -1,23 +1,30 @@
 #include "NummoStartup.h"
 
+#include "CKContainer.h"
 #include "Database.h"
 #include "NMBackgroundWorker.h"
 #include "NMCacheManager.h"
 #include "NMCashierReceiptView.h"
+#include "NMCloudPasswordDialog.h"
 #include "NMFlowDetailController.h"
 #include "NMFingerprintLock.h"
 #include "NMHomeViewController.h"
 #include "NMKeepAccountsController.h"
 #include "NMRecordStore.h"
 #include "NMSettingController.h"
+#include "NMSyncEngine.h"
+#include "NMToast.h"
 #include "NMWidgetDataWriter.h"
 #include "SoundEffectManager.h"
 #include "UserDefaults.h"
+#include "ViewControllerExtensions.h"
 #include "LabelExtensions.h"
 #include "RWPopoverView.h"
 #include "SharedQueues.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 
 namespace nm {
 
@@ -32,6 +39,58 @@ void registerFeatureScreens()
     });
     NMSettingController::registerScreen();
 }
+
+namespace {
+
+// The sync engine's toasts and alert, and its start at the end of the home entrance, with the
+// cloud's pushes going to the app delegate.
+void prepareSync(AppDelegate *delegate)
+{
+    NMSyncEngine::Presenter presenter;
+    presenter.showBlockingToast = [](const QString &text) {
+        QWidget *window = QApplication::activeWindow();
+        if (!window)
+            if (ViewController *current = currentViewController())
+                window = current->view()->window();
+        if (window)
+            NMToast::setShowContainer(window);
+        NMToast::showLoadingWithInfo(text);
+    };
+    presenter.dismissBlockingToast = [] {
+        NMToast::dismissLoading();
+        NMToast::clearContainer();
+    };
+    presenter.showSuccessToast = [](const QString &text) { NMToast::toastSuccessInfo(text); };
+    presenter.showAlert = [](const QString &title, const QString &message, const QString &button) {
+        QWidget *parent = nullptr;
+        if (ViewController *current = currentViewController())
+            parent = current->view();
+        auto *box = new QMessageBox(QMessageBox::NoIcon, title, message, QMessageBox::NoButton, parent);
+        box->addButton(button, QMessageBox::RejectRole);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    };
+    NMSyncEngine::shareInstance().setPresenter(std::move(presenter));
+    NMCloudPasswordDialog::allowAsking();
+    CKContainer::setDefaultPasswordPrompt(&NMCloudPasswordDialog::ask);
+
+    QPointer<AppDelegate> weak(delegate);
+    NMHomeViewController::setEntranceEndedHandler([weak] {
+        const bool first = !NMSyncEngine::shareInstance().databaseManager();
+        NMSyncEngine::start();
+        NMPrivateDatabaseManager *manager = NMSyncEngine::shareInstance().databaseManager();
+        if (!first || !manager)
+            return;
+        manager->container().setRemoteNotificationHandler([weak](const QVariantMap &payload) {
+            QMetaObject::invokeMethod(qApp, [weak, payload] {
+                if (weak)
+                    weak->didReceiveRemoteNotification(payload);
+            });
+        });
+    });
+}
+
+} // namespace
 
 std::unique_ptr<AppDelegate> makeAppDelegate()
 {
@@ -49,11 +108,17 @@ std::unique_ptr<AppDelegate> makeAppDelegate()
         auto *home = qobject_cast<NMHomeViewController *>(root);
         return home && home->calendarIsShowing();
     };
-    return std::make_unique<AppDelegate>(std::move(hooks));
+    auto delegate = std::make_unique<AppDelegate>(std::move(hooks));
+    prepareSync(delegate.get());
+    return delegate;
 }
 
 void closeApp(std::unique_ptr<AppDelegate> &delegate)
 {
+    // The sync engine first: its cloud answers write through the workers below.
+    NMHomeViewController::setEntranceEndedHandler(nullptr);
+    NMCloudPasswordDialog::cancelAll();
+    NMSyncEngine::shareInstance().shutdown();
     NMWidgetDataWriter::shared().waitForWrites();
     delegate.reset();
     NMFingerprintLock::reset();

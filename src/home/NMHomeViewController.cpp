@@ -79,6 +79,19 @@ std::function<QDateTime()> &nowProvider()
 
 void NMHomeViewController::setNowForTesting(std::function<QDateTime()> now) { nowProvider() = std::move(now); }
 
+namespace {
+std::function<void()> &entranceEndedHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+} // namespace
+
+void NMHomeViewController::setEntranceEndedHandler(std::function<void()> handler)
+{
+    entranceEndedHandler() = std::move(handler);
+}
+
 QDateTime NMHomeViewController::now()
 {
     return nowProvider() ? nowProvider()() : QDateTime::currentDateTime();
@@ -193,6 +206,8 @@ void NMHomeViewController::setupSubviews()
         if (!self)
             return;
         self->recycleView_->show();
+        if (const auto &ended = entranceEndedHandler())
+            ended();
         // A quick entry opens over the home screen now; the guide waits until home is on top
         // again, so that it never shows through the entry screen.
         const auto &global = NMGobalModel::sharedInstance();

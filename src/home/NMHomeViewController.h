@@ -114,6 +114,8 @@ public:
     // The current moment the pages are counted from (tests set a fixed one; empty = real).
     static void setNowForTesting(std::function<QDateTime()> now);
     static QDateTime now();
+    // Run once each entrance has ended (the app starts the sync engine there).
+    static void setEntranceEndedHandler(std::function<void()> handler);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -3,6 +3,8 @@
 #include "NMCategoryModel.h"
 #include "NMCreamAsset.h"
 
+#include <QFileInfo>
+
 using nm::CKRecord;
 using nm::CKRecordID;
 using nm::CKRecordValue;
@@ -89,6 +91,9 @@ CKRecord NMBaseModel::recordOf(const ClassSchema &schema, const void *object)
     if (id.isEmpty())
         return {};
     CKRecord record(schema.className, id);
+    // Every stored property goes out; an absent value as an explicit null, so that clearing a
+    // field on this device clears it on the others too.
+    const nm::CKRecordValue none;
     for (const Property &p : schema.properties) {
         if (!p.stored)
             continue;
@@ -104,37 +109,35 @@ CKRecord NMBaseModel::recordOf(const ClassSchema &schema, const void *object)
             break;
         case PropertyKind::Text: {
             const QString text = p.get(object).toString();
-            if (!text.isNull())
-                record.setObject(p.name, text);
+            record.setObject(p.name, text.isNull() ? none : CKRecordValue(text));
             break;
         }
         case PropertyKind::Date: {
             const QDateTime date = p.get(object).toDateTime();
-            if (date.isValid())
-                record.setObject(p.name, date);
+            record.setObject(p.name, date.isValid() ? CKRecordValue(date) : none);
             break;
         }
         case PropertyKind::Bytes: {
             const QByteArray bytes = p.get(object).toByteArray();
-            if (!bytes.isNull())
-                record.setObject(p.name, bytes);
+            record.setObject(p.name, bytes.isNull() ? none : CKRecordValue(bytes));
             break;
         }
         case PropertyKind::Link: {
             const void *linked = p.getLink(object);
-            if (!linked || !p.linkTarget)
-                break;
-            const ClassSchema *target = p.linkTarget();
-            if (target == &NMCreamAsset::schema()) {
-                const auto *asset = static_cast<const NMCreamAsset *>(linked);
-                const QString path = asset->filePath();
-                if (!path.isEmpty())
-                    record.setObject(p.name, nm::CKAsset(path));
-            } else if (target->hasPrimaryKey()) {
+            const ClassSchema *target = p.linkTarget ? p.linkTarget() : nullptr;
+            CKRecordValue value;
+            if (linked && target == &NMCreamAsset::schema()) {
+                // A file that went missing goes as a null field: one lost file never blocks
+                // the zone's uploads.
+                const QString path = static_cast<const NMCreamAsset *>(linked)->filePath();
+                if (!path.isEmpty() && QFileInfo(path).isFile())
+                    value = nm::CKAsset(path);
+            } else if (linked && target && target->hasPrimaryKey()) {
                 const CKRecordID linkedID = recordIDOf(*target, linked);
                 if (!linkedID.isEmpty())
-                    record.setObject(p.name, nm::CKReference(linkedID, nm::CKReference::Action::None));
+                    value = nm::CKReference(linkedID, nm::CKReference::Action::None);
             }
+            record.setObject(p.name, value);
             break;
         }
         }

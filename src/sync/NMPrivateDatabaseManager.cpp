@@ -1,6 +1,5 @@
 #include "NMPrivateDatabaseManager.h"
 
-#include "AppDelegate.h"
 #include "CKFetchDatabaseChangesOperation.h"
 #include "CKFetchRecordZoneChangesOperation.h"
 #include "CKModifyRecordZonesOperation.h"
@@ -22,6 +21,8 @@ const QString kDatabaseChangesTokenKey = QStringLiteral("databaseChangesTokenKey
 const QString kSubscriptionCachedKey = QStringLiteral("subscriptionIsLocallyCachedKey");
 const QString kHasPushLocalKey = QStringLiteral("kHasPushLocalToICloudKey");
 const QString kSubscriptionID = QStringLiteral("private_changes");
+// Posted by the app delegate for each silent push of the subscription.
+const QString kDataDidChangeRemotely = QStringLiteral("kNMCloudKitDataDidChangeRemotelyNofication");
 
 // Set while pushAll or resendOutbox hand a class over on this thread.
 thread_local std::shared_ptr<NMPrivateDatabaseManager::Group> tlsGroup;
@@ -92,6 +93,8 @@ NMPrivateDatabaseManager::NMPrivateDatabaseManager(std::vector<std::unique_ptr<N
       observerOwner_(std::make_unique<QObject>()), alive_(std::make_shared<std::atomic<bool>>(true))
 {
 }
+
+void NMPrivateDatabaseManager::stop() { *alive_ = false; }
 
 NMPrivateDatabaseManager::~NMPrivateDatabaseManager()
 {
@@ -308,11 +311,15 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
         // Names from other devices become keys and file names: only safe identities get in.
         if (!*alive || !NMCreamAsset::isSafeRecordName(record.recordID().recordName()))
             return;
+        // A local change still waiting to go out is newer than what the cloud holds: it wins
+        // when it arrives there, so the cloud's copy must not overwrite it here.
+        if (outbox_.contains(record.recordType(), record.recordID().recordName()))
+            return;
         if (NMSyncable *object = objectForRecordType(record.recordType()))
             object->add(record);
     };
     op->recordWithIDWasDeletedBlock = [this, alive](const CKRecordID &id, const QString &type) {
-        if (!*alive || !NMCreamAsset::isSafeRecordName(id.recordName()))
+        if (!*alive || !NMCreamAsset::isSafeRecordName(id.recordName()) || outbox_.contains(type, id.recordName()))
             return;
         if (NMSyncable *object = objectForRecordType(type))
             object->remove(id);
@@ -358,7 +365,7 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
 void NMPrivateDatabaseManager::startObservingRemoteChanges()
 {
     auto alive = alive_;
-    NotificationCenter::defaultCenter().addObserver(observerOwner_.get(), kNMCloudKitDataDidChangeRemotelyNofication,
+    NotificationCenter::defaultCenter().addObserver(observerOwner_.get(), kDataDidChangeRemotely,
                                                     [this, alive](const Notification &) {
                                                         if (*alive)
                                                             fetchChangesInDatabaseWithCallback([](const CKResult &) {});
@@ -451,22 +458,24 @@ void NMPrivateDatabaseManager::upload(Request request, Completion completion, st
     for (const CKRecordID &id : request.second)
         if (NMSyncable *object = objectForZone(id.zoneID().zoneName()))
             names[object->recordType()].append(id.recordName());
+    QHash<QString, qint64> generations;
     for (auto it = names.cbegin(); it != names.cend(); ++it)
-        outbox_.add(it.key(), it.value());
+        generations.insert(it.key(), outbox_.add(it.key(), it.value()));
 
     auto op = std::make_shared<CKModifyRecordsOperation>(request.first, request.second);
     op->configuration.isLongLived = true;
     op->savePolicy = CKModifyRecordsOperation::SavePolicy::ChangedKeys;
     op->atomic = true;
     auto alive = alive_;
-    op->modifyRecordsCompletionBlock = [this, alive, request, completion, group, names](auto &, auto &, const CKResult &error) {
+    op->modifyRecordsCompletionBlock = [this, alive, request, completion, group, names, generations](auto &, auto &,
+                                                                                                   const CKResult &error) {
         if (!*alive)
             return;
         NMICloudErrorHandler::sharedInstance().resultTypeWithError(
             error, [&](NMICloudResultType type, NMICloudErrorReason, const QString &message) {
                 if (type == NMICloudResultType::Success) {
                     for (auto it = names.cbegin(); it != names.cend(); ++it)
-                        outbox_.remove(it.key(), it.value());
+                        outbox_.remove(it.key(), it.value(), generations.value(it.key()));
                     resendDelay_ = 0;
                     report(completion, std::nullopt, group);
                 } else if (type == NMICloudResultType::Retry) {
@@ -535,7 +544,7 @@ void NMPrivateDatabaseManager::resendOutbox()
         // Gone for good locally (an incoming deletion): nothing left to send.
         const QSet<QString> gone = *it - seen;
         if (!gone.isEmpty())
-            outbox_.remove(object->recordType(), QStringList(gone.cbegin(), gone.cend()));
+            outbox_.forget(object->recordType(), QStringList(gone.cbegin(), gone.cend()));
     }
 }
 

@@ -67,6 +67,8 @@ public:
     // Removes for good the objects marked deleted, except in a class whose deletions still wait
     // in the outbox.
     void cleanUp();
+    // Callbacks still to come do nothing from now on (quitting).
+    void stop();
 
     // Requests of at most 300 records, deletions filling each up to 400 items, the rest of the
     // deletions in requests of 400.

@@ -9,18 +9,14 @@
 #include "NMGobalModel.h"
 #include "NMNummoModel.h"
 #include "NMSingleRecordModel.h"
-#include "NMToast.h"
 #include "NMUserDefaults.h"
 #include "NotificationCenter.h"
 #include "SerialQueue.h"
 #include "UserDefaults.h"
-#include "ViewControllerExtensions.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTimer>
 
 using namespace nm;
@@ -47,7 +43,18 @@ void NMSyncEngine::start() { shareInstance().setupWithObjects(makeSyncObjects(),
 
 void NMSyncEngine::setContainer(std::shared_ptr<CKContainer> container) { container_ = std::move(container); }
 void NMSyncEngine::setOutboxPath(const QString &path) { outboxPath_ = path; }
-void NMSyncEngine::setAlertPresenter(std::function<void(const QString &)> presenter) { alertPresenter_ = std::move(presenter); }
+void NMSyncEngine::setPresenter(Presenter presenter) { presenter_ = std::move(presenter); }
+
+void NMSyncEngine::shutdown()
+{
+    if (manager_) {
+        manager_->stop();
+        manager_->container().abandonOperations();
+    }
+    manager_.reset();
+    container_.reset();
+    CKContainer::setDefaultContainer(nullptr);
+}
 
 void NMSyncEngine::resetForTesting()
 {
@@ -56,7 +63,7 @@ void NMSyncEngine::resetForTesting()
     manager_.reset();
     container_.reset();
     outboxPath_.clear();
-    alertPresenter_ = nullptr;
+    presenter_ = {};
     std::lock_guard lock(mutex_);
     latestUpdateDate_ = QDateTime();
 }
@@ -106,19 +113,12 @@ void NMSyncEngine::alertCompletion(const CKResult &error)
 {
     if (error && error->code() != 6 && error->code() != 7) {
         const QString message = error->localizedDescription();
-        QTimer::singleShot(1000, qApp, [this, message] {
-            if (alertPresenter_) {
-                alertPresenter_(message);
-                return;
-            }
-            QWidget *parent = nullptr;
-            if (ViewController *current = currentViewController())
-                parent = current->view();
-            auto *box = new QMessageBox(QMessageBox::NoIcon, NMLocalizedString(QStringLiteral("error")), message,
-                                        QMessageBox::NoButton, parent);
-            box->addButton(NMLocalizedString(QStringLiteral("confirm")), QMessageBox::RejectRole);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->open();
+        runOnMainThread([this, message] {
+            QTimer::singleShot(1000, qApp, [this, message] {
+                if (presenter_.showAlert)
+                    presenter_.showAlert(NMLocalizedString(QStringLiteral("error")), message,
+                                         NMLocalizedString(QStringLiteral("confirm")));
+            });
         });
         return;
     }
@@ -135,16 +135,8 @@ void NMSyncEngine::setup()
             return;
         NotificationCenter::defaultCenter().post(kNMSyncEngineWillStartNotification);
         if (!UserDefaults::standardUserDefaults().hasKey(kNMCategorySyncedKey)) {
-            QWidget *window = QApplication::activeWindow();
-            if (!window)
-                for (QWidget *w : QApplication::topLevelWidgets())
-                    if (w->isVisible()) {
-                        window = w;
-                        break;
-                    }
-            if (window)
-                NMToast::setShowContainer(window);
-            NMToast::showLoadingWithInfo(NMLocalizedString(QStringLiteral("icloud_asyncing")));
+            if (presenter_.showBlockingToast)
+                presenter_.showBlockingToast(NMLocalizedString(QStringLiteral("icloud_asyncing")));
             NMGobalModel::sharedInstance().setIsFirstSyncing(true);
         }
     });
@@ -152,9 +144,9 @@ void NMSyncEngine::setup()
     container_->accountStatus([this](CKAccountStatus status, const CKResult &) {
         if (status != CKAccountStatus::Available) {
             NMUserDefaults::nm_saveObject(1, kNMHasPushLocalToICloudKey);
-            runOnMainThread([] {
-                NMToast::dismissLoading();
-                NMToast::clearContainer();
+            runOnMainThread([this] {
+                if (presenter_.dismissBlockingToast)
+                    presenter_.dismissBlockingToast();
             });
             return;
         }
@@ -200,14 +192,15 @@ void NMSyncEngine::passEnded(const CKResult &error)
         manager_->resendOutbox();
     }
     const bool ok = !error;
-    runOnMainThread([ok] {
+    runOnMainThread([this, ok] {
         NotificationCenter::defaultCenter().post(kNMSyncEngineDidEndNotification);
-        NMToast::dismissLoading();
-        NMToast::clearContainer();
+        if (presenter_.dismissBlockingToast)
+            presenter_.dismissBlockingToast();
         if (!ok || UserDefaults::standardUserDefaults().hasKey(kNMCategorySyncedKey))
             return;
         NotificationCenter::defaultCenter().post(kNMSyncEngineFirstDidEndNotification);
-        NMToast::toastSuccessInfo(NMLocalizedString(QStringLiteral("icloud_sync_completed")));
+        if (presenter_.showSuccessToast)
+            presenter_.showSuccessToast(NMLocalizedString(QStringLiteral("icloud_sync_completed")));
         NMUserDefaults::nm_saveObject(QStringLiteral("true"), kNMCategorySyncedKey);
         NMGobalModel::sharedInstance().setIsFirstSyncing(false);
     });

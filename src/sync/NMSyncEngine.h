@@ -40,11 +40,22 @@ public:
     void pushAllWithCompletion(Completion completion);
     void cleanUp();
 
-    // Replaceable parts (tests): the container (the app's by default), where the outbox lives,
-    // the alert after a failed upload.
+    // What the user sees of a pass; the app gives the toasts and the alert, each on the GUI
+    // thread. Unset parts show nothing.
+    struct Presenter {
+        std::function<void(const QString &text)> showBlockingToast; // the first-sync loading toast
+        std::function<void()> dismissBlockingToast;
+        std::function<void(const QString &text)> showSuccessToast;
+        std::function<void(const QString &title, const QString &message, const QString &button)> showAlert;
+    };
+    void setPresenter(Presenter presenter);
+
+    // Replaceable parts (tests): the container (the app's by default), where the outbox lives.
     void setContainer(std::shared_ptr<nm::CKContainer> container);
     void setOutboxPath(const QString &path);
-    void setAlertPresenter(std::function<void(const QString &message)> presenter);
+    // Ends the engine at quit, before the worker threads stop: later cloud answers are ignored,
+    // the cloud layer's thread ends and the manager goes (a later start() begins again).
+    void shutdown();
     // Drops the manager, so that start() runs again (tests only).
     void resetForTesting();
 
@@ -59,7 +70,7 @@ private:
     std::unique_ptr<NMPrivateDatabaseManager> manager_;
     std::shared_ptr<nm::CKContainer> container_;
     QString outboxPath_;
-    std::function<void(const QString &)> alertPresenter_;
+    Presenter presenter_;
     mutable std::mutex mutex_;
     QDateTime latestUpdateDate_;
 };

@@ -1,7 +1,9 @@
 #pragma once
 // The records handed to the cloud and not yet confirmed, kept in a small SQLite file of the
-// device: (record type, record name). An entry leaves only when an upload of it succeeded, so
-// nothing changed offline is lost; the manager sends what is left again.
+// device: (record type, record name) with the generation of its last hand-over. An entry leaves
+// only when an upload of its latest hand-over succeeded, so nothing changed offline is lost and
+// an older upload's success never clears a newer change; the manager sends what is left again.
+// A copy is kept in memory for quick look-ups.
 
 #include <QHash>
 #include <QSet>
@@ -15,16 +17,22 @@ public:
     explicit NMSyncOutbox(const QString &path);
     ~NMSyncOutbox();
 
-    // Entries are (record type, record name).
-    void add(const QString &type, const QStringList &names);
-    void remove(const QString &type, const QStringList &names);
+    // Entries are (record type, record name). add returns the generation of this hand-over;
+    // remove clears the entries whose last hand-over is not newer than generation.
+    qint64 add(const QString &type, const QStringList &names);
+    void remove(const QString &type, const QStringList &names, qint64 generation);
+    // Clears the entries whatever their generation (the object is gone for good).
+    void forget(const QString &type, const QStringList &names);
     // Every waiting name, by record type.
     QHash<QString, QSet<QString>> pending() const;
+    bool contains(const QString &type, const QString &name) const;
     bool isEmpty() const;
 
 private:
-    void exec(const char *sql, const QString &type, const QStringList &names);
+    void exec(const char *sql, const QString &type, const QStringList &names, qint64 generation);
 
     mutable std::mutex mutex_;
     sqlite3 *db_ = nullptr;
+    qint64 generation_ = 0;
+    QHash<QString, QHash<QString, qint64>> entries_;
 };

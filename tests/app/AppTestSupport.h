@@ -58,6 +58,8 @@ protected:
             fonts = true;
         }
         relaunchState();
+        // No cloud unless a test chooses one: the sync engine starts after every entrance.
+        qputenv("NUMMO_CLOUD_URL", "off");
         nm::SoundPlayer::setShared(std::make_unique<SilentPlayer>());
         auto h = std::make_unique<CountingHaptics>();
         haptics = h.get();

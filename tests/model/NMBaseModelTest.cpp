@@ -4,6 +4,8 @@
 #include "NMCreamAsset.h"
 #include "NMNummoModel.h"
 
+#include <QFile>
+
 using namespace modeltest;
 using nm::CKRecord;
 using nm::CKRecordID;
@@ -28,7 +30,7 @@ TEST_F(BaseModelTest, RecordCarriesEveryStoredFieldInTheClassZone)
     EXPECT_EQ(rec.recordID().zoneID().zoneName(), QStringLiteral("NMSingleRecordModelsZone"));
     EXPECT_EQ(rec.recordID().zoneID().ownerName(), QStringLiteral("__defaultOwner__"));
     EXPECT_EQ(r.databaseScope(), nm::CKDatabaseScope::Private);
-    // Nulls are left out; numbers, text and dates are there; links become reference and asset.
+    // Values: numbers, text and dates; links become reference and asset.
     EXPECT_EQ(rec.allKeys(), (QStringList{"accountName", "categoryModel", "categoryTitle", "createdTime", "dayStr",
                                           "deleted", "firstImageAsset", "md5", "number", "positive", "remark"}));
     EXPECT_TRUE(rec.objectForKey("positive").toBool());
@@ -36,6 +38,34 @@ TEST_F(BaseModelTest, RecordCarriesEveryStoredFieldInTheClassZone)
     EXPECT_EQ(ref.recordID(), CKRecordID(food.primaryID, nm::CKRecordZoneID(QStringLiteral("NMCategoryModelsZone"))));
     EXPECT_EQ(ref.referenceAction(), nm::CKReference::Action::None);
     EXPECT_EQ(rec.objectForKey("firstImageAsset").toAsset().fileURL(), r.firstImageAsset->filePath());
+}
+
+TEST_F(BaseModelTest, AbsentValuesGoAsExplicitNullsSoClearingReachesOtherDevices)
+{
+    NMCategoryModel food = category(QStringLiteral("nm_tag_food"), 1);
+    ASSERT_TRUE(food.saveOrUpdate());
+    NMSingleRecordModel r = record(food, QStringLiteral("4"), true);
+    r.remark = QString();
+    r.firstImageAsset = NMCreamAsset::createWithObject(r, QString::fromLatin1(NMCreamAsset::kPhotoKey),
+                                                       QByteArray("jpeg"), true);
+    ASSERT_TRUE(r.firstImageAsset);
+    // The photo's file went missing: the field goes as null, the rest of the record still goes.
+    ASSERT_TRUE(QFile::remove(r.firstImageAsset->filePath()));
+
+    const CKRecord rec = r.record();
+    for (const char *key : {"remark", "expression", "firstImageAsset"})
+        EXPECT_TRUE(rec.isExplicitNull(QString::fromLatin1(key))) << key;
+    EXPECT_EQ(rec.objectForKey("number").toString(), QStringLiteral("4"));
+    // Every stored property is among the changed keys, so a save replaces the whole record.
+    for (const auto &p : NMSingleRecordModel::schema().properties)
+        if (p.stored)
+            EXPECT_TRUE(rec.changedKeys().contains(p.name)) << p.name.toStdString();
+
+    // Read on another device, the remark and the photo come out empty.
+    auto back = NMSingleRecordModel::parseFromRecord(*CKRecord::decode(rec.encode()), *db);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->remark.isNull());
+    EXPECT_FALSE(back->firstImageAsset);
 }
 
 TEST_F(BaseModelTest, RecordRoundTripKeepsEveryFieldTheCategoryAndThePhoto)

@@ -1,4 +1,7 @@
-// Two devices of one user as two processes with their own folders and one cloud folder.
+// Two devices of one user as two harness processes with their own folders and one cloud: the
+// folder store, and PostgreSQL when NUMMO_TEST_PG_URL names a server (as the login role
+// NUMMO_TEST_PG_OTHER_USER, password in the file NUMMO_TEST_PG_PASSFILE). Every scenario runs on
+// both.
 
 #include "TestSupport.h"
 
@@ -7,13 +10,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
 
 class Device {
 public:
-    Device(const QString &root, const QString &cloud, const QString &faults)
+    Device(const QString &root, const QString &cloud, const QString &faults, const QString &pgpass)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
@@ -23,14 +28,16 @@ public:
         }
         env.insert(QStringLiteral("NUMMO_CLOUD_URL"), cloud);
         env.insert(QStringLiteral("NUMMO_CLOUD_FAULTS"), faults);
+        if (!pgpass.isEmpty())
+            env.insert(QStringLiteral("PGPASSFILE"), pgpass);
         process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral(NM_SYNC_HARNESS), {});
     }
     ~Device()
     {
         send(QStringLiteral("quit"));
-        if (!process_.waitForFinished(20000))
+        if (!process_.waitForFinished(30000))
             process_.kill();
     }
     void send(const QString &line)
@@ -39,7 +46,7 @@ public:
         process_.waitForBytesWritten(1000);
     }
     // The first line starting with prefix (lines before it are kept in seen()).
-    QString expect(const QString &prefix, int timeoutMs = 30000)
+    QString expect(const QString &prefix, int timeoutMs = 60000)
     {
         QString found;
         nmtest::waitUntil(
@@ -63,6 +70,17 @@ public:
         send(command);
         return expect(answer);
     }
+    // Waits until the outbox is empty; the last answer.
+    QString settle()
+    {
+        QString answer;
+        for (int i = 0; i < 40; ++i) {
+            answer = ask(QStringLiteral("idle"), QStringLiteral("idle"));
+            if (answer == QStringLiteral("idle 0"))
+                break;
+        }
+        return answer;
+    }
     QStringList book()
     {
         send(QStringLiteral("print"));
@@ -71,56 +89,242 @@ public:
         return seen_.mid(from).filter(QStringLiteral("record "));
     }
     const QStringList &seen() const { return seen_; }
+    QString log() const { return seen_.join(QLatin1Char('\n')); }
 
 private:
     QProcess process_;
     QStringList seen_;
 };
 
-void writeFaults(const QString &path, const QByteArray &json)
+void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(json);
+    f.write(bytes);
 }
+
+enum class Backend { Folder, Postgres };
+
+struct World {
+    QTemporaryDir dir;
+    QString cloud;
+    QString pgpass;
+
+    QString faults(const QString &name) const { return dir.path() + QLatin1Char('/') + name + QStringLiteral(".json"); }
+    void setOffline(const QString &name, bool offline) const
+    {
+        writeFile(faults(name), offline ? QByteArray(R"({"networkOff": true})") : QByteArray("{}"));
+    }
+    std::unique_ptr<Device> launch(const QString &name) const
+    {
+        if (!QFile::exists(faults(name)))
+            setOffline(name, false);
+        return std::make_unique<Device>(dir.path() + QLatin1Char('/') + name, cloud, faults(name), pgpass);
+    }
+    // A device that has finished its first pass.
+    std::unique_ptr<Device> device(const QString &name) const
+    {
+        auto d = launch(name);
+        EXPECT_FALSE(d->expect(QStringLiteral("first.didend")).isEmpty()) << d->log().toStdString();
+        return d;
+    }
+};
+
+QString md5Of(const QString &answer) { return answer.section(QLatin1Char(' '), 1); }
+
+using Scenario = std::function<void(const World &)>;
+
+struct Case {
+    const char *name;
+    Scenario run;
+};
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+void PrintTo(Backend b, std::ostream *os) { *os << (b == Backend::Folder ? "folder" : "postgres"); }
+
+const Case kScenarios[] = {
+    {"AddArrivesWithItsPhoto",
+     [](const World &w) {
+         auto a = w.device("a");
+         auto b = w.device("b");
+         // A first sync: the blocking toast, didend then first.didend, the success toast.
+         const QStringList &seen = b->seen();
+         const qsizetype loading =
+             std::find_if(seen.begin(), seen.end(), [](const QString &l) { return l.startsWith(QStringLiteral("toast loading")); })
+             - seen.begin();
+         EXPECT_LT(loading, seen.size()) << b->log().toStdString();
+         EXPECT_LT(loading, seen.indexOf(QStringLiteral("didend")));
+         EXPECT_LT(seen.indexOf(QStringLiteral("didend")), seen.indexOf(QStringLiteral("first.didend")));
+         EXPECT_EQ(b->expect(QStringLiteral("toast success")).isEmpty(), false);
+         EXPECT_EQ(b->ask(QStringLiteral("default nm_is_category_synced"), QStringLiteral("default")),
+                   QStringLiteral("default true"));
+         const QString md5 = md5Of(a->ask(QStringLiteral("addphoto 12.50 lunch"), QStringLiteral("added")));
+         ASSERT_EQ(md5.size(), 32);
+         EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+         EXPECT_EQ(b->ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
+         EXPECT_EQ(b->book(), QStringList({QStringLiteral("record %1 12.50 lunch photo").arg(md5)}));
+         EXPECT_EQ(b->ask(QStringLiteral("photo ") + md5, QStringLiteral("photo")), QStringLiteral("photo photo:lunch file"));
+     }},
+    {"DeletionRemovesRecordAndPhotoFile",
+     [](const World &w) {
+         auto a = w.device("a");
+         auto b = w.device("b");
+         const QString md5 = md5Of(a->ask(QStringLiteral("addphoto 3.20 coffee"), QStringLiteral("added")));
+         a->settle();
+         b->ask(QStringLiteral("pass"), QStringLiteral("pass"));
+         ASSERT_EQ(b->book().size(), 1);
+         EXPECT_EQ(b->ask(QStringLiteral("delete ") + md5, QStringLiteral("deleted")), QStringLiteral("deleted"));
+         EXPECT_EQ(b->settle(), QStringLiteral("idle 0"));
+         EXPECT_EQ(a->ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
+         EXPECT_TRUE(a->book().isEmpty());
+         EXPECT_EQ(a->ask(QStringLiteral("photo ") + md5, QStringLiteral("photo")), QStringLiteral("photo none nofile"));
+     }},
+    {"OfflineEditArrivesWhenTheCloudIsBack",
+     [](const World &w) {
+         auto a = w.device("a");
+         auto b = w.device("b");
+         const QString md5 = md5Of(a->ask(QStringLiteral("add 12.50 lunch"), QStringLiteral("added")));
+         a->settle();
+         w.setOffline(QStringLiteral("a"), true);
+         a->ask(QStringLiteral("edit ") + md5 + QStringLiteral(" dinner"), QStringLiteral("edited"));
+         EXPECT_EQ(a->ask(QStringLiteral("idle"), QStringLiteral("idle")), QStringLiteral("idle 1"));
+         b->ask(QStringLiteral("pass"), QStringLiteral("pass"));
+         EXPECT_EQ(b->book(), QStringList({QStringLiteral("record %1 12.50 lunch").arg(md5)}));
+         // Back online: the outbox goes out by itself, no further edit needed.
+         w.setOffline(QStringLiteral("a"), false);
+         EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+         b->ask(QStringLiteral("pass"), QStringLiteral("pass"));
+         EXPECT_EQ(b->book(), QStringList({QStringLiteral("record %1 12.50 dinner").arg(md5)}));
+     }},
+    {"BothEditOfflineTheLastUploadWins",
+     [](const World &w) {
+         auto a = w.device("a");
+         auto b = w.device("b");
+         const QString one = md5Of(a->ask(QStringLiteral("add 1.00 one"), QStringLiteral("added")));
+         const QString two = md5Of(a->ask(QStringLiteral("add 2.00 two"), QStringLiteral("added")));
+         a->settle();
+         b->ask(QStringLiteral("pass"), QStringLiteral("pass"));
+         w.setOffline(QStringLiteral("a"), true);
+         w.setOffline(QStringLiteral("b"), true);
+         a->ask(QStringLiteral("edit ") + one + QStringLiteral(" fromA"), QStringLiteral("edited"));
+         b->ask(QStringLiteral("edit ") + one + QStringLiteral(" fromB"), QStringLiteral("edited"));
+         w.setOffline(QStringLiteral("a"), false);
+         EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+         w.setOffline(QStringLiteral("b"), false);
+         EXPECT_EQ(b->settle(), QStringLiteral("idle 0"));
+         EXPECT_EQ(a->ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
+         EXPECT_EQ(b->ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
+         const QStringList expected = {QStringLiteral("record %1 1.00 fromB").arg(one),
+                                       QStringLiteral("record %1 2.00 two").arg(two)};
+         QStringList sorted = expected;
+         sorted.sort();
+         EXPECT_EQ(a->book(), sorted);
+         EXPECT_EQ(b->book(), sorted);
+     }},
+    {"OversizedRequestArrivesInRequestsWithinTheLimit",
+     [](const World &w) {
+         auto a = w.device("a");
+         auto b = w.device("b");
+         a->ask(QStringLiteral("batch 150 0"), QStringLiteral("batched"));
+         a->settle();
+         // One hand-over of 799 records and 150 deletions: refused whole, sent in parts.
+         a->ask(QStringLiteral("batch 799 150"), QStringLiteral("batched"));
+         EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+         EXPECT_EQ(b->ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
+         EXPECT_EQ(b->ask(QStringLiteral("count"), QStringLiteral("count")), QStringLiteral("count 799")) << b->log().toStdString();
+     }},
+    {"DeletionsAloneArriveAndCompleteOnce",
+     [](const World &w) {
+         auto a = w.device("a");
+         auto b = w.device("b");
+         a->ask(QStringLiteral("batch 900 0"), QStringLiteral("batched"));
+         a->settle();
+         b->ask(QStringLiteral("pass"), QStringLiteral("pass"));
+         ASSERT_EQ(b->ask(QStringLiteral("count"), QStringLiteral("count")), QStringLiteral("count 900")) << b->log().toStdString();
+         a->ask(QStringLiteral("batch 0 900"), QStringLiteral("batched"));
+         EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+         EXPECT_EQ(a->ask(QStringLiteral("pushall"), QStringLiteral("pushall")), QStringLiteral("pushall ok"));
+         a->settle();
+         EXPECT_EQ(a->seen().filter(QStringLiteral("pushall")).size(), 1);
+         EXPECT_EQ(b->ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
+         EXPECT_EQ(b->ask(QStringLiteral("count"), QStringLiteral("count")), QStringLiteral("count 0"));
+     }},
+    {"ZonesDeletedOnTheServerAreMadeAgain",
+     [](const World &w) {
+         auto a = w.device("a");
+         auto b = w.device("b");
+         const QString x = md5Of(a->ask(QStringLiteral("add 5.00 kept"), QStringLiteral("added")));
+         a->settle();
+         b->ask(QStringLiteral("pass"), QStringLiteral("pass"));
+         ASSERT_EQ(a->ask(QStringLiteral("dropzones"), QStringLiteral("dropped")), QStringLiteral("dropped"));
+         // B's next upload finds no zone: B makes the zones again and sends its whole book.
+         const QString y = md5Of(b->ask(QStringLiteral("add 6.00 new"), QStringLiteral("added")));
+         EXPECT_EQ(b->settle(), QStringLiteral("idle 0"));
+         // A's zone tokens are older than the new zones: the pass reports their expiry, then
+         // starts those zones again and reports once more when that ends.
+         EXPECT_EQ(a->ask(QStringLiteral("pass"), QStringLiteral("pass ok")), QStringLiteral("pass ok")) << a->log().toStdString();
+         a->ask(QStringLiteral("idle"), QStringLiteral("idle"));
+         QStringList expected = {QStringLiteral("record %1 5.00 kept").arg(x), QStringLiteral("record %1 6.00 new").arg(y)};
+         expected.sort();
+         EXPECT_EQ(a->book(), expected);
+         EXPECT_EQ(b->book(), expected);
+     }},
+    {"WithoutAnAccountNothingRunsAndTheNextLaunchPushesOnce",
+     [](const World &w) {
+         writeFile(w.faults(QStringLiteral("a")), R"({"accountStatus": 3})");
+         auto a = w.launch(QStringLiteral("a"));
+         EXPECT_FALSE(a->expect(QStringLiteral("toast dismissed")).isEmpty()) << a->log().toStdString();
+         const QString md5 = md5Of(a->ask(QStringLiteral("add 4.00 early"), QStringLiteral("added")));
+         EXPECT_EQ(a->ask(QStringLiteral("default kHasPushLocalToICloudKey"), QStringLiteral("default")),
+                   QStringLiteral("default 1"));
+         a->ask(QStringLiteral("idle"), QStringLiteral("idle"));
+         EXPECT_FALSE(a->seen().contains(QStringLiteral("didend")));
+         a.reset();
+         w.setOffline(QStringLiteral("a"), false);
+         a = w.device(QStringLiteral("a"));
+         EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+         EXPECT_EQ(a->ask(QStringLiteral("default kHasPushLocalToICloudKey"), QStringLiteral("default")),
+                   QStringLiteral("default 0"));
+         auto b = w.device(QStringLiteral("b"));
+         EXPECT_EQ(b->book(), QStringList({QStringLiteral("record %1 4.00 early").arg(md5)}));
+     }},
+};
+
+class TwoDevices : public ::testing::TestWithParam<std::tuple<Backend, Case>> {};
+
+TEST_P(TwoDevices, Scenario)
+{
+    const auto &[backend, scenario] = GetParam();
+    World world;
+    ASSERT_TRUE(world.dir.isValid());
+    if (backend == Backend::Folder) {
+        world.cloud = world.dir.path() + QStringLiteral("/cloud");
+    } else {
+        // The second login role of the test server (postgresql://ROLE@/database?host=...): the
+        // cloud layer's own tests keep the first one to themselves.
+        world.cloud = qEnvironmentVariable("NUMMO_TEST_PG_URL");
+        const QString role = qEnvironmentVariable("NUMMO_TEST_PG_OTHER_USER");
+        if (world.cloud.isEmpty() || role.isEmpty())
+            GTEST_SKIP() << "NUMMO_TEST_PG_URL is not set";
+        const qsizetype start = world.cloud.indexOf(QStringLiteral("://")) + 3;
+        world.cloud = world.cloud.left(start) + role + world.cloud.mid(world.cloud.indexOf(QLatin1Char('@'), start));
+        QFile secret(qEnvironmentVariable("NUMMO_TEST_PG_PASSFILE"));
+        ASSERT_TRUE(secret.open(QIODevice::ReadOnly));
+        world.pgpass = world.dir.path() + QStringLiteral("/pgpass");
+        writeFile(world.pgpass, "*:*:*:*:" + secret.readAll().trimmed() + '\n');
+        QFile::setPermissions(world.pgpass, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // The server outlives the scenarios: start from empty zones.
+        auto cleaner = world.device(QStringLiteral("cleaner"));
+        ASSERT_EQ(cleaner->ask(QStringLiteral("dropzones"), QStringLiteral("dropped")), QStringLiteral("dropped"));
+    }
+    scenario.run(world);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, TwoDevices,
+                         ::testing::Combine(::testing::Values(Backend::Folder, Backend::Postgres),
+                                            ::testing::ValuesIn(kScenarios)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param) == Backend::Folder ? "Folder_" : "Postgres_")
+                                    + std::get<1>(info.param).name;
+                         });
 
 } // namespace
-
-// Off until the engine runs in the app: this two-process case does not pass yet.
-TEST(TwoDevices, DISABLED_ChangesTravelBothWaysAndSurviveAnOfflineSpell)
-{
-    QTemporaryDir dir;
-    const QString cloud = dir.path() + QStringLiteral("/cloud");
-    const QString faultsA = dir.path() + QStringLiteral("/faultsA.json");
-    writeFaults(faultsA, "{}");
-    Device a(dir.path() + QStringLiteral("/a"), cloud, faultsA);
-    ASSERT_FALSE(a.expect(QStringLiteral("first.didend")).isEmpty()) << a.seen().join('\n').toStdString();
-    Device b(dir.path() + QStringLiteral("/b"), cloud, dir.path() + QStringLiteral("/none.json"));
-    ASSERT_FALSE(b.expect(QStringLiteral("first.didend")).isEmpty()) << b.seen().join('\n').toStdString();
-    EXPECT_TRUE(b.seen().indexOf(QStringLiteral("didend")) < b.seen().indexOf(QStringLiteral("first.didend")));
-
-    // An expense added on A appears on B.
-    const QString md5 = a.ask(QStringLiteral("add 12.50 lunch"), QStringLiteral("added")).section(' ', 1);
-    ASSERT_EQ(md5.size(), 32);
-    EXPECT_EQ(a.ask(QStringLiteral("idle"), QStringLiteral("idle")), QStringLiteral("idle 0"));
-    EXPECT_EQ(b.ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
-    EXPECT_EQ(b.book(), QStringList({QStringLiteral("record %1 12.50 lunch").arg(md5)}));
-
-    // Edited on A while its cloud is unreachable: kept in the outbox, sent when it is back.
-    writeFaults(faultsA, R"({"networkOff": true})");
-    EXPECT_EQ(a.ask(QStringLiteral("edit ") + md5 + QStringLiteral(" dinner"), QStringLiteral("edited")), QStringLiteral("edited"));
-    EXPECT_EQ(a.ask(QStringLiteral("idle"), QStringLiteral("idle")), QStringLiteral("idle 1"));
-    b.ask(QStringLiteral("pass"), QStringLiteral("pass"));
-    EXPECT_EQ(b.book(), QStringList({QStringLiteral("record %1 12.50 lunch").arg(md5)}));
-    writeFaults(faultsA, "{}");
-    a.ask(QStringLiteral("resend"), QStringLiteral("resent"));
-    EXPECT_EQ(a.ask(QStringLiteral("idle"), QStringLiteral("idle")), QStringLiteral("idle 0"));
-    b.ask(QStringLiteral("pass"), QStringLiteral("pass"));
-    EXPECT_EQ(b.book(), QStringList({QStringLiteral("record %1 12.50 dinner").arg(md5)}));
-
-    // Deleted on B: gone on A.
-    EXPECT_EQ(b.ask(QStringLiteral("delete ") + md5, QStringLiteral("deleted")), QStringLiteral("deleted"));
-    EXPECT_EQ(b.ask(QStringLiteral("idle"), QStringLiteral("idle")), QStringLiteral("idle 0"));
-    EXPECT_EQ(a.ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
-    EXPECT_TRUE(a.book().isEmpty());
-}

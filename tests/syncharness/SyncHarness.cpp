@@ -1,28 +1,45 @@
 // A device for the sync tests, driven one command a line on standard input; every answer is
 // one line on standard output:
 //   add NUMBER REMARK     a new expense          -> "added MD5"
+//   addphoto NUMBER REMARK  the same with a photo -> "added MD5"
+//   photo MD5             the photo's bytes and whether an attachment file of the record
+//                         exists -> "photo TEXT|none file|nofile"
+//   batch ADD DEL         one commit: ADD new expenses, DEL live ones soft-deleted -> "batched"
+//   count                 live records            -> "count N"
+//   default KEY           a standard user default -> "default VALUE" | "default none"
+//   pushall               everything sent again  -> "pushall ok" | "pushall error CODE" (per completion)
+//   dropzones             the six zones deleted on the server -> "dropped" | "dropped error CODE"
 //   edit MD5 REMARK       a new remark           -> "edited"
 //   delete MD5            soft delete            -> "deleted"
 //   pass                  a fetch pass           -> "pass ok" | "pass error CODE"
 //   resend                the outbox sent again  -> "resent"
 //   idle                  waits for the cloud    -> "idle OUTBOX_SIZE"
 //   print                 the live records       -> "record MD5 NUMBER REMARK" ... then "end"
+//                         (a record with a photo ends with " photo")
 //   quit
-// The engine's notifications are printed as they come ("didend", "first.didend").
+// The engine's notifications are printed as they come ("didend", "first.didend"), so are its
+// toasts ("toast loading TEXT", "toast dismissed", "toast success TEXT") and alerts.
 // Folders come from the XDG variables, the cloud from NUMMO_CLOUD_URL.
 
+#include "CKModifyRecordZonesOperation.h"
 #include "Database.h"
+#include "NMBackgroundWorker.h"
+#include "NMCreamAsset.h"
 #include "NMCategoryModel.h"
 #include "NMDatabase.h"
 #include "NMICloudErrorHandler.h"
 #include "NMSingleRecordModel.h"
 #include "NMSyncEngine.h"
 #include "NotificationCenter.h"
+#include "UserDefaults.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <iostream>
@@ -47,6 +64,32 @@ std::optional<NMCategoryModel> foodCategory()
     return c;
 }
 
+NMSingleRecordModel newRecord(const QString &number, const QString &remark)
+{
+    NMSingleRecordModel r;
+    r.categoryModel = foodCategory();
+    r.categoryTitle = QStringLiteral("Food");
+    r.number = number;
+    r.remark = remark;
+    r.dayStr = QStringLiteral("20240305");
+    r.accountName = QStringLiteral("DEFAULT");
+    r.createdTime = QDateTime(QDate(2024, 3, 5), QTime(12, 0));
+    return r;
+}
+
+std::deque<NMSingleRecordModel> liveRecords()
+{
+    nm::db::Database *db = nm::db::Database::defaultDatabase();
+    nm::db::QuerySpec live(db, &NMSingleRecordModel::schema());
+    live.addFilter(QStringLiteral("deleted == false"), {});
+    std::deque<NMSingleRecordModel> records;
+    db->fetch(live, [&]() -> void * {
+        records.emplace_back();
+        return &records.back();
+    });
+    return records;
+}
+
 void handle(const QString &line)
 {
     const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -55,17 +98,57 @@ void handle(const QString &line)
     const QString command = words[0];
     nm::db::Database *db = nm::db::Database::defaultDatabase();
     NMPrivateDatabaseManager *manager = NMSyncEngine::shareInstance().databaseManager();
-    if (command == "add" && words.size() >= 3) {
-        NMSingleRecordModel r;
-        r.categoryModel = foodCategory();
-        r.categoryTitle = QStringLiteral("Food");
-        r.number = words[1];
-        r.remark = words.mid(2).join(QLatin1Char(' '));
-        r.dayStr = QStringLiteral("20240305");
-        r.accountName = QStringLiteral("DEFAULT");
-        r.createdTime = QDateTime(QDate(2024, 3, 5), QTime(12, 0));
+    if ((command == "add" || command == "addphoto") && words.size() >= 3) {
+        NMSingleRecordModel r = newRecord(words[1], words.mid(2).join(QLatin1Char(' ')));
+        if (command == "addphoto")
+            r.firstImageAsset = NMCreamAsset::createWithObject(r, QString::fromLatin1(NMCreamAsset::kPhotoKey),
+                                                               "photo:" + r.remark.toUtf8(), true);
         r.saveOrUpdate();
         say(QStringLiteral("added ") + r.md5);
+    } else if (command == "photo" && words.size() == 2) {
+        auto r = db->object<NMSingleRecordModel>(words[1]);
+        bool file = false;
+        for (const QString &path : NMCreamAsset::creamAssetFilesPaths())
+            file = file || QFileInfo(path).fileName().startsWith(words[1]);
+        const QString exists = file ? QStringLiteral("file") : QStringLiteral("nofile");
+        const QByteArray bytes = r && r->firstImageAsset ? r->firstImageAsset->storedData() : QByteArray();
+        say(QStringLiteral("photo %1 %2").arg(bytes.isEmpty() ? QStringLiteral("none") : QString::fromUtf8(bytes), exists));
+    } else if (command == "batch" && words.size() == 3) {
+        const int adds = words[1].toInt();
+        const int dels = words[2].toInt();
+        std::deque<NMSingleRecordModel> live = liveRecords();
+        std::sort(live.begin(), live.end(), [](const auto &a, const auto &b) { return a.md5 < b.md5; });
+        db->write([&] {
+            for (int i = 0; i < adds; ++i) {
+                NMSingleRecordModel r = newRecord(QString::number(i + 1), QStringLiteral("bulk%1").arg(i));
+                db->addOrUpdate(r);
+            }
+            for (int i = 0; i < dels && i < int(live.size()); ++i) {
+                live[i].deleted = true;
+                db->addOrUpdate(live[i]);
+            }
+        });
+        say(QStringLiteral("batched"));
+    } else if (command == "default" && words.size() == 2) {
+        const QVariant value = nm::UserDefaults::standardUserDefaults().objectForKey(words[1]);
+        say(QStringLiteral("default ") + (value.isValid() ? value.toString() : QStringLiteral("none")));
+    } else if (command == "count") {
+        say(QStringLiteral("count %1").arg(liveRecords().size()));
+    } else if (command == "pushall") {
+        NMSyncEngine::shareInstance().pushAllWithCompletion([](const nm::CKResult &error) {
+            say(error ? QStringLiteral("pushall error %1").arg(error->code()) : QStringLiteral("pushall ok"));
+        });
+    } else if (command == "dropzones" && manager) {
+        std::vector<nm::CKRecordZoneID> zones;
+        for (const auto &object : manager->syncObjects())
+            zones.push_back(object->zoneID());
+        auto op = std::make_shared<nm::CKModifyRecordZonesOperation>(std::vector<nm::CKRecordZone>(), zones);
+        op->modifyRecordZonesCompletionBlock = [](auto &, auto &, const nm::CKResult &error) {
+            QMetaObject::invokeMethod(qApp, [error] {
+                say(error ? QStringLiteral("dropped error %1").arg(error->code()) : QStringLiteral("dropped"));
+            });
+        };
+        manager->container().privateDatabase().addOperation(op);
     } else if ((command == "edit" && words.size() >= 3) || (command == "delete" && words.size() == 2)) {
         auto r = db->object<NMSingleRecordModel>(words[1]);
         if (!r) {
@@ -91,8 +174,9 @@ void handle(const QString &line)
         // Watchers hand over on the worker, uploads run on the cloud thread: let both settle.
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
-            QThread::msleep(150);
+            NMBackgroundWorker::sharedInstance().start([] {});
             manager->container().waitUntilIdle();
+            QThread::msleep(50);
         }
         QCoreApplication::processEvents();
         int pending = 0;
@@ -100,16 +184,10 @@ void handle(const QString &line)
             pending += int(names.size());
         say(QStringLiteral("idle %1").arg(pending));
     } else if (command == "print") {
-        nm::db::QuerySpec live(db, &NMSingleRecordModel::schema());
-        live.addFilter(QStringLiteral("deleted == false"), {});
-        std::deque<NMSingleRecordModel> records;
-        db->fetch(live, [&]() -> void * {
-            records.emplace_back();
-            return &records.back();
-        });
         QStringList lines;
-        for (const auto &r : records)
-            lines.append(QStringLiteral("record %1 %2 %3").arg(r.md5, r.number, r.remark));
+        for (const auto &r : liveRecords())
+            lines.append(QStringLiteral("record %1 %2 %3%4")
+                             .arg(r.md5, r.number, r.remark, r.firstImageAsset ? QStringLiteral(" photo") : QString()));
         lines.sort();
         for (const QString &l : lines)
             say(l);
@@ -140,7 +218,12 @@ int main(int argc, char **argv)
         nm::NotificationCenter::defaultCenter().addObserver(
             &app, name, [name](const nm::Notification &) { say(name == kNMSyncEngineDidEndNotification ? "didend" : "first.didend"); },
             nm::NotificationCenter::Delivery::MainThread);
-    NMSyncEngine::shareInstance().setAlertPresenter([](const QString &message) { say(QStringLiteral("alert ") + message); });
+    NMSyncEngine::Presenter presenter;
+    presenter.showBlockingToast = [](const QString &text) { say(QStringLiteral("toast loading ") + text); };
+    presenter.dismissBlockingToast = [] { say(QStringLiteral("toast dismissed")); };
+    presenter.showSuccessToast = [](const QString &text) { say(QStringLiteral("toast success ") + text); };
+    presenter.showAlert = [](const QString &, const QString &message, const QString &) { say(QStringLiteral("alert ") + message); };
+    NMSyncEngine::shareInstance().setPresenter(std::move(presenter));
     NMSyncEngine::start();
     say(QStringLiteral("ready"));
 

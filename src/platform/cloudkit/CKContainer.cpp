@@ -17,6 +17,7 @@ namespace {
 
 std::mutex gDefaultMutex;
 std::shared_ptr<CKContainer> gDefault;
+std::function<std::optional<QByteArray>(const QString &)> gPasswordPrompt;
 
 bool isOperationID(const QString &id)
 {
@@ -46,11 +47,18 @@ std::shared_ptr<CKContainer> CKContainer::defaultContainer()
     if (!gDefault) {
         Options options;
         options.cloudURL = configuredCloudURL();
+        options.askPassword = gPasswordPrompt;
         gDefault = std::make_shared<CKContainer>(std::move(options));
         // Stop the layer's thread while the application still exists.
         qAddPostRoutine([] { setDefaultContainer(nullptr); });
     }
     return gDefault;
+}
+
+void CKContainer::setDefaultPasswordPrompt(std::function<std::optional<QByteArray>(const QString &)> prompt)
+{
+    std::lock_guard lock(gDefaultMutex);
+    gPasswordPrompt = std::move(prompt);
 }
 
 void CKContainer::setDefaultContainer(std::shared_ptr<CKContainer> container)
@@ -202,7 +210,10 @@ void CKContainer::setRemoteNotificationHandler(std::function<void(const QVariant
 
 void CKContainer::waitUntilIdle()
 {
-    core_->queue().sync([] {});
+    if (core_->isRunning())
+        core_->queue().sync([] {});
 }
+
+void CKContainer::abandonOperations() { core_->abandon(); }
 
 } // namespace nm

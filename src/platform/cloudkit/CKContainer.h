@@ -55,6 +55,8 @@ public:
     static std::shared_ptr<CKContainer> defaultContainer();
     // Replaces (null: drops) the app's container.
     static void setDefaultContainer(std::shared_ptr<CKContainer> container);
+    // What the app's container asks for a server password the keychain lacks (see askPassword).
+    static void setDefaultPasswordPrompt(std::function<std::optional<QByteArray>(const QString &address)> prompt);
     // The choice that applies: NUMMO_CLOUD_URL, else the setting "cloudURL".
     static QString configuredCloudURL();
 
@@ -83,6 +85,9 @@ public:
 
     // Waits until every operation added so far has run (tests, quitting).
     void waitUntilIdle();
+    // At quit: the running operation ends, those not started are dropped (long-lived ones stay
+    // saved for the next process), the layer's thread stops; later operations are ignored.
+    void abandonOperations();
 
 private:
     std::shared_ptr<CKContainerCore> core_;

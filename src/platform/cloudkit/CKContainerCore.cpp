@@ -183,8 +183,16 @@ void CKContainerCore::finish(CKOperation &op)
         QFile::remove(operationsFolder() + QLatin1Char('/') + op.operationID() + QStringLiteral(".op"));
 }
 
+void CKContainerCore::abandon()
+{
+    abandoning_ = true;
+    shutdown();
+}
+
 void CKContainerCore::run(const std::shared_ptr<CKOperation> &op)
 {
+    if (abandoning_)
+        return; // a long-lived one stays saved for the next process
     for (const auto &weak : op->dependencies()) {
         auto dep = weak.lock();
         if (dep && dep->isQueued() && !dep->isFinished()) {

@@ -20,6 +20,8 @@ public:
     ~CKContainerCore();
     // Runs what was handed over, then stops the layer's thread.
     void shutdown();
+    // The same, but operations not yet started are dropped (quitting).
+    void abandon();
 
     CKContainer::Options options;
     Kind kind = Kind::Folder;
@@ -30,6 +32,7 @@ public:
     QString instanceID;
 
     SerialQueue &queue() { return *queue_; }
+    bool isRunning() const { return queue_ != nullptr; }
     void async(std::function<void()> block);
     // On the layer's thread: the store, opened (again after a failure).
     CKResult openStore();
@@ -51,6 +54,7 @@ private:
     std::mutex mutex_;
     std::function<void(const QVariantMap &)> pushHandler_;
     std::atomic<bool> shuttingDown_{false};
+    std::atomic<bool> abandoning_{false};
 };
 
 } // namespace nm

@@ -1,0 +1,36 @@
+#pragma once
+// The small dialog that asks for the password of the cloud server's login (a PostgreSQL cloud).
+// The cloud layer asks once, when its keychain has no password; the answer goes only to the
+// layer, which keeps it in the keychain once the server accepts it. A cancelled dialog is not
+// shown again in this process.
+
+#include <QDialog>
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+
+class NMCloudPasswordDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit NMCloudPasswordDialog(const QString &address, QWidget *parent = nullptr);
+    ~NMCloudPasswordDialog() override;
+
+    QByteArray password() const;
+    QLineEdit *passwordField() const { return field_; }
+    QPushButton *confirmButton() const { return confirm_; }
+    QPushButton *cancelButton() const { return cancel_; }
+
+    // For the cloud layer (its thread): shows the dialog on the GUI thread and waits for it.
+    // None when the user cancels, after an earlier cancel for this address, or while quitting.
+    static std::optional<QByteArray> ask(const QString &address);
+    // Ends every waiting ask with no answer and refuses new ones (quitting, on the GUI thread).
+    static void cancelAll();
+    // Asks are possible again (start-up; also forgets earlier cancels).
+    static void allowAsking();
+
+private:
+    QLineEdit *field_ = nullptr;
+    QPushButton *confirm_ = nullptr;
+    QPushButton *cancel_ = nullptr;
+};

@@ -1,0 +1,91 @@
+// The cloud server's password dialog, asked from another thread as the cloud layer does.
+
+#include "NMCloudPasswordDialog.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <future>
+#include <thread>
+
+namespace {
+
+const QString kAddress = QStringLiteral("postgresql://alice@/books?host=/run/pg");
+
+NMCloudPasswordDialog *shownDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<NMCloudPasswordDialog *>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+class PasswordDialog : public ::testing::Test {
+protected:
+    void SetUp() override { NMCloudPasswordDialog::allowAsking(); }
+    void TearDown() override
+    {
+        NMCloudPasswordDialog::cancelAll();
+        NMCloudPasswordDialog::allowAsking();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    using Answer = std::shared_future<std::optional<QByteArray>>;
+    // Asks on a thread of its own; the fixture keeps the answer until after TearDown ended it.
+    Answer askAway(const QString &address = kAddress)
+    {
+        Answer answer = std::async(std::launch::async, [address] { return NMCloudPasswordDialog::ask(address); }).share();
+        answers_.push_back(answer);
+        return answer;
+    }
+    static bool ready(const Answer &f) { return f.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }
+
+private:
+    std::vector<Answer> answers_;
+};
+
+TEST_F(PasswordDialog, TypedPasswordReachesTheAskingThread)
+{
+    auto answer = askAway();
+    ASSERT_TRUE(nmtest::waitUntil([] { return shownDialog() != nullptr; }));
+    NMCloudPasswordDialog *dialog = shownDialog();
+    EXPECT_FALSE(dialog->confirmButton()->isEnabled());
+    QTest::keyClicks(dialog->passwordField(), QStringLiteral("s3cret pass"));
+    EXPECT_EQ(dialog->passwordField()->echoMode(), QLineEdit::Password);
+    ASSERT_TRUE(dialog->confirmButton()->isEnabled());
+    nmtest::renderToPng(dialog, QStringLiteral("sync_password_dialog"));
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(nmtest::waitUntil([&] { return ready(answer); }));
+    EXPECT_EQ(answer.get(), std::optional<QByteArray>("s3cret pass"));
+    EXPECT_TRUE(nmtest::waitUntil([] { return shownDialog() == nullptr; }));
+}
+
+TEST_F(PasswordDialog, CancelledOnceIsNotAskedAgain)
+{
+    auto answer = askAway();
+    ASSERT_TRUE(nmtest::waitUntil([] { return shownDialog() != nullptr; }));
+    QTest::mouseClick(shownDialog()->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(nmtest::waitUntil([&] { return ready(answer); }));
+    EXPECT_EQ(answer.get(), std::nullopt);
+    auto again = askAway();
+    ASSERT_TRUE(nmtest::waitUntil([&] { return ready(again); }));
+    EXPECT_EQ(again.get(), std::nullopt);
+    EXPECT_EQ(shownDialog(), nullptr);
+}
+
+TEST_F(PasswordDialog, QuittingEndsAWaitingAskAndRefusesNewOnes)
+{
+    auto answer = askAway();
+    ASSERT_TRUE(nmtest::waitUntil([] { return shownDialog() != nullptr; }));
+    NMCloudPasswordDialog::cancelAll();
+    ASSERT_TRUE(nmtest::waitUntil([&] { return ready(answer); }));
+    EXPECT_EQ(answer.get(), std::nullopt);
+    EXPECT_TRUE(nmtest::waitUntil([] { return shownDialog() == nullptr; }));
+    auto later = askAway(QStringLiteral("postgresql://bob@/books"));
+    ASSERT_TRUE(nmtest::waitUntil([&] { return ready(later); }));
+    EXPECT_EQ(later.get(), std::nullopt);
+}
+
+} // namespace
