@@ -16,6 +16,7 @@
 #include "LabelExtensions.h"
 #include "RWPopoverView.h"
 #include "SharedQueues.h"
+#include "NQBudgetViewController.h"
 
 #include <QCoreApplication>
 
@@ -31,6 +32,8 @@ void registerFeatureScreens()
         RWPopoverView::showPopoverAtPoint(QPointF(anchor), window, label->text(), nullptr);
     });
     NMSettingController::registerScreen();
+    // The budget screens and their shared detail transition.
+    NQBudgetViewController::registerScreen();
 }
 
 std::unique_ptr<AppDelegate> makeAppDelegate()
