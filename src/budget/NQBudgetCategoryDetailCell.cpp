@@ -67,8 +67,10 @@ void NQBudgetCategoryDetailCell::layoutViews()
     const auto fit = [](Label *l, double w) { return l->sizeThatFits({w, 1e6}).toSize() + QSize(1, 0); };
     QSize s = fit(nameLabel_, 1e6);
     nameLabel_->setGeometry(left, 16, std::min(s.width(), right - left - 100), s.height());
+    // Right-aligned in a wide box: the styled amount measures narrower than it draws.
     s = fit(moneyLabel_, 1e6);
-    moneyLabel_->setGeometry(right - s.width(), 16, s.width(), s.height());
+    const int moneyW = std::max(s.width(), 160);
+    moneyLabel_->setGeometry(right - moneyW, 16, moneyW, s.height());
     const int markW = width() - 16 - left;
     s = markLabel_->text().isEmpty() ? QSize(markW, 0) : fit(markLabel_, markW);
     markLabel_->setGeometry(left, nameLabel_->geometry().bottom() + 1 + 6, markW, s.height());
