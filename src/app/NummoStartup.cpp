@@ -21,6 +21,7 @@
 #include "LabelExtensions.h"
 #include "RWPopoverView.h"
 #include "SharedQueues.h"
+#include "NQBudgetViewController.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -38,6 +39,8 @@ void registerFeatureScreens()
         RWPopoverView::showPopoverAtPoint(QPointF(anchor), window, label->text(), nullptr);
     });
     NMSettingController::registerScreen();
+    // The budget screens and their shared detail transition.
+    NQBudgetViewController::registerScreen();
 }
 
 namespace {

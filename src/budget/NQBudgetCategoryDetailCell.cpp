@@ -5,11 +5,11 @@
 #include "Label.h"
 #include "LabelExtensions.h"
 #include "NMDateUtil.h"
+#include "NMFlowDetailImageView.h"
 #include "StringExtensions.h"
 #include "ThemeManager.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
@@ -33,6 +33,8 @@ NQBudgetCategoryDetailCell::NQBudgetCategoryDetailCell(QWidget *parent) : QWidge
     markLabel_ = label(14, nq_secondaryTextColorPicker(), this);
     markLabel_->setNumberOfLines(0);
     timeLabel_ = label(12, nq_secondaryTextColorPicker(), this);
+    thumbImageView_ = new NMFlowDetailImageView(this);
+    thumbImageView_->hide();
     ThemeManager::sharedInstance().bind(this, QStringLiteral("detailCell"), [this](ThemeVersion) { update(); });
 }
 
@@ -46,6 +48,9 @@ void NQBudgetCategoryDetailCell::setRecord(const NMBudgetRecord &record, const N
                                              : record->categoryTitle));
     timeLabel_->setText(NMDateUtil::nm_formalDateStringFromDate(record->createdTime));
     markLabel_->setText(record->remark);
+    thumbImageView_->setImage(image.image);
+    thumbImageView_->setVisible(!image.image.isNull());
+    getLargeImageBlock = [record] { return record->getImage(); };
     nm_setNumber(moneyLabel_, record->number, false);
     layoutViews();
 }
@@ -57,13 +62,15 @@ void NQBudgetCategoryDetailCell::resizeEvent(QResizeEvent *)
 
 void NQBudgetCategoryDetailCell::layoutViews()
 {
-    const int left = 16 + 16;
-    const int right = width() - 16 - 16;
+    const int left = 16;
+    const int right = width() - 16;
     const auto fit = [](Label *l, double w) { return l->sizeThatFits({w, 1e6}).toSize() + QSize(1, 0); };
     QSize s = fit(nameLabel_, 1e6);
     nameLabel_->setGeometry(left, 16, std::min(s.width(), right - left - 100), s.height());
+    // Right-aligned in a wide box: the styled amount measures narrower than it draws.
     s = fit(moneyLabel_, 1e6);
-    moneyLabel_->setGeometry(right - s.width(), 16, s.width(), s.height());
+    const int moneyW = std::max(s.width(), 160);
+    moneyLabel_->setGeometry(right - moneyW, 16, moneyW, s.height());
     const int markW = width() - 16 - left;
     s = markLabel_->text().isEmpty() ? QSize(markW, 0) : fit(markLabel_, markW);
     markLabel_->setGeometry(left, nameLabel_->geometry().bottom() + 1 + 6, markW, s.height());
@@ -74,23 +81,16 @@ void NQBudgetCategoryDetailCell::layoutViews()
     } else {
         thumbRect_ = QRect();
     }
+    thumbImageView_->setGeometry(thumbRect_);
     s = fit(timeLabel_, 1e6);
     timeLabel_->setGeometry(left, below + 6, s.width(), s.height());
 }
 
 void NQBudgetCategoryDetailCell::paintEvent(QPaintEvent *)
 {
+    // Rows and the list's background form one card-coloured surface.
     QPainter p(this);
-    p.fillRect(rect(), nq_viewGaryColorPicker().current());
-    p.fillRect(rect().adjusted(16, 0, -16, 0), nq_cardBGColorPicker().current());
-    if (!thumbRect_.isEmpty()) {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(thumbRect_), 20, 20);
-        p.setClipPath(clip);
-        p.drawImage(QRectF(thumbRect_), image_.image);
-    }
+    p.fillRect(rect(), nq_cardBGColorPicker().current());
 }
 
 } // namespace nm

@@ -1,14 +1,17 @@
 #pragma once
 // One expense record in a category's budget detail: title and amount, the remark, the photo
-// thumbnail when there is one, and the date.
+// thumbnail when there is one, and the date. A tap on the thumbnail asks for the full photo
+// through getLargeImageBlock; nothing shows it yet, so the tap does nothing.
 
 #include "NQBudgetDetailOfCategoryUIModel.h"
 
 #include <QWidget>
+#include <functional>
 
 namespace nm {
 
 class Label;
+class NMFlowDetailImageView;
 
 class NQBudgetCategoryDetailCell : public QWidget {
     Q_OBJECT
@@ -21,6 +24,8 @@ public:
     Label *markLabel() const { return markLabel_; }
     Label *timeLabel() const { return timeLabel_; }
     QRect thumbRect() const { return thumbRect_; }
+    NMFlowDetailImageView *thumbImageView() const { return thumbImageView_; }
+    std::function<QImage()> getLargeImageBlock;
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -33,6 +38,7 @@ private:
     Label *moneyLabel_;
     Label *markLabel_;
     Label *timeLabel_;
+    NMFlowDetailImageView *thumbImageView_;
     NQBudgetImageInfo image_;
     QRect thumbRect_;
 };

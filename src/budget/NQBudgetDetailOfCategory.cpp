@@ -12,6 +12,8 @@
 #include "NQBudgetDetailOfCategoryInfoView.h"
 #include "NQBudgetIconButton.h"
 #include "PickerSetters.h"
+#include "NQBudgetTransition.h"
+#include "NotificationCenter.h"
 #include "ThemeManager.h"
 
 #include <QMouseEvent>
@@ -96,6 +98,52 @@ NQBudgetDetailOfCategory::NQBudgetDetailOfCategory(QWidget *parent) : QWidget(pa
         if (backAction)
             backAction();
     });
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.addObserver(this, QString::fromLatin1(kNMBudgetCategoryCellStartAnimationNotification),
+                       [this](const Notification &) { infoView_->toEndPosition(); });
+    center.addObserver(this, QString::fromLatin1(kNMBudgetCategoryDetailStartToCellAnimationNotification),
+                       [this](const Notification &) { didReceiveStartToCellAnimationNotification(); });
+}
+
+NQBudgetDetailOfCategory::~NQBudgetDetailOfCategory()
+{
+    NotificationCenter::defaultCenter().removeObservers(this);
+}
+
+void NQBudgetDetailOfCategory::setElementsPosition(const NQBudgetCategoryCellsPositionInfo &position)
+{
+    position_ = position;
+    hasPosition_ = true;
+    infoView_->setElementsPosition(position, NMUsefulUtil::nm_safeAresInsetsTop());
+}
+
+void NQBudgetDetailOfCategory::scrollToTop()
+{
+    tableView_->verticalScrollBar()->setValue(tableView_->verticalScrollBar()->minimum());
+}
+
+void NQBudgetDetailOfCategory::didReceiveStartToCellAnimationNotification()
+{
+    scrollToTop();
+    removeDragCover();
+    infoView_->toStartPosition();
+    for (NQBudgetCategoryDetailCell *cell : cells_)
+        cell->hide();
+    if (emptyBox_)
+        emptyBox_->hide();
+    if (hasPosition_) {
+        backButton_->setImageName(QStringLiteral("icon_expand"));
+        backButton_->move(width() - backButton_->width(), int(std::lround(position_.expandBtnFrame.y())));
+    }
+}
+
+void NQBudgetDetailOfCategory::removeDragCover()
+{
+    if (!dragCover_)
+        return;
+    tableView_->show();
+    delete dragCover_;
+    dragCover_ = nullptr;
 }
 
 void NQBudgetDetailOfCategory::setBackdrop(const QPixmap &snapshot)
@@ -191,13 +239,13 @@ bool NQBudgetDetailOfCategory::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress: {
         auto *e = static_cast<QMouseEvent *>(event);
         if (e->button() == Qt::LeftButton)
-            dragBegan(mapFrom(tableView_->viewport(), e->position()));
+            dragBegan(tableView_->viewport()->mapTo(this, e->position()));
         break;
     }
     case QEvent::MouseMove: {
         auto *e = static_cast<QMouseEvent *>(event);
         if (dragging_)
-            dragMoved(mapFrom(tableView_->viewport(), e->position()));
+            dragMoved(tableView_->viewport()->mapTo(this, e->position()));
         break;
     }
     case QEvent::MouseButtonRelease:

@@ -5,6 +5,7 @@
 // than 30 points from the left edge) at the top of the list shrinks it with growing corners;
 // at 0.8 the screen pops, a shorter drag springs back in 0.2 s.
 
+#include "NQBudgetCategoryCellsPositionInfo.h"
 #include "NQBudgetDetailOfCategoryUIModel.h"
 
 #include <QList>
@@ -26,10 +27,15 @@ class NQBudgetDetailOfCategory : public QWidget {
     Q_OBJECT
 public:
     explicit NQBudgetDetailOfCategory(QWidget *parent = nullptr);
+    ~NQBudgetDetailOfCategory() override;
 
     void loadUIModel(const NQBudgetDetailOfCategoryUIModel &model);
     // The picture of the main screen behind the list (blurred here).
     void setBackdrop(const QPixmap &snapshot);
+    QPixmap backdrop() const { return backdrop_; }
+    // Where the opened row's parts were: the header starts there.
+    void setElementsPosition(const NQBudgetCategoryCellsPositionInfo &position);
+    void scrollToTop();
 
     std::function<void()> backAction;
     // Called once when a drag passes the threshold.
@@ -57,6 +63,10 @@ protected:
 private:
     void layoutContent();
     void applyScale(double scale);
+    void removeDragCover();
+    // The pop begins: back to the row's look (header at the row places, no rows, the back
+    // button where the row's expand mark is).
+    void didReceiveStartToCellAnimationNotification();
 
     NQBudgetDetailOfCategoryInfoView *infoView_;
     QScrollArea *tableView_;
@@ -69,6 +79,8 @@ private:
     std::optional<NQBudgetDetailOfCategoryUIModel> model_;
     QPixmap backdrop_;
     QWidget *dragCover_ = nullptr;
+    NQBudgetCategoryCellsPositionInfo position_;
+    bool hasPosition_ = false;
     QPointF start_;
     bool dragging_ = false;
     bool isHorizontal_ = false;

@@ -71,9 +71,50 @@ void NQBudgetDetailOfCategoryInfoView::resizeEvent(QResizeEvent *)
     layoutViews();
 }
 
+void NQBudgetDetailOfCategoryInfoView::setElementsPosition(const NQBudgetCategoryCellsPositionInfo &position, int top)
+{
+    position_ = position;
+    top_ = top;
+    hasPosition_ = true;
+    endLayout_ = false;
+    layoutViews();
+}
+
+void NQBudgetDetailOfCategoryInfoView::toEndPosition()
+{
+    endLayout_ = true;
+    nameLabel_->setFont(nm_blodFontWithSize(20));
+    moneyLabel_->setFont(nm_normalFontWithSize(14));
+    layoutViews();
+}
+
+void NQBudgetDetailOfCategoryInfoView::toStartPosition()
+{
+    if (!hasPosition_)
+        return;
+    endLayout_ = false;
+    nameLabel_->setFont(position_.titleFont);
+    moneyLabel_->setFont(position_.numberFonts);
+    layoutViews();
+}
+
 void NQBudgetDetailOfCategoryInfoView::layoutViews()
 {
     const int W = width();
+    const bool start = !endLayout_ && hasPosition_;
+    for (QWidget *w : {static_cast<QWidget *>(usedMoneyLabel_), static_cast<QWidget *>(unusedMoneyLabel_),
+                       static_cast<QWidget *>(usedMarkLabel_), static_cast<QWidget *>(unusedMarkLabel_),
+                       static_cast<QWidget *>(progressBar_)})
+        w->setVisible(!start);
+    if (start) {
+        const QPointF shift(0, -top_);
+        QSize s = fit(nameLabel_);
+        nameLabel_->setGeometry(QRect(position_.titleFrame.translated(shift).topLeft().toPoint(), s));
+        s = fit(moneyLabel_);
+        moneyLabel_->setGeometry(QRect(position_.numberFrame.translated(shift).topLeft().toPoint(), s));
+        iconView_->setGeometry(QRect(position_.iconFrame.translated(shift).topLeft().toPoint(), QSize(64, 64)));
+        return;
+    }
     QSize s = fit(nameLabel_);
     nameLabel_->setGeometry((W - s.width()) / 2, 0, s.width(), s.height());
     s = fit(moneyLabel_);

@@ -23,7 +23,7 @@
 namespace nm {
 
 namespace {
-QString tr(const char *key)
+QString localized(const char *key)
 {
     return Glossmer::sharedInstance().localizedStringForKey(QString::fromLatin1(key));
 }
@@ -43,7 +43,8 @@ int NQBudgetMainPresenter::loadingViewCount() const
 {
     if (!attachView_ || !attachView_->isViewLoaded())
         return 0;
-    return int(attachView_->view()->findChildren<NMAmazingLoadingView *>().size());
+    const auto loaders = attachView_->view()->findChildren<NMAmazingLoadingView *>();
+    return int(std::count_if(loaders.begin(), loaders.end(), [](NMAmazingLoadingView *l) { return !l->isHidden(); }));
 }
 
 quint64 NQBudgetMainPresenter::startLoadBudgetData()
@@ -67,7 +68,10 @@ quint64 NQBudgetMainPresenter::startLoadBudgetData()
         [self, generation, loader](quint64, int, const QString &, std::shared_ptr<const NMBudgetInfo> info) {
             // Every load takes down its own indicator, also when a newer load overtook it.
             if (loader)
-                loader->stopAnimatingWithCompletion([](bool, NMAmazingLoadingView *l) { l->deleteLater(); });
+                loader->stopAnimatingWithCompletion([](bool, NMAmazingLoadingView *l) {
+                    l->hide();
+                    l->deleteLater();
+                });
             if (self)
                 self->applyFigures(generation, info);
         });
@@ -121,10 +125,10 @@ void NQBudgetMainPresenter::updateUIModelInfo(NQBudgetCategoryDisplayModel &m)
     if (m.isSetted) {
         const qint64 rest = budget - spent;
         m.isOver = rest < 0;
-        m.rightText = m.isOver ? tr("overspent") + QLatin1Char(' ') + money(-rest) : tr("left") + QLatin1Char(' ') + money(rest);
+        m.rightText = m.isOver ? localized("overspent") + QLatin1Char(' ') + money(-rest) : localized("left") + QLatin1Char(' ') + money(rest);
     } else {
         m.isOver = false;
-        m.rightText = tr("cost") + QLatin1Char(' ') + money(spent);
+        m.rightText = localized("cost") + QLatin1Char(' ') + money(spent);
     }
 }
 
@@ -154,7 +158,7 @@ QVariantMap NQBudgetMainPresenter::baseInfoParams() const
     p[QStringLiteral("avgMoneyStr")] = money(std::abs(NMAmount::centsFromDouble(info.avgExpenseOfPass)));
     p[QStringLiteral("todayRemainMoneyStr")] = money(std::abs(NMAmount::centsFromDouble(info.avgExpenseOfRest)));
     p[QStringLiteral("hightestCostStr")] = money(std::abs(info.highestExpenseCents));
-    p[QStringLiteral("restDayStr")] = QStringLiteral("%1 %2 %3").arg(tr("left")).arg(info.restDayCount).arg(tr("budget_left_day"));
+    p[QStringLiteral("restDayStr")] = QStringLiteral("%1 %2 %3").arg(localized("left")).arg(info.restDayCount).arg(localized("budget_left_day"));
     return p;
 }
 
@@ -216,7 +220,7 @@ void NQBudgetMainPresenter::budgetGeneralViewDidSelectRow(int index, NQBudgetCat
         if (*confirmed && label) {
             const QString text = label->text();
             if (!NQBudgetPresenter::updateSingleCategoryBudget(text, tagKey)) {
-                NMToast::toastErrorInfo(tr("budget_save_failed"));
+                NMToast::toastErrorInfo(localized("budget_save_failed"));
                 if (cellRef)
                     cellRef->setDisplayModel(m);
                 return;

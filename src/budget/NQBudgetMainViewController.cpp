@@ -7,6 +7,7 @@
 #include "NQBudgetMainPresenter.h"
 #include "NQBugetSettingPresenter.h"
 #include "NQSingleCategoryBudgetDetailController.h"
+#include "NQSingleCategoryBudgetDetailPresenter.h"
 #include "NavigationController.h"
 #include "PickerSetters.h"
 #include "ViewControllerExtensions.h"
@@ -84,6 +85,9 @@ void NQBudgetMainViewController::openDetail(const NQBudgetCategoryDisplayModel &
         return;
     auto *detail = new NQSingleCategoryBudgetDetailController(model.tagKey, NQBudgetCategoryCellsPositionInfo::ofCell(cell));
     detail->preViewSnapshot = view()->grab();
+    if (presenter_->budgetInfo())
+        detail->showInitialModel(NQSingleCategoryBudgetDetailPresenter::modelFor(
+            model.tagKey, *presenter_->budgetInfo(), NMBudgetModel::budgetObject(), model.iconName, model.iconBgColorHex));
     pushDetailBudgetViewController(top, detail);
 }
 

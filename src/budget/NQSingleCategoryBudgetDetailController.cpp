@@ -3,6 +3,7 @@
 #include "FeedbackExtensions.h"
 #include "NavigationController.h"
 #include "NQBudgetDetailOfCategory.h"
+#include "NQBudgetDetailOfCategoryInfoView.h"
 #include "NQSingleCategoryBudgetDetailPresenter.h"
 #include "SoundEffectManager.h"
 #include <algorithm>
@@ -16,9 +17,25 @@ NQSingleCategoryBudgetDetailController::NQSingleCategoryBudgetDetailController(
 {
     presenter_ = new NQSingleCategoryBudgetDetailPresenter(tagKey, this);
     presenter_->budgetDataLoadFinshed = [this] {
-        if (presenter_->uiModel())
+        if (presenter_->uiModel()) {
+            loaded_ = true;
             budgetDetailView()->loadUIModel(*presenter_->uiModel());
+        }
     };
+    budgetDetailView()->setElementsPosition(position_);
+}
+
+void NQSingleCategoryBudgetDetailController::showInitialModel(const NQBudgetDetailOfCategoryUIModel &model)
+{
+    if (!loaded_)
+        budgetDetailView()->loadUIModel(model);
+}
+
+void NQSingleCategoryBudgetDetailController::viewDidAppear(bool animated)
+{
+    NMBaseController::viewDidAppear(animated);
+    // Shown without the growing transition, the header still takes its own layout.
+    budgetDetailView()->infoView()->toEndPosition();
 }
 
 NQBudgetDetailOfCategory *NQSingleCategoryBudgetDetailController::budgetDetailView()

@@ -5,6 +5,7 @@
 
 #include "NMBaseController.h"
 #include "NQBudgetCategoryCellsPositionInfo.h"
+#include "NQBudgetDetailOfCategoryUIModel.h"
 
 #include <QPixmap>
 
@@ -23,17 +24,21 @@ public:
     NQSingleCategoryBudgetDetailPresenter *presenter() const { return presenter_; }
     const NQBudgetCategoryCellsPositionInfo &cellsStartPosition() const { return position_; }
     QPixmap preViewSnapshot;
+    // What the opening screen already knows of the category, shown until the own load ends.
+    void showInitialModel(const NQBudgetDetailOfCategoryUIModel &model);
 
     void pop();
 
 protected:
     void loadView() override;
     void setupSubviews() override;
+    void viewDidAppear(bool animated) override;
 
 private:
     NQSingleCategoryBudgetDetailPresenter *presenter_;
     NQBudgetDetailOfCategory *detailView_ = nullptr;
     NQBudgetCategoryCellsPositionInfo position_;
+    bool loaded_ = false;
 };
 
 } // namespace nm

@@ -67,9 +67,9 @@ TEST_F(BudgetButtonTest, ShareFillsAndCountsTheLabel)
         EXPECT_NEAR(button->mirror()->fillRect().height(), c.fillHeight, 1);
         EXPECT_EQ(button->mirror()->fillRect().bottom(), 77);
         EXPECT_EQ(button->iconRect().top(), 5);
+        renderDayAndNight(host.get(), QStringLiteral("budget_button_%1").arg(QString(c.text).chopped(1)));
     }
     EXPECT_EQ(states, std::vector<bool>({true, true, true}));
-    nmtest::renderToPng(host.get(), "budget_button_states");
 }
 
 TEST_F(BudgetButtonTest, NoBudgetStateAndLabelCountsOnFromItsLastValue)
@@ -83,6 +83,8 @@ TEST_F(BudgetButtonTest, NoBudgetStateAndLabelCountsOnFromItsLastValue)
         EXPECT_EQ(states.back(), false);
         EXPECT_EQ(button->iconRect().center().y(), 39); // centred
     }
+    step(1);
+    renderDayAndNight(host.get(), "budget_button_none");
     // Back to a budget: the label counts up from 50%, not from 0.
     apply(figures(100000, 80000));
     step(0.1);

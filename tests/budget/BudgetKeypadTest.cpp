@@ -140,14 +140,14 @@ TEST_F(BudgetKeypadTest, BeginDayGridAdoptsTheTappedDayAndConfirmHandsItOver)
     EXPECT_EQ(grid->selectedIndex(), 15u);
     EXPECT_NEAR(grid->highlightRect().center().x(), grid->labelForIndex(15)->geometry().center().x(), 1);
     EXPECT_NEAR(grid->highlightRect().center().y(), grid->labelForIndex(15)->geometry().center().y(), 1);
-    nmtest::renderToPng(host.get(), "budget_keypad_grid");
+    renderDayAndNight(host.get(), "budget_keypad_grid");
 
     QTest::mouseClick(sheet.confirmButton(), Qt::LeftButton);
     EXPECT_FALSE(sheet.isGridOpen());
     EXPECT_EQ(sheet.beginDayIndex(), 15u);
     EXPECT_TRUE(confirmed.empty()); // closing the grid stores nothing
     step(0.5);
-    nmtest::renderToPng(host.get(), "budget_keypad_total");
+    renderDayAndNight(host.get(), "budget_keypad_total");
 
     // Reopened, the grid shows the day chosen last even when the index was set in between.
     sheet.setBeginDayIndex(3);

@@ -1,5 +1,5 @@
-// The budget screens are not opened by the app yet; the DISABLED_ cases fail and are switched
-// on again as the screens are finished.
+// The budget screens: the setting screen, the main screen with its panel, rows and keypads, and
+// a category's detail with its transitions.
 #include "BudgetTestSupport.h"
 
 #include "CountingLabel.h"
@@ -32,7 +32,15 @@
 #include "ViewControllerExtensions.h"
 #include "WindowHost.h"
 
+#include "FontExtensions.h"
+#include "NMCreamAsset.h"
+#include "NMFlowDetailImageView.h"
+#include "NQBudgetCategoryDetailCell.h"
+
+#include <QApplication>
+#include <QBuffer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using budgettest::BudgetTest;
@@ -90,6 +98,21 @@ protected:
                 return c;
         return nullptr;
     }
+    // The named item of the running transition's canvas.
+    const CanvasItem *canvasItem(const QString &name) const
+    {
+        for (const TransitionCanvas *canvas : window->findChildren<TransitionCanvas *>())
+            if (canvas->isVisible())
+                for (const CanvasItem *item : canvas->items())
+                    if (item->name == name)
+                        return item;
+        return nullptr;
+    }
+    // A point on the row's amount text (its label is wider than the text).
+    static QPoint amountPoint(NQBudgetCategoryCell *cell)
+    {
+        return cell->primaryLabel()->geometry().topLeft() + QPoint(4, cell->primaryLabel()->height() / 2);
+    }
     void typeOn(QWidget *w, const QString &keys)
     {
         for (QChar c : keys)
@@ -103,7 +126,7 @@ protected:
 
 } // namespace
 
-TEST_F(BudgetScreensTest, DISABLED_SettingScreenStoresTheTotalAndConfirmOpensTheMainScreen)
+TEST_F(BudgetScreensTest, SettingScreenStoresTheTotalAndConfirmOpensTheMainScreen)
 {
     NQBudgetViewController *c = open();
     ASSERT_TRUE(c->settingVC());
@@ -118,7 +141,7 @@ TEST_F(BudgetScreensTest, DISABLED_SettingScreenStoresTheTotalAndConfirmOpensThe
     EXPECT_TRUE(setting->inputLabel()->text().endsWith("1500.00"));
     EXPECT_EQ(NMBudgetModel::budgetObject(db)->budgetValue, "1500");
     EXPECT_EQ(NMBudgetModel::budgetObject(db)->monthStartDay, 0);
-    nmtest::renderToPng(window.get(), "budget_setting_day");
+    renderDayAndNight(window.get(), "budget_setting");
 
     // Reopened, the keypad shows the confirmed total.
     QTest::mouseClick(setting->inputTextBG(), Qt::LeftButton);
@@ -134,7 +157,7 @@ TEST_F(BudgetScreensTest, DISABLED_SettingScreenStoresTheTotalAndConfirmOpensThe
     EXPECT_EQ(c->mainVC()->budgetGeneralView()->infoView()->moneyLabel()->targetValue(), 1500);
 }
 
-TEST_F(BudgetScreensTest, DISABLED_ConfirmWithoutAnAmountOpensAMainScreenWithoutLoader)
+TEST_F(BudgetScreensTest, ConfirmWithoutAnAmountOpensAMainScreenWithoutLoader)
 {
     NQBudgetViewController *c = open();
     QTest::mouseClick(c->settingVC()->budgetSettingView()->nextButton(), Qt::LeftButton);
@@ -145,7 +168,7 @@ TEST_F(BudgetScreensTest, DISABLED_ConfirmWithoutAnAmountOpensAMainScreenWithout
     EXPECT_FALSE(NMBudgetModel::budgetObject(db));
 }
 
-TEST_F(BudgetScreensTest, DISABLED_TotalBelowTheCategoryBudgetsIsRefused)
+TEST_F(BudgetScreensTest, TotalBelowTheCategoryBudgetsIsRefused)
 {
     storeBudget("1000", 0, "nm_tag_food:300;nm_tag_car:200;", "nm_tag_food,nm_tag_car");
     NQBudgetViewController *c = open();
@@ -164,7 +187,7 @@ TEST_F(BudgetScreensTest, DISABLED_TotalBelowTheCategoryBudgetsIsRefused)
     EXPECT_EQ(NMBudgetModel::budgetObject(db)->budgetValue, "1000"); // nothing stored
 }
 
-TEST_F(BudgetScreensTest, DISABLED_RowsPanelAndTheirKeypad)
+TEST_F(BudgetScreensTest, RowsPanelAndTheirKeypad)
 {
     const NMCategoryModel trip = storeCategory("Trip");
     NMCategoryHelper::updateCategoryOrderWithWay(1, QStringList{"nm_tag_food", "nm_tag_car", "Trip"});
@@ -215,13 +238,10 @@ TEST_F(BudgetScreensTest, DISABLED_RowsPanelAndTheirKeypad)
         EXPECT_GE(card->width(), 85);
         x = card->geometry().right() + 1 + 16;
     }
-    nmtest::renderToPng(window.get(), "budget_main_day");
-    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Night);
-    nmtest::renderToPng(window.get(), "budget_main_night");
-    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
+    renderDayAndNight(window.get(), "budget_main");
 
     // Cancel restores the row; a confirmed amount is stored and reloaded.
-    QTest::mouseClick(foodRow, Qt::LeftButton, {}, foodRow->primaryLabel()->geometry().center());
+    QTest::mouseClick(foodRow, Qt::LeftButton, {}, amountPoint(foodRow));
     step(1);
     auto *keypad = window->findChild<NQNumberKeyBoard *>();
     ASSERT_TRUE(keypad);
@@ -232,7 +252,7 @@ TEST_F(BudgetScreensTest, DISABLED_RowsPanelAndTheirKeypad)
     step(1);
     EXPECT_EQ(foodRow->primaryLabel()->text(), "50");
 
-    QTest::mouseClick(foodRow, Qt::LeftButton, {}, foodRow->primaryLabel()->geometry().center());
+    QTest::mouseClick(foodRow, Qt::LeftButton, {}, amountPoint(foodRow));
     step(1);
     keypad = window->findChild<NQNumberKeyBoard *>();
     ASSERT_TRUE(keypad);
@@ -246,7 +266,7 @@ TEST_F(BudgetScreensTest, DISABLED_RowsPanelAndTheirKeypad)
     EXPECT_EQ(row(main, "nm_tag_food")->percentLabel()->text(), "Left 25.50");
 }
 
-TEST_F(BudgetScreensTest, DISABLED_CoveredRowLiftsExactlyAboveTheKeypadAndReturns)
+TEST_F(BudgetScreensTest, CoveredRowLiftsExactlyAboveTheKeypadAndReturns)
 {
     QStringList order;
     for (int i = 0; i < 6; ++i) {
@@ -268,13 +288,15 @@ TEST_F(BudgetScreensTest, DISABLED_CoveredRowLiftsExactlyAboveTheKeypadAndReturn
     ASSERT_TRUE(keypad);
     EXPECT_EQ(general->y(), -(bottom - (general->height() - 305)));
     EXPECT_EQ(cell->mapTo(window.get(), QPoint(0, cell->height())).y(), 667 - 305);
-    nmtest::renderToPng(window.get(), "budget_keypad_over_row");
+    renderDayAndNight(window.get(), "budget_keypad_over_row");
     QTest::keyClick(keypad, Qt::Key_Escape);
     step(1);
     EXPECT_EQ(general->y(), 0);
 
-    // A row that is not covered does not move.
+    // A row that is not covered does not move (the list scrolled so the first row is high).
+    general->tableView()->verticalScrollBar()->setValue(200);
     NQBudgetCategoryCell *first = general->cells().at(0);
+    ASSERT_LT(first->mapTo(general, QPoint(0, first->height())).y(), general->height() - 305);
     QTest::mouseClick(first, Qt::LeftButton, {}, first->primaryLabel()->geometry().center());
     step(1);
     EXPECT_EQ(general->y(), 0);
@@ -282,7 +304,7 @@ TEST_F(BudgetScreensTest, DISABLED_CoveredRowLiftsExactlyAboveTheKeypadAndReturn
     step(1);
 }
 
-TEST_F(BudgetScreensTest, DISABLED_OverlappingLoadsKeepTheNewerAndLeaveNoLoader)
+TEST_F(BudgetScreensTest, OverlappingLoadsKeepTheNewerAndLeaveNoLoader)
 {
     storeBudget("100");
     NQBudgetViewController *c = open();
@@ -302,7 +324,7 @@ TEST_F(BudgetScreensTest, DISABLED_OverlappingLoadsKeepTheNewerAndLeaveNoLoader)
     EXPECT_EQ(p->loadingViewCount(), 0);
 }
 
-TEST_F(BudgetScreensTest, DISABLED_DetailFiguresRowsAndItsTransitions)
+TEST_F(BudgetScreensTest, DetailFiguresRowsAndItsTransitions)
 {
     storeBudget("1000", 0, "nm_tag_food:200;", "nm_tag_food");
     spend(food, "100");
@@ -321,28 +343,39 @@ TEST_F(BudgetScreensTest, DISABLED_DetailFiguresRowsAndItsTransitions)
     EXPECT_EQ(m.dataList[0]->number, "150"); // newest first
 
     for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
         NQBudgetCategoryCell *cell = row(main, "nm_tag_food");
         const QRect card = cell->cardRect().translated(cell->mapTo(window.get(), QPoint()));
+        const QPoint nameOnRow = cell->nameLabel()->mapTo(window.get(), QPoint());
         QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(cell->width() - 40, 60));
         QCoreApplication::processEvents();
-        auto *canvas = window->findChild<TransitionCanvas *>();
-        ASSERT_TRUE(canvas) << round;
-        const CanvasItem *top = canvas->items().back();
-        EXPECT_NEAR(top->frame.y(), card.y(), 1);
-        EXPECT_NEAR(top->frame.height(), 95, 1);
+        // The push starts on the card, the name where the row shows it.
+        const CanvasItem *body = canvasItem("budgetDetailBody");
+        ASSERT_TRUE(body && body->clip);
+        EXPECT_NEAR(body->frame.y(), card.y(), 1);
+        EXPECT_NEAR(body->frame.x(), card.x(), 1);
+        EXPECT_NEAR(body->clip->height(), 95, 1);
+        EXPECT_NEAR(body->clip->width(), card.width(), 1);
+        const CanvasItem *name = canvasItem("budgetDetailPart1");
+        ASSERT_TRUE(name);
+        EXPECT_NEAR(name->frame.x(), nameOnRow.x(), 1);
+        EXPECT_NEAR(name->frame.y(), nameOnRow.y(), 1);
         step(0.3);
         nmtest::renderToPng(window.get(), QStringLiteral("budget_detail_mid_push_%1").arg(round));
-        step(0.4);
+        step(0.6);
+        // It ends full screen with the header in its own layout.
+        EXPECT_EQ(canvasItem("budgetDetailBody"), nullptr);
         auto *detail = qobject_cast<NQSingleCategoryBudgetDetailController *>(currentViewController());
         ASSERT_TRUE(detail);
         ASSERT_TRUE(nmtest::waitUntil([&] { return detail->budgetDetailView()->model().has_value(); }));
         step(0.5);
         NQBudgetDetailOfCategory *view = detail->budgetDetailView();
+        EXPECT_TRUE(view->infoView()->isEndLayout());
         EXPECT_EQ(view->cells().size(), 2);
         EXPECT_TRUE(view->infoView()->isOver());
         EXPECT_EQ(view->infoView()->ununsedMoneyLabel()->text(), "-50.00");
         if (round == 0) {
-            nmtest::renderToPng(window.get(), "budget_detail_day");
+            renderDayAndNight(window.get(), "budget_detail");
             QTest::mouseClick(view->backButton(), Qt::LeftButton);
         } else {
             // A drag to 0.8 of the height pops.
@@ -352,12 +385,22 @@ TEST_F(BudgetScreensTest, DISABLED_DetailFiguresRowsAndItsTransitions)
                              Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(vp, &move);
             EXPECT_TRUE(view->isDismissing());
+            step(0.02);
         }
-        step(0.05);
         QCoreApplication::processEvents();
-        step(0.9);
+        // The pop shrinks the detail into the card, 95 high with corners of 16, then fades.
+        step(0.63);
+        body = canvasItem("budgetDetailBody");
+        ASSERT_TRUE(body);
+        EXPECT_NEAR(body->frame.y(), card.y(), 1);
+        EXPECT_NEAR(body->frame.height(), 95, 1);
+        EXPECT_NEAR(body->cornerRadius, 16, 0.5);
+        EXPECT_TRUE(body->isIdentity());
+        step(0.3);
         QCoreApplication::processEvents();
-        EXPECT_EQ(currentViewController(), c) << round;
+        EXPECT_EQ(canvasItem("budgetDetailBody"), nullptr);
+        EXPECT_EQ(currentViewController(), c);
+        EXPECT_TRUE(cell->isVisible());
     }
 }
 
@@ -397,4 +440,43 @@ TEST_F(BudgetScreensTest, RemarkRowsGrowAndNoBudgetGivesNoProgress)
     EXPECT_GT(m.cellHeights[0], 60 + 12);
     EXPECT_EQ(m.budgetProgress, 0);
     EXPECT_EQ(m.unusedBudget, "-5.00");
+}
+
+// A 4000 × 3000 photo shows 300 × 225 under its remark; its row grows by that and the gaps.
+TEST_F(BudgetScreensTest, PhotoRowShowsItsThumbnail)
+{
+    NMSingleRecordModel record;
+    record.number = "8";
+    record.remark = "receipt";
+    record.dayStr = "20270310";
+    record.createdTime = QDateTime::currentDateTime();
+    QImage photo(4000, 3000, QImage::Format_RGB32);
+    photo.fill(QColor("#4a90d9"));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPG");
+    record.firstImageAsset = NMCreamAsset::createWithObject(record, QString::fromLatin1(NMCreamAsset::kPhotoKey), bytes, true);
+    ASSERT_TRUE(record.firstImageAsset);
+    NMBudgetInfo info;
+    info.categoryExpensesDict["Food"].dataDict["20270310"].push_back(std::make_shared<NMSingleRecordModel>(record));
+    info.categoryExpensesDict["Food"].totalExpenseCents = 800;
+    const auto m = NQSingleCategoryBudgetDetailPresenter::modelFor("Food", info, std::nullopt, {}, {});
+    ASSERT_EQ(m.cellImages.size(), 1u);
+    EXPECT_DOUBLE_EQ(m.cellImages[0].showWidth, 300);
+    EXPECT_DOUBLE_EQ(m.cellImages[0].showHeight, 225);
+    const double remark = QFontMetricsF(nm_normalFontWithSize(14)).boundingRect(QRectF(0, 0, 375 - 32, 1e6), Qt::TextWordWrap, "receipt").height();
+    EXPECT_NEAR(m.cellHeights[0], 60 + remark + 12 + 225 + 12, 2);
+
+    NQBudgetDetailOfCategory view;
+    view.resize(375, 667);
+    view.loadUIModel(m);
+    ASSERT_EQ(view.cells().size(), 1);
+    NQBudgetCategoryDetailCell *cell = view.cells().first();
+    EXPECT_EQ(cell->thumbImageView()->size(), QSize(300, 225));
+    EXPECT_EQ(cell->thumbImageView()->geometry().left(), cell->nameLabel()->geometry().left());
+    // Nothing shows the full photo yet: the tap opens nothing.
+    QTest::mouseClick(cell->thumbImageView(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_FALSE(cell->getLargeImageBlock().isNull());
 }

@@ -41,6 +41,14 @@ protected:
         nm::db::Configuration::resetDefault();
     }
     static void step(double seconds) { nm::AnimationManager::shared().advance(seconds); }
+    // Pictures of the widget in the day and the night theme ("<name>_day", "<name>_night").
+    static void renderDayAndNight(QWidget *widget, const QString &name)
+    {
+        nmtest::renderToPng(widget, name + "_day");
+        nm::ThemeManager::sharedInstance().setThemeVersion(nm::ThemeVersion::Night);
+        nmtest::renderToPng(widget, name + "_night");
+        nm::ThemeManager::sharedInstance().setThemeVersion(nm::ThemeVersion::Normal);
+    }
 
     void storeBudget(const QString &total, qint64 startDay = 0, const QString &values = {}, const QString &order = {})
     {
