@@ -16,6 +16,11 @@
 #include "LabelExtensions.h"
 #include "RWPopoverView.h"
 #include "SharedQueues.h"
+#include "NMEraseLocalData.h"
+#include "NMEraseLocalDataController.h"
+#include "IconPickerViewController.h"
+#include "NMAboutController.h"
+#include "NMAppIcons.h"
 
 #include <QCoreApplication>
 
@@ -31,10 +36,16 @@ void registerFeatureScreens()
         RWPopoverView::showPopoverAtPoint(QPointF(anchor), window, label->text(), nullptr);
     });
     NMSettingController::registerScreen();
+    NMEraseLocalDataController::registerScreen();
+    NMAboutController::registerScreen();
+    IconPickerViewController::registerScreen();
 }
 
 std::unique_ptr<AppDelegate> makeAppDelegate()
 {
+    // An erase cut short leaves figures of the erased book in the cache.
+    NMEraseLocalData::finishPendingErase();
+    NMAppIcons::install();
     registerFeatureScreens();
     AppDelegate::Hooks hooks;
     hooks.makeRootViewController = [] { return new NMHomeViewController; };

@@ -78,6 +78,11 @@ const Entry kTable[] = {
     {"icon_expand_night", "outline/arrows-diagonal"},
     {"icon_expand_selected", "outline/arrows-diagonal-minimize-2"},
     {"icon_expand_night_selected", "outline/arrows-diagonal-minimize-2"},
+    // The about screen's links.
+    {"share_weibo", "outline/brand-weibo"},
+    {"share_ins", "outline/brand-instagram"},
+    {"share_twitter", "outline/brand-twitter"},
+    {"share_fb", "outline/brand-facebook"},
 };
 
 QStringList iconRoots()
