@@ -15,6 +15,9 @@ using nm::db::DbError;
 
 namespace {
 
+std::function<void()> gBeforeCommit;
+std::function<void()> gAfterCommit;
+
 void setPending(bool pending)
 {
     auto &defaults = nm::UserDefaults::standardUserDefaults();
@@ -63,8 +66,12 @@ NMEraseLocalData::Result NMEraseLocalData::eraseAllData()
             db->cancelWrite();
             return;
         }
+        if (gBeforeCommit)
+            gBeforeCommit();
         if (!db->commitWrite(skip))
             return;
+        if (gAfterCommit)
+            gAfterCommit();
         result = {true, count};
     });
     if (result.ok)
@@ -79,4 +86,10 @@ void NMEraseLocalData::finishPendingErase()
         return;
     NMCacheManager::sharedInstance().clean();
     setPending(false);
+}
+
+void NMEraseLocalData::setCommitHooksForTesting(std::function<void()> beforeCommit, std::function<void()> afterCommit)
+{
+    gBeforeCommit = std::move(beforeCommit);
+    gAfterCommit = std::move(afterCommit);
 }

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 class NMEraseLocalData {
 public:
@@ -26,4 +27,7 @@ public:
     static Result eraseAllData();
     // Cleans the cache when an earlier erase did not get to it.
     static void finishPendingErase();
+
+    // Tests: runs just before the commit and just after it (on the committing thread).
+    static void setCommitHooksForTesting(std::function<void()> beforeCommit, std::function<void()> afterCommit);
 };

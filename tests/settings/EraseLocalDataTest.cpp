@@ -7,6 +7,7 @@
 #include "FlatGlyphButton.h"
 #include "Glossmer.h"
 #include "Label.h"
+#include "NMBackgroundWorker.h"
 #include "NMBudgetModel.h"
 #include "NMCacheManager.h"
 #include "NMCategoryModel.h"
@@ -23,6 +24,7 @@
 #include "PopupExtensions.h"
 #include "UserDefaults.h"
 
+#include <csignal>
 #include <mutex>
 
 using namespace nm;
@@ -243,6 +245,44 @@ TEST_F(EraseLocalDataTest, AStartAfterAnEraseCutShortCleansTheCache)
     EXPECT_FALSE(NMCacheManager::sharedInstance().objectForKey(NMCacheManager::balanceCacheKeyForDayStr("20260301")).isValid());
     EXPECT_EQ(NMCacheManager::sharedInstance().currencyCode(), "EUR");
     EXPECT_FALSE(UserDefaults::standardUserDefaults().hasKey(NMEraseLocalData::kPendingEraseKey));
+}
+
+TEST_F(EraseLocalDataTest, AProcessKilledDuringOrRightAfterTheCommitLeavesTheWholeBookOrNone)
+{
+    // The child is forked (it shares this test's folders); no thread or connection may be open then.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    fillBook();
+    const QString balanceKey = NMCacheManager::balanceCacheKeyForDayStr("20260301");
+    struct Case {
+        const char *when;
+        bool afterCommit;
+        int live;
+    } cases[] = {{"before the commit", false, 12}, {"right after the commit", true, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.when);
+        NMCacheManager::sharedInstance().setObject(42, balanceKey);
+        NMBackgroundWorker::sharedInstance().start([] { db::Database::closeThreadDatabases(); });
+        NMBackgroundWorker::sharedInstance().stop();
+        db::Database::closeThreadDatabases();
+        EXPECT_EXIT(
+            {
+                auto kill = [] { std::raise(SIGKILL); };
+                NMEraseLocalData::setCommitHooksForTesting(c.afterCommit ? std::function<void()>() : kill,
+                                                           c.afterCommit ? std::function<void()>(kill) : nullptr);
+                NMEraseLocalData::eraseAllData();
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
+        // The next start: the book is whole or gone, and no figure of an erased book is read.
+        db::Database::closeThreadDatabases();
+        database = db::Database::defaultDatabase();
+        EXPECT_EQ(count("deleted == false"), c.live);
+        UserDefaults::resetShared();
+        NMCacheManager::resetShared();
+        NMEraseLocalData::finishPendingErase();
+        if (c.live == 0)
+            EXPECT_FALSE(NMCacheManager::sharedInstance().objectForKey(balanceKey).isValid());
+        EXPECT_FALSE(UserDefaults::standardUserDefaults().hasKey(NMEraseLocalData::kPendingEraseKey));
+    }
 }
 
 TEST_F(EraseLocalDataTest, PicturesOfWarningRingAndCount)
