@@ -5,16 +5,15 @@
 // kNMDidEraseLocalAllDataCompleteNotification. Closing the popup before confirming erases
 // nothing; closing it during the erase lets the erase finish and shows the "done" toast.
 
+#include "Label.h"
 #include "NMBaseController.h"
+#include "NMLoadingView.h"
+#include "NMPopWarningView.h"
+#include "FlatGlyphButton.h"
 
 #include <QPointer>
 
 namespace nm {
-
-class FlatGlyphButton;
-class Label;
-class NMLoadingView;
-class NMPopWarningView;
 
 inline const QString kNMDidEraseLocalAllDataCompleteNotification = QStringLiteral("kNMDidEraseLocalAllDataCompleteNotification");
 
