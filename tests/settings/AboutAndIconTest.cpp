@@ -13,6 +13,7 @@
 #include "NMCacheManager.h"
 #include "NMDatabase.h"
 #include "NMEraseLocalDataController.h"
+#include "NMExplodedButton.h"
 #include "NMRecordStore.h"
 #include "NMScreenRegistry.h"
 #include "NMSettingCell.h"
