@@ -246,7 +246,8 @@ QAbstractButton *NMAboutController::buttonWithImageName(const QString &name, int
 
 bool NMAboutController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (contentView_ && watched == contentView_->viewport() && event->type() == QEvent::Resize)
+    // Only the page's resize; the scroll view may be going away when other events come.
+    if (event->type() == QEvent::Resize && contentView_ && watched == contentView_->viewport())
         layoutContent();
     return NMBaseController::eventFilter(watched, event);
 }
