@@ -22,6 +22,11 @@
 #include "RWPopoverView.h"
 #include "SharedQueues.h"
 #include "NQBudgetViewController.h"
+#include "NMEraseLocalData.h"
+#include "NMEraseLocalDataController.h"
+#include "IconPickerViewController.h"
+#include "NMAboutController.h"
+#include "NMAppIcons.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -41,6 +46,9 @@ void registerFeatureScreens()
     NMSettingController::registerScreen();
     // The budget screens and their shared detail transition.
     NQBudgetViewController::registerScreen();
+    NMEraseLocalDataController::registerScreen();
+    NMAboutController::registerScreen();
+    IconPickerViewController::registerScreen();
 }
 
 namespace {
@@ -97,6 +105,9 @@ void prepareSync(AppDelegate *delegate)
 
 std::unique_ptr<AppDelegate> makeAppDelegate()
 {
+    // An erase cut short leaves figures of the erased book in the cache.
+    NMEraseLocalData::finishPendingErase();
+    NMAppIcons::install();
     registerFeatureScreens();
     AppDelegate::Hooks hooks;
     hooks.makeRootViewController = [] { return new NMHomeViewController; };

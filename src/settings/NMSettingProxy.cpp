@@ -61,28 +61,82 @@ QString deviceModel()
     return name.isEmpty() ? QStringLiteral("PC") : name;
 }
 
-// The keys whose screens come from features not in the app yet, with the screen that makes
-// them available once registered.
-const QHash<QString, QString> &registeredScreens()
-{
-    static const QHash<QString, QString> screens{{QStringLiteral("category"), QStringLiteral("NMCategoryListController")},
-                                                 {QStringLiteral("theme"), QStringLiteral("NMThemePickerController")},
-                                                 {QStringLiteral("appearance"), QStringLiteral("NMAppearanceController")},
-                                                 {QStringLiteral("erase_iCloud"), QStringLiteral("NMICloudController")},
-                                                 {QStringLiteral("update_icloud_old_to_new"),
-                                                  QStringLiteral("NMICloudUpToDateController")},
-                                                 {QStringLiteral("erase_device"), QStringLiteral("NMEraseLocalDataController")},
-                                                 {QStringLiteral("icon_picker"), QStringLiteral("IconPickerViewController")},
-                                                 {QStringLiteral("about"), QStringLiteral("NMAboutController")}};
-    return screens;
-}
-
 bool screenRegistered(const QString &name)
 {
     ViewController *made = NMScreenRegistry::make(name);
     const bool real = made && !qobject_cast<NMPlaceholderController *>(made);
     delete made;
     return real;
+}
+
+// How a row opens its screen.
+enum class Open { Run, Push, Popup };
+
+// The row dispatch, in the order of the "contains" test: the target, and either the screen it
+// opens (a registered screen by name, or one made here) or the proxy action it runs. A row
+// whose registered screen is missing stays inert.
+struct RowAction {
+    const char *text;
+    NMSettingProxy::Target target;
+    Open open = Open::Run;
+    const char *screen = nullptr;
+    ViewController *(*make)() = nullptr;
+    double popupHeight = 0;
+    void (NMSettingProxy::*run)() = nullptr;
+};
+
+using T = NMSettingProxy::Target;
+template <class C> ViewController *made() { return new C; }
+
+const RowAction kRowActions[] = {
+    {"icloud_backup", T::ICloud, Open::Run, nullptr, nullptr, 0, &NMSettingProxy::showICloudAccountAlert},
+    {"finger_lock", T::Switch},
+    {"sound_effect", T::Switch},
+    {"special_effects", T::Switch},
+    {"impact_feedback", T::Switch},
+    {"currency", T::Currency, Open::Popup, nullptr, &made<NMCurrencyPickerController>, 380},
+    {"theme", T::Theme, Open::Push, "NMThemePickerController"},
+    {"category", T::Category, Open::Push, "NMCategoryListController"},
+    {"icon_picker", T::IconPicker, Open::Push, "IconPickerViewController"},
+    {"appearance", T::Appearance, Open::Popup, "NMAppearanceController", nullptr, 300},
+    {"change_passcode", T::ChangePasscode, Open::Push, nullptr, &made<NMPwdChangeController>},
+    {"week_starts_on", T::WeekStartsOn, Open::Popup, nullptr, &made<NMWeekStartsOnPickerController>, 380},
+    {"share", T::Share, Open::Run, nullptr, nullptr, 0, &NMSettingProxy::share},
+    {"feedback", T::Feedback, Open::Run, nullptr, nullptr, 0, &NMSettingProxy::sendFeedbackEmail},
+    {"comment_on_appStore", T::Review, Open::Run, nullptr, nullptr, 0, &NMSettingProxy::openAppOnAppStore},
+    {"language", T::Language, Open::Popup, nullptr, &made<NMLanguagePickerController>, 300},
+    {"erase_device", T::EraseDevice, Open::Popup, "NMEraseLocalDataController", nullptr, 300},
+    {"export_csv", T::ExportCSV, Open::Run, nullptr, nullptr, 0, &NMSettingProxy::exportCSVAndSend},
+    {"erase_iCloud", T::EraseICloud, Open::Popup, "NMICloudController", nullptr, 300},
+    {"update_icloud_old_to_new", T::UpdateICloud, Open::Push, "NMICloudUpToDateController"},
+    {"help", T::Help, Open::Run, nullptr, nullptr, 0, &NMSettingProxy::openHelp},
+    {"about", T::About, Open::Push, "NMAboutController"},
+};
+
+const RowAction *actionForKey(const QString &key)
+{
+    for (const RowAction &action : kRowActions)
+        if (key.contains(QLatin1String(action.text)))
+            return &action;
+    return nullptr;
+}
+
+bool categoryImportUnfinished()
+{
+    db::Database *db = db::Database::defaultDatabase();
+    return db && db->query<NMCategoryModel>(QStringLiteral("deleted == false")).count() > 0
+           && db->query<NMCategoryModel>(QStringLiteral("deleted == false AND accountName == %@ AND way == 1"),
+                                         QStringLiteral("DEFAULT"))
+                      .count()
+                  == 0;
+}
+
+const RowAction *actionForTarget(NMSettingProxy::Target target)
+{
+    for (const RowAction &action : kRowActions)
+        if (action.target == target)
+            return &action;
+    return nullptr;
 }
 } // namespace
 
@@ -132,41 +186,15 @@ QVariantMap NMSettingProxy::row(int section, int row) const
 
 NMSettingProxy::Target NMSettingProxy::targetForKey(const QString &key)
 {
-    if (key.contains(QLatin1String("icloud_backup")))
-        return Target::ICloud;
-    for (const char *s : {"finger_lock", "sound_effect", "special_effects", "impact_feedback"})
-        if (key.contains(QLatin1String(s)))
-            return Target::Switch;
-    static const std::pair<const char *, Target> ordered[] = {
-        {"currency", Target::Currency},
-        {"theme", Target::Theme},
-        {"category", Target::Category},
-        {"icon_picker", Target::IconPicker},
-        {"appearance", Target::Appearance},
-        {"change_passcode", Target::ChangePasscode},
-        {"week_starts_on", Target::WeekStartsOn},
-        {"share", Target::Share},
-        {"feedback", Target::Feedback},
-        {"comment_on_appStore", Target::Review},
-        {"language", Target::Language},
-        {"erase_device", Target::EraseDevice},
-        {"export_csv", Target::ExportCSV},
-        {"erase_iCloud", Target::EraseICloud},
-        {"update_icloud_old_to_new", Target::UpdateICloud},
-        {"help", Target::Help},
-        {"about", Target::About},
-    };
-    for (const auto &[text, target] : ordered)
-        if (key.contains(QLatin1String(text)))
-            return target;
-    return Target::None;
+    const RowAction *action = actionForKey(key);
+    return action ? action->target : Target::None;
 }
 
 bool NMSettingProxy::isAvailable(const QString &key)
 {
-    for (auto it = registeredScreens().begin(); it != registeredScreens().end(); ++it)
-        if (key == it.key())
-            return screenRegistered(it.value());
+    const RowAction *action = actionForKey(key);
+    if (action && action->screen)
+        return screenRegistered(QString::fromLatin1(action->screen));
     switch (targetForKey(key)) {
     case Target::Review:
         return !reviewUrl().isEmpty();
@@ -239,58 +267,37 @@ void NMSettingProxy::didSelectRow(int section, int rowIndex)
 
 void NMSettingProxy::runTarget(Target target)
 {
-    switch (target) {
-    case Target::ICloud:
-        // No cloud account can be signed in yet.
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("NMCloudMessengerErroriCloudAccount")));
-        break;
-    case Target::Currency:
-        popup(new NMCurrencyPickerController, 380);
-        break;
-    case Target::WeekStartsOn:
-        popup(new NMWeekStartsOnPickerController, 380);
-        break;
-    case Target::Language:
-        popup(new NMLanguagePickerController, 300);
-        break;
-    case Target::ChangePasscode:
-        push(new NMPwdChangeController);
-        break;
-    case Target::Category: {
-        // Refused while the first cloud import of categories is unfinished: live categories
-        // exist but no live expense category of "DEFAULT" does.
-        db::Database *db = db::Database::defaultDatabase();
-        const bool syncing = db && db->query<NMCategoryModel>(QStringLiteral("deleted == false")).count() > 0
-                             && db->query<NMCategoryModel>(QStringLiteral("deleted == false AND accountName == %@ AND way == 1"),
-                                                           QStringLiteral("DEFAULT"))
-                                        .count()
-                                    == 0;
-        if (syncing) {
-            NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("icloud_category_syncing_not_completed")));
-            break;
-        }
-        push(NMScreenRegistry::make(QStringLiteral("NMCategoryListController")));
-        break;
+    // Categories are not edited while the first cloud import of them is unfinished: live
+    // categories exist but no live expense category of "DEFAULT" does.
+    if (target == Target::Category && categoryImportUnfinished()) {
+        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("icloud_category_syncing_not_completed")));
+        return;
     }
-    case Target::Share:
-        share();
-        break;
-    case Target::Feedback:
-        sendFeedbackEmail();
-        break;
-    case Target::Review:
-        openAppOnAppStore();
-        break;
-    case Target::Help:
-        openHelp();
-        break;
-    case Target::ExportCSV:
-        exportCSVAndSend();
-        break;
-    default:
-        // Switch rows act through their switch; other screens are not in the app yet.
-        break;
+    // Switch rows act through their switch.
+    const RowAction *action = actionForTarget(target);
+    if (!action)
+        return;
+    if (action->run) {
+        (this->*(action->run))();
+        return;
     }
+    ViewController *screen = nullptr;
+    if (action->make)
+        screen = action->make();
+    else if (action->screen && screenRegistered(QString::fromLatin1(action->screen)))
+        screen = NMScreenRegistry::make(QString::fromLatin1(action->screen));
+    if (!screen)
+        return;
+    if (action->open == Open::Popup)
+        popup(screen, action->popupHeight);
+    else
+        push(screen);
+}
+
+void NMSettingProxy::showICloudAccountAlert()
+{
+    // No cloud account can be signed in yet.
+    NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("NMCloudMessengerErroriCloudAccount")));
 }
 
 QString NMSettingProxy::feedbackSubject() { return QStringLiteral("Nummo(%1)").arg(QStringLiteral(NM_APP_VERSION)); }

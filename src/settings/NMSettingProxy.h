@@ -66,6 +66,7 @@ public:
     void setHost(ViewController *host) { host_ = host; }
 
     // Row actions.
+    void showICloudAccountAlert();
     void sendFeedbackEmail();
     void openAppOnAppStore();
     void share();

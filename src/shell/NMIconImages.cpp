@@ -120,6 +120,11 @@ const Entry kTable[] = {
     {"icon_cate_toy", "outline/horse-toy"},
     {"icon_cate_watch", "outline/device-watch"},
     {"icon_cate_wechat", "outline/brand-wechat"},
+    // The about screen's links.
+    {"share_weibo", "outline/brand-weibo"},
+    {"share_ins", "outline/brand-instagram"},
+    {"share_twitter", "outline/brand-twitter"},
+    {"share_fb", "outline/brand-facebook"},
 };
 
 QStringList iconRoots()

@@ -1,0 +1,145 @@
+// The settings data tools on a generated book of 100,000 records: the full CSV export (on a
+// thread with its own connection, as the export queue runs it) and the full erase of the book.
+// With NM_EXPORT_ROUNDTRIP=folder it also leaves the export and the book's own figures there for
+// scripts/check_csv_export.py.
+
+#include "BookDatabase.h"
+#include "Database.h"
+#include "Glossmer.h"
+#include "NMAmount.h"
+#include "NMBackgroundWorker.h"
+#include "NMCSVCreator.h"
+#include "NMDatabase.h"
+#include "NMEraseLocalData.h"
+#include "NMSingleRecordModel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QString gBookFile;
+QString gBookCopy;
+
+// Runs block on a fresh thread with its own connection.
+void onThread(const std::function<void(nm::db::Database &)> &block)
+{
+    QThread *thread = QThread::create([&block] {
+        if (auto *db = nm::db::Database::defaultDatabase())
+            block(*db);
+        nm::db::Database::closeThreadDatabases();
+    });
+    thread->start();
+    thread->wait();
+    delete thread;
+}
+
+void closeAllConnections()
+{
+    NMBackgroundWorker::sharedInstance().start([] { nm::db::Database::closeThreadDatabases(); });
+    nm::db::Database::closeThreadDatabases();
+}
+
+// Puts the generated book back in place (every connection closed).
+bool restoreBook()
+{
+    closeAllConnections();
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(gBookFile + suffix);
+    return QFile::copy(gBookCopy, gBookFile);
+}
+
+void BM_ExportBook(benchmark::State &state)
+{
+    const QString folder = QDir::tempPath() + "/nummo-bench-export";
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        bool ok = false;
+        onThread([&](nm::db::Database &db) {
+            const QByteArray csv = NMCSVCreator::csvOfBook(db);
+            bytes = csv.size();
+            ok = NMCSVCreator::writeFile(folder, NMCSVCreator::defaultFileName(), csv);
+        });
+        if (!ok)
+            state.SkipWithError("the export could not be written");
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_ExportBook)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_EraseBook(benchmark::State &state)
+{
+    qint64 erased = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!restoreBook()) {
+            state.SkipWithError("the book could not be restored");
+            break;
+        }
+        state.ResumeTiming();
+        const NMEraseLocalData::Result result = NMEraseLocalData::eraseAllData();
+        if (!result.ok)
+            state.SkipWithError("the erase failed");
+        erased = result.erased;
+    }
+    state.counters["erased"] = double(erased);
+}
+BENCHMARK(BM_EraseBook)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The export and the database's own figures, for the round trip through Python's csv module.
+bool writeRoundTrip(const QString &folder)
+{
+    bool ok = false;
+    onThread([&](nm::db::Database &db) {
+        qint64 count = 0, income = 0, expense = 0;
+        for (const QVariantList &row : db.query<NMSingleRecordModel>(QStringLiteral("deleted == false"))
+                                           .values({QStringLiteral("number"), QStringLiteral("positive")})) {
+            ++count;
+            (row.value(1).toBool() ? income : expense) += NMAmount::centsFromText(row.value(0).toString());
+        }
+        const QJsonObject figures{{"records", count}, {"income_cents", income}, {"expense_cents", expense}};
+        QFile json(folder + "/figures.json");
+        ok = NMCSVCreator::writeFile(folder, "book.csv", NMCSVCreator::csvOfBook(db)) && json.open(QIODevice::WriteOnly)
+             && json.write(QJsonDocument(figures).toJson()) > 0;
+    });
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir;
+    for (const char *var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        const QString path = dir.path() + "/" + var;
+        QDir().mkpath(path);
+        qputenv(var, path.toUtf8());
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Nummo"));
+    if (!NMDatabase::configureDefault())
+        return 1;
+    Glossmer::sharedInstance().setLanguage(Glossmer::availableLanguagesArray().at(0));
+    nmbench::fillDefaultDatabaseWithBook();
+    gBookFile = nm::db::Database::defaultDatabase()->configuration().path;
+    gBookCopy = dir.path() + "/book-copy.sqlite";
+    closeAllConnections();
+    if (!QFile::copy(gBookFile, gBookCopy))
+        return 1;
+    const QString roundTrip = qEnvironmentVariable("NM_EXPORT_ROUNDTRIP");
+    if (!roundTrip.isEmpty() && !writeRoundTrip(roundTrip))
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    closeAllConnections();
+    NMBackgroundWorker::sharedInstance().stop();
+    return 0;
+}

@@ -1,0 +1,241 @@
+#include "NMEraseLocalDataController.h"
+
+#include "ColorExtensions.h"
+#include "FlatGlyphButton.h"
+#include "FontExtensions.h"
+#include "Glossmer.h"
+#include "HapticEngine.h"
+#include "Label.h"
+#include "LabelExtensions.h"
+#include "NMEraseLocalData.h"
+#include "NMIconImages.h"
+#include "NMLoadingView.h"
+#include "NMPopWarningView.h"
+#include "NMScreenRegistry.h"
+#include "NMToast.h"
+#include "NMUsefulUtil.h"
+#include "NotificationCenter.h"
+#include "PopupController.h"
+#include "PopupExtensions.h"
+#include "SharedQueues.h"
+#include "ThemeManager.h"
+#include "ViewExtensions.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace nm {
+
+void NMEraseLocalDataController::registerScreen()
+{
+    NMScreenRegistry::registerScreen(QStringLiteral("NMEraseLocalDataController"),
+                                     [](const QVariantMap &) { return new NMEraseLocalDataController; });
+}
+
+NMEraseLocalDataController::NMEraseLocalDataController(QObject *parent) : NMBaseController(parent)
+{
+    nm_popupControllerBaseUISet();
+    nm_popupControllerBaseSizeSet(this);
+    setTitle(NMLocalizedString(QStringLiteral("clean")));
+}
+
+void NMEraseLocalDataController::setupSubviews()
+{
+    QWidget *v = view();
+    QPointer<QWidget> guard(v);
+    ThemeManager::sharedInstance().bind(v, QStringLiteral("backgroundColor"), [guard](ThemeVersion version) {
+        if (!guard)
+            return;
+        QPalette pal = guard->palette();
+        pal.setColor(QPalette::Window, dk_popupBackgroundColor().color(version));
+        guard->setPalette(pal);
+    });
+    showWarning(NMLocalizedString(QStringLiteral("erased_warning")));
+    FlatGlyphButton *confirm = confirmButton();
+    confirm->setParent(v);
+    // Kept at the bottom centre, 25 points above the bottom edge and the safe area.
+    class BottomPin : public QObject {
+    public:
+        explicit BottomPin(QWidget *button) : QObject(button), button_(button)
+        {
+            button->parentWidget()->installEventFilter(this);
+            place();
+        }
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Resize)
+                place();
+            return false;
+        }
+        void place()
+        {
+            const QWidget *parent = button_->parentWidget();
+            const int bottom = parent->height() - 25 - NMUsefulUtil::nm_safeAreaInsets().bottom();
+            button_->setGeometry((parent->width() - 44) / 2, bottom - 44, 44, 44);
+        }
+        QWidget *button_;
+    };
+    new BottomPin(confirm);
+    confirm->hide();
+    nm_showWithDelay(confirm, 0.75);
+}
+
+void NMEraseLocalDataController::viewDidAppear(bool animated)
+{
+    NMBaseController::viewDidAppear(animated);
+    // The alert vibration, whatever the haptic setting.
+    HapticEngine::shared().impact(ImpactStyle::Heavy, 0);
+}
+
+NMPopWarningView *NMEraseLocalDataController::warningView()
+{
+    if (!warningView_)
+        warningView_ = new NMPopWarningView;
+    return warningView_;
+}
+
+FlatGlyphButton *NMEraseLocalDataController::confirmButton()
+{
+    if (!confirmButton_) {
+        QPointer<NMEraseLocalDataController> self(this);
+        confirmButton_ = nm_flatButtonWithTarget(
+            [self] {
+                if (self)
+                    self->confirmAction();
+            },
+            QRect(0, 0, 32, 32), FlatGlyphButton::Check, QColor(255, 80, 80), QColor::fromRgbF(0.5, 0.5, 0.5));
+        confirmButton_->setObjectName(QStringLiteral("confirmButton"));
+        confirmButton_->setLineRadius(0.5);
+        confirmButton_->setLineThickness(1.0);
+    }
+    return confirmButton_;
+}
+
+NMLoadingView *NMEraseLocalDataController::loadingView()
+{
+    if (!loadingView_) {
+        loadingView_ = NMLoadingView::createCircleSuccessView(QRectF(0, 0, 100, 100));
+        loadingView_->setObjectName(QStringLiteral("loadingView"));
+        loadingView_->setCircleLineWidth(3.5);
+        loadingView_->setCircleBackGroundColor(dk_backgroundColor().current());
+        loadingView_->setCircleLineColor(QColor(255, 80, 80));
+        loadingView_->setLineSuccessColor(QColor(29, 204, 140));
+    }
+    return loadingView_;
+}
+
+void NMEraseLocalDataController::showWarning(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    NMPopWarningView *warning = warningView();
+    warning->setObjectName(QStringLiteral("warningView"));
+    warning->desLabel()->setText(text);
+    nm_setLineSpacing(warning->desLabel(), 7);
+    warning->iconImageView()->setPixmap(
+        NMIconImages::image(QStringLiteral("icon_warning"), QSizeF(32, 32), QColor(255, 80, 80)));
+    warning->showInView(view());
+}
+
+void NMEraseLocalDataController::confirmAction()
+{
+    if (erasing_ || erased_)
+        return;
+    if (warningView_)
+        warningView_->dismiss();
+    if (confirmButton_)
+        nm_dismiss(confirmButton_);
+    eraseAllData();
+}
+
+void NMEraseLocalDataController::startLoading()
+{
+    NMLoadingView *ring = loadingView();
+    ring->setParent(view());
+    ring->setGeometry(view()->width() / 2 - 50, 180 - 50, 100, 100);
+    ring->show();
+    ring->raise();
+    ring->buildPath();
+    ring->animationStart();
+}
+
+void NMEraseLocalDataController::endLoading()
+{
+    if (loadingView_)
+        loadingView_->endLoading();
+}
+
+void NMEraseLocalDataController::eraseAllData()
+{
+    erasing_ = true;
+    beforeOperation();
+    startLoading();
+    QPointer<NMEraseLocalDataController> self(this);
+    sharedQueue(QStringLiteral("com.tovel.Nummo erase")).async([self] {
+        const NMEraseLocalData::Result result = NMEraseLocalData::eraseAllData();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, result] {
+                if (self) {
+                    self->eraseDidEnd(result.ok, result.erased);
+                    return;
+                }
+                // The popup went away during the erase.
+                if (!result.ok) {
+                    NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("erase_failed")));
+                    return;
+                }
+                NMToast::toastSuccessInfo(NMLocalizedString(QStringLiteral("done")));
+                NotificationCenter::defaultCenter().post(kNMDidEraseLocalAllDataCompleteNotification);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+Label *NMEraseLocalDataController::createAInfoLabel()
+{
+    QWidget *v = view();
+    auto *label = nm_labelWithFontSize(20, dk_commonTextColor(), 2, Qt::AlignCenter, QString(), v);
+    label->setObjectName(QStringLiteral("infoLabel"));
+    const int height = 60;
+    const int centre = v->height() / 2 - 75 - NMUsefulUtil::nm_safeAreaInsets().bottom();
+    label->setGeometry(15, centre - height / 2, v->width() - 30, height);
+    return label;
+}
+
+void NMEraseLocalDataController::afterOperation()
+{
+    // The count text tells the result while the popup shows; otherwise the toast does.
+    PopupController *popup = PopupController::popupControllerOf(this);
+    const bool showing = popup && popup->state() != PopupController::State::Dismissing
+                         && popup->state() != PopupController::State::Dismissed && view()->isVisible();
+    if (!showing)
+        NMToast::toastSuccessInfo(NMLocalizedString(QStringLiteral("done")));
+}
+
+void NMEraseLocalDataController::eraseDidEnd(bool ok, qint64 erased)
+{
+    erasing_ = false;
+    if (!ok) {
+        // Nothing was changed.
+        if (loadingView_) {
+            loadingView_->clearAllLayer();
+            loadingView_->hide();
+        }
+        infoLabel_ = createAInfoLabel();
+        infoLabel_->setText(NMLocalizedString(QStringLiteral("erase_failed")));
+        infoLabel_->show();
+        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("erase_failed")));
+        return;
+    }
+    erased_ = true;
+    infoLabel_ = createAInfoLabel();
+    infoLabel_->setText(Glossmer::sharedInstance().erasingStringWithErasedCount(erased));
+    infoLabel_->hide();
+    nm_showWithDelay(infoLabel_, 1.0);
+    afterOperation();
+    endLoading();
+    NotificationCenter::defaultCenter().post(kNMDidEraseLocalAllDataCompleteNotification);
+}
+
+} // namespace nm
