@@ -10,6 +10,7 @@
 #include "NMKeepAccountsController.h"
 #include "NMRecordStore.h"
 #include "NMSettingController.h"
+#include "NMStatisticController.h"
 #include "NMWidgetDataWriter.h"
 #include "SoundEffectManager.h"
 #include "UserDefaults.h"
@@ -31,6 +32,7 @@ void registerFeatureScreens()
         RWPopoverView::showPopoverAtPoint(QPointF(anchor), window, label->text(), nullptr);
     });
     NMSettingController::registerScreen();
+    NMStatisticController::registerScreen();
 }
 
 std::unique_ptr<AppDelegate> makeAppDelegate()
