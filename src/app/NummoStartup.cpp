@@ -14,6 +14,7 @@
 #include "NMSettingController.h"
 #include "NMSyncEngine.h"
 #include "NMToast.h"
+#include "NMStatisticController.h"
 #include "NMWidgetDataWriter.h"
 #include "SoundEffectManager.h"
 #include "UserDefaults.h"
@@ -27,6 +28,8 @@
 #include "IconPickerViewController.h"
 #include "NMAboutController.h"
 #include "NMAppIcons.h"
+#include "NMCategoryDeleteController.h"
+#include "NMCategoryListController.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -49,6 +52,9 @@ void registerFeatureScreens()
     NMEraseLocalDataController::registerScreen();
     NMAboutController::registerScreen();
     IconPickerViewController::registerScreen();
+    NMStatisticController::registerScreen();
+    NMCategoryListController::registerScreen();
+    NMCategoryDeleteController::registerScreen();
 }
 
 namespace {

@@ -217,9 +217,12 @@ void NMStatistcPieChartDisplayView::setDetailProgress(double p)
 
 void NMStatistcPieChartDisplayView::showOrHideCategoryDetailView(bool show)
 {
-    if (!detail_ || detail_->animating)
+    // A second request while the list moves is dropped, except a close during the opening:
+    // a reload or a new direction must not leave the old group's list on screen.
+    if (!detail_ || (detail_->animating && (show || !opening_)))
         return;
     detail_->animating = true;
+    opening_ = show;
     if (show) {
         if (detail_->showing) {
             detail_->animating = false;
@@ -234,7 +237,10 @@ void NMStatistcPieChartDisplayView::showOrHideCategoryDetailView(bool show)
                 cells_[i]->nm_setHightlighted(false);
         auto anim = BasicAnimation::make(detailProgress_, 1.0, 0.25, TimingCurve::EaseInEaseOut);
         anim->setUpdateHandler([this](double p) { setDetailProgress(p); });
-        anim->setCompletion([this](bool) {
+        anim->setCompletion([this](bool finished) {
+            if (!finished)
+                return; // turned into a close
+            opening_ = false;
             detail_->animating = false;
             detail_->showing = true;
         });

@@ -69,4 +69,5 @@ private:
     quint64 detailToken_ = 0;
     int loads_ = 0;
     bool initialised_ = false;
+    bool opening_ = false;
 };

@@ -17,6 +17,7 @@
 #include "ThemeManager.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 #include <QLabel>
 #include <QPointer>
 
@@ -24,7 +25,23 @@ using namespace nm;
 
 namespace {
 const QColor kEmptyGrey = QColor(85, 85, 85);
-}
+
+// The round face of the wallet button over the pie's middle, so the pie reads as a ring.
+class RoundFace : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ColorPicker::fromRGB(0xF5F7F9, 0x202328).color(ThemeManager::sharedInstance().themeVersion()));
+        p.drawEllipse(QRectF(rect()));
+    }
+};
+} // namespace
 
 QString NMStatisticPieChartView::directionKey(int status)
 {
@@ -69,19 +86,16 @@ NMStatisticPieChartView::NMStatisticPieChartView(QWidget *parent) : QWidget(pare
     numberLabel_->setAlignment(Qt::AlignCenter);
     dk_setTextColorPicker(numberLabel_, dk_commonTextColor());
 
-    modeButton_ = new NMWallectButton(this);
     const int side = small ? 44 : 100;
+    modeFace_ = new RoundFace(this);
+    modeFace_->resize(side, side);
+    modeFace_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    modeButton_ = new NMWallectButton(this);
     modeButton_->resize(side, side);
     modeButton_->setParticleImage(NMIconImages::image(QStringLiteral("icon_coin"), QSizeF(40, 40), QColor(0xF5, 0xA6, 0x23)));
     modeButton_->setParticleScale(0.23);
     modeButton_->setParticleScaleRange(0.02);
-    modeButton_->setAttribute(Qt::WA_StyledBackground);
-    ThemeManager::sharedInstance().bind(modeButton_, QStringLiteral("round"), [b = modeButton_, side](ThemeVersion v) {
-        const QColor c = ColorPicker::fromRGB(0xF5F7F9, 0x202328).color(v);
-        b->setStyleSheet(QStringLiteral("NMWallectButton { background-color: %1; border-radius: %2px; }")
-                             .arg(c.name())
-                             .arg(side / 2));
-    });
+    ThemeManager::sharedInstance().bind(modeFace_, QStringLiteral("round"), [f = modeFace_](ThemeVersion) { f->update(); });
     modeButton_->setStatusDidChangeHandler([weak](NMWallectButton *, int) {
         if (weak)
             weak->change();
@@ -100,6 +114,8 @@ NMStatisticPieChartView::NMStatisticPieChartView(QWidget *parent) : QWidget(pare
     infoColor_ = kEmptyGrey;
     setInfoRows(QStringLiteral("0.00%"), QStringLiteral("0"), QStringLiteral("0.00"));
     updateSubviewLayouts();
+    // No handler is set yet, so this loads nothing.
+    updateDateTitle();
 }
 
 void NMStatisticPieChartView::setInfoRows(const QString &rate, const QString &count, const QString &amount)
@@ -242,6 +258,7 @@ void NMStatisticPieChartView::updateSubviewLayouts()
     pie_->setGeometry((w - pieSide) / 2, segment_->geometry().bottom() + 1 + 20, pieSide, pieSide);
     const QPoint c = pie_->geometry().center();
     modeButton_->move(c.x() - modeButton_->width() / 2 + 1, c.y() - modeButton_->height() / 2 + 1);
+    modeFace_->setGeometry(modeButton_->geometry());
 }
 
 void NMStatisticPieChartView::resizeEvent(QResizeEvent *)

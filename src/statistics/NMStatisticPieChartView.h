@@ -80,6 +80,7 @@ private:
     QLabel *numberLabel_ = nullptr;
     QLabel *dateLabel_ = nullptr;
     NMWallectButton *modeButton_ = nullptr;
+    QWidget *modeFace_ = nullptr;
     QWidget *infoView_ = nullptr;
     std::vector<NMStatisticInfoCell *> infoCells_;
 };

@@ -53,7 +53,7 @@ protected:
 
 // These cases are switched off until the category screens are registered in the app and
 // the cases have run once under the sanitizers.
-TEST_F(SettingsCategoryRowTest, DISABLED_OpensTheListUnlessTheFirstCategorySyncIsUnfinished)
+TEST_F(SettingsCategoryRowTest, OpensTheListUnlessTheFirstCategorySyncIsUnfinished)
 {
     store("Salary", NMCategoryModel::kWayEarn);
     auto *settings = new NMSettingController;

@@ -215,6 +215,19 @@ TEST_F(StatisticScreenTest, MonthCostRowsSelectionAndDetail)
     settle();
     EXPECT_FALSE(display()->categoryDetailView()->showing);
     EXPECT_EQ(panel()->status(), 0);
+
+    // A direction change while the list is still sliding in takes it out as well.
+    tapRow(0);
+    step(0.1);
+    ASSERT_TRUE(display()->categoryDetailView()->animating);
+    panel()->change();
+    settle();
+    EXPECT_FALSE(display()->categoryDetailView()->showing);
+    EXPECT_FALSE(display()->categoryDetailView()->isVisible());
+    EXPECT_EQ(display()->detailProgress(), 0.0);
+    EXPECT_EQ(display()->categoryDetailView()->selectedRow, -1);
+    EXPECT_EQ(panel()->pieView()->highlightedIndex(), -1);
+    EXPECT_EQ(strip(), (QStringList{"0.00%", "0", "0.00"}));
 }
 
 TEST_F(StatisticScreenTest, EmptyPeriodSubTagsAndTheStoredChoice)
