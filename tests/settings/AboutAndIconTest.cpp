@@ -199,7 +199,7 @@ TEST_F(AboutAndIconTest, TheIconChoiceMovesTheTickSetsTheWindowIconAndSurvivesAR
     }
     ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
 
-    const qint64 green = QGuiApplication::windowIcon().pixmap(32, 32).toImage().pixel(16, 4);
+    const qint64 green = NMAppIcons::icon(QString()).pixmap(32, 32).toImage().pixel(16, 4);
     struct Case {
         int row;
         const char *name;

@@ -146,7 +146,8 @@ TEST_F(EraseLocalDataTest, TheEraseRemovesTheLiveBookKeepsTheMarksAndTellsNoSync
     watchAsTheSyncEngineDoes();
     // A plain commit does reach the watchers: the check below can fail.
     addRecord(NMCategoryModel::create("nm_tag_food", NMCategoryModel::kWayCost, "#e0861a"), "20260306", true);
-    ASSERT_TRUE(nmtest::waitUntil([&] { return calls() > 0; }));
+    // Its day, record and category each reach their own watcher, on their own time.
+    ASSERT_TRUE(nmtest::waitUntil([&] { return calls() >= 3; }));
     idle();
     const int before = calls();
 
