@@ -35,7 +35,12 @@ NQBudgetCategoryDetailCell::NQBudgetCategoryDetailCell(QWidget *parent) : QWidge
     timeLabel_ = label(12, nq_secondaryTextColorPicker(), this);
     thumbImageView_ = new NMFlowDetailImageView(this);
     thumbImageView_->hide();
-    ThemeManager::sharedInstance().bind(this, QStringLiteral("detailCell"), [this](ThemeVersion) { update(); });
+    // The amount's colours are fixed when it is set: set it again for the new theme.
+    ThemeManager::sharedInstance().bind(this, QStringLiteral("detailCell"), [this](ThemeVersion) {
+        if (!number_.isEmpty())
+            nm_setNumber(moneyLabel_, number_, false);
+        update();
+    });
 }
 
 void NQBudgetCategoryDetailCell::setRecord(const NMBudgetRecord &record, const NQBudgetImageInfo &image)
@@ -51,7 +56,8 @@ void NQBudgetCategoryDetailCell::setRecord(const NMBudgetRecord &record, const N
     thumbImageView_->setImage(image.image);
     thumbImageView_->setVisible(!image.image.isNull());
     getLargeImageBlock = [record] { return record->getImage(); };
-    nm_setNumber(moneyLabel_, record->number, false);
+    number_ = record->number;
+    nm_setNumber(moneyLabel_, number_, false);
     layoutViews();
 }
 

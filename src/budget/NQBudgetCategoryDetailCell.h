@@ -40,6 +40,7 @@ private:
     Label *timeLabel_;
     NMFlowDetailImageView *thumbImageView_;
     NQBudgetImageInfo image_;
+    QString number_; // the amount shown, kept to colour it again on a theme change
     QRect thumbRect_;
 };
 
