@@ -61,14 +61,6 @@ QString deviceModel()
     return name.isEmpty() ? QStringLiteral("PC") : name;
 }
 
-bool screenRegistered(const QString &name)
-{
-    ViewController *made = NMScreenRegistry::make(name);
-    const bool real = made && !qobject_cast<NMPlaceholderController *>(made);
-    delete made;
-    return real;
-}
-
 // How a row opens its screen.
 enum class Open { Run, Push, Popup };
 
@@ -194,7 +186,7 @@ bool NMSettingProxy::isAvailable(const QString &key)
 {
     const RowAction *action = actionForKey(key);
     if (action && action->screen)
-        return screenRegistered(QString::fromLatin1(action->screen));
+        return NMScreenRegistry::has(QString::fromLatin1(action->screen));
     switch (targetForKey(key)) {
     case Target::Review:
         return !reviewUrl().isEmpty();
@@ -284,7 +276,7 @@ void NMSettingProxy::runTarget(Target target)
     ViewController *screen = nullptr;
     if (action->make)
         screen = action->make();
-    else if (action->screen && screenRegistered(QString::fromLatin1(action->screen)))
+    else if (action->screen)
         screen = NMScreenRegistry::make(QString::fromLatin1(action->screen));
     if (!screen)
         return;
