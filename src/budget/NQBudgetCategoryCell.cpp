@@ -11,6 +11,7 @@
 #include "NMProgressBar.h"
 #include "NQCategoryIconView.h"
 #include "ThemeManager.h"
+#include "WidgetRendering.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -203,7 +204,7 @@ void NQBudgetCategoryCell::animateScale(double to)
 {
     auto *cover = findChild<QWidget *>(QStringLiteral("pressCover"), Qt::FindDirectChildrenOnly);
     if (!cover && to < 1) {
-        const QPixmap picture = grab();
+        const QPixmap picture = nm_grab(this);
         auto *c = new PressCover(picture, this);
         c->setObjectName(QStringLiteral("pressCover"));
         c->show();

@@ -15,6 +15,7 @@
 #include "NQBudgetTransition.h"
 #include "NotificationCenter.h"
 #include "ThemeManager.h"
+#include "WidgetRendering.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -269,7 +270,7 @@ void NQBudgetDetailOfCategory::applyScale(double s)
 {
     scale_ = s;
     if (!dragCover_) {
-        dragCover_ = new DragCover(tableView_->grab(), this);
+        dragCover_ = new DragCover(nm_grab(tableView_), this);
         dragCover_->setGeometry(tableView_->geometry());
         dragCover_->show();
         backButton_->raise();

@@ -11,6 +11,7 @@
 #include "NavigationController.h"
 #include "PickerSetters.h"
 #include "ViewControllerExtensions.h"
+#include "WidgetRendering.h"
 #include <algorithm>
 #include <cmath>
 
@@ -84,7 +85,7 @@ void NQBudgetMainViewController::openDetail(const NQBudgetCategoryDisplayModel &
     if (!top || !top->navigationController())
         return;
     auto *detail = new NQSingleCategoryBudgetDetailController(model.tagKey, NQBudgetCategoryCellsPositionInfo::ofCell(cell));
-    detail->preViewSnapshot = view()->grab();
+    detail->preViewSnapshot = nm_grab(view());
     if (presenter_->budgetInfo())
         detail->showInitialModel(NQSingleCategoryBudgetDetailPresenter::modelFor(
             model.tagKey, *presenter_->budgetInfo(), NMBudgetModel::budgetObject(), model.iconName, model.iconBgColorHex));

@@ -6,6 +6,7 @@
 #include "LongPressGestureRecognizer.h"
 #include "NMCategoryListCell.h"
 #include "StringExtensions.h"
+#include "WidgetRendering.h"
 
 #include <algorithm>
 #include <QPainter>
@@ -146,7 +147,7 @@ void NMSortableTableView::moveRow(GestureRecognizer *r)
             return;
         dragging_ = true;
         fromRow_ = currentRow_ = row;
-        QPixmap picture = cell->grab();
+        QPixmap picture = nm_grab(cell);
         auto *snap = new RowSnapshot(picture, content_);
         snap->setGeometry(cell->geometry().adjusted(0, -int(kLift), 0, int(kLift)));
         snap->show();

@@ -11,6 +11,7 @@
 #include "ThemeManager.h"
 #include "ViewExtensions.h"
 #include "ViewShaker.h"
+#include "WidgetRendering.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -400,7 +401,7 @@ void NMNummobookTableView::deleteARow(const QString &md5)
             ghost = new QWidget(self->contentView());
             ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
             ghost->setGeometry(shaken->geometry());
-            const QPixmap image = shaken->grab();
+            const QPixmap image = nm_grab(shaken);
             auto *label = new QLabel(ghost);
             label->setPixmap(image);
             label->setGeometry(ghost->rect());

@@ -8,6 +8,7 @@
 #include "RWMessageContentView.h"
 #include "RWPopoverViewDelegate.h"
 #include "TapGestureRecognizer.h"
+#include "WidgetRendering.h"
 
 #include <QAbstractButton>
 #include <QPainter>
@@ -109,7 +110,7 @@ void RWPopoverView::setupLayout(QPointF point, QWidget *inView)
     layout_ = RWPopoverLayout::compute(tip, QSizeF(content_->size()), QRectF(T->rect()), boxRadius_,
                                        safeTop, forceDown_, screenH);
     // The frosted fill: what lies behind, blurred and lightly whitened, taken once.
-    const QImage behind = T->grab().toImage();
+    const QImage behind = nm_grab(T).toImage();
     frosted_ = applyBlurWithCrop(behind, QRectF(behind.rect()), QSizeF(T->size()), 6,
                                  QColor::fromRgbF(0.8f, 0.8f, 0.8f, 0.2f), 1.8);
     setParent(T);
@@ -144,7 +145,7 @@ void RWPopoverView::setTransformState(double scale, double opacity)
     const bool transformed = scale != 1 || opacity != 1;
     if (c) {
         if (transformed && c->isVisible()) {
-            contentSnapshot_ = c->grab();
+            contentSnapshot_ = nm_grab(c);
             c->hide();
         } else if (!transformed) {
             c->show();

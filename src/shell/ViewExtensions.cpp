@@ -11,6 +11,7 @@
 #include "SnapshotView.h"
 #include "SpringAnimation.h"
 #include "ThemeManager.h"
+#include "WidgetRendering.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -519,7 +520,7 @@ void nm_pop_dismissWithCompletion(QWidget *v, AnimationDone completion)
 }
 
 // --- Snapshots and misc ---
-QPixmap nm_snapshotImage(QWidget *v) { return v ? v->grab() : QPixmap(); }
+QPixmap nm_snapshotImage(QWidget *v) { return nm_grab(v); }
 
 QPixmap nm_snapshotImageAfterScreenUpdates(QWidget *v, bool afterUpdates)
 {
@@ -527,7 +528,7 @@ QPixmap nm_snapshotImageAfterScreenUpdates(QWidget *v, bool afterUpdates)
         return {};
     if (afterUpdates)
         v->repaint();
-    return v->grab();
+    return nm_grab(v);
 }
 
 QWidget *nm_selectedBackgroundView(QWidget *parent)

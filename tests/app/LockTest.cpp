@@ -20,6 +20,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QSet>
 #include <QTest>
 #include <QThreadPool>
 
@@ -28,17 +29,28 @@ using apptest::AppTest;
 
 namespace {
 
-// Notes the order in which widgets are first painted.
+// Notes the order in which widgets are first painted, and which widgets got a paint event.
 class PaintRecorder : public QObject {
 public:
     PaintRecorder() { qApp->installEventFilter(this); }
     ~PaintRecorder() override { qApp->removeEventFilter(this); }
     std::vector<QString> order;
+    QSet<QObject *> painted;
+
+    // Keys left out of the window's painting look like an empty keypad that still takes clicks.
+    int unpaintedKeys(NMPasswordKeyboard *keyboard) const
+    {
+        int n = 0;
+        for (QAbstractButton *key : keyboard->items())
+            n += painted.contains(key) ? 0 : 1;
+        return n;
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
+            painted.insert(watched);
             auto *w = qobject_cast<QWidget *>(watched);
             for (QWidget *p = w; p; p = p->parentWidget()) {
                 if (qobject_cast<NMHomeFlowCell *>(p)) {
@@ -130,9 +142,13 @@ TEST_F(LockTest, APasscodeSetOnItsScreenLocksTheNextStartBeforeAnyRecordIsPainte
     ASSERT_TRUE(store.actionAddRecord(record));
 
     auto *setting = new NMPwdSettingController;
-    nm_pushViewController(home(), setting, true);
-    settle();
-    ASSERT_EQ(currentViewController(), setting);
+    {
+        PaintRecorder paints;
+        nm_pushViewController(home(), setting, true);
+        settle();
+        ASSERT_EQ(currentViewController(), setting);
+        EXPECT_EQ(paints.unpaintedKeys(setting->keyboard()), 0);
+    }
     tap(setting->keyboard(), "482915");
     tap(setting->keyboard(), "482915");
     settle(3);
@@ -150,6 +166,10 @@ TEST_F(LockTest, APasscodeSetOnItsScreenLocksTheNextStartBeforeAnyRecordIsPainte
         EXPECT_EQ(paints.order.front(), "lock");
         EXPECT_EQ(std::count(paints.order.begin(), paints.order.end(), QStringLiteral("record")), 0);
         nmtest::renderToPng(delegate->window(), "lock_app_start");
+        for (int i = 0; i < 60 && !lockScreen()->isEntryShown(); ++i)
+            step(0.1);
+        settle(0.75);
+        EXPECT_EQ(paints.unpaintedKeys(lockScreen()->keyboard()), 0);
 
         unlockWith("000000");
         ASSERT_NE(lockScreen(), nullptr);

@@ -3,6 +3,7 @@
 #include "AnimationManager.h"
 #include "ImageBlur.h"
 #include "ThemeManager.h"
+#include "WidgetRendering.h"
 
 #include <QGraphicsEffect>
 
@@ -33,7 +34,7 @@ void renderBehind(QImage &image, const QWidget *w, const QPoint &offset)
     if (!parentOpaque)
         renderBehind(image, parent, offset - w->pos());
     const QRect area = w->geometry();
-    parent->render(&image, offset, QRegion(area), backgroundFlag(parent));
+    nm_render(parent, &image, offset, QRegion(area), backgroundFlag(parent));
     for (QObject *o : parent->children()) {
         if (o == w)
             break; // children() is in stacking order, bottom first
@@ -43,9 +44,8 @@ void renderBehind(QImage &image, const QWidget *w, const QPoint &offset)
         const QRect overlap = area & sibling->geometry();
         if (overlap.isEmpty())
             continue;
-        sibling->render(&image, offset + overlap.topLeft() - area.topLeft(),
-                        QRegion(overlap.translated(-sibling->pos())),
-                        backgroundFlag(sibling) | QWidget::DrawChildren);
+        nm_render(sibling, &image, offset + overlap.topLeft() - area.topLeft(),
+                  QRegion(overlap.translated(-sibling->pos())), backgroundFlag(sibling) | QWidget::DrawChildren);
     }
 }
 } // namespace

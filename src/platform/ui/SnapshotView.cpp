@@ -1,5 +1,7 @@
 #include "SnapshotView.h"
 
+#include "WidgetRendering.h"
+
 #include <QPainter>
 
 namespace nm {
@@ -16,7 +18,7 @@ SnapshotView *SnapshotView::coverWidget(QWidget *source)
         return nullptr;
     QWidget *parent = source->parentWidget();
     auto *view = new SnapshotView(parent ? parent : source);
-    view->setPixmap(source->grab());
+    view->setPixmap(nm_grab(source));
     view->setGeometry(parent ? source->geometry() : source->rect());
     view->show();
     view->raise();

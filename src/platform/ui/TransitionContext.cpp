@@ -1,6 +1,7 @@
 #include "TransitionContext.h"
 
 #include "ViewController.h"
+#include "WidgetRendering.h"
 
 #include <QGraphicsOpacityEffect>
 
@@ -20,7 +21,7 @@ QPixmap TransitionContext::grabWidget(QWidget *widget, const QList<QWidget *> &h
         w->setGraphicsEffect(effect);
         effects.append({w, effect});
     }
-    const QPixmap pixmap = widget->grab();
+    const QPixmap pixmap = nm_grab(widget);
     for (auto &[w, effect] : effects)
         w->setGraphicsEffect(nullptr);
     return pixmap;

@@ -1,0 +1,37 @@
+#include "WidgetRendering.h"
+
+namespace nm {
+
+void nm_restoreInheritedUpdates(QWidget *root)
+{
+    if (!root || !root->updatesEnabled())
+        return;
+    for (QObject *o : root->children()) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w || w->isWindow())
+            continue;
+        if (!w->updatesEnabled() && !w->testAttribute(Qt::WA_ForceUpdatesDisabled))
+            w->setUpdatesEnabled(true);
+        nm_restoreInheritedUpdates(w);
+    }
+}
+
+QPixmap nm_grab(QWidget *widget)
+{
+    if (!widget)
+        return {};
+    QPixmap pixmap = widget->grab();
+    nm_restoreInheritedUpdates(widget);
+    return pixmap;
+}
+
+void nm_render(QWidget *widget, QPaintDevice *target, const QPoint &offset, const QRegion &region,
+               QWidget::RenderFlags flags)
+{
+    if (!widget)
+        return;
+    widget->render(target, offset, region, flags);
+    nm_restoreInheritedUpdates(widget);
+}
+
+} // namespace nm
