@@ -28,6 +28,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -109,8 +110,16 @@ void openDetail(benchmark::State &state, bool withPhoto)
             state.SkipWithError("the record's row is not on the page");
             break;
         }
+        // A busy day's later rows lie below the fold: bring the row into view, as the user would.
+        state.PauseTiming();
+        table->setContentOffset(QPointF(0, std::max<qreal>(0, table->rectForRow(row).top() - 100)));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
         s.home->proxy()->didSelectRow(table, row);
         QCoreApplication::processEvents(); // the first frame of the push
+        // The push's animation time is not the cost: jump to its end and draw that frame.
+        nm::AnimationManager::shared().advance(1.0);
+        QCoreApplication::processEvents();
         auto *detail = qobject_cast<nm::NMFlowDetailController *>(s.nav->topViewController());
         if (!detail || !detail->contentView()->isInEndPosition()) {
             state.SkipWithError("the detail did not open");
