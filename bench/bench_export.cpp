@@ -6,6 +6,7 @@
 #include "BookDatabase.h"
 #include "Database.h"
 #include "Glossmer.h"
+#include "LocalTimeZone.h"
 #include "NMAmount.h"
 #include "NMBackgroundWorker.h"
 #include "NMCSVCreator.h"
@@ -115,6 +116,7 @@ bool writeRoundTrip(const QString &folder)
 
 int main(int argc, char **argv)
 {
+    nm::pinLocalTimeZone(); // as the app does first
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
     for (const char *var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {

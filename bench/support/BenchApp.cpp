@@ -2,6 +2,7 @@
 
 #include "AnimationManager.h"
 #include "BookDatabase.h"
+#include "LocalTimeZone.h"
 #include "NMCacheManager.h"
 #include "NMDatabase.h"
 #include "NMGobalModel.h"
@@ -47,6 +48,7 @@ void resetProcessState()
 
 int runAppBenchmarks(int argc, char **argv, const RunOptions &options)
 {
+    nm::pinLocalTimeZone(); // as the app does first
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The child that writes the book inherits the folders of its parent.
     const bool filler = qEnvironmentVariableIsSet("NM_BENCH_FILL_BOOK");

@@ -1,5 +1,6 @@
 // The Nummo program: one instance per user and data folder, a phone-shaped window.
 
+#include "LocalTimeZone.h"
 #include "NummoStartup.h"
 #include "PhoneWindow.h"
 #include "QuitSignals.h"
@@ -40,6 +41,7 @@ void runTestSteps(nm::AppDelegate *delegate, const QStringList &steps, int index
 
 int main(int argc, char *argv[])
 {
+    nm::pinLocalTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nummo"));
     QApplication::setApplicationVersion(QStringLiteral(NM_APP_VERSION));

@@ -3,16 +3,19 @@
 #include "Database.h"
 #include "Folders.h"
 #include "NMAmount.h"
+#include "NMDateUtil.h"
 #include "NMNummoModel.h"
 #include "NMSingleRecordModel.h"
 #include "SharedQueues.h"
+#include "StringExtensions.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QSaveFile>
 #include <QSet>
 #include <atomic>
-#include <map>
+#include <set>
 
 namespace {
 std::atomic<bool> gExporting{false};
@@ -53,48 +56,120 @@ QString NMCSVCreator::titleLine()
     return fields.join(QLatin1Char(','));
 }
 
+namespace {
+// The texts of one record's line, from its stored values.
+struct LineFields {
+    QDateTime createdTime;
+    QString categoryTitle;
+    QString number;
+    bool positive = false;
+    QString expression;
+    QString remark;
+};
+
+// Writes lines with the title row's texts and each category's tag looked up once.
+class LineWriter {
+public:
+    QString line(const LineFields &r)
+    {
+        const QString time = r.createdTime.isValid() ? NMDateUtil::nm_dateStringFromDate(r.createdTime, {}) : QString();
+        bool plainAmount = false;
+        const qint64 cents = NMAmount::centsFromText(r.number, &plainAmount);
+        const QString amount = cents == 0 ? QStringLiteral("0.00")
+                                          : (r.positive ? QStringLiteral("+") : QStringLiteral("-")) + r.number;
+        // Time and amount are the app's own texts; the amount is text when its stored number is
+        // not a plain decimal.
+        QString out;
+        out.reserve(64 + r.remark.size() + r.expression.size());
+        out += NMCSVCreator::field(time, false);
+        out += QLatin1Char(',');
+        out += NMCSVCreator::field(tag(r.categoryTitle), true);
+        out += QLatin1Char(',');
+        out += NMCSVCreator::field(amount, !plainAmount);
+        out += QLatin1Char(',');
+        out += NMCSVCreator::field(r.expression.isNull() ? QString(QLatin1String("")) : r.expression, true);
+        out += QLatin1Char(',');
+        out += NMCSVCreator::field(r.remark.isNull() ? QString(QLatin1String("")) : r.remark, true);
+        // Columns a record has no value for (the location) stay empty.
+        for (qsizetype i = 5; i < columns_; ++i)
+            out += QLatin1Char(',');
+        return out;
+    }
+
+private:
+    QString tag(const QString &key)
+    {
+        if (key.isNull())
+            return nm_tagWithTagKey(key);
+        auto it = tags_.constFind(key);
+        if (it == tags_.constEnd())
+            it = tags_.insert(key, nm_tagWithTagKey(key));
+        return *it;
+    }
+    QHash<QString, QString> tags_;
+    const qsizetype columns_ = NMSingleRecordModel::titleFieldKeys().size();
+};
+} // namespace
+
 QString NMCSVCreator::valueLine(const NMSingleRecordModel &record)
 {
-    const QStringList titles = NMSingleRecordModel::titleFields();
-    const QMap<QString, QString> values = record.valueFields();
-    bool plainAmount = false;
-    NMAmount::centsFromText(record.number, &plainAmount);
-    QStringList fields;
-    for (int i = 0; i < titles.size(); ++i) {
-        // Time and amount are the app's own texts; the amount is text when its stored number is not a
-        // plain decimal.
-        const bool text = i == 1 || i >= 3 || (i == 2 && !plainAmount);
-        fields << field(values.value(titles.at(i)), text);
-    }
-    return fields.join(QLatin1Char(','));
+    LineWriter writer;
+    return writer.line({record.createdTime, record.categoryTitle, record.number, record.positive, record.expression,
+                        record.remark});
 }
 
 QByteArray NMCSVCreator::csvOfBook(nm::db::Database &db)
 {
     // Day keys: the live days, and the day of every live record (a record whose day object is
-    // missing is still exported under its key).
-    std::map<QString, std::vector<NMSingleRecordModel>, std::greater<>> days;
+    // missing is still exported under its key); a day without records is an empty line. The
+    // records are read in file order, one at a time, and only the exported values.
+    std::set<QString, std::greater<>> dayKeys;
     for (const QVariantList &row : db.query<NMNummoModel>(QStringLiteral("deleted == false")).values({QStringLiteral("dayStr")}))
-        days[row.value(0).toString()];
-    const auto records = db.query<NMSingleRecordModel>(QStringLiteral("deleted == false"))
-                             .sorted(QStringLiteral("dayStr"), false)
-                             .sorted(QStringLiteral("createdTime"), false)
-                             .all();
-    for (const NMSingleRecordModel &record : records)
-        days[record.dayStr].push_back(record);
-    QString out;
+        dayKeys.insert(row.value(0).toString());
+    auto nextDay = dayKeys.begin();
+    QByteArray out;
+    LineWriter writer;
     bool titled = false;
-    for (const auto &[day, list] : days) {
-        for (const NMSingleRecordModel &record : list) {
-            if (!titled) {
-                out += titleLine() + QLatin1Char('\n');
-                titled = true;
-            }
-            out += valueLine(record) + QLatin1Char('\n');
-        }
-        out += QLatin1Char('\n');
-    }
-    return out.toUtf8();
+    bool inDay = false;
+    QString currentDay;
+    // Ends the open day and writes the empty days that come before day in the file.
+    auto startDay = [&](const QString &day) {
+        if (inDay)
+            out += '\n';
+        for (; nextDay != dayKeys.end() && *nextDay > day; ++nextDay)
+            out += '\n';
+        if (nextDay != dayKeys.end() && *nextDay == day)
+            ++nextDay;
+        currentDay = day;
+        inDay = true;
+    };
+    db.query<NMSingleRecordModel>(QStringLiteral("deleted == false"))
+        .sorted(QStringLiteral("dayStr"), false)
+        .sorted(QStringLiteral("createdTime"), false)
+        .forEachValues({QStringLiteral("dayStr"), QStringLiteral("createdTime"), QStringLiteral("categoryTitle"),
+                        QStringLiteral("number"), QStringLiteral("positive"), QStringLiteral("expression"),
+                        QStringLiteral("remark")},
+                       [&](const QVariantList &row) {
+                           const QString day = row.at(0).toString();
+                           if (!inDay || day != currentDay)
+                               startDay(day);
+                           if (!titled) {
+                               out += titleLine().toUtf8();
+                               out += '\n';
+                               titled = true;
+                           }
+                           out += writer
+                                      .line({row.at(1).toDateTime(), row.at(2).toString(), row.at(3).toString(),
+                                             row.at(4).toBool(), row.at(5).toString(), row.at(6).toString()})
+                                      .toUtf8();
+                           out += '\n';
+                           return true;
+                       });
+    if (inDay)
+        out += '\n';
+    for (; nextDay != dayKeys.end(); ++nextDay)
+        out += '\n';
+    return out;
 }
 
 bool NMCSVCreator::writeFile(const QString &folder, const QString &name, const QByteArray &bytes)

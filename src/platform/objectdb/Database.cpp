@@ -1213,6 +1213,15 @@ bool Database::fetch(const QuerySpec &query, const std::function<void *()> &make
 
 bool Database::fetchValues(const QuerySpec &query, const QStringList &keyPaths, std::vector<QVariantList> &out)
 {
+    return fetchValues(query, keyPaths, [&out](const QVariantList &row) {
+        out.push_back(row);
+        return true;
+    });
+}
+
+bool Database::fetchValues(const QuerySpec &query, const QStringList &keyPaths,
+                           const std::function<bool(const QVariantList &)> &visit)
+{
     Connection &c = *c_;
     c.beginRead();
     const ClassSchema &schema = *query.schema();
@@ -1251,13 +1260,13 @@ bool Database::fetchValues(const QuerySpec &query, const QStringList &keyPaths, 
         return false;
     Connection::bindAll(s.get(), r.values);
     int rc;
+    QVariantList row(qsizetype(props.size()));
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-        QVariantList row;
-        row.reserve(int(props.size()));
         for (size_t i = 0; i < props.size(); ++i)
-            row.append(props[i] ? Connection::readColumn(s.get(), int(i), *props[i])
-                                : QVariant(qint64(sqlite3_column_int64(s.get(), int(i)))));
-        out.push_back(std::move(row));
+            row[qsizetype(i)] = props[i] ? Connection::readColumn(s.get(), int(i), *props[i])
+                                         : QVariant(qint64(sqlite3_column_int64(s.get(), int(i))));
+        if (!visit(row))
+            return true;
     }
     if (rc != SQLITE_DONE)
         return c.failSql(QStringLiteral("query"));

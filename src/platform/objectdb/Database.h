@@ -116,6 +116,8 @@ public:
     bool containsKey(const ClassSchema &schema, const QVariant &key);
     // Reads the given key paths (properties or one link hop) of the matching objects.
     bool fetchValues(const QuerySpec &query, const QStringList &keyPaths, std::vector<QVariantList> &out);
+    bool fetchValues(const QuerySpec &query, const QStringList &keyPaths,
+                     const std::function<bool(const QVariantList &)> &visit);
     bool objectForPrimaryKey(const ClassSchema &schema, const QVariant &key, void *out);
     NotificationToken observe(const ClassSchema &schema, ChangeCallback callback);
     // Creates or completes the class's table (done automatically on first use).
@@ -194,6 +196,16 @@ template <class T> std::vector<QVariantList> Query<T>::values(const QStringList 
     if (!ok)
         out.clear();
     return out;
+}
+
+template <class T>
+bool Query<T>::forEachValues(const QStringList &keyPaths, const std::function<bool(const QVariantList &)> &visit,
+                             DbError *error) const
+{
+    Database *db = spec_.database();
+    const bool ok = db && db->fetchValues(spec_, keyPaths, visit);
+    detail::reportRead(db, ok, error);
+    return ok;
 }
 
 template <class T> std::optional<T> ThreadSafeReference<T>::resolve(Database &db) const

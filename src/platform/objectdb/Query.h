@@ -22,6 +22,7 @@
 #include <QVariantList>
 #include <QStringList>
 #include <optional>
+#include <functional>
 #include <vector>
 
 namespace nm::db {
@@ -115,6 +116,10 @@ public:
     // Only the given key paths (properties or one link hop, e.g. "categoryModel.title") of
     // each match, one row per object in the same order; cheaper than all() for sums.
     std::vector<QVariantList> values(const QStringList &keyPaths, DbError *error = nullptr) const;
+    // The same rows handed one at a time to visit (the list is reused, nothing is kept); visit
+    // returns false to stop. False on error.
+    bool forEachValues(const QStringList &keyPaths, const std::function<bool(const QVariantList &)> &visit,
+                       DbError *error = nullptr) const;
     const QuerySpec &plan() const { return spec_; }
 
 private:
