@@ -104,7 +104,11 @@ namespace {
 QList<QWidget *> travellingParts(NQBudgetDetailOfCategory *view)
 {
     NQBudgetDetailOfCategoryInfoView *info = view->infoView();
-    return {info->iconView(), info->categoryNameLabel(), info->moneyLabel(), view->backButton()};
+    const QList<QWidget *> parts{info->iconView(), info->categoryNameLabel(), info->moneyLabel(), view->backButton()};
+    // Their pictures hold only what they draw, not a square of the window colour around it.
+    for (QWidget *w : parts)
+        w->setAttribute(Qt::WA_NoSystemBackground);
+    return parts;
 }
 
 // Where each travelling part sits on the row's card (canvas coordinates), at its own size.
