@@ -88,7 +88,7 @@ void NMBudgetInputView::setupContents()
     auto *padFace = new ThemedFill(dk_popupBackgroundColor(), 25, content);
     padFace->setGeometry(0, int(A), int(W), int(C - A));
     numberKeyBoard_ = new NMNumberInputView(content);
-    numberKeyBoard_->setGeometry(0, int(A), int(W), int(K));
+    numberKeyBoard_->setGeometry(0, int(A), int(W), int(K) + NMNumberInputView::kTopOffset);
     numberKeyBoard_->bindValueLabel(valueLabel_);
 
     confirmButton_ = FlatGlyphButton::create(FlatGlyphButton::Check, FlatGlyphButton::Rounded,

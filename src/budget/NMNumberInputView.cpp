@@ -73,13 +73,15 @@ void NMNumberInputView::buildKeys()
 {
     const QMap<int, QString> titles = NMNumberKeyboard::numberStrings();
     const double cellW = (width() - 26) / 3.0;
-    const double cellH = height() / 4.0;
+    // Rows start 10 below the top; the widget is that much taller than the four rows, so the
+    // last row is not cut off.
+    const double cellH = (height() - kTopOffset) / 4.0;
     const ColorPicker keyBackground = ColorPicker::fromRGB(0xF6F6F6, 0x21394E);
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 3; ++c) {
             const int code = kRows[r][c];
             const QString title = titles.value(code);
-            const QRectF frame = QRectF(13 + c * cellW, 10 + r * cellH, cellW, cellH).adjusted(5, 3, -5, -3);
+            const QRectF frame = QRectF(13 + c * cellW, kTopOffset + r * cellH, cellW, cellH).adjusted(5, 3, -5, -3);
             const QString keyText = code == kDeleteCode ? QStringLiteral("Del") : title;
             auto handler = [this, keyText](bool) { input(keyText); };
             NMRippleButton *key = title.contains(QLatin1String("icon"))

@@ -20,6 +20,9 @@ class NMRippleButton;
 class NMNumberInputView : public QWidget {
     Q_OBJECT
 public:
+    // The keys' rows start this far below the top: give the pad its four rows' height plus this.
+    static constexpr int kTopOffset = 10;
+
     explicit NMNumberInputView(QWidget *parent = nullptr);
     ~NMNumberInputView() override;
 

@@ -220,8 +220,10 @@ void NQBudgetCategoryCell::animateScale(double to)
             static_cast<PressCover *>(coverRef.data())->setScale(v);
     });
     a->setCompletion([coverRef, to](bool finished) {
-        if (finished && to >= 1 && coverRef)
+        if (finished && to >= 1 && coverRef) {
+            coverRef->hide(); // the row itself shows again at once
             coverRef->deleteLater();
+        }
     });
     AnimationManager::shared().add(this, QString::fromLatin1(kScaleKey), a);
 }

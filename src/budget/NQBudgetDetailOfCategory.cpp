@@ -14,6 +14,7 @@
 #include "PickerSetters.h"
 #include "NQBudgetTransition.h"
 #include "NotificationCenter.h"
+#include "PanGestureRecognizer.h"
 #include "ThemeManager.h"
 #include "WidgetRendering.h"
 
@@ -25,6 +26,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace nm {
 
@@ -92,6 +94,23 @@ NQBudgetDetailOfCategory::NQBudgetDetailOfCategory(QWidget *parent) : QWidget(pa
     infoView_ = new NQBudgetDetailOfCategoryInfoView(content_);
     blankRow_ = new CardRow(content_);
     tableView_->viewport()->installEventFilter(this);
+    // A drag scrolls the list unless it is shrinking it (at its top); the shrinking follows the
+    // viewport's own mouse events, which the scrolling leaves through.
+    auto *pan = new PanGestureRecognizer(tableView_);
+    pan->setNm_name(QStringLiteral("budgetDetailList"));
+    pan->setCancelsTouchesInView(false);
+    pan->shouldBegin = [pan, this](GestureRecognizer *) {
+        const QPointF t = pan->translationInView(tableView_);
+        return std::abs(t.y()) >= std::abs(t.x());
+    };
+    auto startValue = std::make_shared<int>(0);
+    pan->setHandler([pan, startValue, this](GestureRecognizer *g) {
+        QScrollBar *bar = tableView_->verticalScrollBar();
+        if (g->state() == GestureRecognizer::State::Began)
+            *startValue = bar->value();
+        if (g->isActive() && !dragCover_)
+            bar->setValue(*startValue - int(std::lround(pan->translationInView(tableView_).y())));
+    });
     backButton_ = new NQBudgetIconButton(QStringLiteral("icon_expand_selected"), nq_secondaryTextColorPicker(), this);
     backButton_->setObjectName(QStringLiteral("budgetDetailBackButton"));
     backButton_->setContentInsets(QMargins(16, 12, 16, 12));
@@ -284,8 +303,10 @@ void NQBudgetDetailOfCategory::dragMoved(const QPointF &at)
     if (isDismiss_)
         return;
     QScrollBar *bar = tableView_->verticalScrollBar();
-    if (bar->value() > bar->minimum() && !dragCover_)
-        return; // a scrolled list scrolls
+    if (bar->value() > bar->minimum() && !dragCover_) {
+        start_ = at; // a scrolled list scrolls; shrinking counts from where it reached its top
+        return;
+    }
     const double dx = at.x() - start_.x();
     const double dy = at.y() - start_.y();
     double s = isHorizontal_ && dx > dy ? (width() - dx) / width() : (height() - dy) / height();

@@ -1,6 +1,7 @@
 #include "NQBudgetGeneralView.h"
 
 #include "ColorExtensions.h"
+#include "DisableConflictTableView.h"
 #include "FlatGlyphButton.h"
 #include "NMUsefulUtil.h"
 #include "NQBudgetCategoryCell.h"
@@ -19,7 +20,7 @@ namespace nm {
 NQBudgetGeneralView::NQBudgetGeneralView(QWidget *parent) : QWidget(parent)
 {
     dk_setBackgroundColorPicker(this, nq_viewGaryColorPicker());
-    tableView_ = new QScrollArea(this);
+    tableView_ = new DisableConflictTableView(this);
     tableView_->setObjectName(QStringLiteral("budgetList"));
     tableView_->setFrameShape(QFrame::NoFrame);
     tableView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

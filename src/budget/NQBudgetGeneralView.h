@@ -3,11 +3,11 @@
 // whose rows are the category rows, and the dismiss button at the top right. The list never
 // pulls down past its top (such drags belong to the dismissal of the presented screens).
 
+#include "DisableConflictTableView.h"
+
 #include <QList>
 #include <QWidget>
 #include <functional>
-
-class QScrollArea;
 
 namespace nm {
 
@@ -26,7 +26,7 @@ public:
     void reload();
 
     NQBudgetTopInfoView *infoView() const { return infoView_; }
-    QScrollArea *tableView() const { return tableView_; }
+    DisableConflictTableView *tableView() const { return tableView_; }
     FlatGlyphButton *backButton() const { return backButton_; }
     const QList<NQBudgetCategoryCell *> &cells() const { return cells_; }
 
@@ -38,7 +38,7 @@ private:
 
     NQBudgetMainPresenter *presenter_ = nullptr;
     NQBudgetTopInfoView *infoView_;
-    QScrollArea *tableView_;
+    DisableConflictTableView *tableView_;
     QWidget *content_;
     FlatGlyphButton *backButton_;
     QList<NQBudgetCategoryCell *> cells_;

@@ -11,6 +11,7 @@
 #include "NMProgressBar.h"
 #include "NQBudgetIconButton.h"
 #include "NQBugetInfoCard.h"
+#include "PanGestureRecognizer.h"
 #include "ThemeManager.h"
 
 #include <QPointer>
@@ -18,6 +19,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace nm {
 
@@ -86,6 +88,21 @@ NQBudgetTopInfoView::NQBudgetTopInfoView(QWidget *parent) : QWidget(parent)
     strip_ = new QWidget;
     strip_->setAttribute(Qt::WA_TranslucentBackground);
     infoScrollView_->setWidget(strip_);
+    // A mostly horizontal drag moves the cards; others go on to the list.
+    auto *pan = new PanGestureRecognizer(infoScrollView_);
+    pan->setNm_name(QStringLiteral("budgetCardStrip"));
+    pan->shouldBegin = [pan, this](GestureRecognizer *) {
+        const QPointF t = pan->translationInView(infoScrollView_);
+        return std::abs(t.x()) > std::abs(t.y());
+    };
+    auto startValue = std::make_shared<int>(0);
+    pan->setHandler([pan, startValue, this](GestureRecognizer *g) {
+        QScrollBar *bar = infoScrollView_->horizontalScrollBar();
+        if (g->state() == GestureRecognizer::State::Began)
+            *startValue = bar->value();
+        if (g->isActive())
+            bar->setValue(*startValue - int(std::lround(pan->translationInView(infoScrollView_).x())));
+    });
     layoutViews();
 }
 

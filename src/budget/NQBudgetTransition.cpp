@@ -88,13 +88,27 @@ QRectF NQBudgetTransition::cardFrame(TransitionContext *context, ViewController 
     return {cellFrame.x() + card.x(), cellFrame.y() + card.y(), qreal(card.width()), qreal(card.height())};
 }
 
+QRectF NQBudgetTransition::rowFrame(TransitionContext *context, ViewController *mainSide)
+{
+    NQBudgetCategoryCell *cell = openedCell(mainSide);
+    if (!cell || cell->isHidden())
+        return {};
+    const QRectF cellFrame = context->frameOf(cell);
+    const QRect card = cell->cardRect();
+    return {cellFrame.x() + card.x(), cellFrame.y(), qreal(card.width()), cellFrame.height()};
+}
+
 namespace {
 // The header parts that travel between their row places and the detail's header layout, in
 // the order icon, name, amount, back button.
 QList<QWidget *> travellingParts(NQBudgetDetailOfCategory *view)
 {
     NQBudgetDetailOfCategoryInfoView *info = view->infoView();
-    return {info->iconView(), info->categoryNameLabel(), info->moneyLabel(), view->backButton()};
+    const QList<QWidget *> parts{info->iconView(), info->categoryNameLabel(), info->moneyLabel(), view->backButton()};
+    // Their pictures hold only what they draw, not a square of the window colour around it.
+    for (QWidget *w : parts)
+        w->setAttribute(Qt::WA_NoSystemBackground);
+    return parts;
 }
 
 // Where each travelling part sits on the row's card (canvas coordinates), at its own size.
@@ -116,7 +130,9 @@ void NQBudgetPushAnimator::animateTransition(std::shared_ptr<TransitionContext> 
     CanvasItem *to = context->viewForKey(TransitionContext::To);
     canvas->addItem(from);
     auto *detail = qobject_cast<NQSingleCategoryBudgetDetailController *>(context->viewControllerForKey(TransitionContext::To));
-    const QRectF card = NQBudgetTransition::cardFrame(context.get(), context->viewControllerForKey(TransitionContext::From));
+    ViewController *mainSide = context->viewControllerForKey(TransitionContext::From);
+    const QRectF card = NQBudgetTransition::cardFrame(context.get(), mainSide);
+    const QRectF row = NQBudgetTransition::rowFrame(context.get(), mainSide);
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kNMBudgetCategoryCellStartAnimationNotification));
     if (!detail || card.isEmpty()) {
         // The row is gone: the detail fades in where it will stay.
@@ -127,15 +143,15 @@ void NQBudgetPushAnimator::animateTransition(std::shared_ptr<TransitionContext> 
         return;
     }
     NQBudgetDetailOfCategory *view = detail->budgetDetailView();
-    // The detail's picture, its content starting at the card's corner and cut to the card,
-    // opens to the full screen while icon, name, amount and back button travel from their row
-    // places to the header's.
+    // The detail's picture, its content starting at the card's corner and cut to the row
+    // without its side margins (the card and the gap below it), opens to the full screen while
+    // icon, name, amount and back button travel from their row places to the header's.
     const QList<QWidget *> parts = travellingParts(view);
     CanvasItem *body = context->snapshotItem(view, parts);
     body->name = QStringLiteral("budgetDetailBody");
     const QRectF full = body->frame;
-    body->frame = QRectF(card.topLeft(), full.size());
-    body->clip = QRectF(QPointF(), card.size());
+    body->frame = QRectF(row.topLeft(), full.size());
+    body->clip = QRectF(QPointF(), row.size());
     canvas->addItem(body);
     const QList<QRectF> starts = rowPlaces(card, detail->cellsStartPosition(), parts);
     QList<std::pair<CanvasItem *, QRectF>> travels;

@@ -1,8 +1,8 @@
 #pragma once
 // The push and pop between the budget main screen and a category's detail: the detail grows
-// out of the opened row's card to the full screen (0.618 s spring) and, going back, shrinks into
-// the card (95 high, corners 16) while the main screen comes back, then fades. One instance
-// serves the process.
+// out of the opened row (card and gap, 105 high) to the full screen (0.618 s spring) and,
+// going back, shrinks into the card (95 high, corners 16) while the main screen comes back,
+// then fades. One instance serves the process.
 
 #include "ViewControllerTransitioning.h"
 
@@ -46,6 +46,9 @@ public:
     // The opened row's card in the canvas of a transition with the main side `mainSide`; empty
     // when the row is gone.
     static QRectF cardFrame(TransitionContext *context, ViewController *mainSide);
+    // The opened row without its side margins, at the row's full height (the card and the gap
+    // below it): where the push starts.
+    static QRectF rowFrame(TransitionContext *context, ViewController *mainSide);
 
 private:
     std::shared_ptr<NQBudgetPushAnimator> push_;

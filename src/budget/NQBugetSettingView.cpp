@@ -128,9 +128,6 @@ void NQBugetSettingView::resizeEvent(QResizeEvent *)
 void NQBugetSettingView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    // Painted here too: the grey must show under the white amount field whatever the parent's
-    // style does to the palette.
-    p.fillRect(rect(), nq_viewGaryColorPicker().current());
     const int top = NMUsefulUtil::nm_safeAresInsetsTop();
     const QRect icon((width() - kIconSide) / 2, int(0.2 * height()) + top, kIconSide, kIconSide);
     p.drawPixmap(icon, NMIconImages::image(QStringLiteral("BUDGET_wallet_icon"), QSizeF(kIconSide, kIconSide),

@@ -23,7 +23,7 @@ NQNumberKeyBoard::NQNumberKeyBoard(QWidget *parent) : NMPopupView(parent)
     setupContentHeight(C);
     const double W = 0.97 * screen.width();
     numberKeyBoard_ = new NMNumberInputView(contentView());
-    numberKeyBoard_->setGeometry(0, 10, int(W), int(K));
+    numberKeyBoard_->setGeometry(0, 10, int(W), int(K) + NMNumberInputView::kTopOffset);
 
     confirmButton_ = new NMReverseChangeButton(contentView());
     confirmButton_->setObjectName(QStringLiteral("categoryBudgetConfirmButton"));

@@ -17,11 +17,15 @@ void NMBaseController::viewDidLoad()
     ViewController::viewDidLoad();
     QWidget *v = view();
     v->setAutoFillBackground(true);
-    ThemeManager::sharedInstance().bind(v, QStringLiteral("backgroundColor"), [v](ThemeVersion version) {
-        QPalette pal = v->palette();
-        pal.setColor(QPalette::Window, dk_backgroundColor().color(version));
-        v->setPalette(pal);
-    });
+    // The default background, unless the view brought its own (a view made in loadView that
+    // set its colour picker; dk_setBackgroundColorPicker binds the same role).
+    const QString role = QStringLiteral("backgroundColor");
+    if (!ThemeManager::sharedInstance().hasBinding(v, role))
+        ThemeManager::sharedInstance().bind(v, role, [v](ThemeVersion version) {
+            QPalette pal = v->palette();
+            pal.setColor(QPalette::Window, dk_backgroundColor().color(version));
+            v->setPalette(pal);
+        });
     v->installEventFilter(this);
     setupSubviews();
     setupDefaultData();

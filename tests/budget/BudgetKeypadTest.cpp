@@ -192,3 +192,25 @@ TEST_F(BudgetKeypadTest, DragOnTheTotalKeypadNeverStartsTheDismissal)
     (void)other;
     delete screen;
 }
+
+// Both keypads show all four rows whole: each key lies inside its pad, a quarter of the key
+// area high less its 3-point insets (the last row was cut off at the pad's edge).
+TEST_F(BudgetKeypadTest, EveryKeyShowsWhole)
+{
+    NMBudgetInputView total(host.get());
+    total.showWithValue({});
+    Label row("0", host.get());
+    NQNumberKeyBoard category(host.get());
+    category.deletesOnRemoval = false;
+    category.bindResultLabel(&row);
+    category.showAndFocus();
+    step(1);
+    for (NMNumberInputView *pad : {total.numberKeyBoard(), category.numberKeyBoard()}) {
+        ASSERT_EQ(pad->keys().size(), 12);
+        for (NMRippleButton *key : pad->keys()) {
+            SCOPED_TRACE(key->objectName().toStdString());
+            EXPECT_TRUE(pad->rect().contains(key->geometry()));
+            EXPECT_NEAR(key->height(), 200 / 4 - 6, 1); // a 667-high screen: 200-high key area
+        }
+    }
+}

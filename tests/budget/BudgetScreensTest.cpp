@@ -2,6 +2,7 @@
 // a category's detail with its transitions.
 #include "BudgetTestSupport.h"
 
+#include "ColorExtensions.h"
 #include "CountingLabel.h"
 #include "Label.h"
 #include "NMAmazingLoadingView.h"
@@ -142,6 +143,24 @@ TEST_F(BudgetScreensTest, SettingScreenStoresTheTotalAndConfirmOpensTheMainScree
     EXPECT_EQ(NMBudgetModel::budgetObject(db)->budgetValue, "1500");
     EXPECT_EQ(NMBudgetModel::budgetObject(db)->monthStartDay, 0);
     renderDayAndNight(window.get(), "budget_setting");
+    // The screen's grey shows around the white amount field; the confirm button settles on
+    // its themed colour with a white title, looking as live at night as by day.
+    QColor green = nm_mainGreenColor();
+    green.setAlphaF(0.75);
+    const struct {
+        ThemeVersion version;
+        QColor screen, button;
+    } themes[] = {{ThemeVersion::Night, nq_viewGaryColor_night(), QColor(51, 51, 51)},
+                  {ThemeVersion::Normal, nq_viewGaryColor(), green}};
+    for (const auto &t : themes) {
+        SCOPED_TRACE(int(t.version));
+        ThemeManager::sharedInstance().setThemeVersion(t.version);
+        step(0.3);
+        const QImage shot = setting->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(8, setting->inputTextBG()->geometry().center().y()), t.screen);
+        EXPECT_EQ(setting->nextButton()->currentBackgroundColor().name(QColor::HexArgb), t.button.name(QColor::HexArgb));
+        EXPECT_EQ(setting->nextButton()->titleLabel()->textColor(), QColor(Qt::white));
+    }
 
     // Reopened, the keypad shows the confirmed total.
     QTest::mouseClick(setting->inputTextBG(), Qt::LeftButton);
@@ -349,12 +368,13 @@ TEST_F(BudgetScreensTest, DetailFiguresRowsAndItsTransitions)
         const QPoint nameOnRow = cell->nameLabel()->mapTo(window.get(), QPoint());
         QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(cell->width() - 40, 60));
         QCoreApplication::processEvents();
-        // The push starts on the card, the name where the row shows it.
+        // The push starts on the row without its side margins (the card and the gap below
+        // it, 105 high), the name where the row shows it.
         const CanvasItem *body = canvasItem("budgetDetailBody");
         ASSERT_TRUE(body && body->clip);
         EXPECT_NEAR(body->frame.y(), card.y(), 1);
         EXPECT_NEAR(body->frame.x(), card.x(), 1);
-        EXPECT_NEAR(body->clip->height(), 95, 1);
+        EXPECT_NEAR(body->clip->height(), 105, 1);
         EXPECT_NEAR(body->clip->width(), card.width(), 1);
         const CanvasItem *name = canvasItem("budgetDetailPart1");
         ASSERT_TRUE(name);
@@ -479,4 +499,117 @@ TEST_F(BudgetScreensTest, PhotoRowShowsItsThumbnail)
     QTest::mouseClick(cell->thumbImageView(), Qt::LeftButton);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_FALSE(cell->getLargeImageBlock().isNull());
+}
+
+namespace {
+// A mouse drag on w from `from` by `by` on the screen (w may move under it), in small timed
+// moves (the recognisers read velocities from the animation clock); the button stays down.
+void dragOn(QWidget *w, QPoint from, QPoint by, int moves = 6)
+{
+    const QPointF start = w->mapToGlobal(QPointF(from));
+    QTest::mousePress(w, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= moves; ++i) {
+        AnimationManager::shared().advance(0.016);
+        const QPointF global = start + QPointF(by) * i / moves;
+        QMouseEvent move(QEvent::MouseMove, w->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &move);
+    }
+}
+} // namespace
+
+// Who takes a drag on the main screen: the list scrolls for a vertical drag unless it is a
+// downward one at the top, which (like a mostly horizontal one) goes to the dismissal of the
+// presented screens; a sideways drag on the card strip moves the cards.
+TEST_F(BudgetScreensTest, MainListDragsScrollOrDismissByDirection)
+{
+    QStringList order{"nm_tag_food", "nm_tag_car"};
+    for (int i = 0; i < 6; ++i) {
+        storeCategory(QStringLiteral("C%1").arg(i));
+        order << QStringLiteral("C%1").arg(i);
+    }
+    NMCategoryHelper::updateCategoryOrderWithWay(1, order);
+    storeBudget("100");
+    NQBudgetViewController *c = open();
+    NQBudgetMainViewController *main = c->mainVC();
+    settle(main);
+    NQBudgetGeneralView *general = main->budgetGeneralView();
+    QScrollBar *list = general->tableView()->verticalScrollBar();
+    QScrollBar *strip = general->infoView()->infoScrollView()->horizontalScrollBar();
+    ASSERT_GT(list->maximum(), 200);
+    ASSERT_GT(strip->maximum(), 30);
+
+    const struct {
+        const char *name;
+        bool onStrip;
+        int listAt;
+        QPoint by;
+        int listAfter, stripAfter;
+        bool dismissing;
+    } cases[] = {{"down on a scrolled list scrolls it", false, 150, {0, 60}, 90, 0, false},
+                 {"up at the top scrolls", false, 0, {0, -60}, 60, 0, false},
+                 {"down at the top dismisses", false, 0, {0, 60}, 0, 0, true},
+                 {"sideways on a row dismisses", false, 150, {60, 5}, 150, 0, true},
+                 {"sideways on the strip moves the cards", true, 0, {-30, 2}, 0, 30, false}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        list->setValue(k.listAt);
+        strip->setValue(0);
+        QWidget *target = general->cells().at(2);
+        QPoint from(target->width() - 40, 60);
+        if (k.onStrip) {
+            target = general->infoView()->infoCards().at(1);
+            from = target->rect().center();
+        }
+        dragOn(target, from, k.by);
+        EXPECT_NEAR(list->value(), k.listAfter, 1);
+        EXPECT_NEAR(strip->value(), k.stripAfter, 1);
+        EXPECT_EQ(window->isTransitioning(), k.dismissing);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, from + k.by);
+        step(1);
+        // Short drags: the screens stay, and no row opened its detail.
+        EXPECT_FALSE(window->isTransitioning());
+        EXPECT_EQ(currentViewController(), c);
+    }
+}
+
+// A drag on the detail's list scrolls it while it is scrolled down, and only once it is back
+// at its top does the drag go on to shrink it.
+TEST_F(BudgetScreensTest, ScrolledDetailListScrollsBeforeItShrinks)
+{
+    NMBudgetInfo info;
+    for (int i = 0; i < 14; ++i) {
+        auto r = std::make_shared<NMSingleRecordModel>();
+        r->number = QString::number(i + 1);
+        r->dayStr = QStringLiteral("202703%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        r->createdTime = QDateTime::currentDateTime();
+        info.categoryExpensesDict["Food"].dataDict[r->dayStr].push_back(r);
+        info.categoryExpensesDict["Food"].totalExpenseCents += (i + 1) * 100;
+    }
+    auto *view = new NQBudgetDetailOfCategory(host.get());
+    view->resize(375, 667);
+    view->show();
+    view->loadUIModel(NQSingleCategoryBudgetDetailPresenter::modelFor("Food", info, std::nullopt, {}, {}));
+    QScrollBar *bar = view->tableView()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200);
+    bar->setValue(120);
+    QWidget *vp = view->tableView()->viewport();
+
+    dragOn(vp, {100, 200}, {0, 100});
+    EXPECT_NEAR(bar->value(), 20, 1);
+    EXPECT_FALSE(view->scale() > 0 && view->scale() < 1); // not shrunk
+    EXPECT_TRUE(view->tableView()->isVisible());
+    // On from the top: the last 40 to 50 points shrink the list, not the whole drag.
+    for (int i = 1; i <= 6; ++i) {
+        step(0.016);
+        const QPointF at(100, 300 + 10 * i);
+        QMouseEvent move(QEvent::MouseMove, at, vp->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(vp, &move);
+    }
+    EXPECT_EQ(bar->value(), bar->minimum());
+    EXPECT_GT(view->scale(), (667.0 - 60) / 667);
+    EXPECT_LT(view->scale(), (667.0 - 30) / 667);
+    EXPECT_FALSE(view->isDismissing());
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(100, 360));
+    step(0.3);
+    EXPECT_EQ(view->scale(), 1);
 }

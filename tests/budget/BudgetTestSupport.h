@@ -41,13 +41,16 @@ protected:
         nm::db::Configuration::resetDefault();
     }
     static void step(double seconds) { nm::AnimationManager::shared().advance(seconds); }
-    // Pictures of the widget in the day and the night theme ("<name>_day", "<name>_night").
+    // Pictures of the widget in the day and the night theme ("<name>_day", "<name>_night"),
+    // each taken once the theme's colour tweens (0.25 s) have run.
     static void renderDayAndNight(QWidget *widget, const QString &name)
     {
         nmtest::renderToPng(widget, name + "_day");
         nm::ThemeManager::sharedInstance().setThemeVersion(nm::ThemeVersion::Night);
+        step(0.3);
         nmtest::renderToPng(widget, name + "_night");
         nm::ThemeManager::sharedInstance().setThemeVersion(nm::ThemeVersion::Normal);
+        step(0.3);
     }
 
     void storeBudget(const QString &total, qint64 startDay = 0, const QString &values = {}, const QString &order = {})

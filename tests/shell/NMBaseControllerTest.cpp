@@ -1,4 +1,5 @@
 #include "AnimationManager.h"
+#include "ColorExtensions.h"
 #include "NMBaseController.h"
 #include "NMBaseNavigationController.h"
 #include "NMBasePresentNavController.h"
@@ -10,6 +11,7 @@
 #include "NMPresentAnimator.h"
 #include "NMScreenRegistry.h"
 #include "NMUserDefaults.h"
+#include "PickerSetters.h"
 #include "SoundEffectManager.h"
 #include "SoundPlayer.h"
 #include "HapticEngine.h"
@@ -524,4 +526,56 @@ TEST_F(ScreensTest, StripsPushRisesTwentyStripsAndEndsWithTheLastOne)
     EXPECT_FALSE(nav->isTransitioning());
     EXPECT_EQ(nav->viewControllers().size(), 2);
     nav->setDelegate(nullptr);
+}
+
+// A screen's view keeps the background its own code chose, whether the view chose it when made
+// (a view given in loadView) or the screen chose it while building; otherwise the default
+// background applies. Day and night, on a pushed screen.
+TEST_F(ScreensTest, ViewsKeepTheirOwnBackgroundOverTheDefault)
+{
+    const ColorPicker own(QColor(236, 238, 239), QColor(27, 29, 31));
+    class OwnView : public QWidget {
+    public:
+        explicit OwnView(const ColorPicker &picker) { dk_setBackgroundColorPicker(this, picker); }
+    };
+    class Screen : public NMBaseController {
+    public:
+        enum Kind { Default, ViewMadeInLoadView, SetWhileBuilding };
+        Screen(Kind kind, ColorPicker picker) : kind_(kind), picker_(picker) {}
+        void loadView() override
+        {
+            if (kind_ == ViewMadeInLoadView)
+                setView(new OwnView(picker_));
+            else
+                NMBaseController::loadView();
+        }
+        void setupSubviews() override
+        {
+            if (kind_ == SetWhileBuilding)
+                dk_setBackgroundColorPicker(view(), picker_);
+        }
+
+    private:
+        Kind kind_;
+        ColorPicker picker_;
+    };
+    const struct {
+        Screen::Kind kind;
+        ColorPicker expected;
+    } cases[] = {{Screen::Default, dk_backgroundColor()},
+                 {Screen::ViewMadeInLoadView, own},
+                 {Screen::SetWhileBuilding, own}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        auto *home = new Recorder(&log, "home");
+        host->setRootViewController(new NMBaseNavigationController(home));
+        auto *screen = new Screen(c.kind, own);
+        home->navigationController()->pushViewController(screen, false);
+        QCoreApplication::processEvents();
+        for (ThemeVersion v : {ThemeVersion::Night, ThemeVersion::Normal}) {
+            ThemeManager::sharedInstance().setThemeVersion(v);
+            const QImage shot = screen->view()->grab().toImage();
+            EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), c.expected.color(v));
+        }
+    }
 }

@@ -37,7 +37,9 @@ void dk_setBackgroundColorPicker(QWidget *widget, const ColorPicker &picker)
     if (!widget)
         return;
     remember(widget, "dk_backgroundColorPicker", picker);
-    ThemeManager::sharedInstance().bind(widget, QStringLiteral("background"), [widget, picker](ThemeVersion v) {
+    // The same role as the screens' own view backgrounds (NMBaseController): a later setter
+    // replaces an earlier one instead of both writing the palette on every theme change.
+    ThemeManager::sharedInstance().bind(widget, QStringLiteral("backgroundColor"), [widget, picker](ThemeVersion v) {
         QPalette pal = widget->palette();
         pal.setColor(QPalette::Window, picker.color(v));
         widget->setPalette(pal);
