@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QScrollBar>
+#include <QWindow>
 
 using namespace entrytest;
 
@@ -84,6 +85,37 @@ TEST_F(CategoryListTest, DragSavesOnlyAChangedOrder)
     click(list->segment(), list->segment()->titleRect(1).center().toPoint());
     click(list->segment(), list->segment()->titleRect(0).center().toPoint());
     EXPECT_EQ(titles(list->dataList()), expected);
+}
+
+// Through the window, as the desktop delivers a drag: the pressed row keeps the mouse while its
+// picture is dragged, so the moves reach the drag and the release ends it.
+TEST_F(CategoryListTest, WindowDragFollowsThePointerAndEndsOnRelease)
+{
+    NMCategoryListController *list = openList();
+    ASSERT_NE(list, nullptr);
+    NMSortableTableView *table = list->tableView();
+    QWindow *window = host->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QStringList before = titles(list->dataList());
+    auto at = [&](qreal y) { return table->contentView()->mapTo(host.get(), QPointF(100, y)).toPoint(); };
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at(rowY(2)));
+    step(0.6);
+    ASSERT_TRUE(table->isDragging());
+    EXPECT_TRUE(table->cellAt(2)->isVisible());
+    EXPECT_TRUE(table->cellAt(2)->isPlaceholder());
+    for (int row : {1, 0}) {
+        QTest::mouseMove(window, at(rowY(row)));
+        step(0.1);
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at(rowY(0)));
+    step(0.5);
+    EXPECT_FALSE(table->isDragging());
+    EXPECT_EQ(list->orderSaveCount(), 1);
+    QStringList expected = before;
+    expected.move(2, 0);
+    EXPECT_EQ(titles(list->dataList()), expected);
+    EXPECT_FALSE(table->cellAt(0)->isPlaceholder());
+    EXPECT_EQ(list, nav->topViewController());
 }
 
 // A long press in the header band lifts nothing.
