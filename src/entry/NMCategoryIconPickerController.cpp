@@ -10,7 +10,6 @@
 #include "ViewControllerExtensions.h"
 #include "ViewExtensions.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -26,26 +25,35 @@ void paintIcon(QPainter &p, const QRectF &rect, const QString &name, ThemeVersio
     p.drawPixmap(QPointF(rect.center().x() - 17, rect.center().y() - 17), icon);
 }
 
-// The icon a long press lifts: its cell in front of the grid with a grey shadow to the left.
+// The icon a long press lifts: its cell in front of the grid over a grey shadow (opacity 0.4,
+// radius 5) moved 5 points to the left. The view reaches past the cell by kMargin for the shadow.
 class LiftedIcon : public QWidget {
 public:
-    LiftedIcon(const QString &name, QWidget *parent) : QWidget(parent), name_(name)
+    static constexpr int kRadius = 5;
+    static constexpr int kOffset = 5;
+    static constexpr int kMargin = kRadius + kOffset;
+
+    LiftedIcon(const QString &name, const QRect &cell, QWidget *parent) : QWidget(parent), name_(name)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(QColor(128, 128, 128, qRound(0.4 * 255)));
-        shadow->setOffset(-5, 0);
-        shadow->setBlurRadius(10);
-        setGraphicsEffect(shadow);
+        setGeometry(cell.adjusted(-kMargin, -kMargin, kMargin, kMargin));
     }
+    QRectF cellRect() const { return QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin); }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         const ThemeVersion v = ThemeManager::sharedInstance().themeVersion();
         QPainter p(this);
-        p.fillRect(rect(), dk_setttingBackgroundColor().color(v));
-        paintIcon(p, rect(), name_, v);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF cell = cellRect();
+        // Layers growing outwards add up to the full opacity over the shadow's core.
+        QColor grey(128, 128, 128);
+        grey.setAlphaF(0.4 / (kRadius + 1));
+        for (int k = 0; k <= kRadius; ++k)
+            p.fillRect(cell.translated(-kOffset, 0).adjusted(-k, -k, k, k), grey);
+        p.fillRect(cell, dk_setttingBackgroundColor().color(v));
+        paintIcon(p, cell, name_, v);
     }
 
 private:
@@ -101,8 +109,8 @@ private:
         if (index < 0)
             return;
         liftedIndex_ = index;
-        lifted_ = new LiftedIcon(NMCategoryIconPickerController::iconNameList()[index], this);
-        lifted_->setGeometry(owner_->itemRect(index).toAlignedRect());
+        lifted_ = new LiftedIcon(NMCategoryIconPickerController::iconNameList()[index],
+                                 owner_->itemRect(index).toAlignedRect(), this);
         lifted_->show();
         lifted_->raise();
     }

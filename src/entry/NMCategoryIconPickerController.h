@@ -31,7 +31,8 @@ public:
     QRectF itemRect(int index) const;
     // The item whose frame holds point (grid content coordinates); -1 for none.
     int indexAt(const QPointF &point) const;
-    // The icon a long press holds up now (-1 when none) and the view that shows it lifted.
+    // The icon a long press holds up now (-1 when none) and the view that shows it lifted (its
+    // cell with room around it for the shadow).
     int liftedIndex() const;
     QWidget *liftedView() const;
     void didSelectItem(int index);

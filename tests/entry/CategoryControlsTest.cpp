@@ -12,10 +12,10 @@
 #include "NMReverseChangeButton.h"
 #include "NMTextFieldClearView.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QWindow>
 
 using namespace entrytest;
 
@@ -272,20 +272,37 @@ TEST_F(CategoryControlsTest, IconPickerLongPressOnlyLiftsTheIcon)
     EXPECT_EQ(picker->liftedIndex(), 7);
     QWidget *lifted = picker->liftedView();
     ASSERT_NE(lifted, nullptr);
-    EXPECT_EQ(lifted->geometry(), picker->itemRect(7).toAlignedRect());
-    auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(lifted->graphicsEffect());
-    ASSERT_NE(shadow, nullptr);
-    EXPECT_EQ(shadow->offset(), QPointF(-5, 0));
-    EXPECT_EQ(shadow->color(), QColor(128, 128, 128, 102));
+    const QRect cell = picker->itemRect(7).toAlignedRect();
+    EXPECT_TRUE(lifted->geometry().contains(cell));
+    // The shadow lies to the left of the cell, not to its right.
+    const QImage shot = grid->grab().toImage();
+    const QColor background = shot.pixelColor(picker->itemRect(2).topLeft().toPoint() + QPoint(2, 2));
+    const QColor left = shot.pixelColor(cell.left() - 3, cell.center().y());
+    const QColor right = shot.pixelColor(cell.right() + 3, cell.center().y());
+    EXPECT_LT(left.lightness(), background.lightness() - 10);
+    EXPECT_EQ(right, background);
 
     mouse(grid, QEvent::MouseMove, at + QPoint(60, 30), Qt::LeftButton);
     step(0.2);
     EXPECT_EQ(picker->liftedIndex(), 7);
-    EXPECT_EQ(lifted->geometry(), picker->itemRect(7).toAlignedRect());
+    EXPECT_TRUE(lifted->geometry().contains(cell));
     mouse(grid, QEvent::MouseButtonRelease, at + QPoint(60, 30), Qt::NoButton);
     step(0.3);
     EXPECT_EQ(picker->liftedIndex(), -1);
     EXPECT_EQ(picker->liftedView(), nullptr);
+    EXPECT_NE(nav->presentedViewController(), nullptr);
+
+    // The same through the window, as the desktop delivers it.
+    QWindow *window = host->windowHandle();
+    ASSERT_NE(window, nullptr);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, grid->mapTo(host.get(), at));
+    step(0.6);
+    EXPECT_EQ(picker->liftedIndex(), 7);
+    QTest::mouseMove(window, grid->mapTo(host.get(), at + QPoint(10, 10)));
+    step(0.1);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, grid->mapTo(host.get(), at + QPoint(10, 10)));
+    step(0.3);
+    EXPECT_EQ(picker->liftedIndex(), -1);
     EXPECT_NE(nav->presentedViewController(), nullptr);
 
     const int n = int(NMCategoryIconPickerController::iconNameList().size());
