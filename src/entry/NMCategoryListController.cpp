@@ -59,6 +59,9 @@ void NMCategoryListController::setupSubviews()
         if (self->reloadPending_) {
             self->reloadPending_ = false;
             self->refreshCategory();
+        } else if (self->tableView_->dataArray() != &self->dataList()) {
+            // The segment changed during the drag: its list shows now.
+            self->segmentValueChanged();
         }
     };
     tableView_->didSelectRowHandler = [self](int row) {
@@ -157,7 +160,8 @@ void NMCategoryListController::editingWithIndexPath(int row)
 
 bool NMCategoryListController::saveCategoryListOrder()
 {
-    const qint64 w = way();
+    // The way of the list the table holds, which a segment change during a drag does not swap.
+    const qint64 w = tableView_->dataArray() == &incomeList_ ? NMCategoryModel::kWayEarn : NMCategoryModel::kWayCost;
     const std::vector<NMCategoryModel> list = *tableView_->dataArray();
     bool ok = false;
     ++orderSaves_;

@@ -118,6 +118,30 @@ TEST_F(CategoryListTest, WindowDragFollowsThePointerAndEndsOnRelease)
     EXPECT_EQ(list, nav->topViewController());
 }
 
+// A segment click during a drag: the drop saves the dragged expense order (the income order
+// stays), then the income list shows.
+TEST_F(CategoryListTest, SegmentChangeDuringADragSavesTheDraggedDirection)
+{
+    NMCategoryListController *list = openList();
+    ASSERT_NE(list, nullptr);
+    const QStringList expenses = titles(list->expenseList());
+    const QStringList incomeOrder = NMCategoryHelper::categoryOrderModel().getOrderList(2);
+    dragRow(list, 2, {rowY(1), rowY(0)}, false);
+    ASSERT_TRUE(list->tableView()->isDragging());
+    list->segment()->setCurrentIndex(1);
+    emit list->segment()->valueChanged();
+    mouse(list->tableView()->viewport(), QEvent::MouseButtonRelease,
+          list->tableView()->contentView()->mapTo(list->tableView()->viewport(), QPointF(100, rowY(0))), Qt::NoButton);
+    step(0.5);
+    EXPECT_FALSE(list->tableView()->isDragging());
+    QStringList expected = expenses;
+    expected.move(2, 0);
+    EXPECT_EQ(NMCategoryHelper::categoryOrderModel().getOrderList(1).mid(0, 3), expected.mid(0, 3));
+    EXPECT_EQ(NMCategoryHelper::categoryOrderModel().getOrderList(2), incomeOrder);
+    EXPECT_EQ(list->tableView()->dataArray(), &list->dataList());
+    EXPECT_EQ(titles(*list->tableView()->dataArray()), titles(list->incomeList()));
+}
+
 // A long press in the header band lifts nothing.
 TEST_F(CategoryListTest, PressOutsideRowsLiftsNothing)
 {
