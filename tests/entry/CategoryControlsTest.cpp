@@ -38,6 +38,13 @@ protected:
         (void)editor;
         return presented ? qobject_cast<T *>(presented->topViewController()) : nullptr;
     }
+    // Clicks the editor's colour or icon row and answers the picker it presents.
+    template <class T> T *openPicker(QWidget *row)
+    {
+        click(row);
+        step(1.6);
+        return presentedPicker<T>(nullptr);
+    }
 };
 
 // One value-changed event per click, also on the current title; a click outside the titles
@@ -177,9 +184,7 @@ TEST_F(CategoryControlsTest, ColourPickerHandsBackOnlyOnDone)
 {
     NMCategoryAddingController *editor = openNewEditor();
     ASSERT_NE(editor, nullptr);
-    click(editor->colorSelectedCell());
-    step(1.6);
-    auto *picker = presentedPicker<NMCategoryColorPickerController>(editor);
+    auto *picker = openPicker<NMCategoryColorPickerController>(editor->colorSelectedCell());
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->colorInputView()->currentColorHexString(), "F7514C");
     NMOptionalColorScrollView *grid = picker->colorScrollView();
@@ -227,9 +232,7 @@ TEST_F(CategoryControlsTest, IconPickerChoosesAnIcon)
 
     NMCategoryAddingController *editor = openNewEditor();
     ASSERT_NE(editor, nullptr);
-    click(editor->iconSelectedCell());
-    step(1.6);
-    auto *picker = presentedPicker<NMCategoryIconPickerController>(editor);
+    auto *picker = openPicker<NMCategoryIconPickerController>(editor->iconSelectedCell());
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->itemsPerColumn(), 5);
     click(picker->closeButton());
@@ -261,9 +264,7 @@ TEST_F(CategoryControlsTest, IconPickerLongPressOnlyLiftsTheIcon)
 {
     NMCategoryAddingController *editor = openNewEditor();
     ASSERT_NE(editor, nullptr);
-    click(editor->iconSelectedCell());
-    step(1.6);
-    auto *picker = presentedPicker<NMCategoryIconPickerController>(editor);
+    auto *picker = openPicker<NMCategoryIconPickerController>(editor->iconSelectedCell());
     ASSERT_NE(picker, nullptr);
     QWidget *grid = picker->collectionView()->widget();
     const QPoint at = picker->itemRect(7).center().toPoint();
