@@ -18,14 +18,13 @@
 #include "NotificationCenter.h"
 #include "ObjectHandlerExtensions.h"
 #include "PopupExtensions.h"
+#include "ScreenExtensions.h"
 #include "StringExtensions.h"
-#include "ThemeManager.h"
 #include "ViewControllerExtensions.h"
 #include "ViewExtensions.h"
 #include "ViewShaker.h"
 #include "Database.h"
 
-#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,6 +71,20 @@ protected:
 private:
     QString icon_;
 };
+
+// A bold 18 text button of the given colour, shown; action runs on a click while context lives.
+TextButton *makeTextButton(QWidget *parent, const QString &icon, const QString &name, const QString &title,
+                           const QColor &color, QObject *context, std::function<void()> action)
+{
+    auto *button = new TextButton(icon, parent);
+    button->setObjectName(name);
+    button->setText(title);
+    button->setFont(nm_blodFontWithSize(18));
+    button->color = color;
+    button->show();
+    QObject::connect(button, &QAbstractButton::clicked, context, std::move(action));
+    return button;
+}
 } // namespace
 
 NMCategoryAddingController::NMCategoryAddingController(QObject *parent) : NMBaseController(parent) {}
@@ -86,22 +99,9 @@ qint64 NMCategoryAddingController::way() const
 void NMCategoryAddingController::setupSubviews()
 {
     QWidget *v = view();
-    QPointer<QWidget> guard(v);
-    ThemeManager::sharedInstance().bind(v, QStringLiteral("backgroundColor"), [guard](ThemeVersion version) {
-        if (!guard)
-            return;
-        QPalette pal = guard->palette();
-        pal.setColor(QPalette::Window, dk_setttingBackgroundColor().color(version));
-        guard->setPalette(pal);
-        guard->setAutoFillBackground(true);
-    });
-    nm_setTitle(this, NMLocalizedString(QStringLiteral("new_category")));
-    QWidget *bar = nm_navBar(this);
+    nm_setupBarScreen(this, NMLocalizedString(QStringLiteral("new_category")));
+    nm_addBarButton(this, FlatGlyphButton::Back, false, [this] { pop(); });
     QPointer<NMCategoryAddingController> self(this);
-    nm_addBackButtonWithTarget(bar, [self] {
-        if (self)
-            self->pop();
-    }, nm_shouldAdjustMarginTop(this));
 
     nameInputView_ = new NMInputView(v);
     nameInputView_->setPaddingInsets(QMargins(15, 5, 15, 5));
@@ -135,31 +135,9 @@ void NMCategoryAddingController::setupSubviews()
             self->openIconPicker();
     };
 
-    createButton_ = new NMReverseChangeButton(v);
-    createButton_->setObjectName(QStringLiteral("createButton"));
-    createButton_->titleLabel()->setText(NMLocalizedString(QStringLiteral("create")));
-    createButton_->setCornerRadius(8);
-    connect(createButton_, &QAbstractButton::clicked, this, [self] {
-        if (self)
-            self->createAction();
-    });
-
-    class Layout : public QObject {
-    public:
-        explicit Layout(NMCategoryAddingController *owner) : QObject(owner), owner_(owner)
-        {
-            owner->view()->installEventFilter(this);
-        }
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if (e->type() == QEvent::Resize)
-                owner_->layoutViews();
-            return false;
-        }
-        NMCategoryAddingController *owner_;
-    };
-    new Layout(this);
-    layoutViews();
+    createButton_ = nm_addWideButton(v, QStringLiteral("createButton"), NMLocalizedString(QStringLiteral("create")), this,
+                                     [this] { createAction(); });
+    nm_layoutOnResize(this, {v}, [this] { layoutViews(); });
 }
 
 void NMCategoryAddingController::layoutViews()
@@ -199,7 +177,6 @@ void NMCategoryAddingController::setupDefaultData()
         return;
     }
     segment_->setEnabled(false);
-    QPointer<NMCategoryAddingController> self(this);
     auto *seg = segment_;
     // The fixed segment shows at alpha 0.55.
     seg->setGraphicsEffect(nullptr);
@@ -210,31 +187,13 @@ void NMCategoryAddingController::setupDefaultData()
     }
     updateState();
 
-    QWidget *bar = nm_navBar(this);
-    auto *save = new TextButton(QString(), bar);
-    save->setObjectName(QStringLiteral("saveButton"));
-    save->setText(NMLocalizedString(QStringLiteral("save")));
-    save->setFont(nm_blodFontWithSize(18));
-    save->color = nm_mainGreenColor();
-    save->show();
-    connect(save, &QAbstractButton::clicked, this, [self] {
-        if (self)
-            self->saveAction();
-    });
-    saveButton_ = save;
-
+    saveButton_ = makeTextButton(nm_navBar(this), QString(), QStringLiteral("saveButton"),
+                                 NMLocalizedString(QStringLiteral("save")), nm_mainGreenColor(), this,
+                                 [this] { saveAction(); });
     if (needDeleteButton_) {
-        auto *del = new TextButton(QStringLiteral("icon_tag_delete"), view());
-        del->setObjectName(QStringLiteral("deleteButton"));
-        del->setText(NMLocalizedString(QStringLiteral("delete")));
-        del->setFont(nm_blodFontWithSize(18));
-        del->color = nm_deleteColor();
-        del->show();
-        connect(del, &QAbstractButton::clicked, this, [self] {
-            if (self)
-                self->deleteAction();
-        });
-        deleteButton_ = del;
+        deleteButton_ = makeTextButton(view(), QStringLiteral("icon_tag_delete"), QStringLiteral("deleteButton"),
+                                       NMLocalizedString(QStringLiteral("delete")), nm_deleteColor(), this,
+                                       [this] { deleteAction(); });
     } else {
         hintLabel_ = new QLabel(NMLocalizedString(QStringLiteral("editing_category_less_ten")), view());
         hintLabel_->setObjectName(QStringLiteral("hintLabel"));

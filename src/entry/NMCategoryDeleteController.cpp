@@ -13,10 +13,10 @@
 #include "NotificationCenter.h"
 #include "PopupController.h"
 #include "PopupExtensions.h"
+#include "ScreenExtensions.h"
 #include "StringExtensions.h"
 #include "ThemeManager.h"
 
-#include <QEvent>
 #include <QLabel>
 
 using namespace nm;
@@ -41,32 +41,17 @@ void NMCategoryDeleteController::viewDidLoad()
 {
     nm_peekFeedback();
     nm_popupControllerBaseUISet();
-    QPointer<QWidget> guard(view());
-    ThemeManager::sharedInstance().bind(view(), QStringLiteral("backgroundColor"), [guard](ThemeVersion v) {
-        if (!guard)
-            return;
-        QPalette pal = guard->palette();
-        pal.setColor(QPalette::Window, dk_popupBackgroundColor().color(v));
-        guard->setPalette(pal);
-        guard->setAutoFillBackground(true);
-    });
+    nm_setScreenBackground(this, dk_popupBackgroundColor());
     setupUI();
 }
 
 void NMCategoryDeleteController::setupUI()
 {
     QWidget *v = view();
-    deleteButton_ = new NMReverseChangeButton(v);
-    deleteButton_->setObjectName(QStringLiteral("deleteButton"));
-    deleteButton_->titleLabel()->setText(NMLocalizedString(QStringLiteral("delete")));
-    deleteButton_->setCornerRadius(8);
+    deleteButton_ = nm_addWideButton(v, QStringLiteral("deleteButton"), NMLocalizedString(QStringLiteral("delete")), this,
+                                     [this] { deleteAction(); });
     deleteButton_->setTextColor(Qt::white);
     deleteButton_->setBgColor(nm_deleteColor());
-    QPointer<NMCategoryDeleteController> self(this);
-    connect(deleteButton_, &QAbstractButton::clicked, this, [self] {
-        if (self)
-            self->deleteAction();
-    });
 
     const int count = category_ ? NMCategoryEditing::liveRecordCount(category_->primaryID) : 0;
     tipLabel_ = new QLabel(NMLocalizedString(QStringLiteral("category_delete_tip")) + QStringLiteral("\n(%1)").arg(count), v);
@@ -84,6 +69,7 @@ void NMCategoryDeleteController::setupUI()
     iconView_->setPixmap(NMIconImages::image(QStringLiteral("icon_tag_delete"), QSizeF(30, 30), nm_deleteColor()));
     iconView_->setAlignment(Qt::AlignCenter);
 
+    QPointer<NMCategoryDeleteController> self(this);
     ThemeManager::sharedInstance().bind(tipLabel_, QStringLiteral("text"), [self](ThemeVersion version) {
         if (!self)
             return;
@@ -95,35 +81,18 @@ void NMCategoryDeleteController::setupUI()
         self->nameLabel_->setPalette(name);
     });
 
-    class Layout : public QObject {
-    public:
-        explicit Layout(NMCategoryDeleteController *owner) : QObject(owner), owner_(owner)
-        {
-            owner->view()->installEventFilter(this);
-            apply();
-        }
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if (e->type() == QEvent::Resize)
-                apply();
-            return false;
-        }
-        void apply()
-        {
-            QWidget *v = owner_->view();
-            const int w = v->width() - 30;
-            const int buttonTop = v->height() - 15 - NMUsefulUtil::nm_safeAreaInsets().bottom() - 54;
-            owner_->deleteButton()->setGeometry(15, buttonTop, w, 54);
-            const int tipHeight = owner_->tipLabel()->heightForWidth(w);
-            const int tipTop = buttonTop - 25 - std::max(tipHeight, 20);
-            owner_->tipLabel()->setGeometry(15, tipTop, w, std::max(tipHeight, 20));
-            const int nameTop = tipTop - 10 - 24;
-            owner_->nameLabel()->setGeometry(15, nameTop, w, 24);
-            owner_->iconView_->setGeometry(0, nameTop - 10 - 30, v->width(), 30);
-        }
-        NMCategoryDeleteController *owner_;
-    };
-    new Layout(this);
+    nm_layoutOnResize(this, {v}, [this] {
+        QWidget *v = view();
+        const int w = v->width() - 30;
+        const int buttonTop = v->height() - 15 - NMUsefulUtil::nm_safeAreaInsets().bottom() - 54;
+        deleteButton_->setGeometry(15, buttonTop, w, 54);
+        const int tipHeight = tipLabel_->heightForWidth(w);
+        const int tipTop = buttonTop - 25 - std::max(tipHeight, 20);
+        tipLabel_->setGeometry(15, tipTop, w, std::max(tipHeight, 20));
+        const int nameTop = tipTop - 10 - 24;
+        nameLabel_->setGeometry(15, nameTop, w, 24);
+        iconView_->setGeometry(0, nameTop - 10 - 30, v->width(), 30);
+    });
 }
 
 void NMCategoryDeleteController::close()

@@ -4,11 +4,12 @@
 #include "FeedbackExtensions.h"
 #include "Glossmer.h"
 #include "NMIconImages.h"
+#include "LongPressGestureRecognizer.h"
+#include "ScreenExtensions.h"
 #include "ThemeManager.h"
 #include "ViewControllerExtensions.h"
 #include "ViewExtensions.h"
 
-#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -16,13 +17,72 @@
 using namespace nm;
 
 namespace {
+// One icon on the picker's background at the centre of rect (grid coordinates).
+void paintIcon(QPainter &p, const QRectF &rect, const QString &name, ThemeVersion v)
+{
+    const QPixmap icon =
+        NMIconImages::image(name, QSizeF(34, 34), dk_categoryColor().color(v), NMIconImages::Unknown::GeneralCategory);
+    p.drawPixmap(QPointF(rect.center().x() - 17, rect.center().y() - 17), icon);
+}
+
+// The icon a long press lifts: its cell in front of the grid over a grey shadow (opacity 0.4,
+// radius 5) moved 5 points to the left. The view reaches past the cell by kMargin for the shadow.
+class LiftedIcon : public QWidget {
+public:
+    static constexpr int kRadius = 5;
+    static constexpr int kOffset = 5;
+    static constexpr int kMargin = kRadius + kOffset;
+
+    LiftedIcon(const QString &name, const QRect &cell, QWidget *parent) : QWidget(parent), name_(name)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(cell.adjusted(-kMargin, -kMargin, kMargin, kMargin));
+    }
+    QRectF cellRect() const { return QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ThemeVersion v = ThemeManager::sharedInstance().themeVersion();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF cell = cellRect();
+        // Layers growing outwards add up to the full opacity over the shadow's core.
+        QColor grey(128, 128, 128);
+        grey.setAlphaF(0.4 / (kRadius + 1));
+        for (int k = 0; k <= kRadius; ++k)
+            p.fillRect(cell.translated(-kOffset, 0).adjusted(-k, -k, k, k), grey);
+        p.fillRect(cell, dk_setttingBackgroundColor().color(v));
+        paintIcon(p, cell, name_, v);
+    }
+
+private:
+    QString name_;
+};
+
 class IconGrid : public QWidget {
 public:
     explicit IconGrid(NMCategoryIconPickerController *owner) : owner_(owner)
     {
         setCursor(Qt::PointingHandCursor);
-        ThemeManager::sharedInstance().bind(this, QStringLiteral("grid"), [this](ThemeVersion) { update(); });
+        ThemeManager::sharedInstance().bind(this, QStringLiteral("grid"), [this](ThemeVersion) {
+            update();
+            if (lifted_)
+                lifted_->update();
+        });
+        // The icons do not move: a long press only lifts the pressed one until the release.
+        auto *press = new LongPressGestureRecognizer(this);
+        press->setHandler([this](GestureRecognizer *r) {
+            if (r->state() == GestureRecognizer::State::Began)
+                lift(owner_->indexAt(r->locationInView(this)));
+            else if (r->state() != GestureRecognizer::State::Changed)
+                drop();
+        });
     }
+    ~IconGrid() override { drop(); }
+
+    int liftedIndex() const { return lifted_ ? liftedIndex_ : -1; }
+    QWidget *liftedView() const { return lifted_; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -31,26 +91,38 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), dk_setttingBackgroundColor().color(v));
         const QStringList &names = NMCategoryIconPickerController::iconNameList();
-        for (int i = 0; i < names.size(); ++i) {
-            const QRectF r = owner_->itemRect(i);
-            const QPixmap icon = NMIconImages::image(names[i], QSizeF(34, 34), dk_categoryColor().color(v),
-                                                     NMIconImages::Unknown::GeneralCategory);
-            p.drawPixmap(QPointF(r.center().x() - 17, r.center().y() - 17), icon);
-        }
+        for (int i = 0; i < names.size(); ++i)
+            paintIcon(p, owner_->itemRect(i), names[i], v);
     }
     void mousePressEvent(QMouseEvent *e) override { e->accept(); }
     void mouseReleaseEvent(QMouseEvent *e) override
     {
-        const int n = int(NMCategoryIconPickerController::iconNameList().size());
-        for (int i = 0; i < n; ++i)
-            if (owner_->itemRect(i).contains(e->position())) {
-                owner_->didSelectItem(i);
-                return;
-            }
+        const int i = owner_->indexAt(e->position());
+        if (i >= 0)
+            owner_->didSelectItem(i);
     }
 
 private:
+    void lift(int index)
+    {
+        drop();
+        if (index < 0)
+            return;
+        liftedIndex_ = index;
+        lifted_ = new LiftedIcon(NMCategoryIconPickerController::iconNameList()[index],
+                                 owner_->itemRect(index).toAlignedRect(), this);
+        lifted_->show();
+        lifted_->raise();
+    }
+    void drop()
+    {
+        delete lifted_;
+        liftedIndex_ = -1;
+    }
+
     NMCategoryIconPickerController *owner_;
+    QPointer<QWidget> lifted_;
+    int liftedIndex_ = -1;
 };
 } // namespace
 
@@ -79,26 +151,33 @@ QRectF NMCategoryIconPickerController::itemRect(int i) const
     return QRectF((i % itemsPerColumn_) * side, (i / itemsPerColumn_) * side, side, side);
 }
 
+int NMCategoryIconPickerController::indexAt(const QPointF &point) const
+{
+    const int n = int(iconNameList().size());
+    for (int i = 0; i < n; ++i)
+        if (itemRect(i).contains(point))
+            return i;
+    return -1;
+}
+
+int NMCategoryIconPickerController::liftedIndex() const
+{
+    auto *grid = collectionView_ ? static_cast<IconGrid *>(collectionView_->widget()) : nullptr;
+    return grid ? grid->liftedIndex() : -1;
+}
+
+QWidget *NMCategoryIconPickerController::liftedView() const
+{
+    auto *grid = collectionView_ ? static_cast<IconGrid *>(collectionView_->widget()) : nullptr;
+    return grid ? grid->liftedView() : nullptr;
+}
+
 void NMCategoryIconPickerController::setupSubviews()
 {
     QWidget *v = view();
-    QPointer<QWidget> guard(v);
-    ThemeManager::sharedInstance().bind(v, QStringLiteral("backgroundColor"), [guard](ThemeVersion version) {
-        if (!guard)
-            return;
-        QPalette pal = guard->palette();
-        pal.setColor(QPalette::Window, dk_setttingBackgroundColor().color(version));
-        guard->setPalette(pal);
-        guard->setAutoFillBackground(true);
-    });
     itemsPerColumn_ = 5;
-    nm_setTitle(this, NMLocalizedString(QStringLiteral("icons_title")));
-    QPointer<NMCategoryIconPickerController> self(this);
-    QWidget *bar = nm_navBar(this);
-    closeButton_ = nm_addRightTopButtonWithTarget(bar, [self] {
-        if (self)
-            self->dismiss();
-    }, FlatGlyphButton::Close, nm_shouldAdjustMarginTop(this));
+    QWidget *bar = nm_setupBarScreen(this, NMLocalizedString(QStringLiteral("icons_title")));
+    closeButton_ = nm_addBarButton(this, FlatGlyphButton::Close, true, [this] { dismiss(); });
     closeButton_->setObjectName(QStringLiteral("closeButton"));
 
     collectionView_ = new QScrollArea(v);
@@ -111,33 +190,14 @@ void NMCategoryIconPickerController::setupSubviews()
     auto *grid = new IconGrid(this);
     collectionView_->setWidget(grid);
 
-    class Layout : public QObject {
-    public:
-        Layout(NMCategoryIconPickerController *owner, QWidget *bar, QWidget *grid) : QObject(owner), owner_(owner), bar_(bar), grid_(grid)
-        {
-            owner->view()->installEventFilter(this);
-            apply();
-        }
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if (e->type() == QEvent::Resize)
-                apply();
-            return false;
-        }
-        void apply()
-        {
-            QWidget *v = owner_->view();
-            const int top = bar_->geometry().bottom() + 1;
-            owner_->collectionView()->setGeometry(0, top, v->width(), std::max(0, v->height() - top));
-            const int n = int(NMCategoryIconPickerController::iconNameList().size());
-            grid_->resize(owner_->collectionView()->width(), int(owner_->itemRect(n - 1).bottom() + 1));
-            bar_->raise();
-        }
-        NMCategoryIconPickerController *owner_;
-        QWidget *bar_;
-        QWidget *grid_;
-    };
-    new Layout(this, bar, grid);
+    nm_layoutOnResize(this, {v}, [this, bar, grid] {
+        QWidget *v = view();
+        const int top = bar->geometry().bottom() + 1;
+        collectionView_->setGeometry(0, top, v->width(), std::max(0, v->height() - top));
+        const int n = int(iconNameList().size());
+        grid->resize(collectionView_->width(), int(itemRect(n - 1).bottom() + 1));
+        bar->raise();
+    });
 }
 
 void NMCategoryIconPickerController::didSelectItem(int index)

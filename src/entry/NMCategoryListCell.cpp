@@ -28,12 +28,20 @@ void NMCategoryListCell::setTitle(const QString &title)
     update();
 }
 
+void NMCategoryListCell::setPlaceholder(bool placeholder)
+{
+    placeholder_ = placeholder;
+    update();
+}
+
 void NMCategoryListCell::paintEvent(QPaintEvent *)
 {
     const ThemeVersion v = ThemeManager::sharedInstance().themeVersion();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), dk_setttingBackgroundColor().color(v));
+    if (placeholder_)
+        return;
     const QPixmap icon = NMIconImages::image(iconName_, QSizeF(24, 24), dk_categoryColor().color(v),
                                              NMIconImages::Unknown::GeneralCategory);
     const qreal cy = height() / 2.0;

@@ -14,6 +14,10 @@ public:
     QString iconName() const { return iconName_; }
     void setTitle(const QString &title);
     QString title() const { return title_; }
+    // A placeholder shows only the background: the row's place while its picture is dragged.
+    // The row stays visible, so that it keeps the mouse that pressed it.
+    void setPlaceholder(bool placeholder);
+    bool isPlaceholder() const { return placeholder_; }
 
 signals:
     void clicked();
@@ -27,4 +31,5 @@ private:
     QString iconName_;
     QString title_;
     bool pressed_ = false;
+    bool placeholder_ = false;
 };

@@ -12,11 +12,9 @@
 #include "NMToast.h"
 #include "NotificationCenter.h"
 #include "ObjectHandlerExtensions.h"
-#include "ThemeManager.h"
+#include "ScreenExtensions.h"
 #include "ViewControllerExtensions.h"
 #include "ViewExtensions.h"
-
-#include <QEvent>
 
 using namespace nm;
 
@@ -43,18 +41,8 @@ qint64 NMCategoryListController::way() const
 void NMCategoryListController::setupSubviews()
 {
     QWidget *v = view();
-    QPointer<QWidget> guard(v);
-    ThemeManager::sharedInstance().bind(v, QStringLiteral("backgroundColor"), [guard](ThemeVersion version) {
-        if (!guard)
-            return;
-        QPalette pal = guard->palette();
-        pal.setColor(QPalette::Window, dk_setttingBackgroundColor().color(version));
-        guard->setPalette(pal);
-        guard->setAutoFillBackground(true);
-    });
-    nm_setTitle(this, NMLocalizedString(QStringLiteral("category")));
+    QWidget *bar = nm_setupBarScreen(this, NMLocalizedString(QStringLiteral("category")));
     registerNotifications();
-    QWidget *bar = nm_navBar(this);
 
     segment_ = new NMInOutSegment(v);
     segment_->setObjectName(QStringLiteral("categorySegment"));
@@ -71,6 +59,9 @@ void NMCategoryListController::setupSubviews()
         if (self->reloadPending_) {
             self->reloadPending_ = false;
             self->refreshCategory();
+        } else if (self->tableView_->dataArray() != &self->dataList()) {
+            // The segment changed during the drag: its list shows now.
+            self->segmentValueChanged();
         }
     };
     tableView_->didSelectRowHandler = [self](int row) {
@@ -80,48 +71,25 @@ void NMCategoryListController::setupSubviews()
         self->editingWithIndexPath(row);
     };
 
-    FlatGlyphButton *back = nm_addBackButtonWithTarget(bar, [self] {
-        if (self)
-            nm_popAction(self);
-    }, nm_shouldAdjustMarginTop(this));
+    QPointer<QWidget> back = nm_addBarButton(this, FlatGlyphButton::Back, false, [this] { nm_popAction(this); });
     addButton_ = nm_flatButtonWithTarget([self] {
         if (self)
             self->addAction();
     }, QRect(0, 0, 24, 24), FlatGlyphButton::Add, nm_mainColor(), QColor(0x33, 0x33, 0x33), bar);
     addButton_->setObjectName(QStringLiteral("addButton"));
     addButton_->show();
-    // Keeps the segment below the bar, the table below the segment and the add button at the
-    // bar's right, centred on the back button.
-    class Layout : public QObject {
-    public:
-        Layout(NMCategoryListController *owner, QWidget *bar, QWidget *back) : QObject(owner), owner_(owner), bar_(bar), back_(back)
-        {
-            owner->view()->installEventFilter(this);
-            bar->installEventFilter(this);
-            apply();
-        }
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if (e->type() == QEvent::Resize)
-                apply();
-            return false;
-        }
-        void apply()
-        {
-            QWidget *v = owner_->view();
-            const int top = bar_->geometry().bottom() + 1;
-            owner_->segment()->setGeometry(15, top, v->width() - 30, 54);
-            const int tableTop = top + 54 + 5;
-            owner_->tableView()->setGeometry(0, tableTop, v->width(), std::max(0, v->height() - tableTop));
-            if (back_)
-                owner_->addButton()->move(bar_->width() - 15 - 24, back_->geometry().center().y() - 12);
-            bar_->raise();
-        }
-        NMCategoryListController *owner_;
-        QWidget *bar_;
-        QPointer<QWidget> back_;
-    };
-    new Layout(this, bar, back);
+    // The segment below the bar, the table below the segment and the add button at the bar's
+    // right, centred on the back button.
+    nm_layoutOnResize(this, {v, bar}, [this, bar, back] {
+        QWidget *v = view();
+        const int top = bar->geometry().bottom() + 1;
+        segment_->setGeometry(15, top, v->width() - 30, 54);
+        const int tableTop = top + 54 + 5;
+        tableView_->setGeometry(0, tableTop, v->width(), std::max(0, v->height() - tableTop));
+        if (back)
+            addButton_->move(bar->width() - 15 - 24, back->geometry().center().y() - 12);
+        bar->raise();
+    });
 }
 
 void NMCategoryListController::setupDefaultData() { refreshCategory(); }
@@ -192,7 +160,8 @@ void NMCategoryListController::editingWithIndexPath(int row)
 
 bool NMCategoryListController::saveCategoryListOrder()
 {
-    const qint64 w = way();
+    // The way of the list the table holds, which a segment change during a drag does not swap.
+    const qint64 w = tableView_->dataArray() == &incomeList_ ? NMCategoryModel::kWayEarn : NMCategoryModel::kWayCost;
     const std::vector<NMCategoryModel> list = *tableView_->dataArray();
     bool ok = false;
     ++orderSaves_;

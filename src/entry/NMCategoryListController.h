@@ -38,7 +38,8 @@ public:
     void refreshCategory();
     void addAction();
     void editingWithIndexPath(int row);
-    // Saves the shown direction's order; false (error toast) when the write failed.
+    // Saves the order of the list the table holds (the shown direction, also when the segment
+    // changed during the drag); false (error toast) when the write failed.
     bool saveCategoryListOrder();
     // Number of order saves made (each a write on the worker).
     int orderSaveCount() const { return orderSaves_; }

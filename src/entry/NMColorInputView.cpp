@@ -3,6 +3,7 @@
 #include "ColorExtensions.h"
 #include "FontExtensions.h"
 #include "HexColor.h"
+#include "NMTextFieldClearView.h"
 #include "NMToast.h"
 #include "ThemeManager.h"
 
@@ -38,7 +39,7 @@ NMColorInputView::NMColorInputView(QWidget *parent) : QWidget(parent)
     field_->setFrame(false);
     field_->setFont(nm_normalFontWithSize(24));
     field_->setValidator(new HexValidator(field_));
-    field_->setClearButtonEnabled(true);
+    clearView_ = new NMTextFieldClearView(field_, 38, 18);
     connect(field_, &QLineEdit::returnPressed, this, [this] { field_->clearFocus(); });
     class FocusOut : public QObject {
     public:

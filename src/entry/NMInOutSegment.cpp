@@ -3,6 +3,7 @@
 #include "AnimationManager.h"
 #include "BasicAnimation.h"
 #include "ColorExtensions.h"
+#include "EngineSpringAnimation.h"
 #include "FontExtensions.h"
 #include "Glossmer.h"
 #include "NMIconImages.h"
@@ -54,7 +55,19 @@ void NMInOutSegment::setCurrentIndex(int index)
         }
     });
     AnimationManager::shared().add(this, QStringLiteral("slider"), a);
+    // The chosen title's marker springs up from half its size.
+    auto marker = EngineSpringAnimation::make(0.5, 1, 20);
+    marker->setUpdateHandler([self](double) {
+        if (self)
+            self->update();
+    });
+    AnimationManager::shared().add(this, QString::fromLatin1(kMarkerAnimationKey), marker);
     update();
+}
+
+double NMInOutSegment::markerScale() const
+{
+    return AnimationManager::shared().value(this, QString::fromLatin1(kMarkerAnimationKey), 1.0);
 }
 
 void NMInOutSegment::mousePressEvent(QMouseEvent *event)
@@ -115,12 +128,15 @@ void NMInOutSegment::paintEvent(QPaintEvent *)
             const QColor dot = (i == 0 ? dk_numberColor() : dk_numberDimColor()).color(v);
             const QPixmap marker = NMIconImages::image(QStringLiteral("icon_dot_circle"), QSizeF(8, 8), dot);
             const qreal x = i == 0 ? r.left() + 15 : r.right() - 15 - 8;
-            if (!marker.isNull())
-                p.drawPixmap(QPointF(x, r.center().y() - 4), marker);
-            else {
+            const qreal scale = markerScale();
+            const QRectF box = QRectF(x + 4 - 4 * scale, r.center().y() - 4 * scale, 8 * scale, 8 * scale);
+            if (!marker.isNull()) {
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                p.drawPixmap(box, marker, QRectF(marker.rect()));
+            } else {
                 p.setBrush(dot);
                 p.setPen(Qt::NoPen);
-                p.drawEllipse(QRectF(x, r.center().y() - 4, 8, 8));
+                p.drawEllipse(box);
             }
         }
     }

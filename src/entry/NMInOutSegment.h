@@ -2,7 +2,8 @@
 // The expense/income switch of the category screens: two upper-cased titles ("cost", "earn")
 // on a rounded track, the chosen one on a white (night #383838) slider with a dot marker.
 // Every click on a title emits valueChanged once, also on the current one; a click on the
-// other title plays the light click first.
+// other title plays the light click first. On a change of title the slider moves over and the
+// new marker springs up from half its size.
 
 #include <QWidget>
 #include <memory>
@@ -22,6 +23,9 @@ public:
     // The frame of title i (0 or 1).
     QRectF titleRect(int index) const;
     QStringList titles() const;
+    // The marker's scale as painted now: 1 at rest, from 0.5 with overshoot after a change.
+    double markerScale() const;
+    static constexpr const char *kMarkerAnimationKey = "SpringAnimation";
 
 signals:
     void valueChanged();

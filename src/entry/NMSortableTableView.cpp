@@ -154,7 +154,7 @@ void NMSortableTableView::moveRow(GestureRecognizer *r)
         snap->raise();
         snapshot_ = snap;
         nm_skeletonFeedback();
-        cell->hide();
+        cell->setPlaceholder(true);
         const qreal startY = snap->y();
         const qreal targetY = at.y() - snap->height() / 2.0;
         auto a = BasicAnimation::make(0, 1, 0.25, TimingCurve::EaseOut);
@@ -261,7 +261,7 @@ void NMSortableTableView::insertCell(int to)
     cells_.insert(cells_.begin() + to, cell);
     layoutRows(true);
     nm_skeletonFeedback();
-    cell->hide();
+    cell->setPlaceholder(true);
     currentRow_ = to;
     if (snapshot_)
         snapshot_->raise();
@@ -295,7 +295,7 @@ void NMSortableTableView::finishDrag()
         if (!self)
             return;
         if (NMCategoryListCell *c = self->cellAt(self->currentRow_))
-            c->show();
+            c->setPlaceholder(false);
         const int from = self->fromRow_;
         const int to = self->currentRow_;
         self->snapshot_ = nullptr;

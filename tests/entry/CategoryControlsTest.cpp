@@ -1,5 +1,6 @@
 #include "CategoryScreenTestSupport.h"
 
+#include "AnimationManager.h"
 #include "NMCategoryAddingCell.h"
 #include "NMCategoryColorPickerController.h"
 #include "NMCategoryIconPickerController.h"
@@ -9,10 +10,12 @@
 #include "NMOptionalColorScrollView.h"
 #include "NMIconImages.h"
 #include "NMReverseChangeButton.h"
+#include "NMTextFieldClearView.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QWindow>
 
 using namespace entrytest;
 
@@ -35,6 +38,13 @@ protected:
         (void)editor;
         return presented ? qobject_cast<T *>(presented->topViewController()) : nullptr;
     }
+    // Clicks the editor's colour or icon row and answers the picker it presents.
+    template <class T> T *openPicker(QWidget *row)
+    {
+        click(row);
+        step(1.6);
+        return presentedPicker<T>(nullptr);
+    }
 };
 
 // One value-changed event per click, also on the current title; a click outside the titles
@@ -55,6 +65,29 @@ TEST_F(CategoryControlsTest, SegmentSendsOneEventPerClick)
     EXPECT_EQ(segment.currentIndex(), 1);
     click(&segment, QPoint(2, 2));
     EXPECT_EQ(spy.count(), 2);
+}
+
+// A change of title springs the new marker up from half its size, past its full size, back to
+// rest; a click on the current title starts no spring.
+TEST_F(CategoryControlsTest, SegmentMarkerSpringsOnAChange)
+{
+    NMInOutSegment segment;
+    segment.resize(345, 54);
+    segment.show();
+    EXPECT_DOUBLE_EQ(segment.markerScale(), 1);
+    click(&segment, segment.titleRect(1).center().toPoint());
+    EXPECT_NEAR(segment.markerScale(), 0.5, 0.01);
+    double peak = 0;
+    for (int i = 0; i < 40; ++i) {
+        step(0.05);
+        peak = std::max(peak, segment.markerScale());
+    }
+    EXPECT_GT(peak, 1.05);
+    step(3);
+    EXPECT_FALSE(nm::AnimationManager::shared().isAnimating(&segment));
+    EXPECT_DOUBLE_EQ(segment.markerScale(), 1);
+    click(&segment, segment.titleRect(1).center().toPoint());
+    EXPECT_FALSE(nm::AnimationManager::shared().isAnimating(&segment));
 }
 
 // The colour input takes hexadecimal digits only, six at most, upper-cases a finished text
@@ -84,6 +117,54 @@ TEST_F(CategoryControlsTest, ColourInputTyping)
     EXPECT_EQ(field->text(), "A1B2C3");
 }
 
+// The name field and the colour input carry the painted clear image at their right end: shown
+// only while editing, its click empties the field; the platform's own clear button stays off.
+TEST_F(CategoryControlsTest, ClearImageWhileEditing)
+{
+    QWidget window;
+    window.resize(375, 200);
+    auto *name = new NMInputView(&window);
+    name->setGeometry(15, 10, 345, 54);
+    name->setPaddingInsets(QMargins(15, 5, 15, 5));
+    auto *colour = new NMColorInputView(&window);
+    colour->setGeometry(15, 80, 345, 54);
+    window.show();
+    window.activateWindow();
+    (void)QTest::qWaitForWindowActive(&window);
+    struct Case {
+        QLineEdit *field;
+        NMTextFieldClearView *clear;
+        qreal side, badge;
+    };
+    for (const Case &c : {Case{name->textField(), name->clearView(), 14, 14},
+                          Case{colour->inputTextField(), colour->clearView(), 38, 18}}) {
+        SCOPED_TRACE(c.field->objectName().toStdString());
+        ASSERT_NE(c.clear, nullptr);
+        EXPECT_FALSE(c.field->isClearButtonEnabled());
+        c.field->setText("A1B2");
+        c.field->clearFocus();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(c.clear->isVisible());
+        c.field->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(c.field->hasFocus());
+        EXPECT_TRUE(c.clear->isVisible());
+        EXPECT_EQ(c.clear->size(), QSize(int(c.side), int(c.side)));
+        EXPECT_EQ(c.clear->geometry().right(), c.field->width() - 1);
+        EXPECT_DOUBLE_EQ(c.clear->badgeSide(), c.badge);
+        EXPECT_GE(c.field->textMargins().right(), int(c.side));
+        // The cross is cut out of the badge.
+        EXPECT_FALSE(c.clear->badgePath().contains(QRectF(c.clear->rect()).center()));
+        click(c.clear);
+        EXPECT_TRUE(c.field->text().isEmpty());
+        EXPECT_TRUE(c.field->hasFocus());
+        c.field->clearFocus();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(c.clear->isVisible());
+        EXPECT_EQ(c.field->textMargins().right(), 0);
+    }
+}
+
 // 57-point swatches, six rows of five, on a 375-point grid.
 TEST_F(CategoryControlsTest, SwatchGrid)
 {
@@ -103,9 +184,7 @@ TEST_F(CategoryControlsTest, ColourPickerHandsBackOnlyOnDone)
 {
     NMCategoryAddingController *editor = openNewEditor();
     ASSERT_NE(editor, nullptr);
-    click(editor->colorSelectedCell());
-    step(1.6);
-    auto *picker = presentedPicker<NMCategoryColorPickerController>(editor);
+    auto *picker = openPicker<NMCategoryColorPickerController>(editor->colorSelectedCell());
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->colorInputView()->currentColorHexString(), "F7514C");
     NMOptionalColorScrollView *grid = picker->colorScrollView();
@@ -153,9 +232,7 @@ TEST_F(CategoryControlsTest, IconPickerChoosesAnIcon)
 
     NMCategoryAddingController *editor = openNewEditor();
     ASSERT_NE(editor, nullptr);
-    click(editor->iconSelectedCell());
-    step(1.6);
-    auto *picker = presentedPicker<NMCategoryIconPickerController>(editor);
+    auto *picker = openPicker<NMCategoryIconPickerController>(editor->iconSelectedCell());
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->itemsPerColumn(), 5);
     click(picker->closeButton());
@@ -179,6 +256,67 @@ TEST_F(CategoryControlsTest, IconPickerChoosesAnIcon)
     auto made = db->query<NMCategoryModel>("title == %@", QString("Pets")).first();
     ASSERT_TRUE(made);
     EXPECT_EQ(made->iconName, "icon_cate_pet");
+}
+
+// A long press lifts the pressed icon with a grey shadow to its left until the release, which
+// chooses nothing and moves no icon; a long press between the icons lifts nothing.
+TEST_F(CategoryControlsTest, IconPickerLongPressOnlyLiftsTheIcon)
+{
+    NMCategoryAddingController *editor = openNewEditor();
+    ASSERT_NE(editor, nullptr);
+    auto *picker = openPicker<NMCategoryIconPickerController>(editor->iconSelectedCell());
+    ASSERT_NE(picker, nullptr);
+    QWidget *grid = picker->collectionView()->widget();
+    const QPoint at = picker->itemRect(7).center().toPoint();
+    mouse(grid, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    step(0.6);
+    EXPECT_EQ(picker->liftedIndex(), 7);
+    QWidget *lifted = picker->liftedView();
+    ASSERT_NE(lifted, nullptr);
+    const QRect cell = picker->itemRect(7).toAlignedRect();
+    EXPECT_TRUE(lifted->geometry().contains(cell));
+    // The shadow lies to the left of the cell, not to its right.
+    const QImage shot = grid->grab().toImage();
+    const QColor background = shot.pixelColor(picker->itemRect(2).topLeft().toPoint() + QPoint(2, 2));
+    const QColor left = shot.pixelColor(cell.left() - 3, cell.center().y());
+    const QColor right = shot.pixelColor(cell.right() + 3, cell.center().y());
+    EXPECT_LT(left.lightness(), background.lightness() - 10);
+    EXPECT_EQ(right, background);
+
+    mouse(grid, QEvent::MouseMove, at + QPoint(60, 30), Qt::LeftButton);
+    step(0.2);
+    EXPECT_EQ(picker->liftedIndex(), 7);
+    EXPECT_TRUE(lifted->geometry().contains(cell));
+    mouse(grid, QEvent::MouseButtonRelease, at + QPoint(60, 30), Qt::NoButton);
+    step(0.3);
+    EXPECT_EQ(picker->liftedIndex(), -1);
+    EXPECT_EQ(picker->liftedView(), nullptr);
+    EXPECT_NE(nav->presentedViewController(), nullptr);
+
+    // The same through the window, as the desktop delivers it.
+    QWindow *window = host->windowHandle();
+    ASSERT_NE(window, nullptr);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, grid->mapTo(host.get(), at));
+    step(0.6);
+    EXPECT_EQ(picker->liftedIndex(), 7);
+    QTest::mouseMove(window, grid->mapTo(host.get(), at + QPoint(10, 10)));
+    step(0.1);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, grid->mapTo(host.get(), at + QPoint(10, 10)));
+    step(0.3);
+    EXPECT_EQ(picker->liftedIndex(), -1);
+    EXPECT_NE(nav->presentedViewController(), nullptr);
+
+    const int n = int(NMCategoryIconPickerController::iconNameList().size());
+    const QPoint empty = picker->itemRect(n).center().toPoint();
+    ASSERT_TRUE(grid->rect().contains(empty));
+    picker->collectionView()->ensureVisible(empty.x(), empty.y());
+    mouse(grid, QEvent::MouseButtonPress, empty, Qt::LeftButton);
+    step(0.6);
+    EXPECT_EQ(picker->liftedIndex(), -1);
+    mouse(grid, QEvent::MouseButtonRelease, empty, Qt::NoButton);
+    step(0.3);
+    EXPECT_NE(nav->presentedViewController(), nullptr);
+    EXPECT_EQ(editor->iconSelectedCell()->iconName(), "general");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QScrollBar>
+#include <QWindow>
 
 using namespace entrytest;
 
@@ -84,6 +85,61 @@ TEST_F(CategoryListTest, DragSavesOnlyAChangedOrder)
     click(list->segment(), list->segment()->titleRect(1).center().toPoint());
     click(list->segment(), list->segment()->titleRect(0).center().toPoint());
     EXPECT_EQ(titles(list->dataList()), expected);
+}
+
+// Through the window, as the desktop delivers a drag: the pressed row keeps the mouse while its
+// picture is dragged, so the moves reach the drag and the release ends it.
+TEST_F(CategoryListTest, WindowDragFollowsThePointerAndEndsOnRelease)
+{
+    NMCategoryListController *list = openList();
+    ASSERT_NE(list, nullptr);
+    NMSortableTableView *table = list->tableView();
+    QWindow *window = host->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QStringList before = titles(list->dataList());
+    auto at = [&](qreal y) { return table->contentView()->mapTo(host.get(), QPointF(100, y)).toPoint(); };
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at(rowY(2)));
+    step(0.6);
+    ASSERT_TRUE(table->isDragging());
+    EXPECT_TRUE(table->cellAt(2)->isVisible());
+    EXPECT_TRUE(table->cellAt(2)->isPlaceholder());
+    for (int row : {1, 0}) {
+        QTest::mouseMove(window, at(rowY(row)));
+        step(0.1);
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at(rowY(0)));
+    step(0.5);
+    EXPECT_FALSE(table->isDragging());
+    EXPECT_EQ(list->orderSaveCount(), 1);
+    QStringList expected = before;
+    expected.move(2, 0);
+    EXPECT_EQ(titles(list->dataList()), expected);
+    EXPECT_FALSE(table->cellAt(0)->isPlaceholder());
+    EXPECT_EQ(list, nav->topViewController());
+}
+
+// A segment click during a drag: the drop saves the dragged expense order (the income order
+// stays), then the income list shows.
+TEST_F(CategoryListTest, SegmentChangeDuringADragSavesTheDraggedDirection)
+{
+    NMCategoryListController *list = openList();
+    ASSERT_NE(list, nullptr);
+    const QStringList expenses = titles(list->expenseList());
+    const QStringList incomeOrder = NMCategoryHelper::categoryOrderModel().getOrderList(2);
+    dragRow(list, 2, {rowY(1), rowY(0)}, false);
+    ASSERT_TRUE(list->tableView()->isDragging());
+    list->segment()->setCurrentIndex(1);
+    emit list->segment()->valueChanged();
+    mouse(list->tableView()->viewport(), QEvent::MouseButtonRelease,
+          list->tableView()->contentView()->mapTo(list->tableView()->viewport(), QPointF(100, rowY(0))), Qt::NoButton);
+    step(0.5);
+    EXPECT_FALSE(list->tableView()->isDragging());
+    QStringList expected = expenses;
+    expected.move(2, 0);
+    EXPECT_EQ(NMCategoryHelper::categoryOrderModel().getOrderList(1).mid(0, 3), expected.mid(0, 3));
+    EXPECT_EQ(NMCategoryHelper::categoryOrderModel().getOrderList(2), incomeOrder);
+    EXPECT_EQ(list->tableView()->dataArray(), &list->dataList());
+    EXPECT_EQ(titles(*list->tableView()->dataArray()), titles(list->incomeList()));
 }
 
 // A long press in the header band lifts nothing.

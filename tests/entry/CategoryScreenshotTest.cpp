@@ -1,9 +1,11 @@
 #include "CategoryScreenTestSupport.h"
 
 #include "NMCategoryAddingCell.h"
+#include "NMCategoryIconPickerController.h"
 #include "NMInputView.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
 
 using namespace entrytest;
 
@@ -47,6 +49,15 @@ TEST_F(CategoryScreenshotTest, RendersTheCategoryScreens)
         editor->openIconPicker();
         step(1.6);
         EXPECT_FALSE(nmtest::renderToPng(host.get(), "category_icon_picker_" + theme).isEmpty());
+        if (auto *presented = qobject_cast<nm::NavigationController *>(nav->presentedViewController()))
+            if (auto *picker = qobject_cast<NMCategoryIconPickerController *>(presented->topViewController())) {
+                QWidget *grid = picker->collectionView()->widget();
+                const QPoint at = picker->itemRect(6).center().toPoint();
+                mouse(grid, QEvent::MouseButtonPress, at, Qt::LeftButton);
+                step(0.6);
+                EXPECT_FALSE(nmtest::renderToPng(host.get(), "category_icon_picker_lifted_" + theme).isEmpty());
+                mouse(grid, QEvent::MouseButtonRelease, at, Qt::NoButton);
+            }
         editor->dismissViewController(false);
         step(0.3);
         editor->deleteAction();
@@ -61,6 +72,15 @@ TEST_F(CategoryScreenshotTest, RendersTheCategoryScreens)
         list->addAction();
         step(1.6);
         EXPECT_FALSE(nmtest::renderToPng(host.get(), "category_new_" + theme).isEmpty());
+        if (NMCategoryAddingController *added = topEditor()) {
+            host->activateWindow();
+            QLineEdit *name = added->nameInputView()->textField();
+            name->setFocus();
+            QTest::keyClicks(name, "Taxi");
+            step(0.3);
+            EXPECT_FALSE(nmtest::renderToPng(host.get(), "category_new_typing_" + theme).isEmpty());
+            name->clearFocus();
+        }
         nav->popToRootViewController(false);
         step(0.3);
     }

@@ -1,0 +1,87 @@
+#include "ScreenExtensions.h"
+
+#include "ColorExtensions.h"
+#include "NMReverseChangeButton.h"
+#include "ThemeManager.h"
+#include "ViewController.h"
+#include "ViewControllerExtensions.h"
+#include "ViewExtensions.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+
+namespace nm {
+
+void nm_setScreenBackground(ViewController *self, const ColorPicker &picker)
+{
+    QWidget *v = self->view();
+    v->setAutoFillBackground(true);
+    // The base controller binds the same role: this one takes its place.
+    ThemeManager::sharedInstance().bind(v, QStringLiteral("backgroundColor"), [v, picker](ThemeVersion version) {
+        QPalette pal = v->palette();
+        pal.setColor(QPalette::Window, picker.color(version));
+        v->setPalette(pal);
+    });
+}
+
+QWidget *nm_setupBarScreen(ViewController *self, const QString &title)
+{
+    nm_setScreenBackground(self, dk_setttingBackgroundColor());
+    nm_setTitle(self, title);
+    return nm_navBar(self);
+}
+
+FlatGlyphButton *nm_addBarButton(ViewController *self, int buttonType, bool rightTop, std::function<void()> action)
+{
+    QPointer<ViewController> guard(self);
+    auto guarded = [guard, action = std::move(action)] {
+        if (guard && action)
+            action();
+    };
+    return nm_addFlatButtonWithTarget(nm_navBar(self), guarded, buttonType, nm_shouldAdjustMarginTop(self), rightTop);
+}
+
+NMReverseChangeButton *nm_addWideButton(QWidget *parent, const QString &objectName, const QString &title,
+                                        QObject *context, std::function<void()> action)
+{
+    auto *button = new NMReverseChangeButton(parent);
+    button->setObjectName(objectName);
+    button->titleLabel()->setText(title);
+    button->setCornerRadius(8);
+    QObject::connect(button, &QAbstractButton::clicked, context, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+    return button;
+}
+
+namespace {
+class ResizeLayout : public QObject {
+public:
+    ResizeLayout(QObject *owner, const QList<QWidget *> &views, std::function<void()> layout)
+        : QObject(owner), layout_(std::move(layout))
+    {
+        for (QWidget *v : views)
+            if (v)
+                v->installEventFilter(this);
+        layout_();
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Resize)
+            layout_();
+        return false;
+    }
+
+private:
+    std::function<void()> layout_;
+};
+} // namespace
+
+void nm_layoutOnResize(QObject *owner, const QList<QWidget *> &views, std::function<void()> layout)
+{
+    new ResizeLayout(owner, views, std::move(layout));
+}
+
+} // namespace nm
