@@ -38,7 +38,30 @@ struct Setup {
     QTemporaryDir dir;
     std::shared_ptr<CKContainer> writer, reader;
     QString zone;
-    std::vector<CKRecord> records;
+    std::vector<nmbench::GeneratedRecord> book;
+    std::vector<int> photoOf; // index of the record's photo file, or -1
+
+    // Built when sent, as the app builds them from its database: the book is never held as
+    // 100,000 records at once.
+    CKRecord record(size_t i) const
+    {
+        const auto &g = book[i];
+        CKRecord r(kType, CKRecordID(g.md5, CKRecordZoneID(zone)));
+        r.setObject("md5", g.md5);
+        r.setObject("dayStr", g.dayStr);
+        r.setObject("accountName", "DEFAULT");
+        r.setObject("categoryTitle", g.tag);
+        r.setObject("createdTime", QDateTime::fromMSecsSinceEpoch(g.createdTimeMs, Qt::UTC));
+        r.setObject("number", g.number);
+        r.setObject("remark", g.remark);
+        r.setObject("expression", g.expression);
+        r.setObject("positive", g.positive);
+        r.setObject("deleted", false);
+        r.setObject("categoryModel", CKReference(CKRecordID(g.categoryKey, CKRecordZoneID("NMCategoryModelsZone"))));
+        if (photoOf[i] >= 0)
+            r.setObject("firstImageAsset", CKAsset(dir.path() + QStringLiteral("/photos/%1.jpg").arg(photoOf[i])));
+        return r;
+    }
 };
 
 std::shared_ptr<CKContainer> make(bool postgres, const QString &folder, const QString &data)
@@ -100,30 +123,17 @@ void prepare(Setup &s, bool postgres)
     s.writer->privateDatabase().addOperation(zones);
     done.get_future().wait();
 
-    const auto book = nmbench::generateBook();
+    s.book = nmbench::generateBook();
     QDir().mkpath(s.dir.path() + "/photos");
     int photos = 0;
-    for (const auto &g : book) {
-        CKRecord r(kType, CKRecordID(g.md5, CKRecordZoneID(s.zone)));
-        r.setObject("md5", g.md5);
-        r.setObject("dayStr", g.dayStr);
-        r.setObject("accountName", "DEFAULT");
-        r.setObject("categoryTitle", g.tag);
-        r.setObject("createdTime", QDateTime::fromMSecsSinceEpoch(g.createdTimeMs, Qt::UTC));
-        r.setObject("number", g.number);
-        r.setObject("remark", g.remark);
-        r.setObject("expression", g.expression);
-        r.setObject("positive", g.positive);
-        r.setObject("deleted", false);
-        r.setObject("categoryModel", CKReference(CKRecordID(g.categoryKey, CKRecordZoneID("NMCategoryModelsZone"))));
+    s.photoOf.reserve(s.book.size());
+    for (const auto &g : s.book) {
         if (g.hasPhoto) {
-            const QString path = s.dir.path() + QStringLiteral("/photos/%1.jpg").arg(photos);
-            QFile f(path);
+            QFile f(s.dir.path() + QStringLiteral("/photos/%1.jpg").arg(photos));
             if (f.open(QIODevice::WriteOnly))
-                f.write(nmbench::samplePhotoBytes(photos++));
-            r.setObject("firstImageAsset", CKAsset(path));
+                f.write(nmbench::samplePhotoBytes(photos));
         }
-        s.records.push_back(std::move(r));
+        s.photoOf.push_back(g.hasPhoto ? photos++ : -1);
     }
 }
 
@@ -142,19 +152,23 @@ void BM_Cloud(benchmark::State &state, bool postgres)
         Setup &s = *setup;
         prepare(s, postgres);
         auto saveAll = [&] {
-            for (size_t i = 0; i < s.records.size(); i += 400) {
-                std::vector<CKRecord> batch(s.records.begin() + i,
-                                            s.records.begin() + std::min(s.records.size(), i + 400));
-                if (auto e = run(*s.writer, std::make_shared<CKModifyRecordsOperation>(batch, std::vector<CKRecordID>())))
+            for (size_t i = 0; i < s.book.size(); i += 400) {
+                std::vector<CKRecord> batch;
+                for (size_t k = i; k < std::min(s.book.size(), i + 400); ++k)
+                    batch.push_back(s.record(k));
+                if (auto e = run(*s.writer, std::make_shared<CKModifyRecordsOperation>(batch, std::vector<CKRecordID>()))) {
                     state.SkipWithError(e->localizedDescription().toStdString().c_str());
+                    return false;
+                }
             }
+            return true;
         };
-        if (phase != 0)
-            saveAll();
+        if (phase != 0 && !saveAll())
+            return;
         std::optional<CKServerChangeToken> token;
         if (phase == 2)
             fetchAll(*s.reader, s.zone, std::nullopt, &token);
-        CKRecord changed = s.records[s.records.size() / 2];
+        CKRecord changed = s.record(s.book.size() / 2);
         changed.setObject("remark", "changed");
         if (phase == 2)
             run(*s.writer, std::make_shared<CKModifyRecordsOperation>(std::vector<CKRecord>{changed}, std::vector<CKRecordID>()));
@@ -167,7 +181,7 @@ void BM_Cloud(benchmark::State &state, bool postgres)
         else
             fetched = fetchAll(*s.reader, s.zone, token);
         state.PauseTiming();
-        state.counters["records"] = double(phase == 0 ? s.records.size() : fetched);
+        state.counters["records"] = double(phase == 0 ? s.book.size() : fetched);
         setup.reset();
         state.ResumeTiming();
     }

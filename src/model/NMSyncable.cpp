@@ -258,16 +258,15 @@ bool NMSyncable::pushLocalObjectsToCloudKit()
     Database *db = openOnThisThread();
     if (!db)
         return false;
-    std::vector<std::unique_ptr<NMBaseModel>> objects;
-    const bool read = db->fetch(nm::db::QuerySpec(db, ops_.schema), [&]() -> void * {
-        objects.push_back(ops_.make());
-        return rawObject(objects.back().get());
-    });
-    if (!read)
-        return false;
+    auto pipe = pipeToEngine();
+    // Read row by row and handed over in parts, so a large book is never held whole.
     std::vector<CKRecord> saves;
     std::vector<CKRecordID> deletes;
-    for (const auto &object : objects) {
+    bool handed = false;
+    std::unique_ptr<NMBaseModel> object;
+    auto take = [&] {
+        if (!object)
+            return;
         if (object->isDeleted()) {
             const CKRecordID id = object->recordID();
             if (!id.isEmpty())
@@ -277,8 +276,24 @@ bool NMSyncable::pushLocalObjectsToCloudKit()
             if (record.isValid())
                 saves.push_back(std::move(record));
         }
-    }
-    if (auto pipe = pipeToEngine())
+        object.reset();
+        if (saves.size() + deletes.size() >= size_t(kPushPartSize)) {
+            if (pipe)
+                pipe(saves, deletes);
+            saves.clear();
+            deletes.clear();
+            handed = true;
+        }
+    };
+    const bool read = db->fetch(nm::db::QuerySpec(db, ops_.schema), [&]() -> void * {
+        take();
+        object = ops_.make();
+        return rawObject(object.get());
+    });
+    if (!read)
+        return false;
+    take();
+    if (pipe && (!handed || !saves.empty() || !deletes.empty()))
         pipe(saves, deletes);
     return true;
 }
@@ -340,11 +355,12 @@ std::optional<nm::CKServerChangeToken> NMSyncable::zoneChangesToken() const
 void NMSyncable::setZoneChangesToken(const std::optional<nm::CKServerChangeToken> &token)
 {
     auto &defaults = nm::UserDefaults::standardUserDefaults();
+    // Not flushed to disk here (a fetch pass sets one per page and zone): the settings save it
+    // shortly after. A token lost in a crash only means fetching again what was applied.
     if (token)
         defaults.setObject(token->archivedData(), zoneChangesTokenKey());
     else
         defaults.removeObjectForKey(zoneChangesTokenKey());
-    defaults.synchronize();
 }
 
 QString NMSyncable::customZoneCreatedKey()

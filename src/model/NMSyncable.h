@@ -80,8 +80,10 @@ public:
     bool remove(const nm::CKRecordID &recordID);
     bool cleanUp();
     // On the calling thread: every stored object of the class to the pipe (also when there are
-    // none); false when the database could not be read.
+    // none), in hand-overs of at most kPushPartSize objects; false when the database could not
+    // be read (parts may have been handed over by then).
     bool pushLocalObjectsToCloudKit();
+    static constexpr int kPushPartSize = 300;
 
     std::optional<nm::CKServerChangeToken> zoneChangesToken() const;
     void setZoneChangesToken(const std::optional<nm::CKServerChangeToken> &token);

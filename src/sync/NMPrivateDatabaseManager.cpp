@@ -143,7 +143,12 @@ std::optional<CKServerChangeToken> NMPrivateDatabaseManager::databaseChangeToken
 
 void NMPrivateDatabaseManager::setDatabaseChangeToken(const std::optional<CKServerChangeToken> &token)
 {
-    saveDefault(kDatabaseChangesTokenKey, token ? QVariant(token->archivedData()) : QVariant());
+    // Like the zone tokens, saved by the settings shortly after rather than flushed each pass.
+    auto &defaults = UserDefaults::standardUserDefaults();
+    if (token)
+        defaults.setObject(token->archivedData(), kDatabaseChangesTokenKey);
+    else
+        defaults.removeObjectForKey(kDatabaseChangesTokenKey);
 }
 
 bool NMPrivateDatabaseManager::subscriptionIsLocallyCached() const

@@ -16,6 +16,9 @@ NMSyncOutbox::NMSyncOutbox(const QString &path)
     }
     sqlite3_busy_timeout(db_, 5000);
     sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    // As durable as the book it mirrors (same mode): survives a crash of the app, and no flush
+    // to disk on every hand-over.
+    sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     sqlite3_exec(db_,
                  "CREATE TABLE IF NOT EXISTS pending (type TEXT NOT NULL, name TEXT NOT NULL, gen INTEGER NOT NULL,"
                  " PRIMARY KEY (type, name))",

@@ -199,6 +199,44 @@ TEST_P(CloudContract, SavesMergeChangedKeysAndNullsClearFields)
     EXPECT_FALSE(fetchZone(*c, zone_).changed.at(0).hasValue("image"));
 }
 
+TEST_P(CloudContract, ALargeRequestMergesEveryRecordItNames)
+{
+    auto c = container();
+    ASSERT_FALSE(modifyZones(*c, {zone_}));
+    // Some records exist already, one was deleted.
+    std::vector<CKRecord> before;
+    for (int i = 0; i < 30; ++i) {
+        CKRecord r = item(zone_, QStringLiteral("r%1").arg(i), "old");
+        r.setObject(QStringLiteral("kept"), qint64(i));
+        before.push_back(r);
+    }
+    ASSERT_FALSE(modify(*c, before).error);
+    ASSERT_FALSE(modify(*c, {}, {CKRecordID(QStringLiteral("r29"), CKRecordZoneID(zone_))}).error);
+
+    // 123 records (stored rows go in blocks), r5 named twice: its second save merges over the first.
+    std::vector<CKRecord> request;
+    for (int i = 0; i < 123; ++i)
+        request.push_back(item(zone_, QStringLiteral("r%1").arg(i), QStringLiteral("new%1").arg(i)));
+    CKRecord again = makeRecord(zone_, QStringLiteral("r5"));
+    again.setObject(QStringLiteral("count"), qint64(55));
+    request.push_back(again);
+    ASSERT_FALSE(modify(*c, request).error);
+
+    const ZoneFetch fetched = fetchZone(*c, zone_);
+    ASSERT_FALSE(fetched.error);
+    ASSERT_EQ(fetched.changed.size(), 123u);
+    EXPECT_TRUE(fetched.deleted.empty());
+    for (const CKRecord &r : fetched.changed) {
+        const int i = r.recordID().recordName().mid(1).toInt();
+        EXPECT_EQ(r.objectForKey("text").toString(), QStringLiteral("new%1").arg(i));
+        EXPECT_EQ(r.hasValue("kept"), i < 29) << i; // r29 came back new, without its old fields
+        if (i < 29) {
+            EXPECT_EQ(r.objectForKey("kept").toInteger(), i);
+        }
+        EXPECT_EQ(r.objectForKey("count").toInteger(), i == 5 ? 55 : 1) << i;
+    }
+}
+
 TEST_P(CloudContract, LaterChangesArriveExactlyOnceInBatches)
 {
     auto writer = container(), reader = container();

@@ -178,6 +178,40 @@ TEST_F(SyncableTest, CleanUpRemovesOnlyFlaggedObjects)
     EXPECT_FALSE(db->object<NMSingleRecordModel>(gone.md5));
 }
 
+TEST_F(SyncableTest, PushHandsALargeClassOverInPartsWithEveryObjectOnce)
+{
+    QStringList stored;
+    ASSERT_TRUE(db->write([&] {
+        for (int i = 0; i < 2 * NMSyncable::kPushPartSize + 50; ++i) {
+            NMSingleRecordModel r = record(food, QString::number(i + 1), false);
+            r.deleted = i % 100 == 0;
+            db->addOrUpdate(r);
+            stored << r.md5;
+        }
+    }));
+    auto pusher = NMSyncable::forClass<NMSingleRecordModel>();
+    PipeRecorder pipe;
+    pusher->setPipeToEngine(pipe.pipe());
+    ASSERT_TRUE(pusher->pushLocalObjectsToCloudKit());
+
+    const auto calls = pipe.calls();
+    ASSERT_EQ(calls.size(), 3u);
+    QStringList handed;
+    int deletions = 0;
+    for (const auto &call : calls) {
+        EXPECT_LE(call.saves.size() + call.deletes.size(), size_t(NMSyncable::kPushPartSize));
+        for (const auto &r : call.saves)
+            handed << r.recordID().recordName();
+        for (const auto &id : call.deletes)
+            handed << id.recordName();
+        deletions += int(call.deletes.size());
+    }
+    handed.sort();
+    stored.sort();
+    EXPECT_EQ(handed, stored);
+    EXPECT_EQ(deletions, 7);
+}
+
 TEST_F(SyncableTest, PushWithNoObjectsStillCallsThePipe)
 {
     auto accounts = NMSyncable::forClass<NMAccountModel>();

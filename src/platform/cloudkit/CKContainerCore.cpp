@@ -14,9 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <QUuid>
+#include <cstdio>
 
 namespace nm {
 
@@ -164,12 +165,17 @@ void CKContainerCore::enqueue(const std::shared_ptr<CKOperation> &op)
     if (!op || shuttingDown_)
         return;
     if (auto *modify = dynamic_cast<CKModifyRecordsOperation *>(op.get()); modify && modify->configuration.isLongLived) {
+        // Written aside and renamed into place: a reader sees the whole operation or none. Not
+        // flushed to disk each time (a push sends hundreds); what the device must not lose is
+        // kept by the caller (the sync engine's outbox).
         QDir().mkpath(operationsFolder());
-        QSaveFile file(operationsFolder() + QLatin1Char('/') + op->operationID() + QStringLiteral(".op"));
-        if (file.open(QIODevice::WriteOnly)) {
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            file.write(modify->encode());
-            file.commit();
+        const QString path = operationsFolder() + QLatin1Char('/') + op->operationID() + QStringLiteral(".op");
+        QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+        if (file.open()) {
+            const bool written = file.write(modify->encode()) >= 0 && file.flush();
+            file.close();
+            if (written && ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) == 0)
+                file.setAutoRemove(false);
         }
     }
     op->queued_ = true;

@@ -6,8 +6,9 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QUuid>
+#include <cstdio>
 #include <sqlite3.h>
 
 namespace nm {
@@ -141,6 +142,11 @@ CKResult CKFolderConnection::open()
         return error;
     }
     simple("PRAGMA synchronous=NORMAL");
+    // A request of 400 records touches pages all over the name indexes: keep them in memory,
+    // and let the log grow between checkpoints so each page is copied back once per many
+    // commits rather than after each.
+    simple("PRAGMA cache_size=-16384");
+    simple("PRAGMA wal_autocheckpoint=8192");
     if (version == 0) {
         if (auto error = simple("BEGIN IMMEDIATE")) {
             close();
@@ -273,12 +279,17 @@ CKResult CKFolderConnection::exec(const char *sql, const std::vector<QVariant> &
 
 void CKFolderConnection::announce(const QString &instanceID)
 {
-    QSaveFile file(announcementPath());
-    if (!file.open(QIODevice::WriteOnly))
+    // Written aside and renamed over the old one, so readers never see half a file. Only a
+    // signal: not worth a flush to disk on every commit (the store file holds the data).
+    const QString path = announcementPath();
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open())
         return;
     file.write(instanceID.toUtf8() + ' ' + QByteArray::number(++announced_) + ' '
                + QUuid::createUuid().toByteArray(QUuid::WithoutBraces));
-    file.commit();
+    file.close();
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) == 0)
+        file.setAutoRemove(false);
 }
 
 void CKFolderConnection::listen(QObject *context, std::function<void(const QString &)> onAnnounce)

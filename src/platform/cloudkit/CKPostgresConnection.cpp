@@ -3,6 +3,7 @@
 #include "CKFolderConnection.h"
 #include "SecretStore.h"
 
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QUuid>
 #include <QtEndian>
@@ -190,7 +191,11 @@ CKResult CKPostgresConnection::migrate()
     }
     if (auto error = simple("COMMIT"))
         return error;
-    return simple("SET search_path TO nummo");
+    if (auto error = simple("SET search_path TO nummo"))
+        return error;
+    // Statements are prepared once per connection, often while the user's rows are few; a
+    // plan kept from then would walk a whole zone once it is large. Plan each run instead.
+    return simple("SET plan_cache_mode = force_custom_plan");
 }
 
 CKError CKPostgresConnection::errorFromResult(void *resultPtr) const
@@ -264,7 +269,14 @@ CKResult CKPostgresConnection::exec(const char *sql, const std::vector<QVariant>
     QByteArray name = prepared_.value(sql);
     if (name.isEmpty()) {
         name = "nm" + QByteArray::number(++nextStatement_);
-        PGresult *prep = PQprepare(conn_, name.constData(), sql, 0, nullptr);
+        // A list of names comes as one JSON array, "json_each($n) AS alias" in SQLite's words.
+        QByteArray text(sql);
+        static const QRegularExpression jsonEach(QStringLiteral("json_each\\((\\$\\d+)\\) AS (\\w+)"));
+        if (text.contains("json_each("))
+            text = QString::fromUtf8(text)
+                       .replace(jsonEach, QStringLiteral("json_array_elements_text(\\1::json) AS \\2(value)"))
+                       .toUtf8();
+        PGresult *prep = PQprepare(conn_, name.constData(), text.constData(), 0, nullptr);
         const bool ok = PQresultStatus(prep) == PGRES_COMMAND_OK;
         CKResult error;
         if (!ok)

@@ -47,7 +47,6 @@ QStringList CKRecord::allKeys() const
     for (auto it = fields_.constBegin(); it != fields_.constEnd(); ++it)
         if (!it->isNull())
             keys.append(it.key());
-    std::sort(keys.begin(), keys.end());
     return keys;
 }
 
@@ -60,11 +59,9 @@ QByteArray CKRecord::encode() const
         << (modificationDate_.isValid() ? modificationDate_.toMSecsSinceEpoch() : qint64(-1))
         << changedKeys_;
     // Sorted keys keep the bytes stable for equal records.
-    QStringList keys = fields_.keys();
-    std::sort(keys.begin(), keys.end());
-    out << quint32(keys.size());
-    for (const QString &key : keys)
-        out << key << fields_.value(key);
+    out << quint32(fields_.size());
+    for (auto it = fields_.constBegin(); it != fields_.constEnd(); ++it)
+        out << it.key() << it.value();
     return bytes;
 }
 

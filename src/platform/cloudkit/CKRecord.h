@@ -7,7 +7,7 @@
 #include "CKRecordValue.h"
 
 #include <QDateTime>
-#include <QHash>
+#include <QMap>
 #include <QStringList>
 #include <optional>
 
@@ -54,7 +54,8 @@ public:
 private:
     QString recordType_;
     CKRecordID recordID_;
-    QHash<QString, CKRecordValue> fields_;
+    // Ordered and small: a book of records is held in memory during a push.
+    QMap<QString, CKRecordValue> fields_;
     QStringList changedKeys_;
     QString changeTag_;
     QDateTime modificationDate_;

@@ -2,6 +2,8 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QTemporaryFile>
 #include <QUuid>
@@ -24,6 +26,20 @@ QString assetIDOf(const CKRecordValue &v)
     return v.toAsset().fileURL().mid(kAssetPrefix.size());
 }
 
+QByteArray insertSqlText(size_t rows)
+{
+    QByteArray sql("INSERT INTO records (owner, zone, name, type, data, seq) VALUES ");
+    for (size_t r = 0; r < rows; ++r) {
+        const size_t p = r * 6;
+        sql += (r ? ", ($" : "($") + QByteArray::number(p + 1);
+        for (size_t c = 2; c <= 6; ++c)
+            sql += ", $" + QByteArray::number(p + c);
+        sql += ')';
+    }
+    sql += " ON CONFLICT (owner, zone, name) DO UPDATE SET type = excluded.type, data = excluded.data, seq = excluded.seq";
+    return sql;
+}
+
 struct TokenParts {
     QString zone;
     qint64 seq = 0;
@@ -39,6 +55,23 @@ std::optional<TokenParts> parseToken(const CKServerChangeToken &token)
     if (in.status() != QDataStream::Ok || magic != kTokenMagic)
         return std::nullopt;
     return parts;
+}
+
+// Names as one JSON array, read back with "json_each($n) AS alias" (column value).
+QString nameList(const QStringList &names)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
+}
+
+constexpr size_t kRowsPerInsert = 50;
+
+// The upsert of rows records at once. The texts live as long as the program, as the
+// connections key their prepared statements by the text's address.
+const char *insertSql(size_t rows)
+{
+    static const QByteArray one = insertSqlText(1);
+    static const QByteArray block = insertSqlText(kRowsPerInsert);
+    return rows == 1 ? one.constData() : block.constData();
 }
 
 } // namespace
@@ -434,17 +467,42 @@ CKResult CKServerStore::modifyRecords(const std::vector<CKRecord> &save, const s
         return std::nullopt;
     };
 
+    // The stored copies of the request's records, one statement per zone.
+    QHash<QString, QHash<QString, CKRecord>> current; // zone -> name -> stored or merged so far
+    {
+        QHash<QString, QStringList> names;
+        for (const CKRecord &r : save)
+            names[r.recordID().zoneID().zoneName()].append(r.recordID().recordName());
+        for (auto it = names.cbegin(); it != names.cend(); ++it) {
+            CKSqlConnection::Rows rows;
+            // One key look-up per name (a plan that scans the zone would grow with it).
+            if (auto error = connection_->exec(
+                    "SELECT n.value, (SELECT data FROM records WHERE owner = $1 AND zone = $2 AND name = n.value) "
+                    "FROM json_each($3) AS n",
+                    {owner, it.key(), nameList(it.value())}, &rows))
+                return failTransaction(*error);
+            auto &zoneRecords = current[it.key()];
+            for (const auto &row : rows)
+                if (auto stored = row[1].isNull() ? std::nullopt : CKRecord::decode(row[1].toByteArray()))
+                    zoneRecords.insert(row[0].toString(), std::move(*stored));
+        }
+    }
+
+    // Merged in memory (a record named twice merges over its first save), written at the end.
+    std::vector<std::pair<QString, QString>> order; // (zone, name) in first-save order
+    QSet<std::pair<QString, QString>> ordered;
     for (const CKRecord &incoming : save) {
         const QString zone = incoming.recordID().zoneID().zoneName();
         const QString name = incoming.recordID().recordName();
-        CKSqlConnection::Rows rows;
-        if (auto error = connection_->exec("SELECT data FROM records WHERE owner = $1 AND zone = $2 AND name = $3",
-                                           {owner, zone, name}, &rows))
-            return failTransaction(*error);
+        auto &zoneRecords = current[zone];
         CKRecord merged(incoming.recordType(), CKRecordID(name, CKRecordZoneID(zone)));
         std::optional<CKRecord> stored;
-        if (!rows.empty())
-            stored = CKRecord::decode(rows[0][0].toByteArray());
+        if (auto it = zoneRecords.find(name); it != zoneRecords.end())
+            stored = *it;
+        if (!ordered.contains({zone, name})) {
+            ordered.insert({zone, name});
+            order.emplace_back(zone, name);
+        }
         QStringList keys = incoming.changedKeys();
         if (keys.isEmpty() && !stored)
             keys = incoming.allKeys();
@@ -475,19 +533,36 @@ CKResult CKServerStore::modifyRecords(const std::vector<CKRecord> &save, const s
         merged.clearChangedKeys();
         merged.setRecordChangeTag(QString::number(seq));
         merged.setModificationDate(now);
-        if (auto error = connection_->exec(
-                "INSERT INTO records (owner, zone, name, type, data, seq) VALUES ($1, $2, $3, $4, $5, $6) "
-                "ON CONFLICT (owner, zone, name) DO UPDATE SET type = $4, data = $5, seq = $6",
-                {owner, zone, name, incoming.recordType(), merged.encode(), seq}))
-            return failTransaction(*error);
-        if (auto error = connection_->exec("DELETE FROM tombstones WHERE owner = $1 AND zone = $2 AND name = $3",
-                                           {owner, zone, name}))
-            return failTransaction(*error);
+        zoneRecords.insert(name, std::move(merged));
         CKRecord result = incoming;
         result.setRecordChangeTag(QString::number(seq));
         result.setModificationDate(now);
         if (saved)
             saved->push_back(result);
+    }
+    // Rows go in blocks of kRowsPerInsert, the rest one by one.
+    for (size_t i = 0; i < order.size();) {
+        const size_t rows = order.size() - i >= kRowsPerInsert ? kRowsPerInsert : 1;
+        std::vector<QVariant> params;
+        params.reserve(rows * 6);
+        for (size_t k = i; k < i + rows; ++k) {
+            const auto &[zone, name] = order[k];
+            const CKRecord &record = current[zone][name];
+            params.insert(params.end(), {owner, zone, name, record.recordType(), record.encode(), seq});
+        }
+        if (auto error = connection_->exec(insertSql(rows), params))
+            return failTransaction(*error);
+        i += rows;
+    }
+    {
+        QHash<QString, QStringList> names;
+        for (const auto &[zone, name] : order)
+            names[zone].append(name);
+        for (auto it = names.cbegin(); it != names.cend(); ++it)
+            if (auto error = connection_->exec(
+                    "DELETE FROM tombstones WHERE owner = $1 AND zone = $2 AND name IN (SELECT value FROM json_each($3) AS n)",
+                    {owner, it.key(), nameList(it.value())}))
+                return failTransaction(*error);
     }
     for (const CKRecordID &id : remove) {
         const QString zone = id.zoneID().zoneName();
