@@ -1211,6 +1211,7 @@ bool Database::fetch(const QuerySpec &query, const std::function<void *()> &make
     return true;
 }
 
+// Dates come in UTC: the same instants without a local time's time-zone check per value.
 bool Database::fetchValues(const QuerySpec &query, const QStringList &keyPaths, std::vector<QVariantList> &out)
 {
     Connection &c = *c_;
@@ -1254,9 +1255,15 @@ bool Database::fetchValues(const QuerySpec &query, const QStringList &keyPaths, 
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
         QVariantList row;
         row.reserve(int(props.size()));
-        for (size_t i = 0; i < props.size(); ++i)
-            row.append(props[i] ? Connection::readColumn(s.get(), int(i), *props[i])
-                                : QVariant(qint64(sqlite3_column_int64(s.get(), int(i)))));
+        for (size_t i = 0; i < props.size(); ++i) {
+            const int col = int(i);
+            if (!props[i])
+                row.append(QVariant(qint64(sqlite3_column_int64(s.get(), col))));
+            else if (props[i]->kind == PropertyKind::Date && sqlite3_column_type(s.get(), col) != SQLITE_NULL)
+                row.append(QVariant(QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(s.get(), col), Qt::UTC)));
+            else
+                row.append(Connection::readColumn(s.get(), col, *props[i]));
+        }
         out.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)
