@@ -42,6 +42,8 @@ NMDatePickerTableView::NMDatePickerTableView(bool left, QWidget *parent) : QScro
     content_->setAttribute(Qt::WA_TranslucentBackground);
     setWidget(content_);
     content_->setAutoFillBackground(false);
+    // Rows follow the column's width, also when it is laid out before it is first shown.
+    viewport()->installEventFilter(this);
 }
 
 void NMDatePickerTableView::setRowTexts(const QStringList &texts)
@@ -86,6 +88,12 @@ int NMDatePickerTableView::rowAt(const QPoint &viewportPos) const
 
 bool NMDatePickerTableView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == viewport() && event->type() == QEvent::Resize) {
+        const int w = viewport()->width();
+        content_->resize(w, content_->height());
+        for (NMDatePickerCell *c : cells_)
+            c->setGeometry(0, c->y(), w, kRow);
+    }
     auto *cell = qobject_cast<NMDatePickerCell *>(watched);
     if (!cell)
         return QScrollArea::eventFilter(watched, event);

@@ -100,6 +100,8 @@ void NMStatistcPieChartDisplayView::setupTableviews()
     tableContent_ = new QWidget;
     tableContent_->setAttribute(Qt::WA_TranslucentBackground);
     table_->setWidget(tableContent_);
+    // setWidget turns on the palette fill: the card shows through instead, also by night.
+    tableContent_->setAutoFillBackground(false);
     table_->setGeometry(card_->rect());
     card_->show();
     detail_ = new NMStatisticDetailView(this);

@@ -264,6 +264,8 @@ void NMStatisticController::showDatePicker()
     popup->setStyle(PopupController::Style::BottomSheet);
     popup->setCornerRadius(20);
     popup->setContainerBackgroundColorPicker(dk_popupBackgroundColor());
+    // The title follows a theme change while the sheet is open.
+    popup->setTitleColorPicker(ColorPicker(QColor(0x21, 0x21, 0x21), QColor(Qt::white)));
     connect(popup, &PopupController::willDismiss, this, [weak] {
         if (weak)
             weak->popupController_ = nullptr;

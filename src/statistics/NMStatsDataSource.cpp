@@ -6,6 +6,7 @@
 #include "NMAmount.h"
 #include "NMBackgroundWorker.h"
 #include "NMCacheManager.h"
+#include "NMCategoryModel.h"
 #include "NMUsefulUtil.h"
 #include "SerialQueue.h"
 #include "StringExtensions.h"
@@ -24,6 +25,15 @@ namespace {
 
 const QString kPeriod = QStringLiteral(
     "createdTime >= %@ AND createdTime < %@ AND deleted == false AND accountName == %@ AND categoryModel.title != nil");
+// The same period without the category join; the categories are looked up in memory.
+const QString kLinkedPeriod = QStringLiteral(
+    "createdTime >= %@ AND createdTime < %@ AND deleted == false AND accountName == %@ AND categoryModel != nil");
+
+struct CategoryLook {
+    QString title;
+    QString iconName;
+    QString colorString;
+};
 
 // Whole decimal digits of a sum, as the rounded-up base-10 logarithm of its size.
 double digitsOf(qint64 cents)
@@ -166,13 +176,26 @@ NMStatsDataSource::Result NMStatsDataSource::compute(nm::db::Database &db, int d
 {
     Result result;
     result.totalText = totalTextFor(0, status);
-    const auto query = queryWithDateMode(db, dateMode, status);
-    if (!query)
+    if (status < 0 || status > 2)
         return result;
+    const std::optional<NMDateRange> range = rangeForDateMode(dateMode);
+    if (!range)
+        return result;
+    // The same rows as queryWithDateMode's; a record whose category is missing or untitled
+    // counts nowhere. A join per row costs more than one look-up table of the few categories.
+    QHash<QString, CategoryLook> categories;
+    for (const QVariantList &c : db.objects<NMCategoryModel>().values(
+             {QStringLiteral("primaryID"), QStringLiteral("title"), QStringLiteral("iconName"), QStringLiteral("colorString")}))
+        categories.insert(c[0].toString(), {c[1].toString(), c[2].toString(), c[3].toString()});
+    auto query = db.query<NMSingleRecordModel>(kLinkedPeriod, range->start, range->nextStart, QString::fromLatin1(kAccountName));
+    if (status == 1)
+        query = query.filter(QStringLiteral("positive == true"));
+    else if (status == 2)
+        query = query.filter(QStringLiteral("positive == false"));
     const std::vector<QVariantList> rows =
-        query->values({QStringLiteral("createdTime"), QStringLiteral("number"), QStringLiteral("positive"),
-                       QStringLiteral("categoryTitle"), QStringLiteral("categoryModel.title"),
-                       QStringLiteral("categoryModel.iconName"), QStringLiteral("categoryModel.colorString")});
+        query.sorted(QStringLiteral("createdTime"), true)
+            .values({QStringLiteral("createdTime"), QStringLiteral("number"), QStringLiteral("positive"),
+                     QStringLiteral("categoryTitle"), QStringLiteral("categoryModel")});
 
     // One pass: rows arrive in ascending createdTime, so a group's first row is its earliest.
     struct Group {
@@ -186,14 +209,14 @@ NMStatsDataSource::Result NMStatsDataSource::compute(nm::db::Database &db, int d
     std::vector<Group> groups;
     QHash<NMStatisticGroupKey, size_t> index;
     for (const QVariantList &row : rows) {
-        const QString title = row[4].toString();
-        if (title.isEmpty())
+        const auto category = categories.constFind(row[4].toString());
+        if (category == categories.constEnd() || category->title.isEmpty())
             continue;
-        const NMStatisticGroupKey key = groupKey(enableSubTags, title, row[3].toString());
+        const NMStatisticGroupKey key = groupKey(enableSubTags, category->title, row[3].toString());
         auto it = index.find(key);
         if (it == index.end()) {
             it = index.insert(key, groups.size());
-            groups.push_back({key, row[5].toString(), row[6].toString(), row[0].toDateTime(), 0, 0});
+            groups.push_back({key, category->iconName, category->colorString, row[0].toDateTime().toLocalTime(), 0, 0});
         }
         Group &g = groups[*it];
         g.cents += signedCents(row[1].toString(), row[2].toBool());
@@ -249,8 +272,14 @@ NMStatsDataSource::DayRecords NMStatsDataSource::recordsByDay(nm::db::Database &
     const auto query = queryWithDateMode(db, dateMode, status);
     if (!query)
         return days;
-    // The category narrows in the database; the tag part of the key is compared here.
-    for (NMSingleRecordModel &record : query->filter(QStringLiteral("categoryModel.title == %@"), key.categoryTitle).all()) {
+    // The category and the record's title narrow in the database; the key itself is compared here.
+    auto rows = query->filter(QStringLiteral("categoryModel.title == %@"), key.categoryTitle);
+    if (enableSubTags && key.hasTag())
+        rows = rows.filter(QStringLiteral("categoryTitle == %@"), key.tagTitle);
+    else if (enableSubTags)
+        rows = rows.filter(QStringLiteral("(categoryTitle == nil OR categoryTitle == %@ OR categoryTitle == %@)"), QString(),
+                           key.categoryTitle);
+    for (NMSingleRecordModel &record : rows.all()) {
         if (getCategoryKey(enableSubTags, record) != key)
             continue;
         const QString day = record.dayStr;

@@ -1,5 +1,6 @@
 #include "StatisticsTestSupport.h"
 
+#include "DragSupport.h"
 #include "FlatGlyphButton.h"
 #include "Label.h"
 #include "Glossmer.h"
@@ -29,6 +30,7 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <algorithm>
 
 using namespace statstest;
 
@@ -194,6 +196,16 @@ TEST_F(StatisticScreenTest, MonthCostRowsSelectionAndDetail)
         nm::ThemeManager::sharedInstance().setThemeVersion(version);
         step(0.5);
         nmtest::renderToPng(host.get(), QString("stats_screen_selected_row_") + (version == nm::ThemeVersion::Night ? "night" : "day"));
+        // The card's colour shows above the first row and its top corners stay rounded: no
+        // light fill of the list behind it.
+        const QImage shot = display()->grab().toImage();
+        const QRect card = display()->cardFrame();
+        const QColor cardColour = version == nm::ThemeVersion::Night ? QColor(32, 35, 40) : QColor(250, 250, 250);
+        EXPECT_EQ(shot.pixelColor(card.x() + 30, card.y() + 10), cardColour);
+        if (version == nm::ThemeVersion::Night) {
+            EXPECT_NE(shot.pixelColor(card.x() + 1, card.y() + 1), QColor(Qt::white));
+            EXPECT_NE(shot.pixelColor(card.right() - 1, card.y() + 1), QColor(Qt::white));
+        }
     }
     nm::ThemeManager::sharedInstance().setThemeVersion(nm::ThemeVersion::Normal);
 
@@ -284,6 +296,15 @@ TEST_F(StatisticScreenTest, PickerStoresThePeriodAndOpensOnce)
     ASSERT_TRUE(popup);
     screen->customeTimeButtonAction();
     EXPECT_EQ(screen->popupController(), popup);
+    // The columns were laid out before the sheet showed; their rows still span them.
+    auto *shown = qobject_cast<NMDatePickerController *>(popup->topViewController());
+    ASSERT_TRUE(shown);
+    for (NMDatePickerTableView *column :
+         {shown->datePicker()->monthSelectionTableView(), shown->datePicker()->daySelectionTableView()}) {
+        ASSERT_GT(column->rowCount(), 0);
+        EXPECT_EQ(column->cellAt(0)->width(), column->viewport()->width());
+        EXPECT_GT(column->viewport()->width(), 100);
+    }
     for (auto version : {nm::ThemeVersion::Normal, nm::ThemeVersion::Night}) {
         nm::ThemeManager::sharedInstance().setThemeVersion(version);
         step(0.5);
@@ -356,6 +377,34 @@ TEST_F(StatisticScreenTest, SegmentGeometryAndRetap)
     toggle.setSelected(true);
     step(1.0);
     EXPECT_NEAR(toggle.lastSquareRotation(), 45, 0.01);
+}
+
+TEST_F(StatisticScreenTest, DragDownClosesPastAQuarterAndSpringsBackBelow)
+{
+    fillMonth();
+    ASSERT_TRUE(open());
+    auto *nav = qobject_cast<nm::NavigationController *>(root->presentedViewController());
+    ASSERT_TRUE(nav);
+    const int h = nav->view()->height();
+    // Pressed on the donut, the pointer moving in the window (the screen follows the drag).
+    auto drag = [&](int dy) {
+        QWidget *pie = panel()->pieView();
+        nmtest::dragVertically(pie, pie->rect().center(), host.get(), dy, [] { step(0.02); });
+    };
+
+    drag(int(0.15 * h));
+    step(0.3);
+    EXPECT_FALSE(host->isTransitioning());
+    EXPECT_EQ(root->presentedViewController(), nav);
+    EXPECT_EQ(nav->view()->geometry(), host->rect());
+    EXPECT_TRUE(display()->isVisible());
+    EXPECT_EQ(std::count(player->played.begin(), player->played.end(), QString("sweapback.wav")), 0);
+
+    drag(int(0.3 * h));
+    step(0.6);
+    EXPECT_FALSE(host->isTransitioning());
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(std::count(player->played.begin(), player->played.end(), QString("sweapback.wav")), 1);
 }
 
 } // namespace

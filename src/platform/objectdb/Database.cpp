@@ -1219,6 +1219,7 @@ bool Database::fetchValues(const QuerySpec &query, const QStringList &keyPaths, 
     });
 }
 
+// Dates come in UTC: the same instants without a local time's time-zone check per value.
 bool Database::fetchValues(const QuerySpec &query, const QStringList &keyPaths,
                            const std::function<bool(const QVariantList &)> &visit)
 {
@@ -1262,9 +1263,16 @@ bool Database::fetchValues(const QuerySpec &query, const QStringList &keyPaths,
     int rc;
     QVariantList row(qsizetype(props.size()));
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-        for (size_t i = 0; i < props.size(); ++i)
-            row[qsizetype(i)] = props[i] ? Connection::readColumn(s.get(), int(i), *props[i])
-                                         : QVariant(qint64(sqlite3_column_int64(s.get(), int(i))));
+        for (size_t i = 0; i < props.size(); ++i) {
+            const int col = int(i);
+            QVariant &value = row[qsizetype(i)];
+            if (!props[i])
+                value = QVariant(qint64(sqlite3_column_int64(s.get(), col)));
+            else if (props[i]->kind == PropertyKind::Date && sqlite3_column_type(s.get(), col) != SQLITE_NULL)
+                value = QVariant(QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(s.get(), col), Qt::UTC));
+            else
+                value = Connection::readColumn(s.get(), col, *props[i]);
+        }
         if (!visit(row))
             return true;
     }

@@ -114,7 +114,8 @@ public:
     // Snapshot, in natural (insertion) or sorted order; empty on error.
     std::vector<T> all(DbError *error = nullptr) const;
     // Only the given key paths (properties or one link hop, e.g. "categoryModel.title") of
-    // each match, one row per object in the same order; cheaper than all() for sums.
+    // each match, one row per object in the same order; cheaper than all() for sums. Dates
+    // come in UTC (the same instants, without a local-time conversion per value).
     std::vector<QVariantList> values(const QStringList &keyPaths, DbError *error = nullptr) const;
     // The same rows handed one at a time to visit (the list is reused, nothing is kept); visit
     // returns false to stop. False on error.
