@@ -7,7 +7,7 @@
 #include "IconToggleCollectionCell.h"
 #include "NMAppIcons.h"
 #include "NMScreenRegistry.h"
-#include "ThemeManager.h"
+#include "PickerSetters.h"
 #include "ViewControllerExtensions.h"
 #include "ViewExtensions.h"
 
@@ -35,14 +35,7 @@ IconPickerViewController::IconPickerViewController(QObject *parent) : NMBaseCont
 void IconPickerViewController::setupSubviews()
 {
     QWidget *v = view();
-    QPointer<QWidget> guard(v);
-    ThemeManager::sharedInstance().bind(v, QStringLiteral("backgroundColor"), [guard](ThemeVersion version) {
-        if (!guard)
-            return;
-        QPalette pal = guard->palette();
-        pal.setColor(QPalette::Window, dk_setttingBackgroundColor().color(version));
-        guard->setPalette(pal);
-    });
+    dk_setBackgroundColorPicker(v, dk_setttingBackgroundColor());
     nm_setTitle(this, NMLocalizedString(QStringLiteral("icon_picker")));
     QWidget *bar = nm_navBar(this);
     QPointer<IconPickerViewController> self(this);

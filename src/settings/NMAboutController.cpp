@@ -13,6 +13,7 @@
 #include "NMScreenRegistry.h"
 #include "NMToast.h"
 #include "NMUsefulUtil.h"
+#include "PickerSetters.h"
 #include "ThemeManager.h"
 #include "ViewControllerExtensions.h"
 #include "ViewExtensions.h"
@@ -172,17 +173,7 @@ void NMAboutController::setupSubviews()
 {
     QWidget *v = view();
     QPointer<QWidget> guard(v);
-    auto background = [](QWidget *w) {
-        QPointer<QWidget> g(w);
-        w->setAutoFillBackground(true);
-        ThemeManager::sharedInstance().bind(w, QStringLiteral("backgroundColor"), [g](ThemeVersion version) {
-            if (!g)
-                return;
-            QPalette pal = g->palette();
-            pal.setColor(QPalette::Window, dk_setttingBackgroundColor().color(version));
-            g->setPalette(pal);
-        });
-    };
+    auto background = [](QWidget *w) { dk_setBackgroundColorPicker(w, dk_setttingBackgroundColor()); };
     background(v);
 
     contentView_ = new QScrollArea(v);

@@ -15,10 +15,10 @@
 #include "NMToast.h"
 #include "NMUsefulUtil.h"
 #include "NotificationCenter.h"
+#include "PickerSetters.h"
 #include "PopupController.h"
 #include "PopupExtensions.h"
 #include "SharedQueues.h"
-#include "ThemeManager.h"
 #include "ViewExtensions.h"
 
 #include <QCoreApplication>
@@ -42,14 +42,7 @@ NMEraseLocalDataController::NMEraseLocalDataController(QObject *parent) : NMBase
 void NMEraseLocalDataController::setupSubviews()
 {
     QWidget *v = view();
-    QPointer<QWidget> guard(v);
-    ThemeManager::sharedInstance().bind(v, QStringLiteral("backgroundColor"), [guard](ThemeVersion version) {
-        if (!guard)
-            return;
-        QPalette pal = guard->palette();
-        pal.setColor(QPalette::Window, dk_popupBackgroundColor().color(version));
-        guard->setPalette(pal);
-    });
+    dk_setBackgroundColorPicker(v, dk_popupBackgroundColor());
     showWarning(NMLocalizedString(QStringLiteral("erased_warning")));
     FlatGlyphButton *confirm = confirmButton();
     confirm->setParent(v);

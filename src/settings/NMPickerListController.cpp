@@ -4,9 +4,9 @@
 #include "FeedbackExtensions.h"
 #include "FontExtensions.h"
 #include "Glossmer.h"
+#include "PickerSetters.h"
 #include "PopupController.h"
 #include "PopupExtensions.h"
-#include "ThemeManager.h"
 #include "ViewExtensions.h"
 
 #include <QPainter>
@@ -67,14 +67,7 @@ QFont NMPickerListController::rowFont() const { return nm_normalFontWithSize(24)
 void NMPickerListController::setupSubviews()
 {
     QWidget *v = view();
-    QPointer<QWidget> guard(v);
-    ThemeManager::sharedInstance().bind(v, QStringLiteral("backgroundColor"), [guard](ThemeVersion version) {
-        if (!guard)
-            return;
-        QPalette pal = guard->palette();
-        pal.setColor(QPalette::Window, dk_popupBackgroundColor().color(version));
-        guard->setPalette(pal);
-    });
+    dk_setBackgroundColorPicker(v, dk_popupBackgroundColor());
     scroll_ = new QScrollArea(v);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);

@@ -13,6 +13,7 @@
 #include "NMSettingProxy.h"
 #include "NMSettingSectionHeader.h"
 #include "NotificationCenter.h"
+#include "PickerSetters.h"
 #include "ThemeManager.h"
 #include "ViewControllerExtensions.h"
 #include "ViewExtensions.h"
@@ -84,14 +85,7 @@ NMSettingController::~NMSettingController() { NotificationCenter::defaultCenter(
 void NMSettingController::setupSubviews()
 {
     QWidget *v = view();
-    QPointer<QWidget> guard(v);
-    ThemeManager::sharedInstance().bind(v, QStringLiteral("backgroundColor"), [guard](ThemeVersion version) {
-        if (!guard)
-            return;
-        QPalette pal = guard->palette();
-        pal.setColor(QPalette::Window, dk_setttingBackgroundColor().color(version));
-        guard->setPalette(pal);
-    });
+    dk_setBackgroundColorPicker(v, dk_setttingBackgroundColor());
     nm_setTitle(this, NMLocalizedString(QStringLiteral("setting")));
     QWidget *bar = nm_navBar(this);
     auto *done = new DoneButton(bar);

@@ -2,7 +2,7 @@
 
 #include "ColorExtensions.h"
 #include "NMReverseChangeButton.h"
-#include "ThemeManager.h"
+#include "PickerSetters.h"
 #include "ViewController.h"
 #include "ViewControllerExtensions.h"
 #include "ViewExtensions.h"
@@ -15,14 +15,8 @@ namespace nm {
 
 void nm_setScreenBackground(ViewController *self, const ColorPicker &picker)
 {
-    QWidget *v = self->view();
-    v->setAutoFillBackground(true);
     // The base controller binds the same role: this one takes its place.
-    ThemeManager::sharedInstance().bind(v, QStringLiteral("backgroundColor"), [v, picker](ThemeVersion version) {
-        QPalette pal = v->palette();
-        pal.setColor(QPalette::Window, picker.color(version));
-        v->setPalette(pal);
-    });
+    dk_setBackgroundColorPicker(self->view(), picker);
 }
 
 QWidget *nm_setupBarScreen(ViewController *self, const QString &title)
