@@ -137,6 +137,12 @@ CKResult CKPostgresConnection::open()
         close();
         return error;
     }
+    rows.clear();
+    if (auto error = exec("SELECT tableowner = current_user FROM pg_tables WHERE schemaname = 'nummo' "
+                          "AND tablename = 'records'",
+                          {}, &rows))
+        return error;
+    ownsTables_ = !rows.empty() && rows[0][0].toLongLong() == 1;
     if (context_)
         startListening();
     return std::nullopt;
@@ -242,11 +248,31 @@ CKResult CKPostgresConnection::begin(bool write)
 
 CKResult CKPostgresConnection::commit()
 {
-    return simple("COMMIT");
+    if (auto error = simple("COMMIT")) {
+        writtenInTransaction_ = 0;
+        return error;
+    }
+    refreshStatistics();
+    return std::nullopt;
+}
+
+// A table filled faster than the server's own statistics run (a first upload) has none: the
+// planner then takes the zone's sequence index for a look-up by name and walks the whole zone
+// each time. The owner refreshes them as the rows double.
+void CKPostgresConnection::refreshStatistics()
+{
+    writtenSinceAnalyze_ += writtenInTransaction_;
+    writtenInTransaction_ = 0;
+    if (!ownsTables_ || writtenSinceAnalyze_ < nextAnalyzeAt_)
+        return;
+    writtenSinceAnalyze_ = 0;
+    nextAnalyzeAt_ = std::min<qint64>(nextAnalyzeAt_ * 2, 1000000);
+    simple("ANALYZE nummo.records, nummo.tombstones");
 }
 
 void CKPostgresConnection::rollback()
 {
+    writtenInTransaction_ = 0;
     if (conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE)
         simple("ROLLBACK");
 }
@@ -319,6 +345,8 @@ CKResult CKPostgresConnection::exec(const char *sql, const std::vector<QVariant>
             close();
         return error;
     }
+    if (status == PGRES_COMMAND_OK)
+        writtenInTransaction_ += QByteArray(PQcmdTuples(result)).toLongLong();
     if (rows && status == PGRES_TUPLES_OK) {
         const int n = PQntuples(result), m = PQnfields(result);
         rows->reserve(rows->size() + size_t(n));

@@ -51,6 +51,7 @@ private:
     void close();
     void startListening();
     void collectNotifications();
+    void refreshStatistics();
 
     QString address_;
     std::shared_ptr<SecretStore> keychain_;
@@ -63,6 +64,12 @@ private:
     std::function<void(const QString &)> onAnnounce_;
     QSocketNotifier *notifier_ = nullptr;
     QStringList pending_;
+    // Rows written by the open transaction, and by commits since the tables' statistics were
+    // last refreshed (only a role that owns the tables may refresh them).
+    bool ownsTables_ = false;
+    qint64 writtenInTransaction_ = 0;
+    qint64 writtenSinceAnalyze_ = 0;
+    qint64 nextAnalyzeAt_ = 1000;
 };
 
 } // namespace nm

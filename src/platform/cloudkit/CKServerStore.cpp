@@ -280,9 +280,13 @@ CKResult CKServerStore::fetchZoneChanges(const CKRecordZoneID &zone, const std::
 
     const QString owner = connection_->owner();
     CKSqlConnection::Rows rows;
+    // Each side stops at the page's end on its own: a sort over both would read the whole rest
+    // of the zone for every page.
     const char *pageSql = withDeletions
-        ? "SELECT name, type, data, seq, 0 FROM records WHERE owner = $1 AND zone = $2 AND seq > $3 "
-          "UNION ALL SELECT name, type, NULL, seq, 1 FROM tombstones WHERE owner = $1 AND zone = $2 AND seq > $3 "
+        ? "SELECT * FROM (SELECT name, type, data, seq, 0 AS gone FROM records WHERE owner = $1 AND zone = $2 "
+          "AND seq > $3 ORDER BY seq LIMIT $4) AS r "
+          "UNION ALL SELECT * FROM (SELECT name, type, CAST(NULL AS BYTEA), seq, 1 AS gone FROM tombstones WHERE owner = $1 "
+          "AND zone = $2 AND seq > $3 ORDER BY seq LIMIT $4) AS t "
           "ORDER BY 4 LIMIT $4"
         : "SELECT name, type, data, seq, 0 FROM records WHERE owner = $1 AND zone = $2 AND seq > $3 "
           "ORDER BY 4 LIMIT $4";
@@ -477,7 +481,7 @@ CKResult CKServerStore::modifyRecords(const std::vector<CKRecord> &save, const s
             CKSqlConnection::Rows rows;
             // One key look-up per name (a plan that scans the zone would grow with it).
             if (auto error = connection_->exec(
-                    "SELECT n.value, (SELECT data FROM records WHERE owner = $1 AND zone = $2 AND name = n.value) "
+                    "SELECT n.value, (SELECT data FROM records WHERE " "owner = $1 AND zone = $2 AND name = n.value" ") "
                     "FROM json_each($3) AS n",
                     {owner, it.key(), nameList(it.value())}, &rows))
                 return failTransaction(*error);
@@ -567,7 +571,7 @@ CKResult CKServerStore::modifyRecords(const std::vector<CKRecord> &save, const s
     for (const CKRecordID &id : remove) {
         const QString zone = id.zoneID().zoneName();
         CKSqlConnection::Rows rows;
-        if (auto error = connection_->exec("SELECT type, data FROM records WHERE owner = $1 AND zone = $2 AND name = $3",
+        if (auto error = connection_->exec("SELECT type, data FROM records WHERE " "owner = $1 AND zone = $2 AND name = $3",
                                            {owner, zone, id.recordName()}, &rows))
             return failTransaction(*error);
         if (rows.empty())
@@ -575,7 +579,7 @@ CKResult CKServerStore::modifyRecords(const std::vector<CKRecord> &save, const s
         if (auto stored = CKRecord::decode(rows[0][1].toByteArray()))
             if (auto error = deleteAssets(*stored, stored->allKeys()))
                 return failTransaction(*error);
-        if (auto error = connection_->exec("DELETE FROM records WHERE owner = $1 AND zone = $2 AND name = $3",
+        if (auto error = connection_->exec("DELETE FROM records WHERE " "owner = $1 AND zone = $2 AND name = $3",
                                            {owner, zone, id.recordName()}))
             return failTransaction(*error);
         if (auto error = connection_->exec(
