@@ -3,6 +3,7 @@
 #include "Folders.h"
 #include "Glossmer.h"
 #include "NMAccountModel.h"
+#include "NMBudgetModel.h"
 #include "NMCacheManager.h"
 #include "NMCategoryModel.h"
 #include "NMCategoryOrderModel.h"
@@ -35,7 +36,7 @@ std::vector<std::unique_ptr<NMSyncable>> NMSyncEngine::makeSyncObjects()
     objects.push_back(NMSyncable::forClass<NMNummoModel>());
     objects.push_back(NMSyncable::forClass<NMCategoryModel>());
     objects.push_back(NMSyncable::forClass<NMAccountModel>());
-    // The budget class joins as the sixth and last object once the model has it.
+    objects.push_back(NMSyncable::forClass<NMBudgetModel>());
     return objects;
 }
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -274,6 +275,7 @@ const Case kScenarios[] = {
          auto a = w.launch(QStringLiteral("a"));
          EXPECT_FALSE(a->expect(QStringLiteral("toast dismissed")).isEmpty()) << a->log().toStdString();
          const QString md5 = md5Of(a->ask(QStringLiteral("add 4.00 early"), QStringLiteral("added")));
+         EXPECT_EQ(a->ask(QStringLiteral("setbudget 300"), QStringLiteral("budgetset")), QStringLiteral("budgetset"));
          EXPECT_EQ(a->ask(QStringLiteral("default kHasPushLocalToICloudKey"), QStringLiteral("default")),
                    QStringLiteral("default 1"));
          a->ask(QStringLiteral("idle"), QStringLiteral("idle"));
@@ -282,10 +284,16 @@ const Case kScenarios[] = {
          w.setOffline(QStringLiteral("a"), false);
          a = w.device(QStringLiteral("a"));
          EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+         // The first device with a cloud: its six zones in one operation, then its book.
+         const QStringList runs = a->ask(QStringLiteral("runs"), QStringLiteral("runs")).split(QLatin1Char(' '));
+         EXPECT_EQ(runs.filter(QStringLiteral("modifyRecordZones:")), QStringList({QStringLiteral("modifyRecordZones:6")}))
+             << runs.join(QLatin1Char(' ')).toStdString();
+         EXPECT_LT(runs.indexOf(QStringLiteral("modifyRecordZones:6")), runs.indexOf(QRegularExpression(QStringLiteral("^modifyRecords:[1-9]"))));
          EXPECT_EQ(a->ask(QStringLiteral("default kHasPushLocalToICloudKey"), QStringLiteral("default")),
                    QStringLiteral("default 0"));
          auto b = w.device(QStringLiteral("b"));
          EXPECT_EQ(b->book(), QStringList({QStringLiteral("record %1 4.00 early").arg(md5)}));
+         EXPECT_EQ(b->ask(QStringLiteral("budget"), QStringLiteral("budget")), QStringLiteral("budget 300"));
      }},
 };
 

@@ -24,6 +24,7 @@
 #include "CKModifyRecordZonesOperation.h"
 #include "Database.h"
 #include "NMBackgroundWorker.h"
+#include "NMBudgetModel.h"
 #include "NMCreamAsset.h"
 #include "NMCategoryModel.h"
 #include "NMDatabase.h"
@@ -105,6 +106,14 @@ void handle(const QString &line)
                                                                "photo:" + r.remark.toUtf8(), true);
         r.saveOrUpdate();
         say(QStringLiteral("added ") + r.md5);
+    } else if (command == "setbudget" && words.size() == 2) {
+        NMBudgetModel budget = NMBudgetModel::budgetObject(db).value_or(NMBudgetModel());
+        budget.budgetValue = words[1];
+        budget.saveOrUpdate();
+        say(QStringLiteral("budgetset"));
+    } else if (command == "budget") {
+        const auto budget = NMBudgetModel::budgetObject(db);
+        say(QStringLiteral("budget ") + (budget ? budget->budgetValue : QStringLiteral("none")));
     } else if (command == "photo" && words.size() == 2) {
         auto r = db->object<NMSingleRecordModel>(words[1]);
         bool file = false;
@@ -167,6 +176,11 @@ void handle(const QString &line)
                 say(error ? QStringLiteral("pass error %1").arg(error->code()) : QStringLiteral("pass ok"));
             });
         });
+    } else if (command == "runs" && manager) {
+        QStringList runs;
+        for (const auto &[operation, saved] : manager->container().faults().runs())
+            runs.append(operation + QLatin1Char(':') + QString::number(saved));
+        say((QStringLiteral("runs ") + runs.join(QLatin1Char(' '))).trimmed());
     } else if (command == "resend" && manager) {
         manager->resendOutbox();
         say(QStringLiteral("resent"));

@@ -221,6 +221,7 @@ void CKContainerCore::run(const std::shared_ptr<CKOperation> &op)
         top = options.faults->takeError(op->operationName());
 
     if (modify) {
+        options.faults->noteRun(op->operationName(), int(modify->recordsToSave.size()));
         std::vector<CKRecord> saved;
         CKResult error = top;
         if (!error)
@@ -241,6 +242,7 @@ void CKContainerCore::run(const std::shared_ptr<CKOperation> &op)
         return;
     }
     if (auto *zones = dynamic_cast<CKModifyRecordZonesOperation *>(op.get())) {
+        options.faults->noteRun(op->operationName(), int(zones->recordZonesToSave.size()));
         std::vector<CKRecordZoneID> save;
         for (const CKRecordZone &z : zones->recordZonesToSave)
             save.push_back(z.zoneID());

@@ -133,4 +133,16 @@ std::optional<CKError> CKFaults::takeError(const QString &operation, const QStri
     return std::nullopt;
 }
 
+void CKFaults::noteRun(const QString &operation, int saved)
+{
+    std::lock_guard lock(mutex_);
+    runs_.emplace_back(operation, saved);
+}
+
+std::vector<std::pair<QString, int>> CKFaults::runs() const
+{
+    std::lock_guard lock(mutex_);
+    return runs_;
+}
+
 } // namespace nm

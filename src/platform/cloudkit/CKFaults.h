@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace nm {
@@ -63,6 +64,11 @@ public:
     std::optional<CKError> takeError(const QString &operation, const QString &zone = {}, const QString &record = {},
                                      bool perItem = false);
 
+    // Zone and record modifications as they ran, in order: the operation's name and how many
+    // zones or records it saved.
+    void noteRun(const QString &operation, int saved);
+    std::vector<std::pair<QString, int>> runs() const;
+
 private:
     struct Entry {
         Rule rule;
@@ -78,6 +84,7 @@ private:
     mutable State fileState_;
     mutable bool fileHasState_ = false;
     std::function<QDateTime()> clock_;
+    std::vector<std::pair<QString, int>> runs_;
 };
 
 } // namespace nm
