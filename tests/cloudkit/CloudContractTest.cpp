@@ -285,6 +285,18 @@ TEST_P(CloudContract, LaterChangesArriveExactlyOnceInBatches)
     EXPECT_FALSE(fetchDatabase(*reader, db.token).changed.contains(zone_));
     ASSERT_FALSE(modify(*writer, {item(zone_, "r3", "again")}).error);
     EXPECT_TRUE(fetchDatabase(*reader, db.token).changed.contains(zone_));
+
+    // Deletions and saves taking turns, one change a page: each arrives once, in commit order.
+    ASSERT_FALSE(modify(*writer, {}, {CKRecordID("r0", CKRecordZoneID(zone_))}).error);
+    ASSERT_FALSE(modify(*writer, {item(zone_, "s3", "x")}).error);
+    ASSERT_FALSE(modify(*writer, {}, {CKRecordID("r1", CKRecordZoneID(zone_))}).error);
+    ZoneFetch mixed = fetchZone(*reader, zone_, none.token, 1);
+    ASSERT_FALSE(mixed.error);
+    EXPECT_EQ(names(mixed.changed), QStringList({"r3", "s3"}));
+    ASSERT_EQ(mixed.deleted.size(), 2u);
+    EXPECT_EQ(mixed.deleted[0].first.recordName(), "r0");
+    EXPECT_EQ(mixed.deleted[1].first.recordName(), "r1");
+    EXPECT_EQ(mixed.batches, 4);
 }
 
 TEST_P(CloudContract, TokensOlderThanForgottenDeletionsExpire)
