@@ -1184,6 +1184,94 @@ int Database::removeMatching(const QuerySpec &query)
     return int(keys.size());
 }
 
+int Database::updateMatching(const QuerySpec &query, const QStringList &names, const PropertyChange &change)
+{
+    Connection &c = *c_;
+    if (!c.inWrite) {
+        c.fail(DbError::NotInTransaction, QStringLiteral("update outside a write transaction"));
+        return -1;
+    }
+    const ClassSchema &schema = *query.schema();
+    std::vector<const Property *> props;
+    QString columns, sets;
+    for (const QString &name : names) {
+        const Property *p = schema.property(name);
+        if (!p || !p->stored || p->primaryKey || p->isLink()) {
+            c.fail(DbError::Sql, QStringLiteral("cannot update '%1' of %2").arg(name, schema.className));
+            return -1;
+        }
+        props.push_back(p);
+        columns += QStringLiteral(", t.") + quoteIdentifier(p->name);
+        sets += (sets.isEmpty() ? QString() : QStringLiteral(", ")) + quoteIdentifier(p->name) + QStringLiteral(" = ?") +
+                QString::number(props.size());
+    }
+    if (props.empty()) {
+        c.fail(DbError::Sql, QStringLiteral("no properties to update of %1").arg(schema.className));
+        return -1;
+    }
+    Connection::Rendered r;
+    if (!c.render(query, r))
+        return -1;
+    const Property *keyProperty = schema.primaryKey();
+    const QString keyColumn = keyProperty ? QStringLiteral("t.") + quoteIdentifier(keyProperty->name) : QStringLiteral("t.rowid");
+
+    // Read first, then write row by row through the rowid: no statement reads the table while
+    // it changes, and rows are visited in table order.
+    struct Match {
+        qint64 rowid;
+        QVariant key;
+        QVariantList values;
+    };
+    std::vector<Match> matches;
+    {
+        QString sql = QStringLiteral("SELECT t.rowid, ") + keyColumn + columns + r.from;
+        if (!r.where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + r.where;
+        sql += QStringLiteral(" ORDER BY ") + r.order;
+        detail::Stmt s = c.prepare(sql);
+        if (!s)
+            return -1;
+        Connection::bindAll(s.get(), r.values);
+        int rc;
+        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+            Match m;
+            m.rowid = sqlite3_column_int64(s.get(), 0);
+            m.key = keyProperty ? Connection::readColumn(s.get(), 1, *keyProperty) : QVariant(m.rowid);
+            for (size_t i = 0; i < props.size(); ++i)
+                m.values.append(Connection::readColumn(s.get(), int(i) + 2, *props[i]));
+            matches.push_back(std::move(m));
+        }
+        if (rc != SQLITE_DONE) {
+            c.failSql(QStringLiteral("query"));
+            return -1;
+        }
+    }
+    detail::Stmt s = c.prepare(QStringLiteral("UPDATE ") + quoteIdentifier(schema.className) + QStringLiteral(" SET ") + sets +
+                               QStringLiteral(" WHERE rowid = ?") + QString::number(props.size() + 1));
+    if (!s)
+        return -1;
+    int updated = 0;
+    for (const Match &m : matches) {
+        const QVariantList values = change(m.values);
+        if (values.size() != qsizetype(props.size())) {
+            c.fail(DbError::Sql, QStringLiteral("update of %1: %2 values for %3 properties")
+                                     .arg(schema.className).arg(values.size()).arg(props.size()));
+            return -1;
+        }
+        for (size_t i = 0; i < props.size(); ++i)
+            Connection::bindProperty(s.get(), int(i) + 1, *props[i], values[qsizetype(i)]);
+        sqlite3_bind_int64(s.get(), int(props.size()) + 1, m.rowid);
+        if (sqlite3_step(s.get()) != SQLITE_DONE) {
+            c.failSql(QStringLiteral("update %1").arg(schema.className));
+            return -1;
+        }
+        sqlite3_reset(s.get());
+        c.record(schema.className, m.key, detail::Modified);
+        ++updated;
+    }
+    return updated;
+}
+
 bool Database::fetch(const QuerySpec &query, const std::function<void *()> &make, int limit)
 {
     Connection &c = *c_;
