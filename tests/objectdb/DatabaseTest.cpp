@@ -423,6 +423,37 @@ TEST(Database, UpdateAllWritesOnlyTheNamedPropertiesOfTheMatches)
     EXPECT_EQ(db->object<Record>("p")->photo->data, "one");
 }
 
+// Many rows with equal new values, some keeping theirs, in runs longer than one statement
+// takes: each row ends with its own value.
+TEST(Database, UpdateAllLongRuns)
+{
+    Database *db = freshDatabase();
+    const int rows = 1300;
+    const auto nameOf = [](int i) { return QString("m%1").arg(i, 4, 10, QChar('0')); };
+    ASSERT_TRUE(db->write([&] {
+        for (int i = 0; i < rows; ++i) {
+            Record r = record(nameOf(i), "20240301");
+            r.number = QString::number(i % 3);
+            db->add(r);
+        }
+    }));
+    // "0" stays; the others become "A" in the first 700 rows and "B" after them.
+    int index = 0;
+    ASSERT_TRUE(db->write([&] {
+        EXPECT_EQ(db->updateAll(db->objects<Record>(), {"number"}, [&](const QVariantList &current) {
+            const int i = index++;
+            return current[0].toString() == "0" ? current : QVariantList{i < 700 ? "A" : "B"};
+        }), rows);
+    }));
+    int wrong = 0;
+    for (const Record &r : db->objects<Record>().all()) {
+        const int i = r.md5.mid(1).toInt();
+        const QString expected = i % 3 == 0 ? "0" : i < 700 ? "A" : "B";
+        wrong += r.number != expected || r.dayStr != "20240301";
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 // What updateAll refuses fails the whole transaction; a malformed query, as for removeAll,
 // only fails the call.
 TEST(Database, UpdateAllRefusals)

@@ -1215,8 +1215,7 @@ int Database::updateMatching(const QuerySpec &query, const QStringList &names, c
     const Property *keyProperty = schema.primaryKey();
     const QString keyColumn = keyProperty ? QStringLiteral("t.") + quoteIdentifier(keyProperty->name) : QStringLiteral("t.rowid");
 
-    // Read first, then write row by row through the rowid: no statement reads the table while
-    // it changes, and rows are visited in table order.
+    // Read first, then write: no statement reads the table while it changes.
     struct Match {
         qint64 rowid;
         QVariant key;
@@ -1246,11 +1245,35 @@ int Database::updateMatching(const QuerySpec &query, const QStringList &names, c
             return -1;
         }
     }
-    detail::Stmt s = c.prepare(QStringLiteral("UPDATE ") + quoteIdentifier(schema.className) + QStringLiteral(" SET ") + sets +
-                               QStringLiteral(" WHERE rowid = ?") + QString::number(props.size() + 1));
-    if (!s)
-        return -1;
-    int updated = 0;
+    // Rows that get the same new values are written together, in table order, through
+    // "rowid IN (...)" lists of a few fixed lengths (a short list repeats its last rowid).
+    // Rows whose values stay as they are need no write.
+    constexpr int kLongestList = 512;
+    const int firstRowid = int(props.size()) + 1;
+    auto writeRun = [&](const QVariantList &values, const std::vector<qint64> &rowids) {
+        for (size_t at = 0; at < rowids.size(); at += kLongestList) {
+            const int n = int(std::min<size_t>(kLongestList, rowids.size() - at));
+            int length = 1;
+            while (length < n)
+                length *= 2;
+            QString list;
+            for (int i = 0; i < length; ++i)
+                list += (i ? QStringLiteral(", ?") : QStringLiteral("?")) + QString::number(firstRowid + i);
+            detail::Stmt s = c.prepare(QStringLiteral("UPDATE ") + quoteIdentifier(schema.className) + QStringLiteral(" SET ") +
+                                       sets + QStringLiteral(" WHERE rowid IN (") + list + u')');
+            if (!s)
+                return false;
+            for (size_t i = 0; i < props.size(); ++i)
+                Connection::bindProperty(s.get(), int(i) + 1, *props[i], values[qsizetype(i)]);
+            for (int i = 0; i < length; ++i)
+                sqlite3_bind_int64(s.get(), firstRowid + i, rowids[at + size_t(std::min(i, n - 1))]);
+            if (sqlite3_step(s.get()) != SQLITE_DONE)
+                return c.failSql(QStringLiteral("update %1").arg(schema.className));
+        }
+        return true;
+    };
+    QVariantList runValues;
+    std::vector<qint64> run;
     for (const Match &m : matches) {
         const QVariantList values = change(m.values);
         if (values.size() != qsizetype(props.size())) {
@@ -1258,18 +1281,22 @@ int Database::updateMatching(const QuerySpec &query, const QStringList &names, c
                                      .arg(schema.className).arg(values.size()).arg(props.size()));
             return -1;
         }
-        for (size_t i = 0; i < props.size(); ++i)
-            Connection::bindProperty(s.get(), int(i) + 1, *props[i], values[qsizetype(i)]);
-        sqlite3_bind_int64(s.get(), int(props.size()) + 1, m.rowid);
-        if (sqlite3_step(s.get()) != SQLITE_DONE) {
-            c.failSql(QStringLiteral("update %1").arg(schema.className));
-            return -1;
+        if (values == m.values)
+            continue;
+        if (!run.empty() && values != runValues) {
+            if (!writeRun(runValues, run))
+                return -1;
+            run.clear();
         }
-        sqlite3_reset(s.get());
-        c.record(schema.className, m.key, detail::Modified);
-        ++updated;
+        runValues = values;
+        run.push_back(m.rowid);
     }
-    return updated;
+    if (!run.empty() && !writeRun(runValues, run))
+        return -1;
+    // Each match is reported as addOrUpdate of it would be, whether its values changed or not.
+    for (const Match &m : matches)
+        c.record(schema.className, m.key, detail::Modified);
+    return int(matches.size());
 }
 
 bool Database::fetch(const QuerySpec &query, const std::function<void *()> &make, int limit)

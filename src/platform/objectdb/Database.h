@@ -75,11 +75,12 @@ public:
                 return false;
         return true;
     }
-    // Rewrites the named properties (plain ones: not the primary key, not links) of every
-    // object the query matches, in the query's order: change gets their current values and
-    // returns the new ones. Only those columns are written, so other columns and their index
-    // entries stay untouched; each object counts as modified, like addOrUpdate of a stored one.
-    // The number of objects, or -1 on error (the write fails).
+    // Sets the named properties (plain ones: not the primary key, not links) of every object
+    // the query matches: change gets their current values, in the query's order, and returns
+    // the new ones. Only those columns of the rows whose values change are written, so other
+    // columns and their index entries stay untouched. Each match counts as modified (also one
+    // whose values stayed), as addOrUpdate of it would. The number of matches, or -1 on error
+    // (the write fails; a malformed query fails only the call, as for removeAll).
     using PropertyChange = std::function<QVariantList(const QVariantList &current)>;
     template <class T> int updateAll(const Query<T> &query, const QStringList &names, const PropertyChange &change)
     {
