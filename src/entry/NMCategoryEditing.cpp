@@ -133,8 +133,8 @@ bool NMCategoryEditing::saveCategory(const QString &primaryID, const QString &na
             return;
         bool good = db->addOrUpdate(category);
         if (renamed) {
-            // Every record of the category is written and keeps its link; those showing the old
-            // title or a built-in key take the new title, the others keep theirs.
+            // Records showing the old title or a built-in key take the new title, the others keep
+            // theirs; every record of the category keeps its link and is reported as changed.
             good = good && db->updateAll(recordsOf(*db, primaryID), {QStringLiteral("categoryTitle")},
                                          [&](const QVariantList &current) {
                                              const QString title = current[0].toString();
@@ -186,7 +186,8 @@ bool NMCategoryEditing::deleteCategory(const QString &primaryID)
         category.deleted = true;
         if (!db->beginWrite())
             return;
-        // Every record of the category, deleted ones included, is flagged and keeps its link.
+        // Every record of the category, deleted ones included, ends flagged, keeps its link and
+        // is reported as changed.
         bool good = db->updateAll(recordsOf(*db, primaryID), {QStringLiteral("deleted")},
                                   [](const QVariantList &) { return QVariantList{true}; }) >= 0;
         good = good && db->addOrUpdate(category);
