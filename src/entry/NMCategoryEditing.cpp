@@ -22,6 +22,12 @@ NMCategoryOrderModel storedOrder(nm::db::Database &db)
     return NMCategoryOrderModel();
 }
 
+// Every record linked to the category, deleted ones included.
+nm::db::Query<NMSingleRecordModel> recordsOf(nm::db::Database &db, const QString &primaryID)
+{
+    return db.query<NMSingleRecordModel>(QStringLiteral("categoryModel.primaryID == %@"), primaryID);
+}
+
 void setOrderList(NMCategoryOrderModel &order, qint64 way, const QStringList &list)
 {
     (way == NMCategoryModel::kWayCost ? order.orderForCosting : order.orderForEarning) = list.join(QLatin1Char(','));
@@ -118,12 +124,6 @@ bool NMCategoryEditing::saveCategory(const QString &primaryID, const QString &na
         const QString oldTitle = category.title;
         const QString newTitle = storedTitleFor(category, name);
         const bool renamed = newTitle != oldTitle;
-        std::vector<NMSingleRecordModel> records;
-        if (renamed) {
-            records = db->query<NMSingleRecordModel>(QStringLiteral("categoryModel.primaryID == %@"), primaryID).all(&error);
-            if (error)
-                return;
-        }
         category.title = newTitle;
         category.colorString = QStringLiteral("#") + hex;
         category.iconName = iconName;
@@ -133,14 +133,14 @@ bool NMCategoryEditing::saveCategory(const QString &primaryID, const QString &na
             return;
         bool good = db->addOrUpdate(category);
         if (renamed) {
-            for (NMSingleRecordModel &r : records) {
-                if (!good)
-                    break;
-                r.categoryModel = category; // the link writes the category row too
-                if (r.categoryTitle == oldTitle || r.categoryTitle.startsWith(QStringLiteral("nm_tag_")))
-                    r.categoryTitle = newTitle;
-                good = db->addOrUpdate(r);
-            }
+            // Records showing the old title or a built-in key take the new title, the others keep
+            // theirs; every record of the category keeps its link and is reported as changed.
+            good = good && db->updateAll(recordsOf(*db, primaryID), {QStringLiteral("categoryTitle")},
+                                         [&](const QVariantList &current) {
+                                             const QString title = current[0].toString();
+                                             const bool moves = title == oldTitle || title.startsWith(QStringLiteral("nm_tag_"));
+                                             return moves ? QVariantList{newTitle} : current;
+                                         }) >= 0;
             if (good) {
                 NMCategoryOrderModel order = storedOrder(*db);
                 QStringList list = order.getOrderList(orderWay);
@@ -183,20 +183,13 @@ bool NMCategoryEditing::deleteCategory(const QString &primaryID)
         if (!found || error)
             return;
         NMCategoryModel category = *found;
-        std::vector<NMSingleRecordModel> records =
-            db->query<NMSingleRecordModel>(QStringLiteral("categoryModel.primaryID == %@"), primaryID).all(&error);
-        if (error)
-            return;
         category.deleted = true;
         if (!db->beginWrite())
             return;
-        bool good = true;
-        for (NMSingleRecordModel &r : records) {
-            r.deleted = true;
-            r.categoryModel = category;
-            if (!(good = db->addOrUpdate(r)))
-                break;
-        }
+        // Every record of the category, deleted ones included, ends flagged, keeps its link and
+        // is reported as changed.
+        bool good = db->updateAll(recordsOf(*db, primaryID), {QStringLiteral("deleted")},
+                                  [](const QVariantList &) { return QVariantList{true}; }) >= 0;
         good = good && db->addOrUpdate(category);
         if (good) {
             NMCategoryOrderModel order = storedOrder(*db);

@@ -266,4 +266,62 @@ TEST_F(CategoryEditorTest, FollowsCloudChangesOfTheEditedCategory)
     EXPECT_NE(qobject_cast<NMCategoryListController *>(nav->topViewController()), nullptr);
 }
 
+// Renaming and deleting write only what changes of the category's records, and watchers of
+// records hear of every record of the category, in stored order, as modified.
+TEST_F(CategoryEditorTest, RenameAndDeleteReportEveryRecordOfTheCategory)
+{
+    const NMCategoryModel food = addCategory("Food", NMCategoryModel::kWayCost, "Lunch");
+    const NMCategoryModel pet = addCategory("Pet", NMCategoryModel::kWayCost);
+    const auto plain = addRecord(food, "Food");
+    const auto other = addRecord(pet, "Pet");
+    const auto tagged = addRecord(food, "Lunch");
+    const auto gone = addRecord(food, "Food", true);
+    const auto keyed = addRecord(food, "nm_tag_food");
+    QStringList heard;
+    const nm::db::NotificationToken token = db->observe<NMSingleRecordModel>([&](const nm::db::ChangeSet &c) {
+        QStringList line;
+        for (const QVariant &k : c.insertions)
+            line << "+" + k.toString();
+        for (const QVariant &k : c.modifications)
+            line << "~" + k.toString();
+        for (const QVariant &k : c.deletions)
+            line << "-" + k.toString();
+        if (!c.initial)
+            heard << line.join(' ');
+    });
+    // Stored values without the linked category (whose own row changes), and its key.
+    const auto stored = [&](const NMSingleRecordModel &r) {
+        const auto now = record(r.md5);
+        if (!now)
+            return nm::db::ObjectValues();
+        nm::db::ObjectValues v = NMSingleRecordModel::schema().toValues(&*now);
+        v.insert("categoryModel", v.value("categoryModel").toMap().value("primaryID"));
+        return v;
+    };
+    const auto withValue = [&](const NMSingleRecordModel &r, const char *name, const QVariant &value) {
+        nm::db::ObjectValues v = stored(r);
+        v.insert(name, value);
+        return v;
+    };
+    const QString every = QStringList{"~" + plain.md5, "~" + tagged.md5, "~" + gone.md5, "~" + keyed.md5}.join(' ');
+    const auto otherBefore = stored(other);
+
+    auto expected = std::vector{withValue(plain, "categoryTitle", "Meals"), stored(tagged),
+                                withValue(gone, "categoryTitle", "Meals"), withValue(keyed, "categoryTitle", "Meals")};
+    ASSERT_TRUE(NMCategoryEditing::saveCategory(food.primaryID, "Meals", "123456", "icon_cate_pet", food.way, food.way));
+    ASSERT_TRUE(nmtest::waitUntil([&] { return !heard.isEmpty(); }));
+    EXPECT_EQ(heard, QStringList{every});
+    EXPECT_EQ((std::vector{stored(plain), stored(tagged), stored(gone), stored(keyed)}), expected);
+    EXPECT_EQ(stored(plain).value("categoryModel"), food.primaryID);
+
+    heard.clear();
+    expected = {withValue(plain, "deleted", true), withValue(tagged, "deleted", true), stored(gone),
+                withValue(keyed, "deleted", true)};
+    ASSERT_TRUE(NMCategoryEditing::deleteCategory(food.primaryID));
+    ASSERT_TRUE(nmtest::waitUntil([&] { return !heard.isEmpty(); }));
+    EXPECT_EQ(heard, QStringList{every});
+    EXPECT_EQ((std::vector{stored(plain), stored(tagged), stored(gone), stored(keyed)}), expected);
+    EXPECT_EQ(stored(other), otherBefore);
+}
+
 } // namespace

@@ -374,3 +374,123 @@ TEST(Database, DamagedFileIsRefusedBeforeAnyWriteAndReadsSayWhyTheyFailed)
     EXPECT_EQ(db->query<Category>("title === %@", QString("x")).count(&error), 0);
     EXPECT_EQ(error.code, DbError::BadPredicate);
 }
+
+// updateAll writes the named columns of the matches from their current values and nothing
+// else: other columns, other rows and the indexes stay as they were.
+TEST(Database, UpdateAllWritesOnlyTheNamedPropertiesOfTheMatches)
+{
+    Database *db = freshDatabase();
+    fillBook(*db);
+    const QString path = db->configuration().path;
+    const char *everything = "SELECT md5, dayStr, accountName, categoryModel, categoryTitle, createdTime, number, remark, "
+                             "expression, positive, deleted, photo FROM NMSingleRecordModel ORDER BY rowid";
+    QVariantList expected = rawRows(path, everything);
+    std::vector<QVariantList> seen;
+    ASSERT_TRUE(db->write([&] {
+        const int n = db->updateAll(db->query<Record>("categoryModel.primaryID == %@", QString("c1")), {"categoryTitle", "deleted"},
+                                    [&](const QVariantList &current) {
+                                        seen.push_back(current);
+                                        if (current[0].toString() == "Lunch")
+                                            return QVariantList{"Dinner", current[1]};
+                                        return QVariantList{current[0], true};
+                                    });
+        EXPECT_EQ(n, 5);
+    }));
+    // c1's records in stored order: r1, r2, r4 (deleted), r6, r10.
+    EXPECT_EQ(seen, (std::vector<QVariantList>{{"Lunch", false}, {"", false}, {"Lunch", true}, {"", false}, {"Lunch", false}}));
+    for (QVariant &row : expected) {
+        QVariantList r = row.toList();
+        const QString md5 = r[0].toString();
+        if (md5 == "r1" || md5 == "r4" || md5 == "r10")
+            r[4] = "Dinner";
+        if (md5 == "r2" || md5 == "r6")
+            r[10] = qint64(1);
+        row = r;
+    }
+    EXPECT_EQ(rawRows(path, everything), expected);
+    EXPECT_EQ(rawRows(path, "PRAGMA integrity_check"), (QVariantList{QVariantList{"ok"}}));
+    EXPECT_EQ(keys(db->query<Record>("dayStr == %@", QString("20240101")).all()), (QStringList{"r1", "r2", "r3"}));
+
+    // No match writes nothing; a class without a primary key is written through its rows too.
+    Record withPhoto = record("p", "20240301");
+    withPhoto.photo = Asset{"a1", "one"};
+    ASSERT_TRUE(db->write([&] {
+        db->add(withPhoto);
+        EXPECT_EQ(db->updateAll(db->query<Record>("md5 == %@", QString("none")), {"number"}, [](const QVariantList &c) { return c; }), 0);
+        EXPECT_EQ(db->updateAll(db->objects<Asset>(), {"name"}, [](const QVariantList &) { return QVariantList{"a2"}; }), 1);
+    }));
+    EXPECT_EQ(db->object<Record>("p")->photo->name, "a2");
+    EXPECT_EQ(db->object<Record>("p")->photo->data, "one");
+}
+
+// Many rows with equal new values, some keeping theirs, in runs longer than one statement
+// takes: each row ends with its own value.
+TEST(Database, UpdateAllLongRuns)
+{
+    Database *db = freshDatabase();
+    const int rows = 1300;
+    const auto nameOf = [](int i) { return QString("m%1").arg(i, 4, 10, QChar('0')); };
+    ASSERT_TRUE(db->write([&] {
+        for (int i = 0; i < rows; ++i) {
+            Record r = record(nameOf(i), "20240301");
+            r.number = QString::number(i % 3);
+            db->add(r);
+        }
+    }));
+    // "0" stays; the others become "A" in the first 700 rows and "B" after them.
+    int index = 0;
+    ASSERT_TRUE(db->write([&] {
+        EXPECT_EQ(db->updateAll(db->objects<Record>(), {"number"}, [&](const QVariantList &current) {
+            const int i = index++;
+            return current[0].toString() == "0" ? current : QVariantList{i < 700 ? "A" : "B"};
+        }), rows);
+    }));
+    int wrong = 0;
+    for (const Record &r : db->objects<Record>().all()) {
+        const int i = r.md5.mid(1).toInt();
+        const QString expected = i % 3 == 0 ? "0" : i < 700 ? "A" : "B";
+        wrong += r.number != expected || r.dayStr != "20240301";
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// What updateAll refuses fails the whole transaction; a malformed query, as for removeAll,
+// only fails the call.
+TEST(Database, UpdateAllRefusals)
+{
+    Database *db = freshDatabase();
+    fillBook(*db);
+    const auto same = [](const QVariantList &c) { return c; };
+    EXPECT_EQ(db->updateAll(db->objects<Record>(), {"number"}, same), -1);
+    EXPECT_EQ(db->lastError().code, DbError::NotInTransaction);
+    EXPECT_TRUE(db->write([&] {
+        EXPECT_EQ(db->updateAll(db->query<Record>("md5 === %@", QString("r1")), {"number"},
+                                [](const QVariantList &) { return QVariantList{"1.00"}; }), -1);
+        EXPECT_EQ(db->lastError().code, DbError::BadPredicate);
+    }));
+    EXPECT_EQ(db->object<Record>("r1")->number, "10.00");
+
+    struct Case {
+        const char *what;
+        QString predicate;
+        QStringList names;
+        Database::PropertyChange change;
+    };
+    const Case cases[] = {
+        {"primary key", "md5 == %@", {"md5"}, same},
+        {"link", "md5 == %@", {"categoryModel"}, same},
+        {"unknown property", "md5 == %@", {"nope"}, same},
+        {"no property", "md5 == %@", {}, same},
+        {"too few values", "md5 == %@", {"number", "remark"}, [](const QVariantList &c) { return c.mid(1); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(db->write([&] {
+            EXPECT_TRUE(db->removeAll(db->query<Record>("md5 == %@", QString("r2"))) == 1);
+            EXPECT_EQ(db->updateAll(db->query<Record>(c.predicate, QString("r1")), c.names, c.change), -1);
+            EXPECT_TRUE(db->lastError());
+        }));
+        EXPECT_TRUE(db->object<Record>("r2")); // rolled back
+        EXPECT_EQ(db->object<Record>("r1")->number, "10.00");
+    }
+}

@@ -128,3 +128,39 @@ TEST(Watchers, MainThreadWatcherAndDroppedToken)
     QCoreApplication::processEvents();
     EXPECT_TRUE(log.take().isEmpty());
 }
+
+// updateAll reports like addOrUpdate of the same objects: each match modified, in the query's
+// order, values changed or not; an object inserted in the same commit stays inserted.
+TEST(Watchers, UpdateAllReportsLikeAddOrUpdate)
+{
+    Database *db = freshDatabase();
+    Log log;
+    log.thread = QThread::currentThreadId();
+    NotificationToken token = db->observe<Record>([&](const ChangeSet &c) { log.add(c); });
+    ASSERT_TRUE(db->write([&] {
+        for (const char *k : {"r3", "r1", "r2"})
+            db->add(rec(k));
+    }));
+    const auto all = db->objects<Record>();
+    ASSERT_TRUE(db->write([&] {
+        db->add(rec("r4"));
+        for (Record r : db->query<Record>("md5 != %@", QString("r2")).all()) {
+            r.number = "5";
+            db->addOrUpdate(r);
+        }
+        db->addOrUpdate(*db->object<Record>("r2"));
+    }));
+    ASSERT_TRUE(db->write([&] {
+        db->add(rec("r5"));
+        EXPECT_EQ(db->updateAll(all, {"number"}, [](const QVariantList &c) {
+            return c[0].toString() == "5" ? QVariantList{"6"} : c;
+        }), 5);
+    }));
+    ASSERT_TRUE(nmtest::waitUntil([&] {
+        QMutexLocker lock(&log.mutex);
+        return log.lines.size() == 4;
+    }));
+    EXPECT_EQ(log.take(), (QStringList{"initial", "+r3 +r1 +r2", "+r4 ~r3 ~r1 ~r2", "+r5 ~r3 ~r1 ~r2 ~r4"}));
+    EXPECT_EQ(db->object<Record>("r4")->number, "6");
+    EXPECT_EQ(db->object<Record>("r2")->number, "");
+}

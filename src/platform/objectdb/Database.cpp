@@ -1184,6 +1184,121 @@ int Database::removeMatching(const QuerySpec &query)
     return int(keys.size());
 }
 
+int Database::updateMatching(const QuerySpec &query, const QStringList &names, const PropertyChange &change)
+{
+    Connection &c = *c_;
+    if (!c.inWrite) {
+        c.fail(DbError::NotInTransaction, QStringLiteral("update outside a write transaction"));
+        return -1;
+    }
+    const ClassSchema &schema = *query.schema();
+    std::vector<const Property *> props;
+    QString columns, sets;
+    for (const QString &name : names) {
+        const Property *p = schema.property(name);
+        if (!p || !p->stored || p->primaryKey || p->isLink()) {
+            c.fail(DbError::Sql, QStringLiteral("cannot update '%1' of %2").arg(name, schema.className));
+            return -1;
+        }
+        props.push_back(p);
+        columns += QStringLiteral(", t.") + quoteIdentifier(p->name);
+        sets += (sets.isEmpty() ? QString() : QStringLiteral(", ")) + quoteIdentifier(p->name) + QStringLiteral(" = ?") +
+                QString::number(props.size());
+    }
+    if (props.empty()) {
+        c.fail(DbError::Sql, QStringLiteral("no properties to update of %1").arg(schema.className));
+        return -1;
+    }
+    Connection::Rendered r;
+    if (!c.render(query, r))
+        return -1;
+    const Property *keyProperty = schema.primaryKey();
+    const QString keyColumn = keyProperty ? QStringLiteral("t.") + quoteIdentifier(keyProperty->name) : QStringLiteral("t.rowid");
+
+    // Read first, then write: no statement reads the table while it changes.
+    struct Match {
+        qint64 rowid;
+        QVariant key;
+        QVariantList values;
+    };
+    std::vector<Match> matches;
+    {
+        QString sql = QStringLiteral("SELECT t.rowid, ") + keyColumn + columns + r.from;
+        if (!r.where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + r.where;
+        sql += QStringLiteral(" ORDER BY ") + r.order;
+        detail::Stmt s = c.prepare(sql);
+        if (!s)
+            return -1;
+        Connection::bindAll(s.get(), r.values);
+        int rc;
+        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+            Match m;
+            m.rowid = sqlite3_column_int64(s.get(), 0);
+            m.key = keyProperty ? Connection::readColumn(s.get(), 1, *keyProperty) : QVariant(m.rowid);
+            for (size_t i = 0; i < props.size(); ++i)
+                m.values.append(Connection::readColumn(s.get(), int(i) + 2, *props[i]));
+            matches.push_back(std::move(m));
+        }
+        if (rc != SQLITE_DONE) {
+            c.failSql(QStringLiteral("query"));
+            return -1;
+        }
+    }
+    // Rows that get the same new values are written together, in table order, through
+    // "rowid IN (...)" lists of a few fixed lengths (a short list repeats its last rowid).
+    // Rows whose values stay as they are need no write.
+    constexpr int kLongestList = 512;
+    const int firstRowid = int(props.size()) + 1;
+    auto writeRun = [&](const QVariantList &values, const std::vector<qint64> &rowids) {
+        for (size_t at = 0; at < rowids.size(); at += kLongestList) {
+            const int n = int(std::min<size_t>(kLongestList, rowids.size() - at));
+            int length = 1;
+            while (length < n)
+                length *= 2;
+            QString list;
+            for (int i = 0; i < length; ++i)
+                list += (i ? QStringLiteral(", ?") : QStringLiteral("?")) + QString::number(firstRowid + i);
+            detail::Stmt s = c.prepare(QStringLiteral("UPDATE ") + quoteIdentifier(schema.className) + QStringLiteral(" SET ") +
+                                       sets + QStringLiteral(" WHERE rowid IN (") + list + u')');
+            if (!s)
+                return false;
+            for (size_t i = 0; i < props.size(); ++i)
+                Connection::bindProperty(s.get(), int(i) + 1, *props[i], values[qsizetype(i)]);
+            for (int i = 0; i < length; ++i)
+                sqlite3_bind_int64(s.get(), firstRowid + i, rowids[at + size_t(std::min(i, n - 1))]);
+            if (sqlite3_step(s.get()) != SQLITE_DONE)
+                return c.failSql(QStringLiteral("update %1").arg(schema.className));
+        }
+        return true;
+    };
+    QVariantList runValues;
+    std::vector<qint64> run;
+    for (const Match &m : matches) {
+        const QVariantList values = change(m.values);
+        if (values.size() != qsizetype(props.size())) {
+            c.fail(DbError::Sql, QStringLiteral("update of %1: %2 values for %3 properties")
+                                     .arg(schema.className).arg(values.size()).arg(props.size()));
+            return -1;
+        }
+        if (values == m.values)
+            continue;
+        if (!run.empty() && values != runValues) {
+            if (!writeRun(runValues, run))
+                return -1;
+            run.clear();
+        }
+        runValues = values;
+        run.push_back(m.rowid);
+    }
+    if (!run.empty() && !writeRun(runValues, run))
+        return -1;
+    // Each match is reported as addOrUpdate of it would be, whether its values changed or not.
+    for (const Match &m : matches)
+        c.record(schema.className, m.key, detail::Modified);
+    return int(matches.size());
+}
+
 bool Database::fetch(const QuerySpec &query, const std::function<void *()> &make, int limit)
 {
     Connection &c = *c_;

@@ -75,6 +75,17 @@ public:
                 return false;
         return true;
     }
+    // Sets the named properties (plain ones: not the primary key, not links) of every object
+    // the query matches: change gets their current values, in the query's order, and returns
+    // the new ones. Only those columns of the rows whose values change are written, so other
+    // columns and their index entries stay untouched. Each match counts as modified (also one
+    // whose values stayed), as addOrUpdate of it would. The number of matches, or -1 on error
+    // (the write fails; a malformed query fails only the call, as for removeAll).
+    using PropertyChange = std::function<QVariantList(const QVariantList &current)>;
+    template <class T> int updateAll(const Query<T> &query, const QStringList &names, const PropertyChange &change)
+    {
+        return updateMatching(query.plan(), names, change);
+    }
     // Deletes the stored object with the object's primary key (true also when none was stored).
     template <class T> bool remove(const T &object) { return removeObject(T::schema(), &object); }
     // Deletes every object the query matches; the number deleted, or -1 on error.
@@ -109,6 +120,7 @@ public:
     bool addObject(const ClassSchema &schema, const void *object, bool update);
     bool removeObject(const ClassSchema &schema, const void *object);
     int removeMatching(const QuerySpec &query);
+    int updateMatching(const QuerySpec &query, const QStringList &names, const PropertyChange &change);
     // Reads matching objects into objects made by make(); false on error. Every read starts
     // with no error; lastError() afterwards is the read's own.
     bool fetch(const QuerySpec &query, const std::function<void *()> &make, int limit = -1);
