@@ -70,7 +70,8 @@ protected:
         EXPECT_TRUE(c.saveOrUpdate(*db));
         return c;
     }
-    // An expense (or income) of today.
+    // An expense (or income) of today, made after the one before (never in the same millisecond,
+    // so "newest first" has one answer).
     void spend(const std::optional<NMCategoryModel> &category, const QString &number, bool income = false)
     {
         NMSingleRecordModel r;
@@ -80,11 +81,14 @@ protected:
         r.positive = income;
         r.dayStr = QDate::currentDate().toString("yyyyMMdd");
         r.accountName = QStringLiteral("DEFAULT");
-        r.createdTime = QDateTime::currentDateTime();
+        const QDateTime now = QDateTime::currentDateTime();
+        lastSpent = lastSpent.isValid() && now <= lastSpent ? lastSpent.addMSecs(1) : now;
+        r.createdTime = lastSpent;
         ASSERT_TRUE(r.saveOrUpdate(*db));
     }
 
     nm::db::Database *db = nullptr;
+    QDateTime lastSpent;
     std::unique_ptr<QWidget> host;
 };
 
