@@ -288,7 +288,8 @@ const Case kScenarios[] = {
          const QStringList runs = a->ask(QStringLiteral("runs"), QStringLiteral("runs")).split(QLatin1Char(' '));
          EXPECT_EQ(runs.filter(QStringLiteral("modifyRecordZones:")), QStringList({QStringLiteral("modifyRecordZones:6")}))
              << runs.join(QLatin1Char(' ')).toStdString();
-         EXPECT_LT(runs.indexOf(QStringLiteral("modifyRecordZones:6")), runs.indexOf(QRegularExpression(QStringLiteral("^modifyRecords:[1-9]"))));
+         const qsizetype firstUpload = runs.indexOf(QRegularExpression(QStringLiteral("^modifyRecords:[1-9]")));
+         EXPECT_LT(runs.indexOf(QStringLiteral("modifyRecordZones:6")), firstUpload);
          EXPECT_EQ(a->ask(QStringLiteral("default kHasPushLocalToICloudKey"), QStringLiteral("default")),
                    QStringLiteral("default 0"));
          auto b = w.device(QStringLiteral("b"));

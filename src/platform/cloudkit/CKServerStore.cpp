@@ -481,7 +481,7 @@ CKResult CKServerStore::modifyRecords(const std::vector<CKRecord> &save, const s
             CKSqlConnection::Rows rows;
             // One key look-up per name (a plan that scans the zone would grow with it).
             if (auto error = connection_->exec(
-                    "SELECT n.value, (SELECT data FROM records WHERE " "owner = $1 AND zone = $2 AND name = n.value" ") "
+                    "SELECT n.value, (SELECT data FROM records WHERE owner = $1 AND zone = $2 AND name = n.value) "
                     "FROM json_each($3) AS n",
                     {owner, it.key(), nameList(it.value())}, &rows))
                 return failTransaction(*error);
@@ -571,7 +571,7 @@ CKResult CKServerStore::modifyRecords(const std::vector<CKRecord> &save, const s
     for (const CKRecordID &id : remove) {
         const QString zone = id.zoneID().zoneName();
         CKSqlConnection::Rows rows;
-        if (auto error = connection_->exec("SELECT type, data FROM records WHERE " "owner = $1 AND zone = $2 AND name = $3",
+        if (auto error = connection_->exec("SELECT type, data FROM records WHERE owner = $1 AND zone = $2 AND name = $3",
                                            {owner, zone, id.recordName()}, &rows))
             return failTransaction(*error);
         if (rows.empty())
@@ -579,7 +579,7 @@ CKResult CKServerStore::modifyRecords(const std::vector<CKRecord> &save, const s
         if (auto stored = CKRecord::decode(rows[0][1].toByteArray()))
             if (auto error = deleteAssets(*stored, stored->allKeys()))
                 return failTransaction(*error);
-        if (auto error = connection_->exec("DELETE FROM records WHERE " "owner = $1 AND zone = $2 AND name = $3",
+        if (auto error = connection_->exec("DELETE FROM records WHERE owner = $1 AND zone = $2 AND name = $3",
                                            {owner, zone, id.recordName()}))
             return failTransaction(*error);
         if (auto error = connection_->exec(
