@@ -7,7 +7,7 @@
 #include "IconToggleCollectionCell.h"
 #include "NMAppIcons.h"
 #include "NMScreenRegistry.h"
-#include "PickerSetters.h"
+#include "ScreenExtensions.h"
 #include "ViewControllerExtensions.h"
 #include "ViewExtensions.h"
 
@@ -35,9 +35,7 @@ IconPickerViewController::IconPickerViewController(QObject *parent) : NMBaseCont
 void IconPickerViewController::setupSubviews()
 {
     QWidget *v = view();
-    dk_setBackgroundColorPicker(v, dk_setttingBackgroundColor());
-    nm_setTitle(this, NMLocalizedString(QStringLiteral("icon_picker")));
-    QWidget *bar = nm_navBar(this);
+    QWidget *bar = nm_setupBarScreen(this, NMLocalizedString(QStringLiteral("icon_picker")));
     QPointer<IconPickerViewController> self(this);
     nm_addBackButtonWithTarget(bar, [self] {
         if (self)

@@ -172,7 +172,6 @@ QString NMAboutController::versionText()
 void NMAboutController::setupSubviews()
 {
     QWidget *v = view();
-    QPointer<QWidget> guard(v);
     auto background = [](QWidget *w) { dk_setBackgroundColorPicker(w, dk_setttingBackgroundColor()); };
     background(v);
 

@@ -18,11 +18,11 @@
 #include "PickerSetters.h"
 #include "PopupController.h"
 #include "PopupExtensions.h"
+#include "ScreenExtensions.h"
 #include "SharedQueues.h"
 #include "ViewExtensions.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 
 namespace nm {
 
@@ -47,28 +47,10 @@ void NMEraseLocalDataController::setupSubviews()
     FlatGlyphButton *confirm = confirmButton();
     confirm->setParent(v);
     // Kept at the bottom centre, 25 points above the bottom edge and the safe area.
-    class BottomPin : public QObject {
-    public:
-        explicit BottomPin(QWidget *button) : QObject(button), button_(button)
-        {
-            button->parentWidget()->installEventFilter(this);
-            place();
-        }
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if (e->type() == QEvent::Resize)
-                place();
-            return false;
-        }
-        void place()
-        {
-            const QWidget *parent = button_->parentWidget();
-            const int bottom = parent->height() - 25 - NMUsefulUtil::nm_safeAreaInsets().bottom();
-            button_->setGeometry((parent->width() - 44) / 2, bottom - 44, 44, 44);
-        }
-        QWidget *button_;
-    };
-    new BottomPin(confirm);
+    nm_layoutOnResize(confirm, {v}, [confirm, v] {
+        const int bottom = v->height() - 25 - NMUsefulUtil::nm_safeAreaInsets().bottom();
+        confirm->setGeometry((v->width() - 44) / 2, bottom - 44, 44, 44);
+    });
     confirm->hide();
     nm_showWithDelay(confirm, 0.75);
 }

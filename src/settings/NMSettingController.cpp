@@ -13,12 +13,11 @@
 #include "NMSettingProxy.h"
 #include "NMSettingSectionHeader.h"
 #include "NotificationCenter.h"
-#include "PickerSetters.h"
+#include "ScreenExtensions.h"
 #include "ThemeManager.h"
 #include "ViewControllerExtensions.h"
 #include "ViewExtensions.h"
 
-#include <QEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -85,9 +84,7 @@ NMSettingController::~NMSettingController() { NotificationCenter::defaultCenter(
 void NMSettingController::setupSubviews()
 {
     QWidget *v = view();
-    dk_setBackgroundColorPicker(v, dk_setttingBackgroundColor());
-    nm_setTitle(this, NMLocalizedString(QStringLiteral("setting")));
-    QWidget *bar = nm_navBar(this);
+    QWidget *bar = nm_setupBarScreen(this, NMLocalizedString(QStringLiteral("setting")));
     auto *done = new DoneButton(bar);
     nm_addTouchAnimations(done);
     const int top = nm_shouldAdjustMarginTop(this) && !isPresented() ? bar->height() - 44 + 10 : 10;
@@ -98,18 +95,7 @@ void NMSettingController::setupSubviews()
             nm_popAction(self);
     });
     // Keeps the done button at the bar's right edge.
-    class RightPin : public QObject {
-    public:
-        RightPin(QWidget *button) : QObject(button), button_(button) { button->parentWidget()->installEventFilter(this); }
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if (e->type() == QEvent::Resize)
-                button_->move(button_->parentWidget()->width() - 10 - button_->width(), button_->y());
-            return false;
-        }
-        QWidget *button_;
-    };
-    new RightPin(done);
+    nm_layoutOnResize(done, {bar}, [done, bar] { done->move(bar->width() - 10 - done->width(), done->y()); });
 
     scroll_ = new QScrollArea(v);
     scroll_->setObjectName(QStringLiteral("settingTable"));

@@ -29,6 +29,19 @@ const QString kPeriod = QStringLiteral(
 const QString kLinkedPeriod = QStringLiteral(
     "createdTime >= %@ AND createdTime < %@ AND deleted == false AND accountName == %@ AND categoryModel != nil");
 
+// The period's records in one direction (status 1 income, 2 expense, 0 both), oldest first.
+nm::db::Query<NMSingleRecordModel> periodQuery(nm::db::Database &db, const QString &predicate, const NMDateRange &range,
+                                               int status)
+{
+    auto q = db.query<NMSingleRecordModel>(predicate, range.start, range.nextStart,
+                                           QString::fromLatin1(NMStatsDataSource::kAccountName));
+    if (status == 1)
+        q = q.filter(QStringLiteral("positive == true"));
+    else if (status == 2)
+        q = q.filter(QStringLiteral("positive == false"));
+    return q.sorted(QStringLiteral("createdTime"), true);
+}
+
 struct CategoryLook {
     QString title;
     QString iconName;
@@ -161,12 +174,7 @@ std::optional<nm::db::Query<NMSingleRecordModel>> NMStatsDataSource::queryWithDa
     const std::optional<NMDateRange> range = rangeForDateMode(dateMode);
     if (!range)
         return std::nullopt;
-    auto q = db.query<NMSingleRecordModel>(kPeriod, range->start, range->nextStart, QString::fromLatin1(kAccountName));
-    if (status == 1)
-        q = q.filter(QStringLiteral("positive == true"));
-    else if (status == 2)
-        q = q.filter(QStringLiteral("positive == false"));
-    return q.sorted(QStringLiteral("createdTime"), true);
+    return periodQuery(db, kPeriod, *range, status);
 }
 
 // ---- computation
@@ -187,13 +195,8 @@ NMStatsDataSource::Result NMStatsDataSource::compute(nm::db::Database &db, int d
     for (const QVariantList &c : db.objects<NMCategoryModel>().values(
              {QStringLiteral("primaryID"), QStringLiteral("title"), QStringLiteral("iconName"), QStringLiteral("colorString")}))
         categories.insert(c[0].toString(), {c[1].toString(), c[2].toString(), c[3].toString()});
-    auto query = db.query<NMSingleRecordModel>(kLinkedPeriod, range->start, range->nextStart, QString::fromLatin1(kAccountName));
-    if (status == 1)
-        query = query.filter(QStringLiteral("positive == true"));
-    else if (status == 2)
-        query = query.filter(QStringLiteral("positive == false"));
     const std::vector<QVariantList> rows =
-        query.sorted(QStringLiteral("createdTime"), true)
+        periodQuery(db, kLinkedPeriod, *range, status)
             .values({QStringLiteral("createdTime"), QStringLiteral("number"), QStringLiteral("positive"),
                      QStringLiteral("categoryTitle"), QStringLiteral("categoryModel")});
 

@@ -68,11 +68,13 @@ TEST(CloudChoice, SettingAndEnvironmentPickTheStore)
         CKContainer container(options);
         const Account account = accountOf(container);
         EXPECT_EQ(account.status, c.status) << c.url.toStdString();
-        if (!c.place.isEmpty())
+        if (!c.place.isEmpty()) {
             EXPECT_EQ(container.description(), c.place);
+        }
         EXPECT_FALSE(container.description().contains(QStringLiteral("secret123")));
-        if (account.error)
+        if (account.error) {
             EXPECT_FALSE(account.error->localizedDescription().contains(QStringLiteral("secret123")));
+        }
         EXPECT_EQ(container.isSignedIn(), c.status == CKAccountStatus::Available) << c.url.toStdString();
     }
 }

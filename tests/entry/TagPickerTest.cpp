@@ -55,8 +55,9 @@ protected:
         r.accountName = "DEFAULT";
         NMRecordStore store;
         EXPECT_TRUE(store.actionAddRecord(r));
-        if (deleted)
+        if (deleted) {
             EXPECT_TRUE(store.actionRemoveRecord(r));
+        }
         return r;
     }
     NMSingleRecordModel reread(const NMSingleRecordModel &r) { return *db->object<NMSingleRecordModel>(r.md5); }

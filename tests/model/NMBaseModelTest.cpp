@@ -57,9 +57,11 @@ TEST_F(BaseModelTest, AbsentValuesGoAsExplicitNullsSoClearingReachesOtherDevices
         EXPECT_TRUE(rec.isExplicitNull(QString::fromLatin1(key))) << key;
     EXPECT_EQ(rec.objectForKey("number").toString(), QStringLiteral("4"));
     // Every stored property is among the changed keys, so a save replaces the whole record.
-    for (const auto &p : NMSingleRecordModel::schema().properties)
-        if (p.stored)
+    for (const auto &p : NMSingleRecordModel::schema().properties) {
+        if (p.stored) {
             EXPECT_TRUE(rec.changedKeys().contains(p.name)) << p.name.toStdString();
+        }
+    }
 
     // Read on another device, the remark and the photo come out empty.
     auto back = NMSingleRecordModel::parseFromRecord(*CKRecord::decode(rec.encode()), *db);
@@ -127,7 +129,7 @@ TEST_F(BaseModelTest, MissingFieldsParseToZeroAndNull)
 
 TEST_F(BaseModelTest, RecordNamesOutsideTheIdentityAlphabetAreRefused)
 {
-    for (const QString name : {QStringLiteral("../etc"), QStringLiteral("a/b"), QStringLiteral(".."),
+    for (const QString &name : {QStringLiteral("../etc"), QStringLiteral("a/b"), QStringLiteral(".."),
                                QStringLiteral("x y"), QString(65, QLatin1Char('A'))}) {
         CKRecord rec(QStringLiteral("NMSingleRecordModel"), CKRecordID(name));
         rec.setObject(QStringLiteral("md5"), name);

@@ -86,8 +86,9 @@ TEST_F(CategoryModelTest, IncomingDuplicateMergesIntoTheSmallestIdentity)
                         return true;
             return false;
         }));
-        if (loser == c.localID) // only records that moved are uploaded again
+        if (loser == c.localID) { // only records that moved are uploaded again
             ASSERT_TRUE(recordPipe.waitForSave(plain.md5));
+        }
         ASSERT_TRUE(db->write([&] { db->removeAll(db->objects<NMSingleRecordModel>()); }));
         ASSERT_TRUE(db->write([&] { db->removeAll(db->objects<NMCategoryModel>()); }));
         categoryPipe.clear();

@@ -45,7 +45,7 @@ TEST_F(CreamAssetTest, DeleteByOwnerRemovesExactlyItsKnownFiles)
               (QStringList{"REC12WrenlogImageOne", "REC1otherKey", "XREC1WrenlogImageOne"}));
 
     // An empty or unsafe name removes nothing.
-    for (const QString name : {QString(), QString(""), QStringLiteral("."), QStringLiteral("../NMCreamAsset/REC12")})
+    for (const QString &name : {QString(), QString(""), QStringLiteral("."), QStringLiteral("../NMCreamAsset/REC12")})
         EXPECT_EQ(NMCreamAsset::deleteCreamAssetFileWithID(name), 0);
     EXPECT_EQ(NMCreamAsset::creamAssetFilesPaths().size(), 3);
 }
@@ -59,7 +59,7 @@ TEST_F(CreamAssetTest, UnsafeNamesWriteAndDeleteNothing)
     f.write("keep");
     f.close();
 
-    for (const QString name : {QStringLiteral("../victim"), QStringLiteral("a/b"), QStringLiteral(".."),
+    for (const QString &name : {QStringLiteral("../victim"), QStringLiteral("a/b"), QStringLiteral(".."),
                                QStringLiteral("/tmp/x"), QString()}) {
         EXPECT_FALSE(NMCreamAsset::createWithObjectID(name, kPhoto, "x", true)) << name.toStdString();
         EXPECT_EQ(NMCreamAsset::deleteCreamAssetFileWithID(name), 0);

@@ -166,10 +166,12 @@ TEST_F(AnimationManagerTest, EngineSpringSettlesOnItsTarget)
         am.advance(10);
         EXPECT_TRUE(done) << c.bounciness << "/" << c.speed;
         EXPECT_DOUBLE_EQ(spring->value(), 0);
-        if (c.bounciness >= 10)
+        if (c.bounciness >= 10) {
             EXPECT_LT(lowest, 0) << "a bouncy spring passes its target";
-        if (c.bounciness == 0)
+        }
+        if (c.bounciness == 0) {
             EXPECT_GE(lowest, -0.5) << "a spring without bounce barely passes its target";
+        }
     }
 }
 

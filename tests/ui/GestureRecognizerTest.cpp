@@ -24,7 +24,7 @@ protected:
         child = new QWidget(&root);
         child->setGeometry(50, 50, 200, 200);
         root.show();
-        QTest::qWaitForWindowExposed(&root);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
     }
     void TearDown() override { AnimationManager::shared().reset(false); }
 

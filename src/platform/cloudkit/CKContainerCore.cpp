@@ -2,6 +2,7 @@
 
 #include "CKFetchDatabaseChangesOperation.h"
 #include "CKFetchRecordZoneChangesOperation.h"
+#include "CKFileReplace.h"
 #include "CKFolderConnection.h"
 #include "CKModifyRecordZonesOperation.h"
 #include "CKModifyRecordsOperation.h"
@@ -14,10 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QUrl>
 #include <QUuid>
-#include <cstdio>
 
 namespace nm {
 
@@ -170,13 +169,7 @@ void CKContainerCore::enqueue(const std::shared_ptr<CKOperation> &op)
         // kept by the caller (the sync engine's outbox).
         QDir().mkpath(operationsFolder());
         const QString path = operationsFolder() + QLatin1Char('/') + op->operationID() + QStringLiteral(".op");
-        QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-        if (file.open()) {
-            const bool written = file.write(modify->encode()) >= 0 && file.flush();
-            file.close();
-            if (written && ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) == 0)
-                file.setAutoRemove(false);
-        }
+        replaceFileUnflushed(path, modify->encode());
     }
     op->queued_ = true;
     async([this, op] { run(op); });

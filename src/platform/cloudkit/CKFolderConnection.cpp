@@ -1,14 +1,14 @@
 #include "CKFolderConnection.h"
 
+#include "CKFileReplace.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 #include <QUuid>
-#include <cstdio>
 #include <sqlite3.h>
 
 namespace nm {
@@ -281,15 +281,8 @@ void CKFolderConnection::announce(const QString &instanceID)
 {
     // Written aside and renamed over the old one, so readers never see half a file. Only a
     // signal: not worth a flush to disk on every commit (the store file holds the data).
-    const QString path = announcementPath();
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-    if (!file.open())
-        return;
-    file.write(instanceID.toUtf8() + ' ' + QByteArray::number(++announced_) + ' '
-               + QUuid::createUuid().toByteArray(QUuid::WithoutBraces));
-    file.close();
-    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) == 0)
-        file.setAutoRemove(false);
+    replaceFileUnflushed(announcementPath(), instanceID.toUtf8() + ' ' + QByteArray::number(++announced_) + ' '
+                                                 + QUuid::createUuid().toByteArray(QUuid::WithoutBraces));
 }
 
 void CKFolderConnection::listen(QObject *context, std::function<void(const QString &)> onAnnounce)

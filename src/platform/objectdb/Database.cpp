@@ -818,6 +818,17 @@ public:
         QString where;  // condition or empty
         QString order;  // ORDER BY ...
         std::vector<BoundValue> values;
+
+        // "SELECT columns FROM ... [WHERE ...] [ORDER BY ...]"
+        QString select(const QString &columns, bool ordered = true) const
+        {
+            QString sql = QStringLiteral("SELECT ") + columns + from;
+            if (!where.isEmpty())
+                sql += QStringLiteral(" WHERE ") + where;
+            if (ordered)
+                sql += QStringLiteral(" ORDER BY ") + order;
+            return sql;
+        }
     };
 
     std::shared_ptr<const Predicate> compiled(const ClassSchema &schema, const QString &text)
@@ -1158,9 +1169,8 @@ int Database::removeMatching(const QuerySpec &query)
     const ClassSchema &schema = *query.schema();
     const QString keyCol = schema.hasPrimaryKey() ? quoteIdentifier(schema.primaryKey()->name) : QStringLiteral("rowid");
     const QString sql = QStringLiteral("DELETE FROM ") + quoteIdentifier(schema.className) +
-                        QStringLiteral(" WHERE rowid IN (SELECT t.rowid") + r.from +
-                        (r.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + r.where) + QStringLiteral(") RETURNING ") +
-                        keyCol;
+                        QStringLiteral(" WHERE rowid IN (") + r.select(QStringLiteral("t.rowid"), false) +
+                        QStringLiteral(") RETURNING ") + keyCol;
     detail::Stmt s = c.prepare(sql);
     if (!s)
         return -1;
@@ -1223,11 +1233,7 @@ int Database::updateMatching(const QuerySpec &query, const QStringList &names, c
     };
     std::vector<Match> matches;
     {
-        QString sql = QStringLiteral("SELECT t.rowid, ") + keyColumn + columns + r.from;
-        if (!r.where.isEmpty())
-            sql += QStringLiteral(" WHERE ") + r.where;
-        sql += QStringLiteral(" ORDER BY ") + r.order;
-        detail::Stmt s = c.prepare(sql);
+        detail::Stmt s = c.prepare(r.select(QStringLiteral("t.rowid, ") + keyColumn + columns));
         if (!s)
             return -1;
         Connection::bindAll(s.get(), r.values);
@@ -1307,10 +1313,7 @@ bool Database::fetch(const QuerySpec &query, const std::function<void *()> &make
     if (!c.render(query, r))
         return false;
     const ClassSchema &schema = *query.schema();
-    QString sql = QStringLiteral("SELECT ") + c.selectList(schema) + r.from;
-    if (!r.where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + r.where;
-    sql += QStringLiteral(" ORDER BY ") + r.order;
+    QString sql = r.select(c.selectList(schema));
     if (limit >= 0)
         sql += QStringLiteral(" LIMIT ") + QString::number(limit);
     detail::Stmt s = c.prepare(sql);
@@ -1367,11 +1370,7 @@ bool Database::fetchValues(const QuerySpec &query, const QStringList &keyPaths,
     Connection::Rendered r;
     if (!c.render(query, r, joins))
         return false;
-    QString sql = QStringLiteral("SELECT ") + columns + r.from;
-    if (!r.where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + r.where;
-    sql += QStringLiteral(" ORDER BY ") + r.order;
-    detail::Stmt s = c.prepare(sql);
+    detail::Stmt s = c.prepare(r.select(columns));
     if (!s)
         return false;
     Connection::bindAll(s.get(), r.values);
@@ -1403,10 +1402,7 @@ int Database::count(const QuerySpec &query)
     Connection::Rendered r;
     if (!c.render(query, r))
         return 0;
-    QString sql = QStringLiteral("SELECT COUNT(*)") + r.from;
-    if (!r.where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + r.where;
-    detail::Stmt s = c.prepare(sql);
+    detail::Stmt s = c.prepare(r.select(QStringLiteral("COUNT(*)"), false));
     if (!s)
         return 0;
     Connection::bindAll(s.get(), r.values);
