@@ -135,6 +135,9 @@ std::optional<CKError> CKFaults::takeError(const QString &operation, const QStri
 
 void CKFaults::noteRun(const QString &operation, int saved)
 {
+    static const bool kept = !qEnvironmentVariableIsEmpty("NUMMO_CLOUD_FAULTS");
+    if (!kept)
+        return;
     std::lock_guard lock(mutex_);
     runs_.emplace_back(operation, saved);
 }

@@ -65,7 +65,8 @@ public:
                                      bool perItem = false);
 
     // Zone and record modifications as they ran, in order: the operation's name and how many
-    // zones or records it saved.
+    // zones or records it saved. Kept only while NUMMO_CLOUD_FAULTS names a file (a test), so a
+    // long-running app keeps no growing log.
     void noteRun(const QString &operation, int saved);
     std::vector<std::pair<QString, int>> runs() const;
 
