@@ -160,6 +160,8 @@ CKPostgresConnection::Login CKPostgresConnection::connectWith(const std::optiona
         return login;
     }
     PQsetErrorVerbosity(conn_, PQERRORS_DEFAULT);
+    // The server's notices and its last words at a disconnection are not printed.
+    PQsetNoticeProcessor(conn_, [](void *, const char *) {}, nullptr);
     backendPid_ = PQbackendPID(conn_);
     return login;
 }
