@@ -141,12 +141,15 @@ protected:
     QString unique_, zone_;
 };
 
-// Counts pushes from another thread.
+// Counts pushes of the tests' subscription (the user may have others), from another thread.
 struct Pushes {
     std::atomic<int> count{0};
     void attach(CKContainer &c)
     {
-        c.setRemoteNotificationHandler([this](const QVariantMap &) { ++count; });
+        c.setRemoteNotificationHandler([this](const QVariantMap &push) {
+            if (push.value(QStringLiteral("subscriptionID")).toString() == QLatin1String("server_test"))
+                ++count;
+        });
     }
 };
 

@@ -33,9 +33,11 @@ QString loginName()
     return name.isEmpty() ? QStringLiteral("user") : name;
 }
 
+// Errors of the whole store rather than of one zone.
 bool isNetworkCode(int code)
 {
-    return code == CKErrorNetworkUnavailable || code == CKErrorNetworkFailure || code == CKErrorNotAuthenticated;
+    return code == CKErrorNetworkUnavailable || code == CKErrorNetworkFailure || code == CKErrorNotAuthenticated
+        || code == CKErrorServerSetupNeeded;
 }
 
 // The store cannot be reached now, but may be later.
