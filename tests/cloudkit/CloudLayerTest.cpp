@@ -121,7 +121,11 @@ TEST(CloudChoice, ServerLoginErrorsAreReadFromTheirCodes)
 
 TEST(FolderStore, FilesAreTheUsersAlone)
 {
-    const mode_t previous = ::umask(022);
+    // The usual umask, which would leave new files readable by others.
+    struct Umask {
+        mode_t previous = ::umask(022);
+        ~Umask() { ::umask(previous); }
+    } umaskGuard;
     QTemporaryDir dir;
     const QString folder = dir.path() + QStringLiteral("/parent/cloud");
     const QString data = dir.path() + QStringLiteral("/data");
@@ -163,7 +167,6 @@ TEST(FolderStore, FilesAreTheUsersAlone)
     faults->setHoldModifies(false);
     ASSERT_FALSE(modify(again, {item("Z", "c")}).error);
     EXPECT_EQ(QFile::permissions(names.databasePath()), privateFile);
-    ::umask(previous);
 }
 
 TEST(CloudOutage, TheEndOfAnOutageBringsOneWakeUp)
