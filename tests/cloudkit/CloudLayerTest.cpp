@@ -194,3 +194,175 @@ TEST(CloudOutage, TheEndOfAnOutageBringsOneWakeUp)
     nmtest::waitUntil([] { return false; }, 2500);
     EXPECT_EQ(pushes, 1) << "one wake-up for one outage";
 }
+
+TEST(FolderStore, RefusesDamagedOrNewerFilesAndAnUnusableFolder)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/cloud");
+    QDir().mkpath(folder);
+    CKFolderConnection probe(folder, QStringLiteral("alice"));
+    const QString path = probe.databasePath();
+    EXPECT_FALSE(path.contains(QStringLiteral("alice"))) << "the user's name never becomes a path";
+
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        int code;
+    };
+    // A store file of a newer version: a valid SQLite file with a higher user_version.
+    QByteArray newer;
+    {
+        CKFolderConnection maker(folder, QStringLiteral("maker"));
+        ASSERT_FALSE(maker.open());
+        ASSERT_FALSE(maker.exec("PRAGMA user_version=9", {}));
+        ASSERT_FALSE(maker.exec("PRAGMA wal_checkpoint(TRUNCATE)", {}));
+        ASSERT_FALSE(maker.exec("PRAGMA journal_mode=DELETE", {}));
+    }
+    {
+        QFile f(CKFolderConnection(folder, QStringLiteral("maker")).databasePath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        newer = f.readAll();
+    }
+    const Case cases[] = {
+        {"damaged", QByteArray("this is not a database file at all, but a text of some length.").repeated(80),
+         CKErrorInternalError},
+        {"newer", newer, CKErrorIncompatibleVersion},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(path);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        CKContainer::Options options;
+        options.cloudURL = folder;
+        options.user = QStringLiteral("alice");
+        options.dataFolder = dir.path();
+        CKContainer container(options);
+        const CKResult error = modifyZones(container, {QStringLiteral("Z")});
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_EQ(error->code(), c.code) << c.name;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.bytes) << c.name << " must stay untouched";
+    }
+
+    // A folder that cannot be made: 3 (network unavailable).
+    QFile blocker(dir.path() + QStringLiteral("/file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    CKContainer::Options options;
+    options.cloudURL = dir.path() + QStringLiteral("/file/cloud");
+    options.dataFolder = dir.path();
+    CKContainer container(options);
+    const CKResult error = modifyZones(container, {QStringLiteral("Z")});
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), CKErrorNetworkUnavailable);
+}
+
+TEST(CloudFaults, RulesAndSwitchesShapeTheAnswers)
+{
+    QTemporaryDir dir;
+    Place place;
+    place.folder = dir.path() + QStringLiteral("/cloud");
+    auto faults = std::make_shared<CKFaults>();
+    auto c = makeContainer(place, 0, dir.path() + QStringLiteral("/data"), faults);
+    ASSERT_FALSE(modifyZones(*c, {QStringLiteral("Z")}));
+
+    // Once, n times, always; top level or per item.
+    faults->addError({QStringLiteral("modifyRecords"), QString(), QString(), CKErrorZoneBusy, 1, false});
+    CKResult e = modify(*c, {item("Z", "a")}).error;
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code(), CKErrorZoneBusy);
+    EXPECT_DOUBLE_EQ(e->retryAfterSeconds(), 10.0);
+    EXPECT_FALSE(modify(*c, {item("Z", "a")}).error);
+
+    faults->addError({QStringLiteral("modifyRecords"), QStringLiteral("Z"), QStringLiteral("b"), CKErrorQuotaExceeded, 2, true});
+    for (int i = 0; i < 2; ++i) {
+        e = modify(*c, {item("Z", "b"), item("Z", "c")}).error;
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->code(), CKErrorPartialFailure);
+        EXPECT_EQ(e->codeForRecord(CKRecordID("b", CKRecordZoneID("Z"))), CKErrorQuotaExceeded);
+        EXPECT_EQ(e->codeForRecord(CKRecordID("c", CKRecordZoneID("Z"))), CKErrorBatchRequestFailed);
+    }
+    EXPECT_FALSE(modify(*c, {item("Z", "b"), item("Z", "c")}).error);
+
+    faults->addError({QStringLiteral("fetchRecordZoneChanges"), QStringLiteral("Z"), QString(), CKErrorUserDeletedZone, -1, false});
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(fetchZone(*c, "Z").zoneError->code(), CKErrorUserDeletedZone);
+    faults->clear();
+
+    // Token expiry, item limit and batch size.
+    const auto token = fetchZone(*c, "Z").token;
+    faults->setTokenExpired(true);
+    EXPECT_EQ(fetchZone(*c, "Z", token).zoneError->code(), CKErrorChangeTokenExpired);
+    EXPECT_FALSE(fetchZone(*c, "Z").error) << "a fetch without a token cannot expire";
+    faults->setTokenExpired(false);
+    faults->setItemLimit(2);
+    EXPECT_EQ(modify(*c, {item("Z", "d"), item("Z", "e"), item("Z", "f")}).error->code(), CKErrorLimitExceeded);
+    faults->setItemLimit(400);
+    for (const char *name : {"g", "h", "i"})
+        ASSERT_FALSE(modify(*c, {item("Z", name)}).error);
+    faults->setBatchSize(1);
+    EXPECT_EQ(fetchZone(*c, "Z", token).batches, 3);
+    faults->clear();
+
+    // Account status and the identifier.
+    faults->setAccountStatus(int(CKAccountStatus::NoAccount));
+    EXPECT_EQ(accountOf(*c).status, CKAccountStatus::NoAccount);
+    EXPECT_FALSE(c->isSignedIn());
+    faults->setEmptyIdentifier(true);
+    EXPECT_TRUE(c->containerIdentifier().isEmpty());
+    faults->clear();
+    EXPECT_FALSE(c->containerIdentifier().isEmpty());
+
+    // The faults file is read again at every operation.
+    const QString file = dir.path() + QStringLiteral("/faults.json");
+    qputenv("NUMMO_CLOUD_FAULTS", file.toUtf8());
+    auto write = [&](const QByteArray &json) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(json);
+    };
+    write(R"({"networkOff": true})");
+    EXPECT_EQ(modify(*c, {item("Z", "j")}).error->code(), CKErrorNetworkUnavailable);
+    EXPECT_EQ(accountOf(*c).status, CKAccountStatus::Available) << "the account stays known offline";
+    write(R"({"errors": [{"operation": "query", "code": 6, "times": 1}]})");
+    EXPECT_FALSE(modify(*c, {item("Z", "j")}).error);
+    auto q = std::make_shared<CKQueryOperation>(CKQuery("Item", "user", CKRecordID("u")));
+    EXPECT_EQ(query(*c, q).error->code(), CKErrorServiceUnavailable);
+    q = std::make_shared<CKQueryOperation>(CKQuery("Item", "user", CKRecordID("u")));
+    EXPECT_FALSE(query(*c, q).error);
+    qunsetenv("NUMMO_CLOUD_FAULTS");
+}
+
+TEST(CloudDatabase, RunsOperationsInTheOrderAddedAndAfterDependencies)
+{
+    QTemporaryDir dir;
+    Place place;
+    place.folder = dir.path() + QStringLiteral("/cloud");
+    auto c = makeContainer(place, 0, dir.path() + QStringLiteral("/data"));
+
+    // Zone creation added first ends before the fetch added after it.
+    auto create = std::make_shared<CKModifyRecordZonesOperation>(std::vector<CKRecordZone>{CKRecordZone(CKRecordZoneID("Z"))},
+                                                                 std::vector<CKRecordZoneID>());
+    std::vector<QString> order;
+    std::mutex mutex;
+    auto note = [&](const QString &what) {
+        std::lock_guard lock(mutex);
+        order.push_back(what);
+    };
+    create->modifyRecordZonesCompletionBlock = [&](auto &, auto &, const CKResult &) { note("zones"); };
+    auto save = std::make_shared<CKModifyRecordsOperation>(std::vector<CKRecord>{item("Z", "a")}, std::vector<CKRecordID>());
+    save->modifyRecordsCompletionBlock = [&](auto &, auto &, const CKResult &e) { note(e ? "save failed" : "save"); };
+    auto fetch = std::make_shared<CKFetchDatabaseChangesOperation>();
+    fetch->fetchDatabaseChangesCompletionBlock = [&](auto &, bool, const CKResult &) { note("fetch"); };
+    fetch->addDependency(save); // added before its dependency: waits for it
+    c->privateDatabase().addOperation(create);
+    c->privateDatabase().addOperation(fetch);
+    c->privateDatabase().addOperation(save);
+    c->waitUntilIdle();
+    c->waitUntilIdle();
+    EXPECT_EQ(order, (std::vector<QString>{"zones", "save", "fetch"}));
+}
