@@ -109,9 +109,11 @@ void CKContainer::accountStatus(std::function<void(CKAccountStatus, const CKResu
             status = CKAccountStatus::CouldNotDetermine;
             error = core->refusal;
         } else if (!state.networkOff) {
-            // The account is known without the network; only a refused login takes it away.
+            // The account is known without the network; only a refused login (or a store this
+            // version cannot use) takes it away.
             CKResult open = core->openStore();
-            if (open && (open->code() == CKErrorNotAuthenticated || open->code() == CKErrorIncompatibleVersion)) {
+            if (open && (open->code() == CKErrorNotAuthenticated || open->code() == CKErrorIncompatibleVersion
+                         || open->code() == CKErrorServerSetupNeeded)) {
                 status = CKAccountStatus::CouldNotDetermine;
                 error = open;
             }

@@ -5,8 +5,9 @@
 //   empty               the folder "NummoCloud" beside the app's data folder
 //   a path              that folder (shared by the instances of one machine)
 //   "off"               no account
-//   postgresql://...    a PostgreSQL server; the password comes from the keychain, never from
-//                       the address (an address holding one is refused)
+//   postgresql://...    a PostgreSQL server set up by scripts/cloud-setup-postgres; the password
+//                       comes from the keychain, never from the address (an address holding
+//                       one is refused)
 // Every answer arrives on the cloud layer's thread.
 
 #include "CKDatabase.h"
@@ -40,9 +41,11 @@ public:
         QString dataFolder;   // where long-lived operations are kept; the app's data folder when empty
         QString identifier = QStringLiteral("iCloud.tovel.nummo");
         std::shared_ptr<CKFaults> faults;      // made when null
-        std::shared_ptr<SecretStore> keychain; // the shared keychain when null
-        // Asked (on the cloud layer's thread) for the server password when the keychain has none;
-        // the answer is kept in the keychain once the server accepts it.
+        std::shared_ptr<SecretStore> keychain; // the app's keychain (Keychain::shared()) when null
+        // Asked (on the cloud layer's thread) for the server password when the server wants one
+        // the keychain lacks (never when the server cannot be reached); the answer is kept in the
+        // keychain once the server accepts it. A refused answer is asked again once; nullopt
+        // (cancelled) or a second refusal stops asking until the container is made again.
         std::function<std::optional<QByteArray>(const QString &address)> askPassword;
     };
 
@@ -80,7 +83,8 @@ public:
     CKDatabase &privateDatabase();
 
     // Receives a silent push ({"subscriptionID": id}) for each saved subscription whenever
-    // another instance of the user commits a change; on the cloud layer's thread.
+    // another instance of the user commits a change, and once when the store can be reached
+    // again after it could not; on the cloud layer's thread.
     void setRemoteNotificationHandler(std::function<void(const QVariantMap &)> handler);
 
     // Waits until every operation added so far has run (tests, quitting).

@@ -10,11 +10,14 @@
 #include "CKPostgresConnection.h"
 #include "CKQueryOperation.h"
 #include "Folders.h"
+#include "SecretStore.h"
 #include "SerialQueue.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
@@ -30,10 +33,30 @@ QString loginName()
     return name.isEmpty() ? QStringLiteral("user") : name;
 }
 
+// Errors of the whole store rather than of one zone.
 bool isNetworkCode(int code)
 {
-    return code == CKErrorNetworkUnavailable || code == CKErrorNetworkFailure || code == CKErrorNotAuthenticated;
+    return code == CKErrorNetworkUnavailable || code == CKErrorNetworkFailure || code == CKErrorNotAuthenticated
+        || code == CKErrorServerSetupNeeded;
 }
+
+// The store cannot be reached now, but may be later.
+bool isUnreachable(const CKResult &error)
+{
+    return error && (error->code() == CKErrorNetworkUnavailable || error->code() == CKErrorNetworkFailure);
+}
+
+// A password anywhere in a PostgreSQL address: as userinfo ("role:secret@"), or as a "password"
+// setting, also when its name is percent-encoded ("%70assword=") as libpq decodes it.
+bool holdsPassword(const QString &url, const QString &userInfo)
+{
+    static const QRegularExpression key(QStringLiteral("password\\s*="), QRegularExpression::CaseInsensitiveOption);
+    return userInfo.contains(QLatin1Char(':')) || key.match(url).hasMatch()
+        || key.match(QUrl::fromPercentEncoding(url.toUtf8())).hasMatch();
+}
+
+constexpr int kFirstRecoveryDelayMs = 1000;
+constexpr int kLastRecoveryDelayMs = 30000;
 
 } // namespace
 
@@ -62,9 +85,10 @@ CKContainerCore::CKContainerCore(CKContainer::Options opts)
         serverAddress = url;
         if (userInfo.contains(QLatin1Char(':')))
             serverAddress = url.left(start) + userInfo.section(QLatin1Char(':'), 0, 0) + url.mid(start + at);
-        if (userInfo.contains(QLatin1Char(':')) || url.contains(QStringLiteral("password="), Qt::CaseInsensitive)) {
+        if (holdsPassword(url, userInfo)) {
             refusal = CKError(CKErrorInvalidArguments,
-                              QStringLiteral("The cloud address holds a password; keep it in the keychain instead."));
+                              QStringLiteral("The cloud address holds a password. Remove it from the address: the "
+                                             "app asks for it once and keeps it in the keychain."));
             serverAddress = serverAddress.left(serverAddress.indexOf(QLatin1Char('?')));
         }
         user = role.isEmpty() ? loginName() : role;
@@ -94,6 +118,8 @@ void CKContainerCore::shutdown()
         return;
     shuttingDown_ = true;
     queue_->sync([this] {
+        delete recoveryTimer_;
+        recoveryTimer_ = nullptr;
         delete listenContext_;
         listenContext_ = nullptr;
         store_.reset();
@@ -126,17 +152,22 @@ CKResult CKContainerCore::openStore()
         return refusal;
     if (!store_) {
         std::unique_ptr<CKSqlConnection> connection;
-        if (kind == Kind::Folder)
+        if (kind == Kind::Folder) {
             connection = std::make_unique<CKFolderConnection>(folder, user);
-        else
+        } else {
+            if (!options.keychain)
+                options.keychain = Keychain::shared();
             connection = std::make_unique<CKPostgresConnection>(serverAddress, options.keychain, options.askPassword);
+        }
         store_ = std::make_unique<CKServerStore>(std::move(connection), options.faults, instanceID, assetFolder_.path());
     }
     if (auto error = store_->ensureOpen())
         return error;
     if (!listenContext_) {
         listenContext_ = new QObject;
-        store_->connection().listen(listenContext_, [this](const QString &from) { deliverPush(from); });
+        store_->connection().listen(
+            listenContext_, [this](const QString &from) { deliverPush(from); },
+            [this] { noteError(CKError(CKErrorNetworkFailure)); });
     }
     return std::nullopt;
 }
@@ -145,6 +176,11 @@ void CKContainerCore::deliverPush(const QString &fromInstance)
 {
     if (fromInstance == instanceID || !store_)
         return;
+    if (options.faults->state().networkOff) {
+        // Nothing arrives while the network is off; a wake-up follows when it is back.
+        noteError(CKError(CKErrorNetworkUnavailable));
+        return;
+    }
     std::function<void(const QVariantMap &)> handler;
     {
         std::lock_guard lock(mutex_);
@@ -153,10 +189,51 @@ void CKContainerCore::deliverPush(const QString &fromInstance)
     if (!handler)
         return;
     QStringList ids;
-    if (store_->subscriptionIDs(&ids))
+    if (auto error = store_->subscriptionIDs(&ids)) {
+        noteError(error);
         return;
+    }
     for (const QString &id : ids)
         handler(QVariantMap{{QStringLiteral("subscriptionID"), id}});
+}
+
+void CKContainerCore::noteError(const CKResult &error)
+{
+    if (!isUnreachable(error) || recovering_ || shuttingDown_ || kind == Kind::Off || refusal)
+        return;
+    recovering_ = true;
+    recoveryDelayMs_ = kFirstRecoveryDelayMs;
+    scheduleRecovery(recoveryDelayMs_);
+}
+
+void CKContainerCore::scheduleRecovery(int delayMs)
+{
+    if (!recoveryTimer_) {
+        recoveryTimer_ = new QTimer;
+        recoveryTimer_->setSingleShot(true);
+        QObject::connect(recoveryTimer_, &QTimer::timeout, recoveryTimer_, [this] { tryRecovery(); });
+    }
+    recoveryTimer_->start(delayMs);
+}
+
+void CKContainerCore::tryRecovery()
+{
+    if (shuttingDown_ || abandoning_)
+        return;
+    if (options.faults->state().networkOff) {
+        scheduleRecovery(kFirstRecoveryDelayMs); // only a file to read: looked at often
+        return;
+    }
+    const CKResult error = openStore();
+    if (isUnreachable(error)) {
+        recoveryDelayMs_ = std::min(recoveryDelayMs_ * 2, kLastRecoveryDelayMs);
+        scheduleRecovery(recoveryDelayMs_);
+        return;
+    }
+    recovering_ = false;
+    // Reachable again: one wake-up, so that what changed meanwhile is fetched.
+    if (!error)
+        deliverPush(QString());
 }
 
 void CKContainerCore::enqueue(const std::shared_ptr<CKOperation> &op)
@@ -167,7 +244,7 @@ void CKContainerCore::enqueue(const std::shared_ptr<CKOperation> &op)
         // Written aside and renamed into place: a reader sees the whole operation or none. Not
         // flushed to disk each time (a push sends hundreds); what the device must not lose is
         // kept by the caller (the sync engine's outbox).
-        QDir().mkpath(operationsFolder());
+        makePrivateFolder(operationsFolder());
         const QString path = operationsFolder() + QLatin1Char('/') + op->operationID() + QStringLiteral(".op");
         replaceFileUnflushed(path, modify->encode());
     }
@@ -210,6 +287,7 @@ void CKContainerCore::run(const std::shared_ptr<CKOperation> &op)
         top = CKError(CKErrorNetworkUnavailable);
     else
         top = openStore();
+    noteError(top);
     if (!top && !modify)
         top = options.faults->takeError(op->operationName());
 
@@ -219,6 +297,8 @@ void CKContainerCore::run(const std::shared_ptr<CKOperation> &op)
         CKResult error = top;
         if (!error)
             error = store_->modifyRecords(modify->recordsToSave, modify->recordIDsToDelete, &saved);
+        if (!top)
+            noteError(error);
         std::vector<CKRecordID> deleted;
         if (!error)
             deleted = modify->recordIDsToDelete;
@@ -240,6 +320,8 @@ void CKContainerCore::run(const std::shared_ptr<CKOperation> &op)
         for (const CKRecordZone &z : zones->recordZonesToSave)
             save.push_back(z.zoneID());
         CKResult error = top ? top : store_->modifyZones(save, zones->recordZoneIDsToDelete);
+        if (!top)
+            noteError(error);
         finish(*op);
         if (zones->modifyRecordZonesCompletionBlock)
             zones->modifyRecordZonesCompletionBlock(error ? std::vector<CKRecordZone>() : zones->recordZonesToSave,
@@ -252,6 +334,8 @@ void CKContainerCore::run(const std::shared_ptr<CKOperation> &op)
         for (const CKSubscription &s : subs->subscriptionsToSave)
             ids.append(s.subscriptionID());
         CKResult error = top ? top : store_->modifySubscriptions(ids, subs->subscriptionIDsToDelete);
+        if (!top)
+            noteError(error);
         finish(*op);
         if (subs->modifySubscriptionsCompletionBlock)
             subs->modifySubscriptionsCompletionBlock(error ? std::vector<CKSubscription>() : subs->subscriptionsToSave,
@@ -261,6 +345,8 @@ void CKContainerCore::run(const std::shared_ptr<CKOperation> &op)
     if (auto *db = dynamic_cast<CKFetchDatabaseChangesOperation *>(op.get())) {
         CKServerStore::DatabaseChanges changes;
         CKResult error = top ? top : store_->fetchDatabaseChanges(db->previousServerChangeToken, &changes);
+        if (!top)
+            noteError(error);
         if (!error) {
             for (const auto &zone : changes.changed)
                 if (db->recordZoneWithIDChangedBlock)
@@ -316,6 +402,7 @@ void CKContainerCore::run(const std::shared_ptr<CKOperation> &op)
                     partial.addPartialError({zone, CKRecordID(), zoneError->code()});
                 }
             }
+            noteError(overall);
             if (!overall && !partial.partialErrors().empty())
                 overall = partial;
         }
@@ -332,6 +419,8 @@ void CKContainerCore::run(const std::shared_ptr<CKOperation> &op)
         CKResult error = top ? top
                              : store_->query(query->query, zone, query->cursor ? query->cursor->after() : QString(),
                                              limit, &records, &next);
+        if (!top)
+            noteError(error);
         if (!error && query->recordFetchedBlock)
             for (const CKRecord &r : records)
                 query->recordFetchedBlock(r);

@@ -1,12 +1,17 @@
 #pragma once
 // The working part of a container, shared with its database: the chosen store, the layer's
-// thread, the long-lived operations and the push listener. Internal to the cloud layer.
+// thread, the long-lived operations and the push listener. Once the store proves unreachable
+// (3, 4, or the listener's connection lost) it is tried again after 1 s, then twice as long each
+// time up to 30 s; when it answers again the push handler gets one wake-up. Internal to the
+// cloud layer.
 
 #include "CKContainer.h"
 #include "CKServerStore.h"
 
 #include <QTemporaryDir>
 #include <mutex>
+
+class QTimer;
 
 namespace nm {
 
@@ -46,10 +51,17 @@ private:
     void run(const std::shared_ptr<CKOperation> &op);
     void finish(CKOperation &op);
     void deliverPush(const QString &fromInstance);
+    // On the layer's thread: an unreachable store starts the tries to reach it again.
+    void noteError(const CKResult &error);
+    void scheduleRecovery(int delayMs);
+    void tryRecovery();
 
     std::unique_ptr<SerialQueue> queue_;
     std::unique_ptr<CKServerStore> store_;
     QObject *listenContext_ = nullptr;
+    QTimer *recoveryTimer_ = nullptr;
+    bool recovering_ = false;
+    int recoveryDelayMs_ = 0;
     QTemporaryDir assetFolder_;
     std::mutex mutex_;
     std::function<void(const QVariantMap &)> pushHandler_;

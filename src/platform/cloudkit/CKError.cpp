@@ -42,6 +42,9 @@ QString CKError::standardDescription(int code)
     case CKErrorZoneNotFound: return QStringLiteral("The zone does not exist.");
     case CKErrorLimitExceeded: return QStringLiteral("The request is too large.");
     case CKErrorUserDeletedZone: return QStringLiteral("The zone was deleted.");
+    case CKErrorServerSetupNeeded:
+        return QStringLiteral("The cloud server is not set up for Nummo: its administrator must run "
+                              "scripts/cloud-setup-postgres.");
     default: return QStringLiteral("Cloud error %1.").arg(code);
     }
 }

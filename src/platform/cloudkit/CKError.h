@@ -32,6 +32,10 @@ enum CKErrorCode : int {
     CKErrorZoneNotFound = 26,
     CKErrorLimitExceeded = 27,
     CKErrorUserDeletedZone = 28,
+    // Not of the phone platform: the PostgreSQL server lacks the administrator's setup (no
+    // Nummo schema, an older one, no such database, or this login is not one of its users).
+    // The text names what to do; trying again does not help until the administrator acted.
+    CKErrorServerSetupNeeded = 1000,
 };
 
 class CKError {

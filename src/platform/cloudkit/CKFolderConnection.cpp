@@ -103,8 +103,9 @@ CKResult CKFolderConnection::simple(const char *sql)
 CKResult CKFolderConnection::open()
 {
     close();
-    QFileInfo info(folder_);
-    if (!QDir().mkpath(folder_) || !QFileInfo(folder_).isWritable())
+    // The store file is made 0600 (in a folder made 0700) before SQLite opens it; its log files
+    // take the same mode.
+    if (!makePrivateFolder(folder_) || !QFileInfo(folder_).isWritable() || !makePrivateFile(databasePath()))
         return CKError(CKErrorNetworkUnavailable, QStringLiteral("The cloud folder cannot be used."));
     const QByteArray path = QFile::encodeName(databasePath());
     int rc = sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -168,6 +169,11 @@ CKResult CKFolderConnection::open()
             return error;
         }
     }
+    // Files an earlier version made open to other local users are narrowed to the user's alone.
+    for (const QString &file : {databasePath(), databasePath() + QStringLiteral("-wal"), databasePath() + QStringLiteral("-shm")})
+        if (QFile::exists(file) && (QFile::permissions(file) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                 | QFileDevice::ReadUser | QFileDevice::WriteUser)))
+            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!QFile::exists(announcementPath()))
         announce(QString());
     return std::nullopt;
@@ -285,7 +291,8 @@ void CKFolderConnection::announce(const QString &instanceID)
                                                  + QUuid::createUuid().toByteArray(QUuid::WithoutBraces));
 }
 
-void CKFolderConnection::listen(QObject *context, std::function<void(const QString &)> onAnnounce)
+void CKFolderConnection::listen(QObject *context, std::function<void(const QString &)> onAnnounce,
+                                std::function<void()>)
 {
     auto *watcher = new QFileSystemWatcher(context);
     const QString path = announcementPath();

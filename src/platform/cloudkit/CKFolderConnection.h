@@ -34,7 +34,8 @@ public:
     CKResult lockUser(const QString &epochIfNew) override;
     CKResult exec(const char *sql, const std::vector<QVariant> &params, Rows *rows = nullptr) override;
     void announce(const QString &instanceID) override;
-    void listen(QObject *context, std::function<void(const QString &)> onAnnounce) override;
+    void listen(QObject *context, std::function<void(const QString &)> onAnnounce,
+                std::function<void()> onLost) override;
 
 private:
     CKError errorFromCode(int rc) const;

@@ -1,18 +1,39 @@
 #include "CKPostgresConnection.h"
 
-#include "CKFolderConnection.h"
 #include "SecretStore.h"
 
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QUuid>
 #include <QtEndian>
+#include <cerrno>
+#include <poll.h>
 
 #ifdef NM_HAVE_LIBPQ
 #include <libpq-fe.h>
 #endif
 
 namespace nm {
+
+namespace {
+
+const QString kSetupMissing = QStringLiteral(
+    "The cloud server has no Nummo tables. Its administrator must run scripts/cloud-setup-postgres setup.");
+const QString kSetupOlder = QStringLiteral(
+    "The cloud server's Nummo tables are of an older layout. Its administrator must run "
+    "scripts/cloud-setup-postgres setup to bring them up to date.");
+const QString kSetupNotUser = QStringLiteral(
+    "This login may not use the cloud server's Nummo tables. The server's administrator must add it "
+    "with scripts/cloud-setup-postgres add-user.");
+const QString kSetupNoDatabase = QStringLiteral(
+    "The cloud database named in the address does not exist. Check the address, or ask the server's "
+    "administrator to run scripts/cloud-setup-postgres setup.");
+const QString kUnreachable = QStringLiteral("The cloud server cannot be reached.");
+const QString kLost = QStringLiteral("The connection to the cloud server was lost.");
+
+} // namespace
 
 CKPostgresConnection::CKPostgresConnection(const QString &address, std::shared_ptr<SecretStore> keychain,
                                            std::function<std::optional<QByteArray>(const QString &)> askPassword)
@@ -22,9 +43,30 @@ CKPostgresConnection::CKPostgresConnection(const QString &address, std::shared_p
 
 CKPostgresConnection::~CKPostgresConnection() { close(); }
 
-QString CKPostgresConnection::channelFor(const QString &role)
+QString CKPostgresConnection::channelFor(const QString &epoch)
 {
-    return QStringLiteral("nummo_") + CKFolderConnection::fileStem(role);
+    // Hexadecimal digits after a fixed prefix: never outside text in a statement.
+    return QStringLiteral("nummo_")
+        + QString::fromLatin1(
+               QCryptographicHash::hash("nummo-wake:" + epoch.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+CKError CKPostgresConnection::loginError(const QString &state)
+{
+    // Only fixed texts: the server's own message is never passed on.
+    if (state == QLatin1String("28P01"))
+        return CKError(CKErrorNotAuthenticated, QStringLiteral("The cloud server refused the password."));
+    if (state.startsWith(QLatin1String("28")))
+        return CKError(CKErrorNotAuthenticated,
+                       QStringLiteral("The cloud server refused this login. Check the role in the address, or ask "
+                                      "the server's administrator to add it with scripts/cloud-setup-postgres add-user."));
+    if (state == QLatin1String("3D000"))
+        return CKError(CKErrorServerSetupNeeded, kSetupNoDatabase);
+    if (state == QLatin1String("42501"))
+        return CKError(CKErrorServerSetupNeeded, kSetupNotUser);
+    // 08xxx (connection), 57P0x (starting or stopping), 53300 (too many connections), or no
+    // answer from a server at all.
+    return CKError(CKErrorNetworkUnavailable, kUnreachable);
 }
 
 #ifndef NM_HAVE_LIBPQ
@@ -38,51 +80,17 @@ void CKPostgresConnection::rollback() {}
 CKResult CKPostgresConnection::lockUser(const QString &) { return open(); }
 CKResult CKPostgresConnection::exec(const char *, const std::vector<QVariant> &, Rows *) { return open(); }
 void CKPostgresConnection::announce(const QString &) {}
-void CKPostgresConnection::listen(QObject *, std::function<void(const QString &)>) {}
+void CKPostgresConnection::listen(QObject *, std::function<void(const QString &)>, std::function<void()>) {}
 void CKPostgresConnection::close() {}
+void CKPostgresConnection::lost() {}
+CKPostgresConnection::Login CKPostgresConnection::connectWith(const std::optional<QByteArray> &) { return {}; }
+CKResult CKPostgresConnection::checkSchema() { return open(); }
 CKResult CKPostgresConnection::simple(const char *) { return open(); }
 CKError CKPostgresConnection::errorFromResult(void *) const { return CKError(CKErrorNetworkUnavailable); }
-CKResult CKPostgresConnection::migrate() { return open(); }
 void CKPostgresConnection::startListening() {}
 void CKPostgresConnection::collectNotifications() {}
 
 #else
-
-namespace {
-
-const char *const kTables[] = {"users", "zones", "records", "tombstones", "subscriptions", "assets"};
-
-const char *const kSchema[] = {
-    "CREATE TABLE nummo.users (owner TEXT PRIMARY KEY, seq BIGINT NOT NULL, epoch TEXT NOT NULL,"
-    " purged_seq BIGINT NOT NULL)",
-    "CREATE TABLE nummo.zones (owner TEXT NOT NULL, zone TEXT NOT NULL, deleted INTEGER NOT NULL,"
-    " created_seq BIGINT NOT NULL, changed_seq BIGINT NOT NULL, PRIMARY KEY (owner, zone))",
-    "CREATE TABLE nummo.records (owner TEXT NOT NULL, zone TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL,"
-    " data BYTEA NOT NULL, seq BIGINT NOT NULL, PRIMARY KEY (owner, zone, name))",
-    "CREATE INDEX records_by_seq ON nummo.records (owner, zone, seq)",
-    "CREATE INDEX records_by_type ON nummo.records (owner, zone, type, name)",
-    "CREATE TABLE nummo.tombstones (owner TEXT NOT NULL, zone TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL,"
-    " seq BIGINT NOT NULL, at_ms BIGINT NOT NULL, PRIMARY KEY (owner, zone, name))",
-    "CREATE INDEX tombstones_by_seq ON nummo.tombstones (owner, zone, seq)",
-    "CREATE INDEX tombstones_by_age ON nummo.tombstones (owner, at_ms)",
-    "CREATE TABLE nummo.subscriptions (owner TEXT NOT NULL, id TEXT NOT NULL, PRIMARY KEY (owner, id))",
-    "CREATE TABLE nummo.assets (owner TEXT NOT NULL, id TEXT NOT NULL, zone TEXT NOT NULL, bytes BYTEA NOT NULL,"
-    " PRIMARY KEY (owner, id))",
-    "GRANT USAGE ON SCHEMA nummo TO PUBLIC",
-};
-
-CKError loginError(const QString &message)
-{
-    // Only fixed texts: the server's own message is never passed on.
-    if (message.contains(QStringLiteral("authentication"), Qt::CaseInsensitive)
-        || message.contains(QStringLiteral("password"), Qt::CaseInsensitive)
-        || message.contains(QStringLiteral("does not exist"), Qt::CaseInsensitive)
-        || message.contains(QStringLiteral("permission denied"), Qt::CaseInsensitive))
-        return CKError(CKErrorNotAuthenticated, QStringLiteral("The cloud server refused the login."));
-    return CKError(CKErrorNetworkUnavailable, QStringLiteral("The cloud server cannot be reached."));
-}
-
-} // namespace
 
 bool CKPostgresConnection::isAvailable() { return true; }
 
@@ -90,134 +98,201 @@ bool CKPostgresConnection::isOpen() const { return conn_ && PQstatus(conn_) == C
 
 void CKPostgresConnection::close()
 {
-    delete notifier_;
-    notifier_ = nullptr;
+    if (notifier_) {
+        // May be the notifier whose signal is running: disabled now, deleted later.
+        notifier_->setEnabled(false);
+        notifier_->deleteLater();
+        notifier_ = nullptr;
+    }
     if (conn_)
         PQfinish(conn_);
     conn_ = nullptr;
+    backendPid_ = 0;
     prepared_.clear();
+}
+
+void CKPostgresConnection::lost()
+{
+    close();
+    if (context_ && onLost_)
+        QMetaObject::invokeMethod(context_, onLost_, Qt::QueuedConnection);
+}
+
+CKPostgresConnection::Login CKPostgresConnection::connectWith(const std::optional<QByteArray> &password)
+{
+    close();
+    const QByteArray dbname = address_.toUtf8();
+    QByteArray secret = password.value_or(QByteArray());
+    // Settings before "dbname" are defaults the address may override; a broken network path is
+    // noticed by keepalives within about a minute.
+    const char *keys[] = {"application_name", "keepalives_idle", "keepalives_interval", "keepalives_count",
+                          "dbname", "password", nullptr};
+    const char *values[] = {"Nummo", "30", "10", "3", dbname.constData(), secret.constData(), nullptr};
+    if (!password)
+        keys[5] = values[5] = nullptr; // none: libpq's own ways, if any
+    conn_ = PQconnectStartParams(keys, values, 1);
+    secret.fill('\0');
+    Login login;
+    if (!conn_)
+        return login;
+    // The server's errors then read as "FATAL:  28P01": the code, never its words.
+    PQsetErrorVerbosity(conn_, PQERRORS_SQLSTATE);
+    const QDeadlineTimer deadline(10000);
+    PostgresPollingStatusType state = PQstatus(conn_) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        pollfd fd{PQsocket(conn_), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        if (fd.fd < 0 || deadline.hasExpired())
+            break;
+        const int ready = ::poll(&fd, 1, int(std::max<qint64>(1, deadline.remainingTime())));
+        if (ready == 0 || (ready < 0 && errno != EINTR))
+            break;
+        if (ready > 0)
+            state = PQconnectPoll(conn_);
+    }
+    login.ok = state == PGRES_POLLING_OK && PQstatus(conn_) == CONNECTION_OK;
+    if (!login.ok) {
+        login.needsPassword = PQconnectionNeedsPassword(conn_);
+        static const QRegularExpression sqlState(QStringLiteral("(?:FATAL|ERROR|PANIC):\\s+([0-9A-Z]{5})\\b"));
+        auto matches = sqlState.globalMatch(QString::fromUtf8(PQerrorMessage(conn_)));
+        while (matches.hasNext())
+            login.state = matches.next().captured(1); // the last host's answer
+        close();
+        return login;
+    }
+    PQsetErrorVerbosity(conn_, PQERRORS_DEFAULT);
+    // The server's notices and its last words at a disconnection are not printed.
+    PQsetNoticeProcessor(conn_, [](void *, const char *) {}, nullptr);
+    backendPid_ = PQbackendPID(conn_);
+    return login;
 }
 
 CKResult CKPostgresConnection::open()
 {
     close();
-    std::optional<QByteArray> password;
-    bool asked = false;
-    if (keychain_) {
+    if (loginRefusal_)
+        return loginRefusal_;
+    std::optional<QByteArray> password = password_;
+    bool fromKeychain = false;
+    if (!password && keychain_) {
         const auto item = keychain_->read(QString::fromLatin1(kKeychainService), address_);
-        if (item.status == SecretStore::Status::Ok)
+        if (item.status == SecretStore::Status::Ok) {
             password = item.data;
-        else if (item.status == SecretStore::Status::Error)
-            return CKError(CKErrorNotAuthenticated, QStringLiteral("The keychain cannot be read."));
+            fromKeychain = true;
+        } else if (item.status == SecretStore::Status::Error) {
+            return CKError(CKErrorNotAuthenticated,
+                           QStringLiteral("The keychain cannot be read, so the cloud server's password is unknown."));
+        }
     }
-    if (!password && askPassword_) {
-        password = askPassword_(address_);
-        asked = password.has_value();
+    bool typed = false;
+    for (;;) {
+        const Login login = connectWith(password);
+        if (login.ok)
+            break;
+        if (!login.needsPassword && login.state != QLatin1String("28P01"))
+            return loginError(login.state); // never a password question
+        if (typed && ++refusedTyped_ >= 2) {
+            loginRefusal_ = CKError(CKErrorNotAuthenticated,
+                                    QStringLiteral("The cloud server refused the password twice. Check it with the "
+                                                   "server's administrator, then start the app again to enter it."));
+            return loginRefusal_;
+        }
+        if (password && !typed) {
+            // A kept password no longer works: it is not kept any longer.
+            password_.reset();
+            if (fromKeychain)
+                keychain_->remove(QString::fromLatin1(kKeychainService), address_);
+            fromKeychain = false;
+        }
+        password = askPassword_ ? askPassword_(address_) : std::nullopt;
+        if (!password) {
+            loginRefusal_ = CKError(CKErrorNotAuthenticated,
+                                    QStringLiteral("Sync needs the cloud server's password. Start the app again to "
+                                                   "enter it."));
+            return loginRefusal_;
+        }
+        typed = true;
     }
-    const QByteArray dbname = address_.toUtf8();
-    QByteArray secret = password.value_or(QByteArray());
-    const char *keys[] = {"dbname", "connect_timeout", "application_name", "password", nullptr};
-    const char *values[] = {dbname.constData(), "5", "Nummo", secret.constData(), nullptr};
-    if (!password)
-        keys[3] = values[3] = nullptr; // none: libpq's own ways, if any
-    conn_ = PQconnectdbParams(keys, values, 1);
-    secret.fill('\0');
-    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-        const QString message = conn_ ? QString::fromUtf8(PQerrorMessage(conn_)) : QString();
+    if (password) {
+        refusedTyped_ = 0;
+        password_ = password;
+        if (typed && keychain_
+            && keychain_->write(QString::fromLatin1(kKeychainService), address_, *password) != SecretStore::Status::Ok)
+            qWarning("The cloud server's password could not be kept in the keychain; it will be asked again.");
+    }
+    if (auto error = checkSchema()) {
         close();
-        return loginError(message);
-    }
-    if (asked && keychain_)
-        keychain_->write(QString::fromLatin1(kKeychainService), address_, *password);
-    Rows rows;
-    if (auto error = exec("SELECT current_user", {}, &rows))
-        return error;
-    role_ = rows.empty() ? QString() : rows[0][0].toString();
-    if (auto error = migrate()) {
-        close();
         return error;
     }
-    rows.clear();
-    if (auto error = exec("SELECT tableowner = current_user FROM pg_tables WHERE schemaname = 'nummo' "
-                          "AND tablename = 'records'",
-                          {}, &rows))
-        return error;
-    ownsTables_ = !rows.empty() && rows[0][0].toLongLong() == 1;
     if (context_)
         startListening();
     return std::nullopt;
 }
 
-CKResult CKPostgresConnection::migrate()
+// The schema is the administrator's: the app reads what is there and refuses what it cannot use.
+CKResult CKPostgresConnection::checkSchema()
 {
-    if (auto error = simple("BEGIN"))
-        return error;
-    auto fail = [this](CKError error) -> CKResult {
-        simple("ROLLBACK");
-        return error;
-    };
-    if (auto error = simple("SELECT pg_advisory_xact_lock(7262001)"))
-        return fail(*error);
     Rows rows;
-    if (auto error = exec("SELECT count(*) FROM pg_namespace WHERE nspname = 'nummo'", {}, &rows))
-        return fail(*error);
-    if (rows.empty() || rows[0][0].toLongLong() == 0)
-        if (auto error = simple("CREATE SCHEMA nummo"))
-            return fail(*error);
-    rows.clear();
-    if (auto error = exec("SELECT to_regclass('nummo.schema_info') IS NULL", {}, &rows))
-        return fail(*error);
-    if (!rows.empty() && rows[0][0].toLongLong() == 1)
-        if (auto error = simple("CREATE TABLE nummo.schema_info (version INTEGER NOT NULL)"))
-            return fail(*error);
+    if (auto error = exec("SELECT current_user, n.oid IS NOT NULL, n.oid IS NOT NULL AND has_schema_privilege(n.oid, 'USAGE'), "
+                          "(SELECT has_table_privilege(c.oid, 'SELECT') FROM pg_class c "
+                          " WHERE c.relnamespace = n.oid AND c.relname = 'schema_info') "
+                          "FROM (SELECT (SELECT oid FROM pg_namespace WHERE nspname = 'nummo') AS oid) AS n",
+                          {}, &rows))
+        return error;
+    if (rows.empty())
+        return CKError(CKErrorInternalError);
+    role_ = rows[0][0].toString();
+    if (rows[0][1].toLongLong() == 0 || rows[0][3].isNull())
+        return CKError(CKErrorServerSetupNeeded, kSetupMissing);
+    if (rows[0][2].toLongLong() == 0 || rows[0][3].toLongLong() == 0)
+        return CKError(CKErrorServerSetupNeeded, kSetupNotUser);
     rows.clear();
     if (auto error = exec("SELECT max(version) FROM nummo.schema_info", {}, &rows))
-        return fail(*error);
+        return error;
     const int version = rows.empty() || rows[0][0].isNull() ? 0 : rows[0][0].toInt();
     if (version > kSchemaVersion)
-        return fail(CKError(CKErrorIncompatibleVersion, QStringLiteral("The cloud server's data is of a newer version.")));
-    if (version == 0) {
-        for (const char *sql : kSchema)
-            if (auto error = simple(sql))
-                return fail(*error);
-        for (const char *table : kTables) {
-            const QByteArray t(table);
-            for (const QByteArray &sql :
-                 {"ALTER TABLE nummo." + t + " ENABLE ROW LEVEL SECURITY",
-                  "ALTER TABLE nummo." + t + " FORCE ROW LEVEL SECURITY",
-                  "CREATE POLICY own_rows ON nummo." + t + " USING (owner = current_user) WITH CHECK (owner = current_user)",
-                  "GRANT SELECT, INSERT, UPDATE, DELETE ON nummo." + t + " TO PUBLIC"})
-                if (auto error = simple(sql.constData()))
-                    return fail(*error);
-        }
-        if (auto error = simple("GRANT SELECT ON nummo.schema_info TO PUBLIC"))
-            return fail(*error);
-        if (auto error = simple("INSERT INTO nummo.schema_info (version) VALUES (1)"))
-            return fail(*error);
-    }
-    if (auto error = simple("COMMIT"))
-        return error;
+        return CKError(CKErrorIncompatibleVersion, QStringLiteral("The cloud server's data is of a newer version."));
+    if (version < kSchemaVersion)
+        return CKError(CKErrorServerSetupNeeded, kSetupOlder);
     if (auto error = simple("SET search_path TO nummo"))
         return error;
     // Statements are prepared once per connection, often while the user's rows are few; a
     // plan kept from then would walk a whole zone once it is large. Plan each run instead.
-    return simple("SET plan_cache_mode = force_custom_plan");
+    if (auto error = simple("SET plan_cache_mode = force_custom_plan"))
+        return error;
+    // The user's row holds the random epoch the wake-up channel comes from.
+    if (auto error = exec("INSERT INTO users (owner, seq, epoch, purged_seq) VALUES ($1, 0, $2, 0) "
+                          "ON CONFLICT (owner) DO NOTHING",
+                          {role_, QUuid::createUuid().toString(QUuid::WithoutBraces)}))
+        return error;
+    rows.clear();
+    if (auto error = exec("SELECT epoch FROM users WHERE owner = $1", {role_}, &rows))
+        return error;
+    if (rows.empty())
+        return CKError(CKErrorInternalError);
+    channel_ = channelFor(rows[0][0].toString());
+    return std::nullopt;
 }
 
 CKError CKPostgresConnection::errorFromResult(void *resultPtr) const
 {
     auto *result = static_cast<PGresult *>(resultPtr);
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK)
-        return CKError(CKErrorNetworkFailure, QStringLiteral("The connection to the cloud server was lost."));
+        return CKError(CKErrorNetworkFailure, kLost);
     const QString state = result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
-    if (state.startsWith(QStringLiteral("08")))
-        return CKError(CKErrorNetworkFailure, QStringLiteral("The connection to the cloud server was lost."));
+    // 57P01-57P03: the server is stopping or restarting.
+    if (state.startsWith(QStringLiteral("08")) || state.startsWith(QStringLiteral("57P")))
+        return CKError(CKErrorNetworkFailure, kLost);
     if (state == QStringLiteral("53100"))
         return CKError(CKErrorQuotaExceeded, QStringLiteral("The cloud server's disk is full."));
     if (state == QStringLiteral("40001") || state == QStringLiteral("40P01") || state == QStringLiteral("55P03"))
         return CKError(CKErrorZoneBusy, QStringLiteral("The cloud server is busy."));
-    if (state.startsWith(QStringLiteral("28")) || state == QStringLiteral("42501"))
+    if (state.startsWith(QStringLiteral("28")))
         return CKError(CKErrorNotAuthenticated, QStringLiteral("The cloud server refused the login."));
+    // The administrator's setup was taken away or never finished for this login.
+    if (state == QStringLiteral("42501"))
+        return CKError(CKErrorServerSetupNeeded, kSetupNotUser);
+    if (state == QStringLiteral("42P01") || state == QStringLiteral("3F000"))
+        return CKError(CKErrorServerSetupNeeded, kSetupMissing);
     return CKError(CKErrorInternalError,
                    QStringLiteral("The cloud server failed (%1).").arg(state.isEmpty() ? QStringLiteral("?") : state));
 }
@@ -234,45 +309,30 @@ CKResult CKPostgresConnection::simple(const char *sql)
     PQclear(result);
     collectNotifications();
     if (error && error->code() == CKErrorNetworkFailure)
-        close();
+        lost();
     return error;
 }
 
 CKResult CKPostgresConnection::begin(bool write)
 {
+    const char *sql = write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
     if (!isOpen())
         if (auto error = open())
             return error;
-    return simple(write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-}
-
-CKResult CKPostgresConnection::commit()
-{
-    if (auto error = simple("COMMIT")) {
-        writtenInTransaction_ = 0;
-        return error;
+    CKResult error = simple(sql);
+    if (error && error->code() == CKErrorNetworkFailure) {
+        // Broken while idle (a server restart): nothing was sent yet, so one new connection.
+        if (auto again = open())
+            return again;
+        error = simple(sql);
     }
-    refreshStatistics();
-    return std::nullopt;
+    return error;
 }
 
-// A table filled faster than the server's own statistics run (a first upload) has none: the
-// planner then takes the zone's sequence index for a look-up by name and walks the whole zone
-// each time. The owner refreshes them as the rows double.
-void CKPostgresConnection::refreshStatistics()
-{
-    writtenSinceAnalyze_ += writtenInTransaction_;
-    writtenInTransaction_ = 0;
-    if (!ownsTables_ || writtenSinceAnalyze_ < nextAnalyzeAt_)
-        return;
-    writtenSinceAnalyze_ = 0;
-    nextAnalyzeAt_ = std::min<qint64>(nextAnalyzeAt_ * 2, 1000000);
-    simple("ANALYZE nummo.records, nummo.tombstones");
-}
+CKResult CKPostgresConnection::commit() { return simple("COMMIT"); }
 
 void CKPostgresConnection::rollback()
 {
-    writtenInTransaction_ = 0;
     if (conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE)
         simple("ROLLBACK");
 }
@@ -310,7 +370,7 @@ CKResult CKPostgresConnection::exec(const char *sql, const std::vector<QVariant>
         PQclear(prep);
         if (!ok) {
             if (error->code() == CKErrorNetworkFailure)
-                close();
+                lost();
             return error;
         }
         prepared_.insert(sql, name);
@@ -342,11 +402,9 @@ CKResult CKPostgresConnection::exec(const char *sql, const std::vector<QVariant>
         CKError error = errorFromResult(result);
         PQclear(result);
         if (error.code() == CKErrorNetworkFailure)
-            close();
+            lost();
         return error;
     }
-    if (status == PGRES_COMMAND_OK)
-        writtenInTransaction_ += QByteArray(PQcmdTuples(result)).toLongLong();
     if (rows && status == PGRES_TUPLES_OK) {
         const int n = PQntuples(result), m = PQnfields(result);
         rows->reserve(rows->size() + size_t(n));
@@ -377,15 +435,19 @@ CKResult CKPostgresConnection::exec(const char *sql, const std::vector<QVariant>
     return std::nullopt;
 }
 
-void CKPostgresConnection::announce(const QString &instanceID)
+void CKPostgresConnection::announce(const QString &)
 {
-    exec("SELECT pg_notify($1, $2)", {channelFor(role_), instanceID});
+    // Nothing but a wake-up: the listeners fetch what changed.
+    if (!channel_.isEmpty())
+        exec("SELECT pg_notify($1, '')", {channel_});
 }
 
-void CKPostgresConnection::listen(QObject *context, std::function<void(const QString &)> onAnnounce)
+void CKPostgresConnection::listen(QObject *context, std::function<void(const QString &)> onAnnounce,
+                                  std::function<void()> onLost)
 {
     context_ = context;
     onAnnounce_ = std::move(onAnnounce);
+    onLost_ = std::move(onLost);
     QObject::connect(context_, &QObject::destroyed, [this] {
         context_ = nullptr;
         delete notifier_;
@@ -397,16 +459,22 @@ void CKPostgresConnection::listen(QObject *context, std::function<void(const QSt
 
 void CKPostgresConnection::startListening()
 {
-    // The channel name is hexadecimal digits after a fixed prefix, never outside text.
-    const QByteArray sql = "LISTEN " + channelFor(role_).toLatin1();
-    if (simple(sql.constData()))
+    const QByteArray sql = "LISTEN " + channel_.toLatin1();
+    if (channel_.isEmpty() || simple(sql.constData()))
         return;
-    delete notifier_;
+    if (notifier_) {
+        notifier_->setEnabled(false);
+        notifier_->deleteLater();
+    }
     notifier_ = new QSocketNotifier(PQsocket(conn_), QSocketNotifier::Read, context_);
     QObject::connect(notifier_, &QSocketNotifier::activated, context_, [this] {
         if (!conn_)
             return;
-        PQconsumeInput(conn_);
+        // End of input while idle: the server went away.
+        if (!PQconsumeInput(conn_) || PQstatus(conn_) != CONNECTION_OK) {
+            lost();
+            return;
+        }
         collectNotifications();
     });
 }
@@ -415,21 +483,21 @@ void CKPostgresConnection::collectNotifications()
 {
     if (!conn_)
         return;
-    const bool wasEmpty = pending_.isEmpty();
+    bool other = false;
     while (PGnotify *note = PQnotifies(conn_)) {
-        pending_.append(QString::fromUtf8(note->extra));
+        other = other || note->be_pid != backendPid_; // this connection's own commits wake nobody here
         PQfreemem(note);
     }
-    if (pending_.isEmpty() || !wasEmpty || !context_)
+    if (!other || wakePending_ || !context_)
         return;
-    // Delivered from the event loop, never from inside a statement.
+    wakePending_ = true;
+    // Delivered from the event loop, never from inside a statement; one for all that came.
     QMetaObject::invokeMethod(
         context_,
         [this] {
-            const QStringList notes = std::exchange(pending_, {});
-            for (const QString &from : notes)
-                if (onAnnounce_)
-                    onAnnounce_(from);
+            wakePending_ = false;
+            if (onAnnounce_)
+                onAnnounce_(QString());
         },
         Qt::QueuedConnection);
 }

@@ -1,10 +1,14 @@
 #pragma once
-// The PostgreSQL store: one connection per instance. Users share one schema ("nummo"), which
-// the app creates and migrates (a newer one is refused); every row carries the login role and
-// row-level security keeps each role to its own rows. Pushes go by LISTEN/NOTIFY on a channel
-// named from a hash of the user. The password comes from the keychain (service "NummoCloud",
-// the address as account), or is asked once and kept there; it never appears in an address,
-// a message or a log. Unreachable: 3; connection lost: 4; login refused: 9.
+// The PostgreSQL store: one connection per instance. Users share one schema ("nummo") that an
+// administrator makes with scripts/cloud-setup-postgres: it belongs to a role that cannot log
+// in, the app's logins only read and write its rows, and row-level security keeps each login to
+// its own. The app never creates or alters the schema: a missing or older one is refused (1000),
+// a newer one too (18). Wake-ups go by LISTEN/NOTIFY on a channel derived from the user's random
+// epoch (readable by the user alone), and carry nothing else.
+// The password comes from the keychain (service "NummoCloud", the address as account), or from
+// libpq's own ways (a password file); when the server asks for one it is asked for and kept in
+// the keychain once accepted. It never appears in an address, a message or a log. Unreachable:
+// 3; connection lost: 4; login refused: 9.
 
 #include "CKSqlConnection.h"
 
@@ -22,7 +26,8 @@ class SecretStore;
 
 class CKPostgresConnection : public CKSqlConnection {
 public:
-    static constexpr int kSchemaVersion = 1;
+    // The layout made by the setup script; earlier ones were made by the app's logins.
+    static constexpr int kSchemaVersion = 2;
     static constexpr const char *kKeychainService = "NummoCloud";
 
     CKPostgresConnection(const QString &address, std::shared_ptr<SecretStore> keychain,
@@ -31,7 +36,10 @@ public:
 
     // Whether the program was built with the PostgreSQL client library.
     static bool isAvailable();
-    static QString channelFor(const QString &role);
+    // The wake-up channel of the user whose data has this epoch.
+    static QString channelFor(const QString &epoch);
+    // The error of a failed login from its SQLSTATE (empty: none came from the server).
+    static CKError loginError(const QString &sqlState);
 
     CKResult open() override;
     bool isOpen() const override;
@@ -42,34 +50,46 @@ public:
     CKResult lockUser(const QString &epochIfNew) override;
     CKResult exec(const char *sql, const std::vector<QVariant> &params, Rows *rows = nullptr) override;
     void announce(const QString &instanceID) override;
-    void listen(QObject *context, std::function<void(const QString &)> onAnnounce) override;
+    void listen(QObject *context, std::function<void(const QString &)> onAnnounce,
+                std::function<void()> onLost) override;
 
 private:
+    struct Login {
+        bool ok = false;
+        bool needsPassword = false; // the server asked for a password and none was given
+        QString state;              // the server's SQLSTATE, if any
+    };
+    Login connectWith(const std::optional<QByteArray> &password);
+    CKResult checkSchema();
     CKResult simple(const char *sql);
     CKError errorFromResult(void *result) const;
-    CKResult migrate();
     void close();
+    // The connection broke: closed, and the listener told.
+    void lost();
     void startListening();
     void collectNotifications();
-    void refreshStatistics();
 
     QString address_;
     std::shared_ptr<SecretStore> keychain_;
     std::function<std::optional<QByteArray>(const QString &)> askPassword_;
     pg_conn *conn_ = nullptr;
+    int backendPid_ = 0;
     QString role_;
+    QString channel_;
+    // The password the server accepted in this process; reconnects use it.
+    std::optional<QByteArray> password_;
+    // Typed passwords the server refused in a row; after two, asking stops.
+    int refusedTyped_ = 0;
+    // Why this process no longer tries to log in (the password dialog cancelled, or two typed
+    // passwords refused).
+    std::optional<CKError> loginRefusal_;
     QHash<const char *, QByteArray> prepared_;
     int nextStatement_ = 0;
     QObject *context_ = nullptr;
     std::function<void(const QString &)> onAnnounce_;
+    std::function<void()> onLost_;
     QSocketNotifier *notifier_ = nullptr;
-    QStringList pending_;
-    // Rows written by the open transaction, and by commits since the tables' statistics were
-    // last refreshed (only a role that owns the tables may refresh them).
-    bool ownsTables_ = false;
-    qint64 writtenInTransaction_ = 0;
-    qint64 writtenSinceAnalyze_ = 0;
-    qint64 nextAnalyzeAt_ = 1000;
+    bool wakePending_ = false;
 };
 
 } // namespace nm

@@ -21,8 +21,9 @@ public:
 
     virtual ~CKSqlConnection() = default;
 
-    // Opens the connection and brings the schema to the current version. An error: 3 the store
-    // cannot be reached or used, 4 the connection broke, 9 login refused, 18 a newer schema.
+    // Opens the connection and checks the schema (the folder store also makes it). An error: 3
+    // the store cannot be reached or used, 4 the connection broke, 9 login refused, 18 a newer
+    // schema, 1000 the server lacks its administrator's setup.
     virtual CKResult open() = 0;
     virtual bool isOpen() const = 0;
     // The user the rows belong to.
@@ -41,9 +42,12 @@ public:
 
     // Tells the other instances of the user that a commit happened (after commit()).
     virtual void announce(const QString &instanceID) = 0;
-    // Calls onAnnounce(instanceID of the writer) for every announcement, on the calling thread,
-    // which must run an event loop; context ends the listening when destroyed.
-    virtual void listen(QObject *context, std::function<void(const QString &)> onAnnounce) = 0;
+    // Calls onAnnounce(instanceID of the writer, empty when unknown) for announcements of other
+    // instances, on the calling thread, which must run an event loop; context ends the listening
+    // when destroyed. onLost is called (queued) when the connection is found broken; the
+    // listening resumes with the next open().
+    virtual void listen(QObject *context, std::function<void(const QString &)> onAnnounce,
+                        std::function<void()> onLost) = 0;
 };
 
 } // namespace nm
