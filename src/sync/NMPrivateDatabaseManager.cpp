@@ -12,6 +12,7 @@
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 using namespace nm;
 
@@ -246,13 +247,23 @@ bool NMPrivateDatabaseManager::storedNames(NMSyncable *object, QStringList *name
 
 void NMPrivateDatabaseManager::removeUnheld(NMSyncable *object, const QSet<QString> &held)
 {
+    const QString type = object->recordType();
+    auto kept = [&](const QString &name) {
+        return held.contains(name) || outbox_.contains(type, name) || outbox_.containsWhole(type, name)
+               || !NMCreamAsset::isSafeRecordName(name);
+    };
+    // Usually every stored key is held: a quick listing settles it.
+    QStringList keys;
+    if (!object->storedKeys(&keys))
+        return;
+    if (std::all_of(keys.cbegin(), keys.cend(), kept))
+        return;
+    // Only objects the cloud has known (what a push would send) go; stand-ins stay.
     QStringList stored;
     if (!storedNames(object, &stored))
         return;
-    const QString type = object->recordType();
     for (const QString &name : stored) {
-        if (held.contains(name) || outbox_.contains(type, name) || outbox_.containsWhole(type, name)
-            || !NMCreamAsset::isSafeRecordName(name))
+        if (kept(name))
             continue;
         // Gone from the server longer than it remembers deletions: gone here too, unsent.
         object->remove(CKRecordID(name, object->zoneID()));

@@ -54,6 +54,11 @@ public:
         process_.kill();
         process_.waitForFinished(10000);
     }
+    // Until the process ended by itself; false when it still runs after timeoutMs.
+    bool waitForEnd(int timeoutMs = 60000)
+    {
+        return process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
+    }
     void send(const QString &line)
     {
         process_.write(line.toUtf8() + '\n');
@@ -153,8 +158,14 @@ struct World {
 
 QString md5Of(const QString &answer) { return answer.section(QLatin1Char(' '), 1); }
 
-// Waits (up to timeoutMs) until the device's book is expected, without asking for a pass: what
-// arrives comes by the engine's own fetches. The last book seen.
+QStringList sorted(QStringList lines)
+{
+    lines.sort();
+    return lines;
+}
+
+// Waits (up to timeoutMs) until the device's book is expected (sorted), without asking for a
+// pass: what arrives comes by the engine's own fetches. The last book seen.
 QStringList awaitBook(Device &d, QStringList expected, int timeoutMs = 30000)
 {
     expected.sort();
@@ -383,23 +394,19 @@ const Case kScenarios[] = {
      }},
     {"KilledDuringTheFirstPushTheRestartSendsTheRest",
      [](const World &w) {
-         // One record is refused: its request keeps failing while the others arrive.
-         const QByteArray refused = QCryptographicHash::hash("book1234", QCryptographicHash::Md5).toHex();
-         crashDuringFirstPush(w,
-                              R"({"errors": [{"operation": "modifyRecords", "record": ")" + refused
-                                  + R"(", "code": 15, "perItem": true}]})",
-                              [](Device &a) {
-                                  EXPECT_EQ(awaitAnswer(a, kZoneFlag, QStringLiteral("default true")),
-                                            QStringLiteral("default true"));
-                                  nmtest::waitUntil(
-                                      [&] {
-                                          return a.ask(QStringLiteral("runs"), QStringLiteral("runs"))
-                                              .contains(QRegularExpression(QStringLiteral("modifyRecords:[1-9]")));
-                                      },
-                                      30000);
-                              });
+         crashDuringFirstPush(w, "{}", [](Device &a) {
+             a.send(QStringLiteral("crashwhen uploads 2"));
+             EXPECT_TRUE(a.waitForEnd());
+         });
      }},
-    {"KilledAfterTheZoneFlagTheRestartSendsTheBook",
+    {"KilledTheMomentTheZonesAreMarkedTheRestartSendsTheBook",
+     [](const World &w) {
+         crashDuringFirstPush(w, "{}", [](Device &a) {
+             a.send(QStringLiteral("crashwhen zoned"));
+             EXPECT_TRUE(a.waitForEnd());
+         });
+     }},
+    {"KilledWithUploadsInFlightTheRestartSendsTheBook",
      [](const World &w) {
          // Uploads are held as if the process ended with them in flight.
          crashDuringFirstPush(w, R"({"holdModifies": true})", [](Device &a) {
@@ -430,8 +437,8 @@ const Case kScenarios[] = {
          a.reset();
          w.setOffline(QStringLiteral("a"), false);
          a = w.relaunch(QStringLiteral("a"));
-         const QStringList expected = {QStringLiteral("record %1 3.00 fromB").arg(x),
-                                       QStringLiteral("record %1 5.00 offline").arg(z)};
+         const QStringList expected = sorted({QStringLiteral("record %1 3.00 fromB").arg(x),
+                                              QStringLiteral("record %1 5.00 offline").arg(z)});
          EXPECT_EQ(awaitBook(*a, expected), QStringList(expected)) << a->log().toStdString();
          EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
          EXPECT_EQ(awaitBook(*b, expected), QStringList(expected)) << b->log().toStdString();
@@ -474,7 +481,8 @@ const Case kScenarios[] = {
          const QString r = md5Of(b->ask(QStringLiteral("add 3.00 r"), QStringLiteral("added")));
          EXPECT_EQ(b->settle(), QStringLiteral("idle 0"));
          a = w.relaunch(QStringLiteral("a"));
-         const QStringList expected = {QStringLiteral("record %1 1.00 p").arg(p), QStringLiteral("record %1 3.00 r").arg(r)};
+         const QStringList expected =
+             sorted({QStringLiteral("record %1 1.00 p").arg(p), QStringLiteral("record %1 3.00 r").arg(r)});
          EXPECT_EQ(awaitBook(*a, expected), QStringList(expected)) << a->log().toStdString();
          a->settle();
          EXPECT_EQ(awaitBook(*b, expected), QStringList(expected));

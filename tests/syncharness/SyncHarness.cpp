@@ -20,6 +20,8 @@
 //                         -> "census RECORDS DAYS UNTITLED"
 //   titles                the live categories' titles, sorted -> "titles T1|T2|..."
 //   clock DAYS            the cloud's clock of this device moves DAYS ahead -> "clock"
+//   crashwhen zoned       kill -9 of this process as soon as the zones are marked made
+//   crashwhen uploads N   ... as soon as N uploads of records ran
 //   quit
 // The engine's notifications are printed as they come ("didend", "first.didend"), so are its
 // toasts ("toast loading TEXT", "toast dismissed", "toast success TEXT") and alerts.
@@ -52,6 +54,7 @@
 #include <cstdio>
 #include <deque>
 #include <iostream>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -220,6 +223,24 @@ void handle(const QString &line)
         const qint64 days = words[1].toLongLong();
         manager->container().faults().setClock([days] { return QDateTime::currentDateTimeUtc().addDays(days); });
         say(QStringLiteral("clock"));
+    } else if (command == "crashwhen" && words.size() >= 2 && manager) {
+        const QString what = words[1];
+        const int uploads = words.value(2).toInt();
+        auto *timer = new QTimer(qApp);
+        QObject::connect(timer, &QTimer::timeout, qApp, [manager, what, uploads] {
+            bool now = false;
+            if (what == QStringLiteral("zoned")) {
+                now = NMSyncable::isCustomZoneCreated();
+            } else {
+                int ran = 0;
+                for (const auto &[operation, saved] : manager->container().faults().runs())
+                    ran += operation == QStringLiteral("modifyRecords") && saved > 0 ? 1 : 0;
+                now = ran >= uploads;
+            }
+            if (now)
+                ::raise(SIGKILL);
+        });
+        timer->start(0);
     } else if (command == "count") {
         say(QStringLiteral("count %1").arg(liveRecords().size()));
     } else if (command == "pushall") {
