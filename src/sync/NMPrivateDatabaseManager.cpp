@@ -230,9 +230,11 @@ void NMPrivateDatabaseManager::createCustomZonesIfAllowed()
 
 bool NMPrivateDatabaseManager::recordWholePush()
 {
+    // Keys only (no object is built): names a push would not send leave the outbox when it is
+    // sent again.
     QHash<QString, QStringList> names;
     for (const auto &object : objects_)
-        if (!storedNames(object.get(), &names[object->recordType()]))
+        if (!object->storedKeys(&names[object->recordType()]))
             return false;
     return outbox_.addWhole(names);
 }
@@ -331,7 +333,12 @@ void NMPrivateDatabaseManager::passFinished(const CKResult &error, const std::ve
         // of the outbox.
         if (outbox_.hasWhole())
             outbox_.promoteWhole();
-        resendOutbox();
+        // Handed over on the GUI thread, so this thread uploads while the book is read.
+        auto alive = alive_;
+        runOnMainThread([this, alive] {
+            if (*alive)
+                resendOutbox();
+        });
     } else {
         scheduleCatchUp();
     }
@@ -756,7 +763,7 @@ void NMPrivateDatabaseManager::pushAll(Completion done)
     // Recorded first, so a crash part-way sends the rest at the next start.
     for (const auto &object : objects_) {
         QStringList names;
-        if (storedNames(object.get(), &names) && !names.isEmpty())
+        if (object->storedKeys(&names) && !names.isEmpty())
             outbox_.add(object->recordType(), names);
     }
     auto group = std::make_shared<Group>();

@@ -554,6 +554,9 @@ TEST_P(TwoDevices, Scenario)
         QFile::setPermissions(world.pgpass, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         // The server outlives the scenarios: start from empty zones.
         auto cleaner = world.device(QStringLiteral("cleaner"));
+        // Its own first push and passes end first: a pass after the drop would find the zones
+        // gone and send back what it fetched.
+        cleaner->settle();
         ASSERT_EQ(cleaner->ask(QStringLiteral("dropzones"), QStringLiteral("dropped")), QStringLiteral("dropped"));
     }
     scenario.run(world);
