@@ -1,11 +1,11 @@
 // The sync engine on the generated 100,000-record book and the folder store, in one process:
-// device A pushes its whole book into an empty cloud; device B, empty, runs its first pass;
-// then one record changed on A is fetched and applied by B. The three run in this order and
-// share one cloud. Peak memory is reported as the counter max_rss_mb.
+// device A pushes its whole book into an empty cloud as a first device does (the book's names
+// recorded, the zones made, a fetch pass, then the uploads), then once more by pushAll; device
+// B, empty, runs its first pass; then one record changed on A is fetched and applied by B. They
+// run in this order and share one cloud. Peak memory is reported as the counter max_rss_mb.
 
 #include "BookDatabase.h"
 #include "CKContainer.h"
-#include "CKModifyRecordZonesOperation.h"
 #include "CKModifyRecordsOperation.h"
 #include "Database.h"
 #include "NMDatabase.h"
@@ -80,23 +80,31 @@ void clearTokens(NMPrivateDatabaseManager &m)
     m.setDatabaseChangeToken(std::nullopt);
 }
 
-void BM_PushAll(benchmark::State &state)
+void BM_FirstPushOfTheWholeBook(benchmark::State &state)
 {
     World &w = world();
     nmbench::fillDefaultDatabaseWithBook();
     w.containerA = makeContainer(w.dir.path() + QStringLiteral("/a"));
     w.a = std::make_unique<NMPrivateDatabaseManager>(objectsFor({}), w.containerA, w.dir.path() + QStringLiteral("/a/outbox"));
     w.a->prepare();
-    std::vector<CKRecordZone> zones;
-    for (const auto &o : w.a->syncObjects())
-        zones.emplace_back(o->zoneID());
-    auto op = std::make_shared<CKModifyRecordZonesOperation>(zones, std::vector<CKRecordZoneID>());
-    std::promise<void> made;
-    op->modifyRecordZonesCompletionBlock = [&](auto &, auto &, const CKResult &) { made.set_value(); };
-    w.containerA->privateDatabase().addOperation(op);
-    made.get_future().wait();
-    NMSyncable::setIsCustomZoneCreated(true);
+    w.a->setOnline(true);
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        w.a->createCustomZonesIfAllowed();
+        // Done when the zones are marked and the outbox holds nothing more.
+        while (!NMSyncable::isCustomZoneCreated() || w.a->outbox().hasWhole() || !w.a->outbox().isEmpty()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::usleep(500);
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    state.counters["max_rss_mb"] = maxRssMb();
+}
 
+void BM_PushAll(benchmark::State &state)
+{
+    World &w = world();
     for (auto _ : state) {
         std::atomic<bool> done{false};
         CKResult result;
@@ -186,6 +194,7 @@ void BM_OneChangeFetchedAndApplied(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BM_FirstPushOfTheWholeBook)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PushAll)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstPassOfAnEmptyDevice)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneChangeFetchedAndApplied)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);

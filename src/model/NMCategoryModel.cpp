@@ -177,8 +177,13 @@ bool NMCategoryModel::applyIncomingRecord(const NMSyncContext &context, const nm
                 tags.append(tag);
     std::vector<NMSingleRecordModel> relinked;
     for (const auto &r : affected) {
-        const QString ownTitle = r.categoryModel ? r.categoryModel->title : QString();
-        if (!r.categoryTitle.isEmpty() && r.categoryTitle != ownTitle && !tags.contains(r.categoryTitle))
+        // A record filed under the incoming category (a stand-in when the record came first)
+        // has that category's new title, not a tag.
+        const QString ownTitle = !r.categoryModel                              ? QString()
+                                 : r.categoryModel->primaryID == incomingID ? incoming->title
+                                                                              : r.categoryModel->title;
+        if (!r.categoryTitle.isEmpty() && r.categoryTitle != ownTitle && r.categoryTitle != survivor.title
+            && !tags.contains(r.categoryTitle))
             tags.append(r.categoryTitle);
         if (!r.categoryModel || r.categoryModel->primaryID != survivor.primaryID)
             relinked.push_back(r);

@@ -298,6 +298,18 @@ bool NMSyncable::pushLocalObjectsToCloudKit()
     return true;
 }
 
+bool NMSyncable::storedKeys(QStringList *keys) const
+{
+    Database *db = openOnThisThread();
+    const auto *key = ops_.schema->primaryKey();
+    if (!db || !key)
+        return false;
+    return db->fetchValues(nm::db::QuerySpec(db, ops_.schema), {key->name}, [keys](const QVariantList &row) {
+        keys->append(row.value(0).toString());
+        return true;
+    });
+}
+
 bool NMSyncable::defaultApplyRecord(const ClassSchema &schema, const std::function<std::unique_ptr<NMBaseModel>()> &make,
                                     const NMSyncContext &context, const CKRecord &record)
 {

@@ -84,6 +84,9 @@ public:
     // be read (parts may have been handed over by then).
     bool pushLocalObjectsToCloudKit();
     static constexpr int kPushPartSize = 300;
+    // On the calling thread: the primary keys of every stored object of the class (a quick
+    // listing, no object is built); false when the database could not be read.
+    bool storedKeys(QStringList *keys) const;
 
     std::optional<nm::CKServerChangeToken> zoneChangesToken() const;
     void setZoneChangesToken(const std::optional<nm::CKServerChangeToken> &token);

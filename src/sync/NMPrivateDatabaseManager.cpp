@@ -12,6 +12,7 @@
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 using namespace nm;
 
@@ -28,6 +29,11 @@ const QString kDataDidChangeRemotely = QStringLiteral("kNMCloudKitDataDidChangeR
 thread_local std::shared_ptr<NMPrivateDatabaseManager::Group> tlsGroup;
 thread_local const QSet<QString> *tlsFilter = nullptr;
 thread_local QSet<QString> *tlsSeen = nullptr;
+// Set while names are collected: hand-overs only add their names here.
+thread_local QStringList *tlsCollect = nullptr;
+
+// The longest pause before a fetch pass follows a failed one.
+constexpr int kCatchUpMaxSeconds = 30;
 
 void saveDefault(const QString &key, const QVariant &value)
 {
@@ -61,6 +67,7 @@ bool isZoneGone(const CKError &error)
 struct NMPrivateDatabaseManager::Group {
     std::mutex mutex;
     int pending = 1; // the opening hand-over holds one until every class was handed over
+    bool reportable = false; // it sent some of the last class
     CKResult first;
     Completion done;
 
@@ -180,13 +187,21 @@ void NMPrivateDatabaseManager::createCustomZonesIfAllowed()
         zones.emplace_back(object->zoneID());
     }
     if (zones.empty()) {
-        if (UserDefaults::standardUserDefaults().boolForKey(kHasPushLocalKey)) {
-            for (const auto &object : objects_)
-                object->pushLocalObjectsToCloudKit();
+        // Back after a time without the account: the next pass settles every stored object
+        // with the server and uploads what it lacks.
+        if (UserDefaults::standardUserDefaults().boolForKey(kHasPushLocalKey) && recordWholePush())
             saveDefault(kHasPushLocalKey, 0);
-        }
         recreatingZones_ = false;
         return;
+    }
+    // Recorded before the zones are marked made: a crash from here on resumes the push. Once
+    // per making of the zones (retries of the operation need no second reading).
+    if (!wholeRecorded_) {
+        if (!recordWholePush()) {
+            recreatingZones_ = false;
+            return;
+        }
+        wholeRecorded_ = true;
     }
     saveDefault(kHasPushLocalKey, 0);
     auto op = std::make_shared<CKModifyRecordZonesOperation>(zones, std::vector<CKRecordZoneID>());
@@ -197,13 +212,9 @@ void NMPrivateDatabaseManager::createCustomZonesIfAllowed()
         NMICloudErrorHandler::sharedInstance().resultTypeWithError(error, [&](NMICloudResultType type, auto, auto &) {
             if (type == NMICloudResultType::Success) {
                 NMSyncable::setIsCustomZoneCreated(true);
-                runOnMainThread([this, alive] {
-                    if (!*alive)
-                        return;
-                    for (const auto &object : objects_)
-                        object->pushLocalObjectsToCloudKit();
-                    recreatingZones_ = false;
-                });
+                recreatingZones_ = false;
+                // The pass settles the recorded names with what the server holds, then uploads.
+                fetchChangesInDatabaseWithCallback(nullptr);
             } else if (type == NMICloudResultType::Retry) {
                 NMICloudErrorHandler::sharedInstance().retryOperationIfPossible(10.0, [this, alive] {
                     if (*alive)
@@ -217,11 +228,56 @@ void NMPrivateDatabaseManager::createCustomZonesIfAllowed()
     container_->privateDatabase().addOperation(op);
 }
 
+bool NMPrivateDatabaseManager::recordWholePush()
+{
+    // Keys only (no object is built): names a push would not send leave the outbox when it is
+    // sent again.
+    QHash<QString, QStringList> names;
+    for (const auto &object : objects_)
+        if (!object->storedKeys(&names[object->recordType()]))
+            return false;
+    return outbox_.addWhole(names);
+}
+
+bool NMPrivateDatabaseManager::storedNames(NMSyncable *object, QStringList *names)
+{
+    tlsCollect = names;
+    const bool read = object->pushLocalObjectsToCloudKit();
+    tlsCollect = nullptr;
+    return read;
+}
+
+void NMPrivateDatabaseManager::removeUnheld(NMSyncable *object, const QSet<QString> &held)
+{
+    const QString type = object->recordType();
+    auto kept = [&](const QString &name) {
+        return held.contains(name) || outbox_.contains(type, name) || outbox_.containsWhole(type, name)
+               || !NMCreamAsset::isSafeRecordName(name);
+    };
+    // Usually every stored key is held: a quick listing settles it.
+    QStringList keys;
+    if (!object->storedKeys(&keys))
+        return;
+    if (std::all_of(keys.cbegin(), keys.cend(), kept))
+        return;
+    // Only objects the cloud has known (what a push would send) go; stand-ins stay.
+    QStringList stored;
+    if (!storedNames(object, &stored))
+        return;
+    for (const QString &name : stored) {
+        if (kept(name))
+            continue;
+        // Gone from the server longer than it remembers deletions: gone here too, unsent.
+        object->remove(CKRecordID(name, object->zoneID()));
+    }
+}
+
 void NMPrivateDatabaseManager::recoverZones()
 {
     if (recreatingZones_.exchange(true))
         return;
     // The zones are gone on the server: make them again and send everything once.
+    wholeRecorded_ = false;
     NMSyncable::setIsCustomZoneCreated(false);
     for (const auto &object : objects_)
         object->setZoneChangesToken(std::nullopt);
@@ -248,6 +304,77 @@ void NMPrivateDatabaseManager::createDatabaseSubscriptionIfHaveNot()
 
 void NMPrivateDatabaseManager::fetchChangesInDatabaseWithCallback(Completion callback)
 {
+    std::vector<Completion> callbacks;
+    {
+        std::lock_guard lock(mutex_);
+        waiting_.push_back(std::move(callback));
+        if (passRunning_)
+            return; // served by the pass after the running one
+        passRunning_ = true;
+        callbacks.swap(waiting_);
+    }
+    runPass(std::move(callbacks));
+}
+
+void NMPrivateDatabaseManager::runPass(std::vector<Completion> callbacks)
+{
+    auto alive = alive_;
+    fetchDatabase([this, alive, callbacks](const CKResult &error) {
+        if (*alive)
+            passFinished(error, callbacks);
+    });
+}
+
+void NMPrivateDatabaseManager::passFinished(const CKResult &error, const std::vector<Completion> &callbacks)
+{
+    if (!error) {
+        catchUpDelay_ = 0;
+        // What a whole push recorded and the server did not bring goes out now, with the rest
+        // of the outbox.
+        if (outbox_.hasWhole())
+            outbox_.promoteWhole();
+        // Handed over on the GUI thread, so this thread uploads while the book is read.
+        auto alive = alive_;
+        runOnMainThread([this, alive] {
+            if (*alive)
+                resendOutbox();
+        });
+    } else {
+        scheduleCatchUp();
+    }
+    for (const Completion &callback : callbacks)
+        if (callback)
+            callback(error);
+    std::vector<Completion> next;
+    {
+        std::lock_guard lock(mutex_);
+        if (waiting_.empty()) {
+            passRunning_ = false;
+            return;
+        }
+        next.swap(waiting_);
+    }
+    runPass(std::move(next));
+}
+
+void NMPrivateDatabaseManager::scheduleCatchUp()
+{
+    if (catchUpScheduled_.exchange(true))
+        return;
+    int delay = catchUpDelay_;
+    delay = delay == 0 ? 5 : std::min(delay * 2, kCatchUpMaxSeconds);
+    catchUpDelay_ = delay;
+    auto alive = alive_;
+    NMICloudErrorHandler::sharedInstance().retryOperationIfPossible(double(delay), [this, alive] {
+        if (!*alive)
+            return;
+        catchUpScheduled_ = false;
+        fetchChangesInDatabaseWithCallback(nullptr);
+    });
+}
+
+void NMPrivateDatabaseManager::fetchDatabase(Completion callback)
+{
     auto op = std::make_shared<CKFetchDatabaseChangesOperation>(databaseChangeToken());
     auto alive = alive_;
     op->changeTokenUpdatedBlock = [this, alive](const CKServerChangeToken &token) {
@@ -266,11 +393,11 @@ void NMPrivateDatabaseManager::fetchChangesInDatabaseWithCallback(Completion cal
                 } else if (type == NMICloudResultType::Retry) {
                     NMICloudErrorHandler::sharedInstance().retryOperationIfPossible(10.0, [this, alive, callback] {
                         if (*alive)
-                            fetchChangesInDatabaseWithCallback(callback);
+                            fetchDatabase(callback);
                     });
                 } else if (type == NMICloudResultType::Recoverable && reason == NMICloudErrorReason::ChangeTokenExpired) {
                     setDatabaseChangeToken(std::nullopt);
-                    fetchChangesInDatabaseWithCallback(callback);
+                    fetchDatabase(callback);
                 } else if (callback) {
                     callback(syncError(type, message));
                 }
@@ -295,13 +422,33 @@ void NMPrivateDatabaseManager::fetchCategories(const Completion &callback)
     container_->privateDatabase().addOperation(zoneFetch({categories->zoneID()}, callback, true));
 }
 
+namespace {
+
+// What one zone-fetch operation learned, for its end.
+struct ZoneRun {
+    std::mutex mutex;
+    QSet<QString> fromNoToken;               // zones listed whole
+    QHash<QString, QSet<QString>> held;      // type -> names the server holds (zones from no token)
+    QHash<QString, QStringList> settled;     // type -> whole-push names the server answered for
+    bool retry = false;
+    bool expired = false;
+    bool gone = false;
+};
+
+} // namespace
+
 std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vector<CKRecordZoneID> &zones,
                                                                  const Completion &callback, bool categories)
 {
+    auto run = std::make_shared<ZoneRun>();
     QHash<CKRecordZoneID, CKFetchRecordZoneChangesOperation::ZoneConfiguration> configs;
     for (const CKRecordZoneID &zone : zones)
-        if (NMSyncable *object = objectForZone(zone.zoneName()))
-            configs.insert(zone, {object->zoneChangesToken(), 0});
+        if (NMSyncable *object = objectForZone(zone.zoneName())) {
+            const auto token = object->zoneChangesToken();
+            configs.insert(zone, {token, 0});
+            if (!token)
+                run->fromNoToken.insert(zone.zoneName());
+        }
     auto op = std::make_shared<CKFetchRecordZoneChangesOperation>(zones, configs);
     op->fetchAllChanges = true;
     auto alive = alive_;
@@ -312,51 +459,112 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
         if (NMSyncable *object = objectForZone(zone.zoneName()))
             object->setZoneChangesToken(token);
     };
-    op->recordChangedBlock = [this, alive](const CKRecord &record) {
+    op->recordChangedBlock = [this, alive, run](const CKRecord &record) {
         // Names from other devices become keys and file names: only safe identities get in.
-        if (!*alive || !NMCreamAsset::isSafeRecordName(record.recordID().recordName()))
+        const QString name = record.recordID().recordName();
+        if (!*alive || !NMCreamAsset::isSafeRecordName(name))
             return;
+        const QString type = record.recordType();
+        {
+            std::lock_guard lock(run->mutex);
+            if (run->fromNoToken.contains(record.recordID().zoneID().zoneName()))
+                run->held[type].insert(name);
+        }
         // A local change still waiting to go out is newer than what the cloud holds: it wins
         // when it arrives there, so the cloud's copy must not overwrite it here.
-        if (outbox_.contains(record.recordType(), record.recordID().recordName()))
+        if (outbox_.contains(type, name))
             return;
-        if (NMSyncable *object = objectForRecordType(record.recordType()))
+        // A whole push only sends what the server lacks: its copy stands.
+        if (outbox_.containsWhole(type, name)) {
+            std::lock_guard lock(run->mutex);
+            run->settled[type].append(name);
+        }
+        if (NMSyncable *object = objectForRecordType(type))
             object->add(record);
     };
-    op->recordWithIDWasDeletedBlock = [this, alive](const CKRecordID &id, const QString &type) {
+    op->recordWithIDWasDeletedBlock = [this, alive, run](const CKRecordID &id, const QString &type) {
         if (!*alive || !NMCreamAsset::isSafeRecordName(id.recordName()) || outbox_.contains(type, id.recordName()))
             return;
+        if (outbox_.containsWhole(type, id.recordName())) {
+            std::lock_guard lock(run->mutex);
+            run->settled[type].append(id.recordName());
+        }
         if (NMSyncable *object = objectForRecordType(type))
             object->remove(id);
     };
-    op->recordZoneFetchCompletionBlock = [this, alive, callback](const CKRecordZoneID &zone,
-                                                                 const std::optional<CKServerChangeToken> &token, auto &,
-                                                                 bool, const CKResult &error) {
+    op->recordZoneFetchCompletionBlock = [this, alive, run](const CKRecordZoneID &zone,
+                                                            const std::optional<CKServerChangeToken> &token, auto &, bool,
+                                                            const CKResult &error) {
         if (!*alive)
             return;
         NMSyncable *object = objectForZone(zone.zoneName());
         NMICloudErrorHandler::sharedInstance().resultTypeWithError(
             error, [&](NMICloudResultType type, NMICloudErrorReason reason, const QString &) {
                 if (type == NMICloudResultType::Success) {
-                    if (object)
-                        object->setZoneChangesToken(token);
-                } else if (type == NMICloudResultType::Retry) {
-                    NMICloudErrorHandler::sharedInstance().retryOperationIfPossible(10.0, [this, alive, callback] {
-                        if (*alive)
-                            fetchZones(callback);
-                    });
+                    if (!object)
+                        return;
+                    QStringList settled;
+                    QSet<QString> held;
+                    bool whole = false;
+                    {
+                        std::lock_guard lock(run->mutex);
+                        settled = run->settled.take(object->recordType());
+                        held = run->held.take(object->recordType());
+                        whole = run->fromNoToken.contains(zone.zoneName());
+                    }
+                    outbox_.settleWhole(object->recordType(), settled);
+                    // Listed whole: what the server no longer holds was deleted longer ago than
+                    // it remembers.
+                    if (whole)
+                        removeUnheld(object, held);
+                    object->setZoneChangesToken(token);
+                    return;
+                }
+                std::lock_guard lock(run->mutex);
+                if (type == NMICloudResultType::Retry) {
+                    run->retry = true;
                 } else if (type == NMICloudResultType::Recoverable && reason == NMICloudErrorReason::ChangeTokenExpired) {
                     if (object)
                         object->setZoneChangesToken(std::nullopt);
-                    fetchZones(callback);
+                    run->expired = true;
                 } else if (error && isZoneGone(*error)) {
-                    recoverZones();
+                    run->gone = true;
                 }
             });
     };
-    op->fetchRecordZoneChangesCompletionBlock = [this, alive, callback, categories](const CKResult &error) {
+    op->fetchRecordZoneChangesCompletionBlock = [this, alive, callback, categories, run](const CKResult &error) {
         if (!*alive)
             return;
+        bool retry = false, expired = false, gone = false;
+        {
+            std::lock_guard lock(run->mutex);
+            retry = run->retry;
+            expired = run->expired;
+            gone = run->gone;
+        }
+        if (error) {
+            NMICloudErrorHandler::sharedInstance().resultTypeWithError(error, [&](NMICloudResultType type, auto, auto &) {
+                retry = retry || type == NMICloudResultType::Retry;
+            });
+        }
+        auto again = [this, alive, callback, categories] {
+            if (!*alive)
+                return;
+            if (categories)
+                fetchCategories(callback);
+            else
+                fetchZones(callback);
+        };
+        if (gone) {
+            // The zones are made again and everything stored is settled and sent once more.
+            recoverZones();
+        } else if (expired) {
+            again(); // those zones from the start; the others go on from their new tokens
+            return;
+        } else if (retry) {
+            NMICloudErrorHandler::sharedInstance().retryOperationIfPossible(10.0, again);
+            return;
+        }
         if (error || categories) {
             if (callback)
                 callback(error);
@@ -373,7 +581,7 @@ void NMPrivateDatabaseManager::startObservingRemoteChanges()
     NotificationCenter::defaultCenter().addObserver(observerOwner_.get(), kDataDidChangeRemotely,
                                                     [this, alive](const Notification &) {
                                                         if (*alive)
-                                                            fetchChangesInDatabaseWithCallback([](const CKResult &) {});
+                                                            fetchChangesInDatabaseWithCallback(nullptr);
                                                     });
 }
 
@@ -404,6 +612,13 @@ void NMPrivateDatabaseManager::prepare()
 {
     for (size_t i = 0; i < objects_.size(); ++i) {
         objects_[i]->setPipeToEngine([this, i](const std::vector<CKRecord> &saves, const std::vector<CKRecordID> &deletes) {
+            if (tlsCollect) {
+                for (const CKRecord &r : saves)
+                    tlsCollect->append(r.recordID().recordName());
+                for (const CKRecordID &id : deletes)
+                    tlsCollect->append(id.recordName());
+                return;
+            }
             std::vector<CKRecord> s;
             std::vector<CKRecordID> d;
             for (const CKRecord &r : saves)
@@ -420,18 +635,37 @@ void NMPrivateDatabaseManager::prepare()
             }
             if (s.empty() && d.empty())
                 return;
+            if (!online_) {
+                // No upload can run: kept for when the cloud works.
+                QStringList names;
+                for (const CKRecord &r : s)
+                    names.append(r.recordID().recordName());
+                for (const CKRecordID &id : d)
+                    names.append(id.recordName());
+                outbox_.add(objects_[i]->recordType(), names);
+                return;
+            }
             std::shared_ptr<Group> group = tlsGroup;
             // Only the last class's uploads are reported.
             Completion completion = (!group && i + 1 == objects_.size()) ? syncToCloudCompletion() : Completion();
-            if (group)
+            if (group) {
                 group->add();
+                if (i + 1 == objects_.size()) {
+                    std::lock_guard lock(group->mutex);
+                    group->reportable = true;
+                }
+            }
             upload({std::move(s), std::move(d)}, completion, group);
         });
     }
 }
 
+void NMPrivateDatabaseManager::setOnline(bool online) { online_ = online; }
+
 void NMPrivateDatabaseManager::registerLocalDatabase()
 {
+    if (registered_.exchange(true))
+        return;
     for (const auto &object : objects_) {
         NMSyncable *o = object.get();
         runOnMainThread([o] { o->registerLocalDatabase(); });
@@ -483,6 +717,9 @@ void NMPrivateDatabaseManager::upload(Request request, Completion completion, st
                         outbox_.remove(it.key(), it.value(), generations.value(it.key()));
                     resendDelay_ = 0;
                     report(completion, std::nullopt, group);
+                    // A run of failed uploads ended: what others sent meanwhile comes in.
+                    if (uploadFailing_.exchange(false))
+                        fetchChangesInDatabaseWithCallback(nullptr);
                 } else if (type == NMICloudResultType::Retry) {
                     NMICloudErrorHandler::sharedInstance().retryOperationIfPossible(10.0, [this, alive, request, completion, group] {
                         if (*alive)
@@ -512,6 +749,7 @@ void NMPrivateDatabaseManager::upload(Request request, Completion completion, st
                     CKError failure(error ? error->code() : 0, message);
                     if (error)
                         failure.setDomain(error->domain());
+                    uploadFailing_ = true;
                     report(completion, failure, group);
                     scheduleResend();
                 }
@@ -522,6 +760,12 @@ void NMPrivateDatabaseManager::upload(Request request, Completion completion, st
 
 void NMPrivateDatabaseManager::pushAll(Completion done)
 {
+    // Recorded first, so a crash part-way sends the rest at the next start.
+    for (const auto &object : objects_) {
+        QStringList names;
+        if (object->storedKeys(&names) && !names.isEmpty())
+            outbox_.add(object->recordType(), names);
+    }
     auto group = std::make_shared<Group>();
     group->done = std::move(done);
     tlsGroup = group;
@@ -533,6 +777,29 @@ void NMPrivateDatabaseManager::pushAll(Completion done)
 
 void NMPrivateDatabaseManager::resendOutbox()
 {
+    // One resend at a time: a request meanwhile runs once more after it.
+    if (resendRunning_.exchange(true)) {
+        resendAgain_ = true;
+        return;
+    }
+    auto group = std::make_shared<Group>();
+    auto alive = alive_;
+    // The group holds itself through done until it finishes (finish moves done out).
+    group->done = [this, alive, group](const CKResult &error) {
+        if (!*alive)
+            return;
+        bool reportable = false;
+        {
+            std::lock_guard lock(group->mutex);
+            reportable = group->reportable;
+        }
+        if (Completion completion = syncToCloudCompletion(); completion && reportable)
+            completion(error);
+        resendRunning_ = false;
+        if (resendAgain_.exchange(false))
+            resendOutbox();
+    };
+    tlsGroup = group;
     const auto pending = outbox_.pending();
     for (const auto &object : objects_) {
         const auto it = pending.constFind(object->recordType());
@@ -551,6 +818,8 @@ void NMPrivateDatabaseManager::resendOutbox()
         if (!gone.isEmpty())
             outbox_.forget(object->recordType(), QStringList(gone.cbegin(), gone.cend()));
     }
+    tlsGroup.reset();
+    group->finish(std::nullopt);
 }
 
 void NMPrivateDatabaseManager::scheduleResend()
@@ -595,6 +864,9 @@ void NMPrivateDatabaseManager::startObservingTermination()
 
 void NMPrivateDatabaseManager::cleanUp()
 {
+    // A whole push still to settle may name objects marked deleted.
+    if (outbox_.hasWhole())
+        return;
     const auto pending = outbox_.pending();
     for (const auto &object : objects_)
         if (!pending.contains(object->recordType()))

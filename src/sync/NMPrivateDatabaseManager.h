@@ -7,7 +7,17 @@
 //
 // Besides the protocol it keeps an outbox of every handed-over record until an upload of it is
 // confirmed; what is left is sent again at each pass, at launch and after a failed upload
-// (pauses growing from 10 s to 5 min).
+// (pauses growing from 10 s to 5 min). The watchers record into the outbox from the start,
+// also while no upload can run (no account), so offline changes go out later.
+//
+// A whole push (zones made, zones lost, the account back after a time without) records every
+// stored name in the outbox's whole set first; the next successful fetch pass lets the
+// server's copies and deletions of those names stand and uploads only the rest.
+//
+// Fetch passes run one at a time: a request during a pass is served by one more pass after it.
+// A failed pass is followed by another within 30 s until one succeeds, and so is the end of a
+// run of failed uploads. A pass of a zone from no token removes for good the local objects the
+// server no longer holds (unless they wait in the outbox).
 
 #include "CKContainer.h"
 #include "CKServerChangeToken.h"
@@ -43,6 +53,8 @@ public:
 
     // Zones, subscription and fetches.
     void createCustomZonesIfAllowed();
+    // Every stored name into the outbox's whole set (one transaction); false when it failed.
+    bool recordWholePush();
     void createDatabaseSubscriptionIfHaveNot();
     void fetchChangesInDatabaseWithCallback(Completion callback);
     void startObservingRemoteChanges();
@@ -54,7 +66,9 @@ public:
 
     // Uploads.
     void prepare();
+    // Once per manager; hand-overs before setOnline(true) only go into the outbox.
     void registerLocalDatabase();
+    void setOnline(bool online);
     void syncRecordsToCloudKit(const std::vector<nm::CKRecord> &records, const std::vector<nm::CKRecordID> &ids,
                                Completion completion);
     void resumeLongLivedOperationIfPossible();
@@ -77,10 +91,17 @@ public:
     struct Group; // internal
 
 private:
+    void runPass(std::vector<Completion> callbacks);
+    void passFinished(const nm::CKResult &error, const std::vector<Completion> &callbacks);
+    void scheduleCatchUp();
+    void fetchDatabase(Completion callback);
     void fetchZones(const Completion &callback);
     void fetchCategories(const Completion &callback);
     std::shared_ptr<nm::CKOperation> zoneFetch(const std::vector<nm::CKRecordZoneID> &zones, const Completion &callback,
                                                 bool categories);
+    // The names of the class's stored objects that would be pushed; false when unreadable.
+    bool storedNames(NMSyncable *object, QStringList *names);
+    void removeUnheld(NMSyncable *object, const QSet<QString> &held);
     void upload(Request request, Completion completion, std::shared_ptr<Group> group);
     void report(const Completion &completion, const nm::CKResult &error, const std::shared_ptr<Group> &group);
     void recoverZones();
@@ -96,6 +117,17 @@ private:
     std::atomic<bool> recreatingZones_{false};
     std::atomic<int> resendDelay_{0};
     std::atomic<bool> resendScheduled_{false};
+    std::atomic<bool> resendRunning_{false};
+    std::atomic<bool> resendAgain_{false};
+    std::atomic<bool> online_{false};
+    std::atomic<bool> registered_{false};
+    std::atomic<bool> wholeRecorded_{false};
+    std::atomic<bool> uploadFailing_{false};
+    std::atomic<bool> catchUpScheduled_{false};
+    std::atomic<int> catchUpDelay_{0};
+    // Guarded by mutex_: the running pass and the requests waiting for the next one.
+    bool passRunning_ = false;
+    std::vector<Completion> waiting_;
     std::unique_ptr<QObject> observerOwner_;
     std::shared_ptr<std::atomic<bool>> alive_;
 };

@@ -65,6 +65,7 @@ void NMSyncEngine::resetForTesting()
     container_.reset();
     outboxPath_.clear();
     presenter_ = {};
+    alertShown_ = false;
     std::lock_guard lock(mutex_);
     latestUpdateDate_ = QDateTime();
 }
@@ -110,19 +111,51 @@ bool NMSyncEngine::cloudReachable() const
     return true;
 }
 
+QString NMSyncRefusalMessage(const CKError &error, bool folderStore)
+{
+    switch (error.code()) {
+    case CKErrorInvalidArguments: return NMLocalizedString(QStringLiteral("sync_refused_address_password"));
+    case CKErrorNotAuthenticated: return NMLocalizedString(QStringLiteral("sync_refused_login"));
+    case CKErrorIncompatibleVersion: return NMLocalizedString(QStringLiteral("sync_refused_newer_store"));
+    case CKErrorInternalError:
+        if (folderStore)
+            return NMLocalizedString(QStringLiteral("sync_refused_damaged_store"));
+        break;
+    default: break;
+    }
+    // Others (a server without the app's tables, a missing driver) say themselves what is wrong.
+    const QString detail = error.localizedDescription();
+    return NMLocalizedString(QStringLiteral("sync_refused_other")) + (detail.isEmpty() ? QString() : QStringLiteral(" ") + detail);
+}
+
+void NMSyncEngine::alertOnce(const QString &title, const QString &message)
+{
+    if (alertShown_.exchange(true))
+        return;
+    runOnMainThread([this, title, message] {
+        QTimer::singleShot(1000, qApp, [this, title, message] {
+            if (presenter_.showAlert)
+                presenter_.showAlert(title, message, NMLocalizedString(QStringLiteral("confirm")));
+        });
+    });
+}
+
+void NMSyncEngine::refused(const CKResult &error)
+{
+    if (!error)
+        return;
+    alertOnce(NMLocalizedString(QStringLiteral("sync_refused_title")),
+              NMSyncRefusalMessage(*error, container_->description().startsWith(QLatin1Char('/'))));
+}
+
 void NMSyncEngine::alertCompletion(const CKResult &error)
 {
     if (error && error->code() != 6 && error->code() != 7) {
-        const QString message = error->localizedDescription();
-        runOnMainThread([this, message] {
-            QTimer::singleShot(1000, qApp, [this, message] {
-                if (presenter_.showAlert)
-                    presenter_.showAlert(NMLocalizedString(QStringLiteral("error")), message,
-                                         NMLocalizedString(QStringLiteral("confirm")));
-            });
-        });
+        alertOnce(NMLocalizedString(QStringLiteral("error")), error->localizedDescription());
         return;
     }
+    if (!error)
+        alertShown_ = false;
     setLatestUpdateDate(QDateTime::currentDateTime());
 }
 
@@ -130,6 +163,9 @@ void NMSyncEngine::setup()
 {
     manager_->prepare();
     manager_->setSyncToCloudCompletion([this](const CKResult &error) { alertCompletion(error); });
+    // Watching from the start: what changes before or without a working cloud waits in the
+    // outbox.
+    manager_->registerLocalDatabase();
 
     runOnMainThreadSync([this] {
         if (!cloudReachable())
@@ -142,9 +178,10 @@ void NMSyncEngine::setup()
         }
     });
 
-    container_->accountStatus([this](CKAccountStatus status, const CKResult &) {
+    container_->accountStatus([this](CKAccountStatus status, const CKResult &error) {
         if (status != CKAccountStatus::Available) {
             NMUserDefaults::nm_saveObject(1, kNMHasPushLocalToICloudKey);
+            refused(error);
             runOnMainThread([this] {
                 if (presenter_.dismissBlockingToast)
                     presenter_.dismissBlockingToast();
@@ -175,7 +212,7 @@ void NMSyncEngine::setup()
 void NMSyncEngine::accountAvailable()
 {
     NMCacheManager::sharedInstance().setProgressing(true);
-    manager_->registerLocalDatabase();
+    manager_->setOnline(true);
     manager_->createCustomZonesIfAllowed();
     manager_->fetchChangesInDatabaseWithCallback([this](const CKResult &error) { passEnded(error); });
     manager_->resumeLongLivedOperationIfPossible();
@@ -189,8 +226,8 @@ void NMSyncEngine::passEnded(const CKResult &error)
 {
     NMCacheManager::sharedInstance().setProgressing(false);
     if (!error) {
+        alertShown_ = false;
         setLatestUpdateDate(QDateTime::currentDateTime());
-        manager_->resendOutbox();
     }
     const bool ok = !error;
     runOnMainThread([this, ok] {

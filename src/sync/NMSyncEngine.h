@@ -8,6 +8,7 @@
 #include "NMPrivateDatabaseManager.h"
 
 #include <QDateTime>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -65,6 +66,9 @@ private:
     void accountAvailable();
     void passEnded(const nm::CKResult &error);
     void alertCompletion(const nm::CKResult &error);
+    // One alert per failure episode; an episode ends at the next successful upload or pass.
+    void alertOnce(const QString &title, const QString &message);
+    void refused(const nm::CKResult &error);
     bool cloudReachable() const;
 
     std::unique_ptr<NMPrivateDatabaseManager> manager_;
@@ -73,4 +77,8 @@ private:
     Presenter presenter_;
     mutable std::mutex mutex_;
     QDateTime latestUpdateDate_;
+    std::atomic<bool> alertShown_{false};
 };
+
+// The message naming what to do about a refusal of the cloud account (a container error).
+QString NMSyncRefusalMessage(const nm::CKError &error, bool folderStore);

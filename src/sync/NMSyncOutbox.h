@@ -4,6 +4,12 @@
 // only when an upload of its latest hand-over succeeded, so nothing changed offline is lost and
 // an older upload's success never clears a newer change; the manager sends what is left again.
 // A copy is kept in memory for quick look-ups.
+//
+// Beside it, the names of a whole push still to be reconciled with the cloud ("whole"): every
+// stored object when the zones are made or the account comes back. A fetch that brings the
+// server's copy or deletion of such a name settles it (the server's version stands); what is
+// left after a successful fetch pass goes to the pending entries and is uploaded. Recorded in
+// one transaction before anything is marked done, so a crash at any moment resumes the push.
 
 #include <QHash>
 #include <QSet>
@@ -28,11 +34,20 @@ public:
     bool contains(const QString &type, const QString &name) const;
     bool isEmpty() const;
 
+    // The whole push: record (one transaction; false when it failed), settle names the fetch
+    // brought, and move what is left into the pending entries (one transaction).
+    bool addWhole(const QHash<QString, QStringList> &names);
+    bool containsWhole(const QString &type, const QString &name) const;
+    bool hasWhole() const;
+    bool settleWhole(const QString &type, const QStringList &names);
+    bool promoteWhole();
+
 private:
-    void exec(const char *sql, const QString &type, const QStringList &names, qint64 generation);
+    bool exec(const char *sql, const QString &type, const QStringList &names, qint64 generation);
 
     mutable std::mutex mutex_;
     sqlite3 *db_ = nullptr;
     qint64 generation_ = 0;
     QHash<QString, QHash<QString, qint64>> entries_;
+    QHash<QString, QSet<QString>> whole_;
 };

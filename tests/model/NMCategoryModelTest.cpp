@@ -154,6 +154,25 @@ TEST_F(CategoryModelTest, ReferenceResolution)
             EXPECT_NE(r.recordID().recordName(), QStringLiteral("NEW1"));
 }
 
+TEST_F(CategoryModelTest, RecordArrivingBeforeItsCategoryAddsNoTagOfTheTitle)
+{
+    // A joining device: the record names a category not yet received (a stand-in is made),
+    // then the category arrives with its title and tags.
+    NMCategoryModel food = category("Groceries", 1, "CAT9");
+    food.subCategoryString = QStringLiteral("fruit");
+    NMSingleRecordModel bought = record(food, "7", false);
+    bought.categoryTitle = QStringLiteral("fruit");
+    NMSingleRecordModel plain = record(food, "8", false);
+    plain.categoryTitle = QStringLiteral("Groceries");
+    ASSERT_TRUE(records->add(bought.record()));
+    ASSERT_TRUE(records->add(plain.record()));
+    ASSERT_TRUE(stored("CAT9").title.isEmpty());
+    ASSERT_TRUE(categories->add(food.record()));
+    EXPECT_EQ(stored("CAT9").title, QStringLiteral("Groceries"));
+    EXPECT_EQ(stored("CAT9").getSubCategories(), QStringList{"fruit"});
+    EXPECT_EQ(storedRecord(plain.md5).categoryModel->primaryID, QStringLiteral("CAT9"));
+}
+
 TEST_F(CategoryModelTest, IncomingCategoryDeletionRelinksOrDeletesItsRecords)
 {
     NMCategoryModel a = category("nm_tag_car", 1, "A1");

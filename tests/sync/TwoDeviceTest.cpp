@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QProcess>
+#include <QThread>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -19,7 +21,8 @@ namespace {
 
 class Device {
 public:
-    Device(const QString &root, const QString &cloud, const QString &faults, const QString &pgpass)
+    Device(const QString &root, const QString &cloud, const QString &faults, const QString &pgpass,
+           const QHash<QString, QString> &extra = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
@@ -31,15 +34,30 @@ public:
         env.insert(QStringLiteral("NUMMO_CLOUD_FAULTS"), faults);
         if (!pgpass.isEmpty())
             env.insert(QStringLiteral("PGPASSFILE"), pgpass);
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            env.insert(it.key(), it.value());
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral(NM_SYNC_HARNESS), {});
     }
     ~Device()
     {
+        if (process_.state() == QProcess::NotRunning)
+            return;
         send(QStringLiteral("quit"));
         if (!process_.waitForFinished(30000))
             process_.kill();
+    }
+    // kill -9: no clean-up of any kind.
+    void crash()
+    {
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
+    // Until the process ended by itself; false when it still runs after timeoutMs.
+    bool waitForEnd(int timeoutMs = 60000)
+    {
+        return process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
     }
     void send(const QString &line)
     {
@@ -116,11 +134,18 @@ struct World {
     {
         writeFile(faults(name), offline ? QByteArray(R"({"networkOff": true})") : QByteArray("{}"));
     }
-    std::unique_ptr<Device> launch(const QString &name) const
+    std::unique_ptr<Device> launch(const QString &name, const QHash<QString, QString> &extra = {}) const
     {
         if (!QFile::exists(faults(name)))
             setOffline(name, false);
-        return std::make_unique<Device>(dir.path() + QLatin1Char('/') + name, cloud, faults(name), pgpass);
+        return std::make_unique<Device>(dir.path() + QLatin1Char('/') + name, cloud, faults(name), pgpass, extra);
+    }
+    // A device that synced before, started again: its first pass has ended.
+    std::unique_ptr<Device> relaunch(const QString &name) const
+    {
+        auto d = launch(name);
+        EXPECT_FALSE(d->expect(QStringLiteral("didend")).isEmpty()) << d->log().toStdString();
+        return d;
     }
     // A device that has finished its first pass.
     std::unique_ptr<Device> device(const QString &name) const
@@ -132,6 +157,69 @@ struct World {
 };
 
 QString md5Of(const QString &answer) { return answer.section(QLatin1Char(' '), 1); }
+
+QStringList sorted(QStringList lines)
+{
+    lines.sort();
+    return lines;
+}
+
+// Waits (up to timeoutMs) until the device's book is expected (sorted), without asking for a
+// pass: what arrives comes by the engine's own fetches. The last book seen.
+QStringList awaitBook(Device &d, QStringList expected, int timeoutMs = 30000)
+{
+    expected.sort();
+    QStringList book;
+    nmtest::waitUntil(
+        [&] {
+            book = d.book();
+            return book == expected;
+        },
+        timeoutMs);
+    return book;
+}
+
+// The same for one answer of a command.
+QString awaitAnswer(Device &d, const QString &command, const QString &expected, int timeoutMs = 60000)
+{
+    QString answer;
+    nmtest::waitUntil(
+        [&] {
+            answer = d.ask(command, command.section(QLatin1Char(' '), 0, 0));
+            return answer == expected;
+        },
+        timeoutMs);
+    return answer;
+}
+
+constexpr int kBook = 2000;
+const QString kZoneFlag = QStringLiteral("default NummosZonehasCustomZoneCreatedKey");
+
+// A first device holding a book is killed during its first push (faults make the moment), then
+// started again: the cloud ends with every record, day and category, titles included, as a
+// new device sees.
+void crashDuringFirstPush(const World &w, const QByteArray &faults, const std::function<void(Device &)> &until)
+{
+    writeFile(w.faults(QStringLiteral("a")), faults);
+    const QHash<QString, QString> book{{QStringLiteral("NUMMO_HARNESS_BOOK"), QString::number(kBook)}};
+    auto a = w.launch(QStringLiteral("a"), book);
+    ASSERT_EQ(a->expect(QStringLiteral("book")), QStringLiteral("book %1").arg(kBook));
+    until(*a);
+    a->crash();
+    a.reset();
+    w.setOffline(QStringLiteral("a"), false);
+    a = w.launch(QStringLiteral("a"), book);
+    EXPECT_FALSE(a->expect(QStringLiteral("didend")).isEmpty()) << a->log().toStdString();
+    EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+    const QString census = a->ask(QStringLiteral("census"), QStringLiteral("census"));
+    EXPECT_EQ(census, QStringLiteral("census %1 %2 0").arg(kBook).arg((kBook + 4) / 5));
+    const QString titles = a->ask(QStringLiteral("titles"), QStringLiteral("titles"));
+    auto c = w.device(QStringLiteral("c"));
+    EXPECT_EQ(c->ask(QStringLiteral("census"), QStringLiteral("census")), census) << c->log().toStdString();
+    const QStringList theirs = c->ask(QStringLiteral("titles"), QStringLiteral("titles")).mid(7).split(QLatin1Char('|'));
+    for (const QString &title : titles.mid(7).split(QLatin1Char('|')))
+        EXPECT_TRUE(theirs.contains(title)) << title.toStdString();
+}
 
 using Scenario = std::function<void(const World &)>;
 
@@ -296,6 +384,149 @@ const Case kScenarios[] = {
          EXPECT_EQ(b->book(), QStringList({QStringLiteral("record %1 4.00 early").arg(md5)}));
          EXPECT_EQ(b->ask(QStringLiteral("budget"), QStringLiteral("budget")), QStringLiteral("budget 300"));
      }},
+    {"KilledBeforeTheZoneFlagTheRestartPushesTheWholeBook",
+     [](const World &w) {
+         // The zones cannot be made yet: the push is recorded, nothing marked.
+         crashDuringFirstPush(w, R"({"errors": [{"operation": "modifyRecordZones", "code": 6}]})", [](Device &a) {
+             a.ask(QStringLiteral("idle"), QStringLiteral("idle"));
+             EXPECT_NE(a.ask(kZoneFlag, QStringLiteral("default")), QStringLiteral("default true"));
+         });
+     }},
+    {"KilledDuringTheFirstPushTheRestartSendsTheRest",
+     [](const World &w) {
+         crashDuringFirstPush(w, "{}", [](Device &a) {
+             a.send(QStringLiteral("crashwhen uploads 2"));
+             EXPECT_TRUE(a.waitForEnd());
+         });
+     }},
+    {"KilledTheMomentTheZonesAreMarkedTheRestartSendsTheBook",
+     [](const World &w) {
+         crashDuringFirstPush(w, "{}", [](Device &a) {
+             a.send(QStringLiteral("crashwhen zoned"));
+             EXPECT_TRUE(a.waitForEnd());
+         });
+     }},
+    {"KilledWithUploadsInFlightTheRestartSendsTheBook",
+     [](const World &w) {
+         // Uploads are held as if the process ended with them in flight.
+         crashDuringFirstPush(w, R"({"holdModifies": true})", [](Device &a) {
+             EXPECT_EQ(awaitAnswer(a, kZoneFlag, QStringLiteral("default true")), QStringLiteral("default true"));
+         });
+     }},
+    {"BackFromNoAccountKeepsOthersEditsAndDeletionsAndSendsItsOwn",
+     [](const World &w) {
+         auto a = w.device(QStringLiteral("a"));
+         auto b = w.device(QStringLiteral("b"));
+         const QString x = md5Of(a->ask(QStringLiteral("add 3.00 x"), QStringLiteral("added")));
+         const QString y = md5Of(a->ask(QStringLiteral("add 4.00 y"), QStringLiteral("added")));
+         const QString z = md5Of(a->ask(QStringLiteral("add 5.00 z"), QStringLiteral("added")));
+         a->settle();
+         const QStringList synced = {QStringLiteral("record %1 3.00 x").arg(x), QStringLiteral("record %1 4.00 y").arg(y),
+                                     QStringLiteral("record %1 5.00 z").arg(z)};
+         ASSERT_EQ(awaitBook(*b, synced), awaitBook(*a, synced));
+         // A without an account: its edit of z waits; B edits x and deletes y meanwhile.
+         a.reset();
+         writeFile(w.faults(QStringLiteral("a")), R"({"accountStatus": 3})");
+         a = w.launch(QStringLiteral("a"));
+         EXPECT_FALSE(a->expect(QStringLiteral("toast dismissed")).isEmpty()) << a->log().toStdString();
+         a->ask(QStringLiteral("edit ") + z + QStringLiteral(" offline"), QStringLiteral("edited"));
+         a->ask(QStringLiteral("idle"), QStringLiteral("idle"));
+         b->ask(QStringLiteral("edit ") + x + QStringLiteral(" fromB"), QStringLiteral("edited"));
+         b->ask(QStringLiteral("delete ") + y, QStringLiteral("deleted"));
+         EXPECT_EQ(b->settle(), QStringLiteral("idle 0"));
+         a.reset();
+         w.setOffline(QStringLiteral("a"), false);
+         a = w.relaunch(QStringLiteral("a"));
+         const QStringList expected = sorted({QStringLiteral("record %1 3.00 fromB").arg(x),
+                                              QStringLiteral("record %1 5.00 offline").arg(z)});
+         EXPECT_EQ(awaitBook(*a, expected), QStringList(expected)) << a->log().toStdString();
+         EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+         EXPECT_EQ(awaitBook(*b, expected), QStringList(expected)) << b->log().toStdString();
+         // Nothing stale comes back later either.
+         b->ask(QStringLiteral("add 6.00 later"), QStringLiteral("added"));
+         b->settle();
+         a->settle();
+         EXPECT_EQ(a->book().filter(QStringLiteral(" 3.00 ")), QStringList({QStringLiteral("record %1 3.00 fromB").arg(x)}));
+         EXPECT_TRUE(b->book().filter(y).isEmpty());
+     }},
+    {"AfterAnOutageTheDeviceCatchesUpByItself",
+     [](const World &w) {
+         auto a = w.device(QStringLiteral("a"));
+         auto b = w.device(QStringLiteral("b"));
+         w.setOffline(QStringLiteral("a"), true);
+         const QString r = md5Of(b->ask(QStringLiteral("add 7.00 during"), QStringLiteral("added")));
+         EXPECT_EQ(b->settle(), QStringLiteral("idle 0"));
+         a->ask(QStringLiteral("idle"), QStringLiteral("idle"));
+         EXPECT_TRUE(a->book().isEmpty());
+         w.setOffline(QStringLiteral("a"), false);
+         // Nothing else happens on either device.
+         EXPECT_EQ(awaitBook(*a, {QStringLiteral("record %1 7.00 during").arg(r)}),
+                   QStringList({QStringLiteral("record %1 7.00 during").arg(r)}))
+             << a->log().toStdString();
+     }},
+    {"AfterTheTokenExpiredDeletionsStillArrive",
+     [](const World &w) {
+         auto a = w.device(QStringLiteral("a"));
+         auto b = w.device(QStringLiteral("b"));
+         const QString p = md5Of(a->ask(QStringLiteral("add 1.00 p"), QStringLiteral("added")));
+         const QString q = md5Of(a->ask(QStringLiteral("add 2.00 q"), QStringLiteral("added")));
+         a->settle();
+         const QStringList both = {QStringLiteral("record %1 1.00 p").arg(p), QStringLiteral("record %1 2.00 q").arg(q)};
+         ASSERT_EQ(awaitBook(*b, both), awaitBook(*a, both));
+         a.reset();
+         b->ask(QStringLiteral("delete ") + q, QStringLiteral("deleted"));
+         b->settle();
+         // 31 days on, B's next change makes the store forget q's deletion; A's tokens expire.
+         b->ask(QStringLiteral("clock 31"), QStringLiteral("clock"));
+         const QString r = md5Of(b->ask(QStringLiteral("add 3.00 r"), QStringLiteral("added")));
+         EXPECT_EQ(b->settle(), QStringLiteral("idle 0"));
+         a = w.relaunch(QStringLiteral("a"));
+         const QStringList expected =
+             sorted({QStringLiteral("record %1 1.00 p").arg(p), QStringLiteral("record %1 3.00 r").arg(r)});
+         EXPECT_EQ(awaitBook(*a, expected), QStringList(expected)) << a->log().toStdString();
+         a->settle();
+         EXPECT_EQ(awaitBook(*b, expected), QStringList(expected));
+     }},
+    {"OneAlertPerFailedUploadEpisode",
+     [](const World &w) {
+         auto a = w.device(QStringLiteral("a"));
+         const QByteArray refuse = R"({"errors": [{"operation": "modifyRecords", "code": 15}]})";
+         auto alerts = [&] {
+             a->ask(QStringLiteral("idle"), QStringLiteral("idle"));
+             return a->seen().filter(QRegularExpression(QStringLiteral("^alert "))).size();
+         };
+         writeFile(w.faults(QStringLiteral("a")), refuse);
+         a->ask(QStringLiteral("setbudget 100"), QStringLiteral("budgetset"));
+         // The resend loop runs many times (the tests' retries do not pause); one alert.
+         nmtest::waitUntil([&] { return alerts() >= 1; }, 10000);
+         QThread::msleep(2500);
+         EXPECT_EQ(alerts(), 1) << a->log().toStdString();
+         w.setOffline(QStringLiteral("a"), false);
+         EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+         // A new episode: one more.
+         writeFile(w.faults(QStringLiteral("a")), refuse);
+         a->ask(QStringLiteral("setbudget 200"), QStringLiteral("budgetset"));
+         nmtest::waitUntil([&] { return alerts() >= 2; }, 10000);
+         QThread::msleep(2500);
+         EXPECT_EQ(alerts(), 2) << a->log().toStdString();
+         w.setOffline(QStringLiteral("a"), false);
+     }},
+    {"ServerRestartTheIdleDeviceCatchesUp",
+     [](const World &w) {
+         // The PostgreSQL server restarted under an idle device (scripts/test names the restart
+         // command in NUMMO_TEST_PG_RESTART).
+         const QString restart = qEnvironmentVariable("NUMMO_TEST_PG_RESTART");
+         if (!w.cloud.startsWith(QStringLiteral("postgres")) || restart.isEmpty())
+             GTEST_SKIP() << "needs PostgreSQL and NUMMO_TEST_PG_RESTART";
+         auto a = w.device(QStringLiteral("a"));
+         auto b = w.device(QStringLiteral("b"));
+         ASSERT_EQ(QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), restart}), 0);
+         const QString r = md5Of(b->ask(QStringLiteral("add 8.00 after"), QStringLiteral("added")));
+         EXPECT_EQ(b->settle(), QStringLiteral("idle 0"));
+         EXPECT_EQ(awaitBook(*a, {QStringLiteral("record %1 8.00 after").arg(r)}),
+                   QStringList({QStringLiteral("record %1 8.00 after").arg(r)}))
+             << a->log().toStdString();
+     }},
 };
 
 class TwoDevices : public ::testing::TestWithParam<std::tuple<Backend, Case>> {};
@@ -323,6 +554,9 @@ TEST_P(TwoDevices, Scenario)
         QFile::setPermissions(world.pgpass, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         // The server outlives the scenarios: start from empty zones.
         auto cleaner = world.device(QStringLiteral("cleaner"));
+        // Its own first push and passes end first: a pass after the drop would find the zones
+        // gone and send back what it fetched.
+        cleaner->settle();
         ASSERT_EQ(cleaner->ask(QStringLiteral("dropzones"), QStringLiteral("dropped")), QStringLiteral("dropped"));
     }
     scenario.run(world);
@@ -335,5 +569,28 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, TwoDevices,
                              return std::string(std::get<0>(info.param) == Backend::Folder ? "Folder_" : "Postgres_")
                                     + std::get<1>(info.param).name;
                          });
+
+} // namespace
+
+namespace {
+
+// A refusal of the account (here a password written into the server address) is said once,
+// naming what to do, and nothing runs.
+TEST(SyncRefusal, PasswordInTheAddressIsSaidOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.path() + QStringLiteral("/faults.json"), "{}");
+    Device a(dir.path() + QStringLiteral("/a"), QStringLiteral("postgresql://me:secret@localhost/nummo"),
+             dir.path() + QStringLiteral("/faults.json"), QString());
+    const QString alert = a.expect(QStringLiteral("alert "));
+    EXPECT_TRUE(alert.contains(QStringLiteral("password"))) << a.log().toStdString();
+    a.ask(QStringLiteral("add 1.00 kept"), QStringLiteral("added"));
+    a.ask(QStringLiteral("idle"), QStringLiteral("idle"));
+    QThread::msleep(1500);
+    a.ask(QStringLiteral("idle"), QStringLiteral("idle"));
+    EXPECT_EQ(a.seen().filter(QRegularExpression(QStringLiteral("^alert "))).size(), 1);
+    EXPECT_FALSE(a.seen().contains(QStringLiteral("didend")));
+}
 
 } // namespace

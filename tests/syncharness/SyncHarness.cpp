@@ -16,10 +16,18 @@
 //   idle                  waits for the cloud    -> "idle OUTBOX_SIZE"
 //   print                 the live records       -> "record MD5 NUMBER REMARK" ... then "end"
 //                         (a record with a photo ends with " photo")
+//   census                live records, days, categories without a title
+//                         -> "census RECORDS DAYS UNTITLED"
+//   titles                the live categories' titles, sorted -> "titles T1|T2|..."
+//   clock DAYS            the cloud's clock of this device moves DAYS ahead -> "clock"
+//   crashwhen zoned       kill -9 of this process as soon as the zones are marked made
+//   crashwhen uploads N   ... as soon as N uploads of records ran
 //   quit
 // The engine's notifications are printed as they come ("didend", "first.didend"), so are its
 // toasts ("toast loading TEXT", "toast dismissed", "toast success TEXT") and alerts.
-// Folders come from the XDG variables, the cloud from NUMMO_CLOUD_URL.
+// Folders come from the XDG variables, the cloud from NUMMO_CLOUD_URL. NUMMO_HARNESS_BOOK=N
+// writes a book of N records over N/5 days in 20 categories before the engine starts (once
+// per profile). The cloud's wake-ups reach the engine as in the app.
 
 #include "CKModifyRecordZonesOperation.h"
 #include "Database.h"
@@ -29,12 +37,14 @@
 #include "NMCategoryModel.h"
 #include "NMDatabase.h"
 #include "NMICloudErrorHandler.h"
+#include "NMNummoModel.h"
 #include "NMSingleRecordModel.h"
 #include "NMSyncEngine.h"
 #include "NotificationCenter.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -44,6 +54,7 @@
 #include <cstdio>
 #include <deque>
 #include <iostream>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -89,6 +100,61 @@ std::deque<NMSingleRecordModel> liveRecords()
         return &records.back();
     });
     return records;
+}
+
+// The first start of a profile with NUMMO_HARNESS_BOOK: the book, in one commit.
+void writeBookIfAsked()
+{
+    const int size = qEnvironmentVariableIntValue("NUMMO_HARNESS_BOOK");
+    nm::db::Database *db = nm::db::Database::defaultDatabase();
+    if (size <= 0 || db->count(nm::db::QuerySpec(db, &NMSingleRecordModel::schema())) > 0)
+        return;
+    std::vector<NMCategoryModel> categories;
+    for (int i = 0; i < 20; ++i) {
+        NMCategoryModel c = NMCategoryModel::create(QStringLiteral("Cat%1").arg(i), 1, QStringLiteral("#00AA00"));
+        c.primaryID = QStringLiteral("BOOKCAT%1").arg(i, 2, 10, QLatin1Char('0'));
+        categories.push_back(c);
+    }
+    const bool ok = db->write([&] {
+        for (auto &c : categories)
+            db->addOrUpdate(c);
+        QString lastDay;
+        for (int i = 0; i < size; ++i) {
+            const QDate date = QDate(2020, 1, 1).addDays(i / 5);
+            NMSingleRecordModel r;
+            r.md5 = QString::fromLatin1(QCryptographicHash::hash("book" + QByteArray::number(i), QCryptographicHash::Md5).toHex());
+            r.categoryModel = categories[size_t(i % 20)];
+            r.categoryTitle = categories[size_t(i % 20)].title;
+            r.number = QString::number(i % 97 + 1);
+            r.remark = QStringLiteral("book%1").arg(i);
+            r.dayStr = date.toString(QStringLiteral("yyyyMMdd"));
+            r.accountName = QStringLiteral("DEFAULT");
+            r.createdTime = QDateTime(date, QTime(12, 0));
+            db->addOrUpdate(r);
+            if (r.dayStr != lastDay) {
+                lastDay = r.dayStr;
+                NMNummoModel day;
+                day.dayStr = r.dayStr;
+                day.accountName = QStringLiteral("DEFAULT");
+                day.createdTime = r.createdTime;
+                db->addOrUpdate(day);
+            }
+        }
+    });
+    say(ok ? QStringLiteral("book %1").arg(size) : QStringLiteral("book failed"));
+}
+
+template <class T> std::deque<T> liveObjects()
+{
+    nm::db::Database *db = nm::db::Database::defaultDatabase();
+    nm::db::QuerySpec live(db, &T::schema());
+    live.addFilter(QStringLiteral("deleted == false"), {});
+    std::deque<T> objects;
+    db->fetch(live, [&]() -> void * {
+        objects.emplace_back();
+        return &objects.back();
+    });
+    return objects;
 }
 
 void handle(const QString &line)
@@ -141,6 +207,40 @@ void handle(const QString &line)
     } else if (command == "default" && words.size() == 2) {
         const QVariant value = nm::UserDefaults::standardUserDefaults().objectForKey(words[1]);
         say(QStringLiteral("default ") + (value.isValid() ? value.toString() : QStringLiteral("none")));
+    } else if (command == "census") {
+        int untitled = 0;
+        for (const auto &c : liveObjects<NMCategoryModel>())
+            untitled += c.title.isEmpty() ? 1 : 0;
+        say(QStringLiteral("census %1 %2 %3").arg(liveRecords().size()).arg(liveObjects<NMNummoModel>().size()).arg(untitled));
+    } else if (command == "titles") {
+        QStringList titles;
+        for (const auto &c : liveObjects<NMCategoryModel>())
+            if (!titles.contains(c.title))
+                titles.append(c.title);
+        titles.sort();
+        say(QStringLiteral("titles ") + titles.join(QLatin1Char('|')));
+    } else if (command == "clock" && words.size() == 2 && manager) {
+        const qint64 days = words[1].toLongLong();
+        manager->container().faults().setClock([days] { return QDateTime::currentDateTimeUtc().addDays(days); });
+        say(QStringLiteral("clock"));
+    } else if (command == "crashwhen" && words.size() >= 2 && manager) {
+        const QString what = words[1];
+        const int uploads = words.value(2).toInt();
+        auto *timer = new QTimer(qApp);
+        QObject::connect(timer, &QTimer::timeout, qApp, [manager, what, uploads] {
+            bool now = false;
+            if (what == QStringLiteral("zoned")) {
+                now = NMSyncable::isCustomZoneCreated();
+            } else {
+                int ran = 0;
+                for (const auto &[operation, saved] : manager->container().faults().runs())
+                    ran += operation == QStringLiteral("modifyRecords") && saved > 0 ? 1 : 0;
+                now = ran >= uploads;
+            }
+            if (now)
+                ::raise(SIGKILL);
+        });
+        timer->start(0);
     } else if (command == "count") {
         say(QStringLiteral("count %1").arg(liveRecords().size()));
     } else if (command == "pushall") {
@@ -238,7 +338,17 @@ int main(int argc, char **argv)
     presenter.showSuccessToast = [](const QString &text) { say(QStringLiteral("toast success ") + text); };
     presenter.showAlert = [](const QString &, const QString &message, const QString &) { say(QStringLiteral("alert ") + message); };
     NMSyncEngine::shareInstance().setPresenter(std::move(presenter));
+    writeBookIfAsked();
     NMSyncEngine::start();
+    // The cloud's wake-ups, as the app delivers them.
+    if (NMPrivateDatabaseManager *manager = NMSyncEngine::shareInstance().databaseManager())
+        manager->container().setRemoteNotificationHandler([](const QVariantMap &payload) {
+            QMetaObject::invokeMethod(qApp, [payload] {
+                if (payload.value(QStringLiteral("subscriptionID")).toString() == QStringLiteral("private_changes"))
+                    nm::NotificationCenter::defaultCenter().post(QStringLiteral("kNMCloudKitDataDidChangeRemotelyNofication"),
+                                                                 QVariant(), payload);
+            });
+        });
     say(QStringLiteral("ready"));
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
