@@ -513,14 +513,15 @@ const Case kScenarios[] = {
      }},
     {"ServerRestartTheIdleDeviceCatchesUp",
      [](const World &w) {
-         // The PostgreSQL server restarted under an idle device (scripts/test names the restart
-         // command in NUMMO_TEST_PG_RESTART).
-         const QString restart = qEnvironmentVariable("NUMMO_TEST_PG_RESTART");
-         if (!w.cloud.startsWith(QStringLiteral("postgres")) || restart.isEmpty())
-             GTEST_SKIP() << "needs PostgreSQL and NUMMO_TEST_PG_RESTART";
+         // The PostgreSQL server restarted under an idle device (scripts/test names its control
+         // script in NUMMO_TEST_PG_CTL).
+         const QString ctl = qEnvironmentVariable("NUMMO_TEST_PG_CTL");
+         if (!w.cloud.startsWith(QStringLiteral("postgres")) || ctl.isEmpty())
+             GTEST_SKIP() << "needs PostgreSQL and NUMMO_TEST_PG_CTL";
          auto a = w.device(QStringLiteral("a"));
          auto b = w.device(QStringLiteral("b"));
-         ASSERT_EQ(QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), restart}), 0);
+         a->settle();
+         ASSERT_EQ(QProcess::execute(ctl, {QStringLiteral("restart")}), 0);
          const QString r = md5Of(b->ask(QStringLiteral("add 8.00 after"), QStringLiteral("added")));
          EXPECT_EQ(b->settle(), QStringLiteral("idle 0"));
          EXPECT_EQ(awaitBook(*a, {QStringLiteral("record %1 8.00 after").arg(r)}),
