@@ -2,6 +2,7 @@
 
 #include "CKContainer.h"
 #include "Database.h"
+#include "NMAlertController.h"
 #include "NMBackgroundWorker.h"
 #include "NMCacheManager.h"
 #include "NMCashierReceiptView.h"
@@ -32,7 +33,6 @@
 #include "NMCategoryListController.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QPointer>
 
 namespace nm {
@@ -78,14 +78,12 @@ void prepareSync(AppDelegate *delegate)
         NMToast::clearContainer();
     };
     presenter.showSuccessToast = [](const QString &text) { NMToast::toastSuccessInfo(text); };
+    // One alert at a time, inside the window; another while it shows is not stacked.
     presenter.showAlert = [](const QString &title, const QString &message, const QString &button) {
-        QWidget *parent = nullptr;
-        if (ViewController *current = currentViewController())
-            parent = current->view();
-        auto *box = new QMessageBox(QMessageBox::NoIcon, title, message, QMessageBox::NoButton, parent);
-        box->addButton(button, QMessageBox::RejectRole);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        static QPointer<PopupController> shown;
+        if (shown && shown->isPresented())
+            return;
+        shown = NMAlertController::showMessage(title, message, button);
     };
     NMSyncEngine::shareInstance().setPresenter(std::move(presenter));
     NMCloudPasswordDialog::allowAsking();
