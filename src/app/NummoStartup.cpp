@@ -57,6 +57,15 @@ void registerFeatureScreens()
     NMCategoryDeleteController::registerScreen();
 }
 
+void showSyncAlert(const QString &title, const QString &message, const QString &button)
+{
+    // One alert at a time; another while it shows is not stacked.
+    static QPointer<PopupController> shown;
+    if (shown && shown->state() != PopupController::State::Dismissing && shown->state() != PopupController::State::Dismissed)
+        return;
+    shown = NMAlertController::showMessage(title, message, button);
+}
+
 namespace {
 
 // The sync engine's toasts and alert, and its start at the end of the home entrance, with the
@@ -78,13 +87,7 @@ void prepareSync(AppDelegate *delegate)
         NMToast::clearContainer();
     };
     presenter.showSuccessToast = [](const QString &text) { NMToast::toastSuccessInfo(text); };
-    // One alert at a time, inside the window; another while it shows is not stacked.
-    presenter.showAlert = [](const QString &title, const QString &message, const QString &button) {
-        static QPointer<PopupController> shown;
-        if (shown && shown->isPresented())
-            return;
-        shown = NMAlertController::showMessage(title, message, button);
-    };
+    presenter.showAlert = &showSyncAlert;
     NMSyncEngine::shareInstance().setPresenter(std::move(presenter));
     NMCloudPasswordDialog::allowAsking();
     CKContainer::setDefaultPasswordPrompt(&NMCloudPasswordDialog::ask);
