@@ -639,9 +639,14 @@ bool NMHomeViewController::bookDidChange(bool categoriesChanged)
     if (NavigationController *nav = navigationController(); nav && nav->isTransitioning())
         return false;
     NMNummobookTableView *table = currentTableView();
-    if (pendingType_ != None || calendarIsShowing() || !table || table->isAnimatingRows()
+    if (calendarIsShowing() || !table || table->isAnimatingRows()
         || (table->nm_header() && (table->nm_header()->isRefreshing() || table->nm_header()->loading())))
         return false;
+    // A day-store change not yet shown goes first (with its row animation).
+    if (pendingType_ != None || pendingCount_ > 0) {
+        updateDataListAndReloadTable();
+        return false;
+    }
     if (categoriesChanged || !currentPageMatchesStore())
         reloadCurrentPage();
     headerView_->cleanLineChartData();

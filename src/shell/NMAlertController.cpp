@@ -11,6 +11,7 @@
 #include "ThemeManager.h"
 
 #include "FontExtensions.h"
+#include "PopupExtensions.h"
 #include "ViewControllerExtensions.h"
 
 #include <QEvent>
@@ -204,16 +205,23 @@ PopupController *NMAlertController::showMessage(const QString &title, const QStr
     if (!presenter)
         return nullptr;
     auto *alert = new NMAlertController(title);
+    // The card's own colour and rounded corners show through the content.
+    QWidget *v = alert->view();
+    ThemeManager::sharedInstance().unbind(v, QStringLiteral("backgroundColor"));
+    v->setAutoFillBackground(false);
     alert->setMessage(message);
     alert->setupWithItems({button}, [](PopupController *popup, int) {
         if (popup)
             popup->dismiss();
     });
+    for (NMAlertCell *cell : alert->cells())
+        cell->titleLabel()->setTextAlignment(Qt::AlignCenter);
     // Sized to the window: a share of its width, never wider than a phone's card.
     const QSize window = presenter->view()->window() ? presenter->view()->window()->size()
                                                      : DeviceProfile::current().windowSize();
     const double width = std::min(kMessageMaxWidth, kMessageWidthShare * window.width());
     PopupController::setContentSizeInPopup(alert, {width, alert->contentHeightForWidth(width)});
+    nm_popupControllerBaseUISet();
     auto *popup = new PopupController(alert);
     alert->setPopupController(popup);
     popup->setStyle(PopupController::Style::FormSheet);

@@ -10,7 +10,9 @@
 #include "NMDrawerView.h"
 #include "NMFlowDetailContentView.h"
 #include "NMFlowDetailController.h"
+#include "NMBalanceLabel.h"
 #include "NMHomeFlowCell.h"
+#include "NMHomeHeaderView.h"
 #include "NMKeepAccountsController.h"
 #include "NMNummobookTableView.h"
 #include "NMSyncable.h"
@@ -111,6 +113,8 @@ TEST_F(SyncRefreshTest, ShownDayFollowsChangesDeletionsAndNewRecords)
     ASSERT_TRUE(day);
     EXPECT_DOUBLE_EQ(day->outNumber, 33.0);
     EXPECT_DOUBLE_EQ(day->incomeNumber, 100.0);
+    ASSERT_TRUE(waitFor([&] { return home->headerView()->balanceLabel()->text() == "$67.00"; }))
+        << home->headerView()->balanceLabel()->text().toStdString();
     nmtest::renderToPng(host.get(), "sync_refresh_home_day");
 
     // A change of a record of another day leaves the rows alone.
