@@ -143,7 +143,9 @@ void NMAlertController::reloadData()
         return;
     qDeleteAll(cells_);
     cells_.clear();
-    const double width = table_->width() > 0 ? table_->width() : DeviceProfile::current().windowSize().width() * 0.97;
+    // A bottom sheet's rows span its share of the window; a message alert's rows its card.
+    const double width = !message_.isEmpty() && table_->width() > 0 ? table_->width()
+                                                                     : DeviceProfile::current().windowSize().width() * 0.97;
     for (int i = 0; i < items_.size(); ++i) {
         auto *cell = new NMAlertCell(table_);
         cell->updateMargin(kMargin);
@@ -164,7 +166,7 @@ void NMAlertController::layoutRows()
 {
     for (int i = 0; i < cells_.size(); ++i) {
         cells_[i]->setGeometry(0, int(i * kRowHeight), table_->width(), int(kRowHeight));
-        if (table_->width() > 0)
+        if (!message_.isEmpty() && table_->width() > 0)
             cells_[i]->updateUIWithRow(i, int(cells_.size()), QSizeF(table_->width() - 2 * kMargin, kRowHeight));
     }
 }
