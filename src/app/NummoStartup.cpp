@@ -2,6 +2,7 @@
 
 #include "CKContainer.h"
 #include "Database.h"
+#include "NMAlertController.h"
 #include "NMBackgroundWorker.h"
 #include "NMCacheManager.h"
 #include "NMCashierReceiptView.h"
@@ -32,7 +33,6 @@
 #include "NMCategoryListController.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QPointer>
 
 namespace nm {
@@ -57,6 +57,15 @@ void registerFeatureScreens()
     NMCategoryDeleteController::registerScreen();
 }
 
+void showSyncAlert(const QString &title, const QString &message, const QString &button)
+{
+    // One alert at a time; another while it shows is not stacked.
+    static QPointer<PopupController> shown;
+    if (shown && shown->state() != PopupController::State::Dismissing && shown->state() != PopupController::State::Dismissed)
+        return;
+    shown = NMAlertController::showMessage(title, message, button);
+}
+
 namespace {
 
 // The sync engine's toasts and alert, and its start at the end of the home entrance, with the
@@ -78,15 +87,7 @@ void prepareSync(AppDelegate *delegate)
         NMToast::clearContainer();
     };
     presenter.showSuccessToast = [](const QString &text) { NMToast::toastSuccessInfo(text); };
-    presenter.showAlert = [](const QString &title, const QString &message, const QString &button) {
-        QWidget *parent = nullptr;
-        if (ViewController *current = currentViewController())
-            parent = current->view();
-        auto *box = new QMessageBox(QMessageBox::NoIcon, title, message, QMessageBox::NoButton, parent);
-        box->addButton(button, QMessageBox::RejectRole);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    };
+    presenter.showAlert = &showSyncAlert;
     NMSyncEngine::shareInstance().setPresenter(std::move(presenter));
     NMCloudPasswordDialog::allowAsking();
     CKContainer::setDefaultPasswordPrompt(&NMCloudPasswordDialog::ask);

@@ -19,5 +19,8 @@ void closeApp(std::unique_ptr<AppDelegate> &delegate);
 // settings files (written) are stopped in order. Called after the event loop ends, while the
 // application object still exists; nothing of the app runs at static destruction.
 void shutdownApp(std::unique_ptr<AppDelegate> &delegate);
+// The sync engine's alert: one themed alert inside the window of the current screen; asked
+// again while one shows, it shows nothing more.
+void showSyncAlert(const QString &title, const QString &message, const QString &button);
 
 } // namespace nm

@@ -12,6 +12,10 @@
 #include "PickerSetters.h"
 #include "ViewControllerExtensions.h"
 #include "WidgetRendering.h"
+#include "NMBookChangeMonitor.h"
+#include "NMBudgetModel.h"
+#include "NMSingleRecordModel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +24,18 @@ namespace nm {
 NQBudgetMainViewController::NQBudgetMainViewController(QObject *parent) : NMBaseController(parent)
 {
     presenter_ = new NQBudgetMainPresenter(this, this);
+    // Stored changes made elsewhere (the sync engine) load the figures again, but not under an
+    // open keypad.
+    auto *monitor = new NMBookChangeMonitor(
+        {&NMSingleRecordModel::schema(), &NMCategoryModel::schema(), &NMBudgetModel::schema()}, this);
+    monitor->setHandler([this](const NMBookChangeMonitor::Change &) {
+        if (!isViewLoaded())
+            return true;
+        if (presenter_->liftedBy() > 0)
+            return false;
+        presenter_->startLoadBudgetData();
+        return true;
+    });
 }
 
 NQBudgetMainViewController::~NQBudgetMainViewController() = default;

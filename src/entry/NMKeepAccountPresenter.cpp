@@ -75,7 +75,7 @@ std::optional<std::optional<NMCreamAsset>> NMKeepAccountPresenter::storePhoto(co
     return asset;
 }
 
-void NMKeepAccountPresenter::fillRecord(NMSingleRecordModel &record, const std::optional<NMCreamAsset> &photo) const
+void NMKeepAccountPresenter::readDisplay(NMSingleRecordModel &record) const
 {
     const QDateTime date = recordDate();
     record.createdTime = date;
@@ -86,11 +86,52 @@ void NMKeepAccountPresenter::fillRecord(NMSingleRecordModel &record, const std::
     record.expression = screen_->expression();
     record.positive = screen_->isPositive();
     record.dayStr = NMDateUtil::nm_YMDStringWithDate(date);
+}
+
+void NMKeepAccountPresenter::fillRecord(NMSingleRecordModel &record, const std::optional<NMCreamAsset> &photo) const
+{
+    readDisplay(record);
     record.accountName = record_ && !record_->accountName.isEmpty() ? record_->accountName
                                                                      : QString::fromLatin1(kNMDefaultAccountName);
     if (!photo)
         NMCreamAsset::deleteCreamAssetFileWithID(record.md5);
     record.firstImageAsset = photo;
+}
+
+void NMKeepAccountPresenter::captureBaseline()
+{
+    if (!screen_ || !cellRecord_)
+        return;
+    baseline_ = *cellRecord_;
+    readDisplay(*baseline_);
+    baselineImage_ = screen_->image().cacheKey();
+}
+
+NMKeepAccountPresenter::Touched NMKeepAccountPresenter::touched(const NMSingleRecordModel &mine) const
+{
+    Touched t;
+    if (!baseline_ || !screen_) {
+        t.amount = t.direction = t.remark = t.category = t.date = t.photo = true;
+        return t;
+    }
+    const NMSingleRecordModel &base = *baseline_;
+    auto categoryID = [](const NMSingleRecordModel &r) { return r.categoryModel ? r.categoryModel->primaryID : QString(); };
+    t.amount = mine.number != base.number || mine.expression != base.expression;
+    t.direction = mine.positive != base.positive;
+    t.remark = mine.remark != base.remark;
+    t.category = categoryID(mine) != categoryID(base) || mine.categoryTitle != base.categoryTitle;
+    t.date = mine.createdTime != base.createdTime;
+    t.photo = screen_->image().cacheKey() != baselineImage_;
+    return t;
+}
+
+bool NMKeepAccountPresenter::hasEdits() const
+{
+    if (!screen_ || !cellRecord_)
+        return false;
+    NMSingleRecordModel mine = *cellRecord_;
+    readDisplay(mine);
+    return touched(mine).any();
 }
 
 void NMKeepAccountPresenter::saveARecordWithCompletion(const Block &completion, const Block &notEqualToZeroHandler)
@@ -123,14 +164,44 @@ void NMKeepAccountPresenter::updateARecordWithCompletion(const Block &completion
         return;
     if (!record_ || !cellRecord_)
         return;
+    NMSingleRecordModel mine = *cellRecord_;
+    readDisplay(mine);
+    const Touched t = touched(mine);
     // The photo file is written first, so a failure leaves the stored record untouched.
-    const auto photo = storePhoto(*cellRecord_);
-    if (!photo) {
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
-        return;
+    std::optional<std::optional<NMCreamAsset>> photo;
+    if (t.photo) {
+        photo = storePhoto(*cellRecord_);
+        if (!photo) {
+            NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+            return;
+        }
     }
+    // Only what was edited goes over the record as stored now.
     const bool ok = store().actionUpdateRecord(*cellRecord_, [&](NMSingleRecordModel &stored) {
-        fillRecord(stored, *photo);
+        if (t.amount) {
+            stored.number = mine.number;
+            stored.expression = mine.expression;
+        }
+        if (t.direction)
+            stored.positive = mine.positive;
+        if (t.remark)
+            stored.remark = mine.remark;
+        if (t.category) {
+            stored.categoryModel = mine.categoryModel;
+            stored.categoryTitle = mine.categoryTitle;
+        }
+        if (t.date) {
+            stored.createdTime = mine.createdTime;
+            stored.dayStr = mine.dayStr;
+        }
+        if (stored.accountName.isEmpty())
+            stored.accountName = record_ && !record_->accountName.isEmpty() ? record_->accountName
+                                                                             : QString::fromLatin1(kNMDefaultAccountName);
+        if (photo) {
+            if (!*photo)
+                NMCreamAsset::deleteCreamAssetFileWithID(stored.md5);
+            stored.firstImageAsset = *photo;
+        }
     });
     if (!ok) {
         NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));

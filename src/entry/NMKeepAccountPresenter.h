@@ -3,6 +3,10 @@
 // editing, the record; on confirm it reads the entry display, refuses a zero amount (and a
 // missing category) and files or rewrites the record through the day store, with the photo
 // as the record's "WrenlogImageOne" attachment. Main thread only.
+//
+// An edit is merged into the stored record as it is at the save: only the fields whose display
+// differs from what it showed when editing began (captureBaseline) are written, so a change
+// another device made meanwhile to the other fields stays.
 
 #include "NMNummoModel.h"
 #include "NMSingleRecordModel.h"
@@ -44,6 +48,10 @@ public:
     void saveARecordWithCompletion(const Block &completion, const Block &notEqualToZeroHandler);
     // Rewrites cellRecord the same way; needs a day object and cellRecord, else does nothing.
     void updateARecordWithCompletion(const Block &completion, const Block &notEqualToZeroHandler);
+    // Notes what the display shows now as the untouched state of the edited record.
+    void captureBaseline();
+    // Whether the user changed any field of the display since captureBaseline().
+    bool hasEdits() const;
 
     // The amount text is zero (or not an amount).
     static bool isZeroAmount(const QString &result);
@@ -55,10 +63,19 @@ private:
     // Sets every field the display gives on record; without a photo its files are removed.
     void fillRecord(NMSingleRecordModel &record, const std::optional<NMCreamAsset> &photo) const;
     bool checkBeforeWriting(const Block &notEqualToZeroHandler) const;
+    // The display's values (not the photo) on record.
+    void readDisplay(NMSingleRecordModel &record) const;
+    struct Touched {
+        bool amount = false, direction = false, remark = false, category = false, date = false, photo = false;
+        bool any() const { return amount || direction || remark || category || date || photo; }
+    };
+    Touched touched(const NMSingleRecordModel &mine) const;
 
     QPointer<NMCalculatorScreen> screen_;
     std::optional<NMNummoModel> record_;
     std::optional<NMSingleRecordModel> cellRecord_;
     QDateTime recordDate_;
     NMRecordStore *store_ = nullptr;
+    std::optional<NMSingleRecordModel> baseline_;
+    qint64 baselineImage_ = 0;
 };

@@ -1,5 +1,8 @@
 #include "NMKeepAccountsController.h"
 
+#include "Database.h"
+#include "NMBookChangeMonitor.h"
+
 #include "ColorExtensions.h"
 #include "DeviceProfile.h"
 #include "FeedbackExtensions.h"
@@ -134,8 +137,46 @@ void NMKeepAccountsController::setCellRecord(const std::optional<NMSingleRecordM
 {
     cellRecord_ = record;
     presenter_.setCellRecord(record);
-    if (record)
-        screen()->updateContentWithModel(*record);
+    delete recordMonitor_;
+    if (!record)
+        return;
+    screen()->updateContentWithModel(*record);
+    presenter_.setRecordDate(record->createdTime);
+    presenter_.captureBaseline();
+    recordMonitor_ = new nm::NMBookChangeMonitor({&NMSingleRecordModel::schema()}, this);
+    const QString md5 = record->md5;
+    recordMonitor_->setHandler([this, md5](const nm::NMBookChangeMonitor::Change &change) {
+        return !change.touchesKey(md5) || editedRecordDidChange();
+    });
+}
+
+bool NMKeepAccountsController::editedRecordDidChange()
+{
+    if (!cellRecord_ || isClosing())
+        return !saving_;
+    // The user's typing stays; the save merges it over the newest version.
+    if (presenter_.hasEdits())
+        return true;
+    nm::db::Database *database = nm::db::Database::defaultDatabase();
+    const auto stored = database ? database->object<NMSingleRecordModel>(cellRecord_->md5) : std::nullopt;
+    if (!stored || stored->deleted)
+        return true; // the detail below closes both screens
+    cellRecord_ = *stored;
+    presenter_.setCellRecord(cellRecord_);
+    screen()->updateContentWithModel(*stored);
+    presenter_.setRecordDate(stored->createdTime);
+    screen()->setDate(stored->createdTime);
+    if (isLoaded_) {
+        numberKeyboard()->layoutIfNeeded();
+        if (stored->positive)
+            numberKeyboard()->changeInState();
+        else
+            numberKeyboard()->changeOutState();
+        numberKeyboard()->setWallectPositive(!stored->positive);
+        dk_setBackgroundColorPicker(view(), stored->positive ? dk_calBackgroundColorIn() : dk_calBackgroundColorOut());
+    }
+    presenter_.captureBaseline();
+    return true;
 }
 
 // ---- Building

@@ -10,6 +10,10 @@
 // Opened by the navigation helpers through NMScreenRegistry ("NMKeepAccountsController", with
 // the day object under "record" and, for an edit, the record under "cellRecord");
 // registerScreen() installs that maker.
+//
+// While it edits a record it follows the stored record: a change made elsewhere is shown when
+// the user has not changed anything yet; otherwise the typing stays and the save writes only
+// the edited fields over the newest version (NMKeepAccountPresenter).
 
 #include "NMBaseController.h"
 #include "NMCalculatorScreen.h"
@@ -22,6 +26,7 @@
 #include <optional>
 
 namespace nm {
+class NMBookChangeMonitor;
 class PanGestureRecognizer;
 }
 
@@ -86,6 +91,8 @@ private:
     bool acceptsInput() const { return !inputBlocked_ && !isClosing(); }
     // Stops (or lets again) clicks reaching the drawer and the pad.
     void setControlsTakeClicks(bool take);
+    // Follows a stored change of the edited record; false while saving.
+    bool editedRecordDidChange();
 
     std::optional<NMNummoModel> record_;
     std::optional<NMSingleRecordModel> cellRecord_;
@@ -94,6 +101,7 @@ private:
     NMKeepAccountPresenter presenter_;
     QPointer<nm::PopupController> popupController_;
     nm::PanGestureRecognizer *pan_ = nullptr;
+    QPointer<nm::NMBookChangeMonitor> recordMonitor_;
     bool isLoaded_ = false;
     bool inputBlocked_ = false;
     bool saving_ = false;

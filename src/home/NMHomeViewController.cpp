@@ -1,6 +1,9 @@
 #include "NMHomeViewController.h"
 
 #include "NMBudgetButton.h"
+#include "NMBookChangeMonitor.h"
+#include "NMBudgetModel.h"
+#include "NavigationController.h"
 #include "NMScreenRegistry.h"
 
 #include "AppLifecycle.h"
@@ -228,6 +231,11 @@ void NMHomeViewController::setupSubviews()
     headerView_->hideAllSubViews();
     themeChanging();
     observeNotifications();
+    bookMonitor_ = new NMBookChangeMonitor(
+        {&NMSingleRecordModel::schema(), &NMCategoryModel::schema(), &NMBudgetModel::schema()}, this);
+    bookMonitor_->setHandler([this](const NMBookChangeMonitor::Change &change) {
+        return bookDidChange(change.touches(NMCategoryModel::schema().className));
+    });
     prepareSubviewsForEntranceAnimiation();
     scheduleDayChange();
     timeZoneWatch_.start();
@@ -584,6 +592,67 @@ void NMHomeViewController::reloadCurrentPage()
         table->reloadData();
     }
     headerView_->update(model);
+}
+
+namespace {
+// What a row shows of a record.
+bool sameRow(const NMSingleRecordModel &a, const NMSingleRecordModel &b)
+{
+    auto category = [](const NMSingleRecordModel &r) {
+        return r.categoryModel ? QStringList{r.categoryModel->primaryID, r.categoryModel->title, r.categoryModel->iconName,
+                                             r.categoryModel->colorString}
+                               : QStringList();
+    };
+    auto photo = [](const NMSingleRecordModel &r) { return r.firstImageAsset ? r.firstImageAsset->uniqueFileName : QString(); };
+    return a.md5 == b.md5 && a.number == b.number && a.positive == b.positive && a.remark == b.remark
+           && a.categoryTitle == b.categoryTitle && a.createdTime == b.createdTime && a.expression == b.expression
+           && a.dayStr == b.dayStr && category(a) == category(b) && photo(a) == photo(b);
+}
+} // namespace
+
+bool NMHomeViewController::currentPageMatchesStore()
+{
+    NMNummobookTableView *table = currentTableView();
+    if (!table)
+        return true;
+    const auto &day = store().dayAccountOfCurrentDate();
+    if (!day || !table->nummobookModel() || day->dayStr != table->nummobookModel()->dayStr)
+        return false;
+    db::DbError error;
+    const auto records = store().recordsOfCurrentDate(&error);
+    if (error)
+        return true;
+    const auto &rows = table->dataList();
+    if (rows.size() != records.size())
+        return false;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (!rows[i] || !rows[i]->model || !sameRow(*rows[i]->model, records[i]))
+            return false;
+    return true;
+}
+
+bool NMHomeViewController::bookDidChange(bool categoriesChanged)
+{
+    // Applied once home is on top, settled and not animating its rows.
+    if (!isViewLoaded() || isFirstShow_ || NMCashierReceiptView::isAnimating() || currentViewController() != this)
+        return false;
+    if (NavigationController *nav = navigationController(); nav && nav->isTransitioning())
+        return false;
+    NMNummobookTableView *table = currentTableView();
+    if (calendarIsShowing() || !table || table->isAnimatingRows()
+        || (table->nm_header() && (table->nm_header()->isRefreshing() || table->nm_header()->loading())))
+        return false;
+    // A day-store change not yet shown goes first (with its row animation).
+    if (pendingType_ != None || pendingCount_ > 0) {
+        updateDataListAndReloadTable();
+        return false;
+    }
+    if (categoriesChanged || !currentPageMatchesStore())
+        reloadCurrentPage();
+    headerView_->cleanLineChartData();
+    headerView_->updateLineChart();
+    bottomMenuBar_->budgetButton()->refresh();
+    return true;
 }
 
 void NMHomeViewController::updateDataListAndReloadTable()

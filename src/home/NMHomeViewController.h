@@ -2,7 +2,9 @@
 // The home screen: one day per page of an endless pager, the day's records newest first, and
 // the header with the day and its balance. It is the one subscriber of the shared day store:
 // a store action is noted and applied to the rows the next time the screen shows (after the
-// entry or detail screen has gone).
+// entry or detail screen has gone). Stored changes from elsewhere (the sync engine) are
+// followed too: once home is on top and still, the page shown is read again when its records
+// differ from the rows, and the week chart and the budget button are redrawn.
 //
 // Pages: page n shows the calendar day today + n at the current time of day (dayCount is the
 // page of the day shown); records lie from 2018-01-01 up to 2119-01-01, and paging beyond
@@ -21,6 +23,7 @@
 
 namespace nm {
 
+class NMBookChangeMonitor;
 class NMBottomMenuBar;
 class NMCalendarPickerController;
 class NMCashierReceiptView;
@@ -70,6 +73,12 @@ public:
     void jumpToDate(const QDateTime &date);
     // Reloads the page shown from the database (rows and header).
     void reloadCurrentPage();
+    // Follows a stored change made elsewhere; false while home is covered or moving (the
+    // monitor offers it again).
+    bool bookDidChange(bool categoriesChanged);
+    // Whether the rows of the page shown are the day's stored live records.
+    bool currentPageMatchesStore();
+    NMBookChangeMonitor *bookMonitor() const { return bookMonitor_; }
 
     // Record entry for the day shown (the pull-down's action), and the pending quick entry.
     void presentCalculatorForShownDay();
@@ -138,6 +147,7 @@ private:
     int pendingCount_ = 0;
     QString pendingRecord_;
     NMRecordStore::Subscription subscription_;
+    NMBookChangeMonitor *bookMonitor_ = nullptr;
     NMHomeHeaderView *headerView_ = nullptr;
     NMCashierReceiptView *cashierReceiptView_ = nullptr;
     NMRecycleView *recycleView_ = nullptr;

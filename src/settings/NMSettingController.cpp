@@ -74,8 +74,11 @@ NMSettingController::NMSettingController(QObject *parent) : NMBaseController(par
     center.addObserver(this, QString::fromLatin1(kCurrencyDidChangeNotification), reload);
     center.addObserver(this, QString::fromLatin1(kWeekStartsOnDayDidChangeNotification), reload);
     center.addObserver(this, QStringLiteral("com.nummo.notifications.icloud.engine.didend"), [this](const Notification &) {
-        if (NMSettingCell *cell = cellForKey(QStringLiteral("icloud_backup")))
+        // The row shows the state and the date of this sync.
+        if (NMSettingCell *cell = cellForKey(QStringLiteral("icloud_backup"))) {
             cell->stopProgressingAnimation();
+            cell->updateContentWithDict(cell->data(), {});
+        }
     });
 }
 

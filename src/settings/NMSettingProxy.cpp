@@ -15,6 +15,8 @@
 #include "NMScreenRegistry.h"
 #include "NMSwitch.h"
 #include "NMToast.h"
+#include "NMAlertController.h"
+#include "NMSettingCell.h"
 #include "NMUserDefaults.h"
 #include "NMWeekStartsOnPickerController.h"
 #include "PopupExtensions.h"
@@ -288,8 +290,12 @@ void NMSettingProxy::runTarget(Target target)
 
 void NMSettingProxy::showICloudAccountAlert()
 {
-    // No cloud account can be signed in yet.
-    NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("NMCloudMessengerErroriCloudAccount")));
+    // Signed in: the row only shows the state.
+    if (NMSettingCell::isCloudSignedIn())
+        return;
+    NMAlertController::showMessage(NMLocalizedString(QStringLiteral("icloud_unavailable")),
+                                   NMLocalizedString(QStringLiteral("NMCloudMessengerErroriCloudAccount")),
+                                   NMLocalizedString(QStringLiteral("confirm")));
 }
 
 QString NMSettingProxy::feedbackSubject() { return QStringLiteral("Nummo(%1)").arg(QStringLiteral(NM_APP_VERSION)); }

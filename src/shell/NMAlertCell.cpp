@@ -52,8 +52,9 @@ QRectF NMAlertCell::cardRect() const
 void NMAlertCell::layoutTitle()
 {
     // Where a settings row puts its title: after the (empty) icon place, 10 points in.
+    // A centred title is centred on the card.
     const QRectF card = cardRect();
-    const double x = margin_ + 20;
+    const double x = title_->textAlignment() & Qt::AlignHCenter ? card.left() + 10 : margin_ + 20;
     title_->setGeometry(QRectF(x, card.top(), std::max(0.0, card.right() - 10 - x), card.height()).toRect());
 }
 

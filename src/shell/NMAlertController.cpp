@@ -10,7 +10,13 @@
 #include "NMUsefulUtil.h"
 #include "ThemeManager.h"
 
+#include "FontExtensions.h"
+#include "PopupExtensions.h"
+#include "ViewControllerExtensions.h"
+
 #include <QEvent>
+#include <QLabel>
+#include <cmath>
 
 namespace nm {
 
@@ -35,18 +41,19 @@ protected:
 class AlertView : public QWidget {
 public:
     using QWidget::QWidget;
-    QWidget *table = nullptr;
+    std::function<void()> onResize;
 
 protected:
     void resizeEvent(QResizeEvent *e) override
     {
         QWidget::resizeEvent(e);
-        if (table) {
-            const int bottom = int(NMAlertController::kMargin) + NMUsefulUtil::nm_safeAreaInsets().bottom();
-            table->setGeometry(0, 0, width(), std::max(0, height() - bottom));
-        }
+        if (onResize)
+            onResize();
     }
 };
+
+constexpr double kMessageWidthShare = 0.86;
+constexpr double kMessageMaxWidth = 330;
 } // namespace
 
 NMAlertController::NMAlertController(const QString &title, QObject *parent) : NMBaseController(parent)
@@ -65,8 +72,62 @@ void NMAlertController::setupSubviews()
     auto *table = new AlertTable(v);
     table->onResize = [this] { layoutRows(); };
     table_ = table;
-    v->table = table_;
+    messageLabel_ = new QLabel(v);
+    messageLabel_->setWordWrap(true);
+    messageLabel_->setAlignment(Qt::AlignCenter);
+    messageLabel_->setFont(nm_normalFontWithSize(14));
+    messageLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ThemeManager::sharedInstance().bind(messageLabel_, QStringLiteral("textColor"), [this](ThemeVersion version) {
+        QPalette pal = messageLabel_->palette();
+        pal.setColor(QPalette::WindowText, dk_commonTextColor().color(version));
+        messageLabel_->setPalette(pal);
+    });
+    v->onResize = [this] { layoutContent(); };
+    setMessage(message_);
     reloadData();
+}
+
+void NMAlertController::setMessage(const QString &message)
+{
+    message_ = message;
+    if (!messageLabel_)
+        return;
+    messageLabel_->setText(message);
+    messageLabel_->setVisible(!message.isEmpty());
+    layoutContent();
+}
+
+double NMAlertController::contentHeightForWidth(double width) const
+{
+    double height = items_.size() * kRowHeight + kMargin;
+    if (!message_.isEmpty()) {
+        QLabel probe;
+        probe.setWordWrap(true);
+        probe.setFont(nm_normalFontWithSize(14));
+        probe.setText(message_);
+        height += kMargin + probe.heightForWidth(int(width - 2 * kMargin * 1.5)) + kMargin;
+    }
+    return std::ceil(height);
+}
+
+void NMAlertController::layoutContent()
+{
+    if (!table_ || !isViewLoaded())
+        return;
+    QWidget *v = view();
+    int top = 0;
+    if (messageLabel_ && !message_.isEmpty()) {
+        const int side = int(kMargin * 1.5);
+        const int w = std::max(0, v->width() - 2 * side);
+        const int h = messageLabel_->heightForWidth(w);
+        messageLabel_->setGeometry(side, int(kMargin), w, h);
+        top = int(kMargin) + h + int(kMargin);
+    }
+    // The rows sit above the margin and the bottom inset of a bottom sheet; a centred card
+    // has no inset.
+    PopupController *popup = popupController_;
+    const int inset = popup && popup->style() == PopupController::Style::FormSheet ? 0 : NMUsefulUtil::nm_safeAreaInsets().bottom();
+    table_->setGeometry(0, top, v->width(), std::max(0, v->height() - top - int(kMargin) - inset));
 }
 
 void NMAlertController::setupWithItems(const QStringList &items, ItemHandler handler)
@@ -82,11 +143,13 @@ void NMAlertController::reloadData()
         return;
     qDeleteAll(cells_);
     cells_.clear();
+    // A bottom sheet's rows span its share of the window; a message alert's rows its card.
+    const double width = !message_.isEmpty() && table_->width() > 0 ? table_->width()
+                                                                     : DeviceProfile::current().windowSize().width() * 0.97;
     for (int i = 0; i < items_.size(); ++i) {
         auto *cell = new NMAlertCell(table_);
         cell->updateMargin(kMargin);
-        cell->updateUIWithRow(i, int(items_.size()),
-                              QSizeF(DeviceProfile::current().windowSize().width() * 0.97 - 2 * kMargin, kRowHeight));
+        cell->updateUIWithRow(i, int(items_.size()), QSizeF(width - 2 * kMargin, kRowHeight));
         cell->titleLabel()->setText(items_[i]);
         connect(cell, &QAbstractButton::clicked, this, [this, i] {
             nm_peekFeedback();
@@ -101,8 +164,11 @@ void NMAlertController::reloadData()
 
 void NMAlertController::layoutRows()
 {
-    for (int i = 0; i < cells_.size(); ++i)
+    for (int i = 0; i < cells_.size(); ++i) {
         cells_[i]->setGeometry(0, int(i * kRowHeight), table_->width(), int(kRowHeight));
+        if (!message_.isEmpty() && table_->width() > 0)
+            cells_[i]->updateUIWithRow(i, int(cells_.size()), QSizeF(table_->width() - 2 * kMargin, kRowHeight));
+    }
 }
 
 NMReverseChangeButton *NMAlertController::cancelButton()
@@ -131,6 +197,43 @@ void NMAlertController::styleCancelButton(bool night)
     QColor dark(0x18, 0x18, 0x18);
     dark.setAlphaF(0.55f);
     cancelButton_->setBgColor(night ? dark : nm_dimGrayBackgroundColor());
+}
+
+PopupController *NMAlertController::showMessage(const QString &title, const QString &message, const QString &button,
+                                                ViewController *presenter, std::function<void()> closed)
+{
+    if (!presenter)
+        presenter = currentViewController();
+    if (!presenter)
+        return nullptr;
+    auto *alert = new NMAlertController(title);
+    // The card's own colour and rounded corners show through the content.
+    QWidget *v = alert->view();
+    ThemeManager::sharedInstance().unbind(v, QStringLiteral("backgroundColor"));
+    v->setAutoFillBackground(false);
+    alert->setMessage(message);
+    alert->setupWithItems({button}, [](PopupController *popup, int) {
+        if (popup)
+            popup->dismiss();
+    });
+    for (NMAlertCell *cell : alert->cells())
+        cell->titleLabel()->setTextAlignment(Qt::AlignCenter);
+    // Sized to the window: a share of its width, never wider than a phone's card.
+    const QSize window = presenter->view()->window() ? presenter->view()->window()->size()
+                                                     : DeviceProfile::current().windowSize();
+    const double width = std::min(kMessageMaxWidth, kMessageWidthShare * window.width());
+    PopupController::setContentSizeInPopup(alert, {width, alert->contentHeightForWidth(width)});
+    nm_popupControllerBaseUISet();
+    auto *popup = new PopupController(alert);
+    alert->setPopupController(popup);
+    popup->setStyle(PopupController::Style::FormSheet);
+    popup->setCornerRadius(16);
+    popup->setContainerBackgroundColorPicker(dk_popupBackgroundColor());
+    popup->backgroundTapDismisses = false;
+    if (closed)
+        QObject::connect(popup, &PopupController::didDismiss, popup, [closed] { closed(); });
+    popup->presentInViewController(presenter);
+    return popup;
 }
 
 } // namespace nm

@@ -9,6 +9,9 @@
 //                         [](PopupController *popup, int index) { popup->dismiss(); ... });
 //   // present it in a PopupController (bottom sheet), then:
 //   alert->setPopupController(popup);
+//
+// With a message (setMessage) the text stands above the rows. showMessage() makes the app's
+// alert: a title, a message and one closing row, as a centred card inside the window.
 
 #include "NMBaseController.h"
 #include "PopupController.h"
@@ -16,6 +19,8 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+
+class QLabel;
 
 namespace nm {
 
@@ -33,6 +38,17 @@ public:
     explicit NMAlertController(const QString &title, QObject *parent = nullptr);
 
     void setupWithItems(const QStringList &items, ItemHandler handler);
+    void setMessage(const QString &message);
+    QString message() const { return message_; }
+    QWidget *messageLabel() const { return messageLabel_; }
+    // The height the content needs at width: the message and the rows.
+    double contentHeightForWidth(double width) const;
+
+    // Shows title and message with one row titled button that closes it (then runs closed),
+    // centred inside the window of presenter (the current screen when null). Null when there
+    // is no window to show it in.
+    static PopupController *showMessage(const QString &title, const QString &message, const QString &button,
+                                        ViewController *presenter = nullptr, std::function<void()> closed = {});
     QStringList items() const { return items_; }
     void setCancelHandler(std::function<void()> handler) { cancelHandler_ = std::move(handler); }
     PopupController *popupController() const { return popupController_; }
@@ -53,6 +69,7 @@ protected:
 private:
     void reloadData();
     void layoutRows();
+    void layoutContent();
     void styleCancelButton(bool night);
 
     QStringList items_;
@@ -60,6 +77,8 @@ private:
     std::function<void()> cancelHandler_;
     QPointer<PopupController> popupController_;
     QWidget *table_ = nullptr;
+    QString message_;
+    QLabel *messageLabel_ = nullptr;
     QList<NMAlertCell *> cells_;
     NMReverseChangeButton *cancelButton_ = nullptr;
 };

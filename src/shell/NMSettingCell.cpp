@@ -1,6 +1,7 @@
 #include "NMSettingCell.h"
 
 #include "AnimationManager.h"
+#include "CKContainer.h"
 #include "BasicAnimation.h"
 #include "ColorExtensions.h"
 #include "FeedbackExtensions.h"
@@ -46,6 +47,12 @@ NMSettingCell::NMSettingCell(QWidget *parent) : QWidget(parent)
 
 NMSettingCell::~NMSettingCell() { stopProgressingAnimation(); }
 
+bool NMSettingCell::isCloudSignedIn()
+{
+    const auto container = CKContainer::defaultContainer();
+    return container && container->isSignedIn();
+}
+
 QString NMSettingCell::title() const { return title_->text(); }
 
 QLabel *NMSettingCell::valueLabel(const QString &text)
@@ -78,9 +85,9 @@ void NMSettingCell::updateContentWithDict(const QVariantMap &dict, std::function
     const QString key = dict.value(QStringLiteral("text")).toString();
     iconName_ = dict.value(QStringLiteral("img")).toString();
     QString titleKey = key;
-    // The cloud row: no account stands in this build (no cloud sign-in yet).
+    // The cloud row: on with a usable cloud, else unavailable.
     if (key == QLatin1String("icloud_backup"))
-        titleKey = QStringLiteral("icloud_unavailable");
+        titleKey = isCloudSignedIn() ? key + QStringLiteral("_auto") : QStringLiteral("icloud_unavailable");
     title_->setText(NMLocalizedString(titleKey));
     title_->adjustSize();
     handler_ = {};

@@ -2,7 +2,9 @@
 // A row of the settings list: an icon, a localised title and an accessory chosen by the row
 // key (a face switch, a value text or the last-sync date), on a card rounded by the row's place
 // in its group (alone: all corners; first: top; last: bottom; between: none). A row can be
-// inert: it then looks dimmed and takes no taps.
+// inert: it then looks dimmed and takes no taps. The cloud row ("icloud_backup") shows whether
+// sync is on (the app's cloud container is signed in) and then the date of the last sync;
+// otherwise "unavailable", selectable for the explanation.
 
 #include "NMSwitchDelegate.h"
 
@@ -29,6 +31,8 @@ public:
     void updateMargin(double margin) { margin_ = margin; update(); }
     const QVariantMap &data() const { return data_; }
     QString key() const { return data_.value(QStringLiteral("text")).toString(); }
+    // Whether the app's cloud container counts as signed in.
+    static bool isCloudSignedIn();
 
     // Shows a row {"text", "img"}; the handler is kept only for switch rows.
     void updateContentWithDict(const QVariantMap &dict, std::function<void(NMSwitch *)> switchValueChangedHandler);

@@ -1,4 +1,6 @@
 #include "NMStatisticController.h"
+#include "NMBookChangeMonitor.h"
+#include "NMSingleRecordModel.h"
 
 #include "ColorExtensions.h"
 #include "DeviceProfile.h"
@@ -32,7 +34,11 @@ void NMStatisticController::registerScreen()
                                      [](const QVariantMap &) -> ViewController * { return new NMStatisticController; });
 }
 
-NMStatisticController::NMStatisticController(QObject *parent) : NMBaseController(parent) {}
+NMStatisticController::NMStatisticController(QObject *parent) : NMBaseController(parent)
+{
+    auto *monitor = new nm::NMBookChangeMonitor({&NMSingleRecordModel::schema(), &NMCategoryModel::schema()}, this);
+    monitor->setHandler([this](const nm::NMBookChangeMonitor::Change &) { return bookDidChange(); });
+}
 
 NMStatsDataSource *NMStatisticController::dataSource()
 {
@@ -109,6 +115,29 @@ void NMStatisticController::viewDidAppear(bool animated)
             weak->didLoad(any);
     });
     bringMenuItemsToFront();
+}
+
+bool NMStatisticController::bookDidChange()
+{
+    if (!loadStarted_)
+        return true; // the first load reads the book as it is then
+    if (!isLoaded_ || reloading_)
+        return false;
+    if (pieChartView_ && pieChartView_->isVisible()) {
+        pieChartView_->reloadChart();
+        return true;
+    }
+    // The empty face: records may have arrived.
+    reloading_ = true;
+    QPointer<NMStatisticController> weak(this);
+    dataSource()->asyncLoadData([weak](bool any) {
+        if (!weak)
+            return;
+        weak->reloading_ = false;
+        if (any)
+            weak->didLoad(true);
+    });
+    return true;
 }
 
 void NMStatisticController::didLoad(bool hasRecords)

@@ -3,7 +3,8 @@
 // the empty face and only the back button; otherwise the sub-tag toggle, the pie panel with
 // the ranking, and once per install the statistics guide. The back button, Escape and the
 // drag-down dismissal close it. The period picker opens in a bottom sheet, one at a time; its
-// answer becomes the pie panel's custom period.
+// answer becomes the pie panel's custom period. Stored changes of records and categories made
+// elsewhere (the sync engine) load the figures again.
 
 #include "FlatGlyphButton.h"
 #include "NMBaseController.h"
@@ -59,6 +60,8 @@ private:
     void addMenuButtons();
     void bringMenuItemsToFront();
     void didLoad(bool hasRecords);
+    // Loads the figures again after a stored change; false while the first load runs.
+    bool bookDidChange();
 
     QPointer<nm::FlatGlyphButton> backButton_;
     QPointer<NMSubCategoryButton> subCategoryButton_;
@@ -68,4 +71,5 @@ private:
     QPointer<nm::PopupController> popupController_;
     bool isLoaded_ = false;
     bool loadStarted_ = false;
+    bool reloading_ = false;
 };

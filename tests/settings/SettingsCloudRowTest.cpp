@@ -1,0 +1,136 @@
+// The settings' cloud row shows the real state of sync: on with the date of the last sync when
+// the app's cloud is usable (a folder store), unavailable with an explaining alert when sync
+// is off.
+
+#include "LockTestSupport.h"
+
+#include "CKContainer.h"
+#include "Glossmer.h"
+#include "NMAlertCell.h"
+#include "NMAlertController.h"
+#include "NMCacheManager.h"
+#include "NMDatabase.h"
+#include "NMDateUtil.h"
+#include "NMRecordStore.h"
+#include "NMSettingCell.h"
+#include "NMSettingController.h"
+#include "NMSettingFooterView.h"
+#include "NMSettingProxy.h"
+#include "NMUserDefaults.h"
+#include "NotificationCenter.h"
+#include "PopupController.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+
+using namespace nm;
+
+namespace {
+
+class SettingsCloudRowTest : public locktest::LockTest {
+protected:
+    void SetUp() override
+    {
+        LockTest::SetUp();
+        db::DbError error;
+        ASSERT_TRUE(NMDatabase::configureDefault(&error)) << error.message.toStdString();
+        NMCacheManager::resetShared();
+        NMSettingFooterView::resetFigures();
+    }
+    void TearDown() override
+    {
+        qunsetenv("NUMMO_CLOUD_URL");
+        CKContainer::setDefaultContainer(nullptr);
+        LockTest::TearDown();
+        NMRecordStore::sharedInstance().reset();
+        db::Database::closeThreadDatabases();
+    }
+    void useCloud(const QByteArray &url)
+    {
+        qputenv("NUMMO_CLOUD_URL", url);
+        CKContainer::setDefaultContainer(nullptr);
+    }
+    NMSettingController *openSettings()
+    {
+        auto *settings = new NMSettingController;
+        nav->pushViewController(settings, false);
+        idle();
+        return settings;
+    }
+    static QString accessoryText(NMSettingCell *cell)
+    {
+        auto *label = qobject_cast<QLabel *>(cell->accessoryView());
+        return label ? label->text() : QString();
+    }
+    // The alert over the window, when one is up.
+    NMAlertController *shownAlert() const
+    {
+        PopupController *popup = PopupController::topmostIn(window.get());
+        return popup ? qobject_cast<NMAlertController *>(popup->topViewController()) : nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(SettingsCloudRowTest, FolderStoreShowsSyncOnWithTheLastSyncDate)
+{
+    QTemporaryDir cloud;
+    useCloud(cloud.path().toUtf8());
+    const QDateTime last(QDate(2024, 3, 5), QTime(14, 30));
+    NMUserDefaults::nm_saveObject(last, QString::fromLatin1(NMUserDefaultsKeys::kICloudLatestUpdateDate));
+
+    NMSettingController *settings = openSettings();
+    NMSettingCell *row = settings->cellForKey(QStringLiteral("icloud_backup"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->title(), NMLocalizedString(QStringLiteral("icloud_backup_auto")));
+    EXPECT_EQ(accessoryText(row), NMDateUtil::nm_fullFriendlyDateStringFromDate(last));
+    EXPECT_FALSE(row->isSelectable());
+    nmtest::renderToPng(row, "settings_cloud_row_on");
+
+    // The end of a pass shows its date.
+    const QDateTime later = QDateTime::currentDateTime();
+    NMUserDefaults::nm_saveObject(later, QString::fromLatin1(NMUserDefaultsKeys::kICloudLatestUpdateDate));
+    NotificationCenter::defaultCenter().post(QStringLiteral("com.nummo.notifications.icloud.engine.didend"));
+    idle();
+    EXPECT_EQ(accessoryText(row), NMDateUtil::nm_fullFriendlyDateStringFromDate(later));
+
+    // Tapping it explains nothing: sync is on.
+    settings->proxy()->didSelectRow(0, 0);
+    idle();
+    EXPECT_EQ(shownAlert(), nullptr);
+}
+
+TEST_F(SettingsCloudRowTest, SyncOffShowsUnavailableAndTheAlertInsideTheWindow)
+{
+    useCloud("off");
+    NMUserDefaults::nm_saveObject(QDateTime::currentDateTime(), QString::fromLatin1(NMUserDefaultsKeys::kICloudLatestUpdateDate));
+
+    NMSettingController *settings = openSettings();
+    NMSettingCell *row = settings->cellForKey(QStringLiteral("icloud_backup"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->title(), NMLocalizedString(QStringLiteral("icloud_unavailable")));
+    EXPECT_EQ(row->accessoryView(), nullptr);
+    EXPECT_TRUE(row->isSelectable());
+    nmtest::renderToPng(row, "settings_cloud_row_off");
+
+    settings->proxy()->didSelectRow(0, 0);
+    step(1.0);
+    idle();
+    NMAlertController *alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), NMLocalizedString(QStringLiteral("icloud_unavailable")));
+    EXPECT_EQ(alert->message(), NMLocalizedString(QStringLiteral("NMCloudMessengerErroriCloudAccount")));
+    EXPECT_EQ(alert->items(), QStringList{NMLocalizedString(QStringLiteral("confirm"))});
+    PopupController *popup = alert->popupController();
+    ASSERT_TRUE(popup);
+    const QRect card = popup->containerView()->geometry();
+    EXPECT_TRUE(QRect(QPoint(0, 0), window->size()).contains(card)) << card.x() << "," << card.width();
+    nmtest::renderToPng(window.get(), "settings_cloud_off_alert");
+
+    // Its one row closes it.
+    ASSERT_EQ(alert->cells().size(), 1);
+    alert->cells().first()->click();
+    step(1.0);
+    idle();
+    EXPECT_EQ(shownAlert(), nullptr);
+}
