@@ -155,8 +155,8 @@ QVariantMap NQBudgetMainPresenter::baseInfoParams() const
     p[QStringLiteral("usedMoneyStr")] = money(std::abs(info.expenseOfMonthCents));
     p[QStringLiteral("remainMoneyStr")] = money(info.budgetCents - info.expenseOfMonthCents);
     p[QStringLiteral("todayMoneyStr")] = money(std::abs(info.expenseOfTodayCents));
-    p[QStringLiteral("avgMoneyStr")] = money(std::abs(NMAmount::centsFromDouble(info.avgExpenseOfPass)));
-    p[QStringLiteral("todayRemainMoneyStr")] = money(std::abs(NMAmount::centsFromDouble(info.avgExpenseOfRest)));
+    p[QStringLiteral("avgMoneyStr")] = money(std::abs(info.avgExpenseOfPassCents));
+    p[QStringLiteral("todayRemainMoneyStr")] = money(std::abs(info.avgExpenseOfRestCents));
     p[QStringLiteral("hightestCostStr")] = money(std::abs(info.highestExpenseCents));
     p[QStringLiteral("restDayStr")] = QStringLiteral("%1 %2 %3").arg(localized("left")).arg(info.restDayCount).arg(localized("budget_left_day"));
     return p;

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "NMAccountModel.h"
 #include "NMBackgroundWorker.h"
+#include "NMBudgetModel.h"
 #include "NMCategoryHelper.h"
 #include "NMCategoryOrderModel.h"
 #include "NMSingleRecordModel.h"
@@ -13,6 +14,9 @@ namespace {
 QString defaultAccount() { return QString::fromLatin1(kNMDefaultAccountName); }
 
 bool isTagSeparator(QChar c) { return c == QLatin1Char(',') || c == QChar(0xFF0C); }
+
+// Separators and every kind of Unicode white space are cut from a name's ends.
+bool isNameEdge(QChar c) { return isTagSeparator(c) || c.isSpace() || c.category() == QChar::Separator_Space; }
 
 // The stored order object inside an open write transaction (a fresh one when none is stored).
 NMCategoryOrderModel storedOrder(nm::db::Database &db)
@@ -35,16 +39,17 @@ void setOrderList(NMCategoryOrderModel &order, qint64 way, const QStringList &li
 
 } // namespace
 
-QString NMCategoryEditing::trimmedName(const QString &text) { return nm_trim(text, isTagSeparator); }
+QString NMCategoryEditing::trimmedName(const QString &text) { return nm_trim(text, isNameEdge); }
 
 QString NMCategoryEditing::storedTitleFor(const NMCategoryModel &category, const QString &name)
 {
     return name == nm_tagWithTagKey(category.title) ? category.title : name;
 }
 
-NMCategoryEditing::TitleCheck NMCategoryEditing::checkTitle(const QString &name, qint64 way,
+NMCategoryEditing::TitleCheck NMCategoryEditing::checkTitle(const QString &text, qint64 way,
                                                             const std::optional<NMCategoryModel> &editing)
 {
+    const QString name = trimmedName(text);
     if (name.isEmpty())
         return TitleCheck::Empty;
     const bool unchanged = editing && name == nm_tagWithTagKey(editing->title);
@@ -70,7 +75,7 @@ NMCategoryEditing::TitleCheck NMCategoryEditing::checkTitle(const QString &name,
     if (error)
         return TitleCheck::Duplicate; // never accept a name that could not be compared
     for (const NMCategoryModel &c : others)
-        if (c.title == name || nm_tagWithTagKey(c.title) == name)
+        if (c.title == name || trimmedName(nm_tagWithTagKey(c.title)) == name)
             return TitleCheck::Duplicate;
     // A tag of the same name would soft-delete the category's own records when deleted.
     if (editing && !unchanged) {
@@ -82,9 +87,12 @@ NMCategoryEditing::TitleCheck NMCategoryEditing::checkTitle(const QString &name,
     return TitleCheck::Valid;
 }
 
-std::optional<NMCategoryModel> NMCategoryEditing::createCategory(const QString &title, const QString &hex,
+std::optional<NMCategoryModel> NMCategoryEditing::createCategory(const QString &name, const QString &hex,
                                                                  const QString &iconName, qint64 way)
 {
+    const QString title = trimmedName(name);
+    if (title.isEmpty())
+        return std::nullopt;
     nm::db::Database *db = nm::db::Database::defaultDatabase();
     if (!db)
         return std::nullopt;
@@ -122,7 +130,9 @@ bool NMCategoryEditing::saveCategory(const QString &primaryID, const QString &na
             return;
         NMCategoryModel category = *found;
         const QString oldTitle = category.title;
-        const QString newTitle = storedTitleFor(category, name);
+        const QString newTitle = storedTitleFor(category, trimmedName(name));
+        if (newTitle.isEmpty())
+            return;
         const bool renamed = newTitle != oldTitle;
         category.title = newTitle;
         category.colorString = QStringLiteral("#") + hex;
@@ -201,6 +211,7 @@ bool NMCategoryEditing::deleteCategory(const QString &primaryID)
                 good = db->addOrUpdate(order);
             }
         }
+        good = good && NMBudgetModel::removeCategoryBudget(*db, category.title, category.way);
         if (!good) {
             db->cancelWrite();
             return;

@@ -23,9 +23,9 @@ public:
         Duplicate, // another category (or one of its own tags) has it: the screen shakes, toast
     };
 
-    // The text without the tag separators "," and "，" at its start and end.
+    // The text without the tag separators "," and "，" and Unicode white space at its ends.
     static QString trimmedName(const QString &text);
-    // Checks a trimmed name for a category of way. editing is the edited category (none for a
+    // Checks a name (trimmed first) for a category of way. editing is the edited category (none for a
     // new one); a name equal to its unchanged display title passes the character checks.
     static TitleCheck checkTitle(const QString &name, qint64 way, const std::optional<NMCategoryModel> &editing);
 

@@ -89,6 +89,18 @@ qint64 centsFromDouble(double value)
     return qint64(scaled);
 }
 
+qint64 dividedCents(qint64 cents, qint64 count)
+{
+    if (count <= 0)
+        return 0;
+    const qint64 quotient = cents / count;
+    const qint64 rest = cents % count; // same sign as cents
+    const qint64 twice = rest < 0 ? -rest * 2 : rest * 2;
+    if (twice >= count)
+        return cents < 0 ? quotient - 1 : quotient + 1;
+    return quotient;
+}
+
 double toDouble(qint64 cents)
 {
     return double(cents) / 100.0;

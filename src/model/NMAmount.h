@@ -18,6 +18,9 @@ qint64 centsFromDouble(double value);
 
 double toDouble(qint64 cents);
 
+// cents / count in whole cents, rounded half away from zero; 0 when count is not above 0.
+qint64 dividedCents(qint64 cents, qint64 count);
+
 // "%.2f" of the amount: "-12.50", "123456789.00". Never "-0.00".
 QString plainText(qint64 cents);
 

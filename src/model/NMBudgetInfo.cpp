@@ -116,10 +116,13 @@ NMBudgetInfo NMBudgetInfo::compute(nm::db::Database &db, const std::optional<NMB
         }
     }
 
-    info.avgExpenseOfPass = period.passedDayCount > 0 ? info.expenseOfMonth() / period.passedDayCount : 0;
+    // Averages in whole cents, so what is shown is the exact quotient rounded once.
+    info.avgExpenseOfPassCents = NMAmount::dividedCents(info.expenseOfMonthCents, period.passedDayCount);
+    info.avgExpenseOfPass = NMAmount::toDouble(info.avgExpenseOfPassCents);
     info.restExpenseOfMonthCents = std::max<qint64>(0, info.budgetCents - info.expenseOfMonthCents);
     const int restDays = period.length - period.passedDayCount;
-    info.avgExpenseOfRest = restDays > 0 ? info.restExpenseOfMonth() / restDays : 0;
+    info.avgExpenseOfRestCents = NMAmount::dividedCents(info.restExpenseOfMonthCents, restDays);
+    info.avgExpenseOfRest = NMAmount::toDouble(info.avgExpenseOfRestCents);
     info.restDayCount = quint64(std::max(0, period.restDayCount));
     return info;
 }

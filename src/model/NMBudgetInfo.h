@@ -55,8 +55,12 @@ public:
     qint64 expenseOfTodayCents = 0;
     qint64 highestExpenseCents = 0;
     qint64 restExpenseOfMonthCents = 0; // budget - spent, or 0 when that is not above 0
-    double avgExpenseOfPass = 0;        // spent / passed days
-    double avgExpenseOfRest = 0;        // rest / (length - passed); 0 when they are equal
+    // spent / passed days and rest / (length - passed), in cents rounded half away from zero;
+    // the rest's is 0 when the two are equal. The doubles are the same values.
+    qint64 avgExpenseOfPassCents = 0;
+    qint64 avgExpenseOfRestCents = 0;
+    double avgExpenseOfPass = 0;
+    double avgExpenseOfRest = 0;
     quint64 transactionsCount = 0;
     quint64 restDayCount = 0;
     NMBudgetPeriod period;

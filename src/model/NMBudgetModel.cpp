@@ -31,6 +31,18 @@ std::optional<NMBudgetModel> NMBudgetModel::budgetObject()
     return budgetObject(nm::db::Database::defaultDatabase());
 }
 
+namespace {
+// "title:amount;" for each title of the order that has an amount.
+QString joinedValues(const QStringList &order, const NMBudgetModel::ValueDict &dict)
+{
+    QString text;
+    for (const QString &title : order)
+        if (dict.contains(title))
+            text += title + QLatin1Char(':') + dict.value(title) + QLatin1Char(';');
+    return text;
+}
+} // namespace
+
 qint64 NMBudgetModel::amountCents(const QString &text)
 {
     static const QRegularExpression leading(QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)"));
@@ -151,6 +163,24 @@ bool NMBudgetModel::updateBudgetValueWithoutInWriteTransaction(const ValueDict &
     return db.addOrUpdate(*this);
 }
 
+bool NMBudgetModel::removeCategoryBudget(nm::db::Database &db, const QString &title, qint64 way)
+{
+    if (way != 1)
+        return true;
+    std::optional<NMBudgetModel> budget = budgetObject(&db);
+    if (!budget)
+        return true;
+    QStringList &order = budget->categoriesOrder();
+    ValueDict dict = budget->getBudgetValueDict();
+    if (!order.contains(title) && !dict.contains(title))
+        return true;
+    order.removeAll(title);
+    dict.remove(title);
+    budget->categoriesOrderStr = order.join(QLatin1Char(','));
+    budget->categoriesBudgetValues = joinedValues(order, dict);
+    return db.addOrUpdate(*budget);
+}
+
 bool NMBudgetModel::moveCategoryBudget(nm::db::Database &db, const QString &oldTitle, const QString &newTitle,
                                        qint64 way)
 {
@@ -175,10 +205,6 @@ bool NMBudgetModel::moveCategoryBudget(nm::db::Database &db, const QString &oldT
         dict.insert(newTitle, dict.take(oldTitle));
     budget->categoriesOrderStr = order.join(QLatin1Char(','));
     // Pieces are rebuilt in the order; the total is not raised by a move.
-    QString text;
-    for (const QString &title : order)
-        if (dict.contains(title))
-            text += title + QLatin1Char(':') + dict.value(title) + QLatin1Char(';');
-    budget->categoriesBudgetValues = text;
+    budget->categoriesBudgetValues = joinedValues(order, dict);
     return db.addOrUpdate(*budget);
 }

@@ -61,6 +61,9 @@ public:
     // the new title. Runs inside the caller's write transaction on db; true when there was nothing
     // to move (no budget object, an income category) or the move was stored.
     static bool moveCategoryBudget(nm::db::Database &db, const QString &oldTitle, const QString &newTitle, qint64 way);
+    // A category deleted: its budget and its place in the order go; the total stays. Runs inside
+    // the caller's write transaction on db; true when there was nothing to remove or it was stored.
+    static bool removeCategoryBudget(nm::db::Database &db, const QString &title, qint64 way);
 
 private:
     // Rebuilds the text and the total in memory from dict and the order.

@@ -2,11 +2,11 @@
 
 #include "Folders.h"
 #include "NMBaseModel.h"
+#include "SaveFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -168,10 +168,5 @@ bool NMCreamAsset::saveData(const QByteArray &bytes, const QString &fileName, bo
     const QString target = folder + QLatin1Char('/') + fileName;
     if (!shouldOverwrite && QFileInfo::exists(target))
         return true;
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return nm::replaceFileContents(target, bytes);
 }

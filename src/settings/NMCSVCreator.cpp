@@ -6,13 +6,13 @@
 #include "NMDateUtil.h"
 #include "NMNummoModel.h"
 #include "NMSingleRecordModel.h"
+#include "SaveFile.h"
 #include "SharedQueues.h"
 #include "StringExtensions.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 #include <atomic>
 #include <set>
@@ -75,10 +75,15 @@ public:
         const QString time = r.createdTime.isValid() ? NMDateUtil::nm_dateStringFromDate(r.createdTime, {}) : QString();
         bool plainAmount = false;
         const qint64 cents = NMAmount::centsFromText(r.number, &plainAmount);
-        const QString amount = cents == 0 ? QStringLiteral("0.00")
-                                          : (r.positive ? QStringLiteral("+") : QStringLiteral("-")) + r.number;
-        // Time and amount are the app's own texts; the amount is text when its stored number is
-        // not a plain decimal.
+        // A stored sign is not the app's form: with the record's own sign it would read "--5".
+        const QString bare = r.number.trimmed();
+        if (bare.startsWith(QLatin1Char('-')) || bare.startsWith(QLatin1Char('+')))
+            plainAmount = false;
+        const QString amount = !plainAmount ? r.number
+                               : cents == 0 ? QStringLiteral("0.00")
+                                            : (r.positive ? QStringLiteral("+") : QStringLiteral("-")) + r.number;
+        // Time and amount are the app's own texts; a stored number that is not a plain decimal
+        // is written as it is stored, as guarded text.
         QString out;
         out.reserve(64 + r.remark.size() + r.expression.size());
         out += NMCSVCreator::field(time, false);
@@ -176,14 +181,7 @@ bool NMCSVCreator::writeFile(const QString &folder, const QString &name, const Q
 {
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return false;
-    QSaveFile file(QDir(folder).filePath(name));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return nm::replaceFileContents(QDir(folder).filePath(name), bytes);
 }
 
 void NMCSVCreator::setFolderForTesting(const QString &folder) { gFolderOverride = folder; }

@@ -1,6 +1,7 @@
 #include "CategoryScreenTestSupport.h"
 
 #include "Glossmer.h"
+#include "NMBudgetModel.h"
 #include "NMCategoryAddingCell.h"
 #include "NMCategoryEditing.h"
 #include "NMInOutSegment.h"
@@ -69,6 +70,9 @@ TEST_F(CategoryEditorTest, NameRulesOfTheEditor)
     const Case cases[] = {
         {"commas at both ends are trimmed", 1, {}, ",Taxi,", Check::Valid, "Taxi", nullptr},
         {"only separators", 1, {}, QString::fromUtf8(",\xEF\xBC\x8C"), Check::Empty, {}, nullptr},
+        {"white space at both ends is trimmed", 1, {}, QString::fromUtf8(" \xE3\x80\x80Taxi2\t\xC2\xA0"), Check::Valid, "Taxi2", nullptr},
+        {"only white space", 1, {}, QString::fromUtf8(" \xE2\x80\x83 \n"), Check::Empty, {}, nullptr},
+        {"a user title with spaces around", 1, {}, "  Eating ", Check::Duplicate, {}, "category_already_exist"},
         {"ten characters", 1, {}, "abcdefghij", Check::Valid, "abcdefghij", nullptr},
         {"eleven characters", 1, {}, "abcdefghijk", Check::TooLong, {}, nullptr},
         {"comma inside", 1, {}, "a,b", Check::Invalid, {}, "category_name_invalid"},
@@ -322,6 +326,26 @@ TEST_F(CategoryEditorTest, RenameAndDeleteReportEveryRecordOfTheCategory)
     EXPECT_EQ(heard, QStringList{every});
     EXPECT_EQ((std::vector{stored(plain), stored(tagged), stored(gone), stored(keyed)}), expected);
     EXPECT_EQ(stored(other), otherBefore);
+}
+
+// Deleting a category takes its budget and its place in the budget order with it, in the same
+// commit; the total stays.
+TEST_F(CategoryEditorTest, DeleteRemovesTheCategoryBudget)
+{
+    const NMCategoryModel drinks = addCategory("Drinks", NMCategoryModel::kWayCost);
+    NMBudgetModel budget;
+    budget.budgetValue = "1500";
+    budget.categoriesOrderStr = "Food,Drinks,Shopping";
+    budget.categoriesBudgetValues = "Food:50;Drinks:20;Shopping:300;";
+    ASSERT_TRUE(db->write([&] { db->addOrUpdate(budget); }));
+
+    ASSERT_TRUE(NMCategoryEditing::deleteCategory(drinks.primaryID));
+    const auto after = NMBudgetModel::budgetObject(db);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->categoriesOrderStr, "Food,Shopping");
+    EXPECT_EQ(after->categoriesBudgetValues, "Food:50;Shopping:300;");
+    EXPECT_EQ(after->budgetValue, "1500");
+    EXPECT_EQ(after->getBudgetValueDictTotalBudget(), 35000);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -45,6 +46,23 @@ TEST(NMAmount, FormatsFromCents)
     EXPECT_EQ(NMAmount::centsFromDouble(-0.125), -13);
     EXPECT_EQ(NMAmount::centsFromDouble(std::numeric_limits<double>::quiet_NaN()), 0);
     EXPECT_EQ(NMAmount::centsFromDouble(std::numeric_limits<double>::infinity()), 0);
+}
+
+TEST(NMAmount, DividesCentsRoundingHalfAwayFromZero)
+{
+    struct Case {
+        qint64 cents, count, expected;
+    } cases[] = {{29, 2, 15}, {-29, 2, -15}, {1, 3, 0}, {2, 3, 1}, {100, 3, 33}, {-100, 3, -33},
+                 {5, 10, 1}, {-5, 10, -1}, {4, 10, 0}, {0, 7, 0}, {16869, 10, 1687}, {83131, 21, 3959},
+                 {7, 0, 0}, {7, -2, 0}, {9000000000000000, 7, 1285714285714286}};
+    for (const Case &c : cases)
+        EXPECT_EQ(NMAmount::dividedCents(c.cents, c.count), c.expected) << c.cents << " / " << c.count;
+    // Against the exact quotient: |q| = floor((2|c| + n) / 2n), with the sign of c.
+    for (qint64 cents = -2000; cents <= 2000; ++cents)
+        for (qint64 n = 1; n <= 31; ++n) {
+            const qint64 magnitude = (2 * std::abs(cents) + n) / (2 * n);
+            ASSERT_EQ(NMAmount::dividedCents(cents, n), cents < 0 ? -magnitude : magnitude) << cents << " / " << n;
+        }
 }
 
 } // namespace

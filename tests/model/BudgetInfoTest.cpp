@@ -116,8 +116,10 @@ TEST_F(BudgetInfoTest, FixtureMonthGivesTheHandComputedFigures)
     EXPECT_EQ(info.highestExpenseCents, 10025);
     EXPECT_EQ(info.transactionsCount, 6u);
     EXPECT_EQ(info.restExpenseOfMonthCents, 100000 - 16869);
-    EXPECT_DOUBLE_EQ(info.avgExpenseOfPass, 168.69 / 10);
-    EXPECT_DOUBLE_EQ(info.avgExpenseOfRest, 831.31 / 21);
+    EXPECT_EQ(info.avgExpenseOfPassCents, 1687); // 16.869 rounded once
+    EXPECT_EQ(info.avgExpenseOfRestCents, 3959); // 39.586…
+    EXPECT_DOUBLE_EQ(info.avgExpenseOfPass, 16.87);
+    EXPECT_DOUBLE_EQ(info.avgExpenseOfRest, 39.59);
     EXPECT_EQ(info.restDayCount, 21u);
     EXPECT_FLOAT_EQ(info.expenseProgress(), 0.16869f);
 

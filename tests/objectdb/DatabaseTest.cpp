@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -299,7 +300,7 @@ namespace {
 
 // A closed book of n records (and one category) whose middle pages are then overwritten with
 // noise, the way a failing disk leaves a file.
-QString damagedBook(const QString &path, int n)
+QString damagedBook(const QString &path, int n, bool keepLog = false)
 {
     Configuration config;
     config.path = path;
@@ -318,6 +319,18 @@ QString damagedBook(const QString &path, int n)
         }
     });
     Database::closeThreadDatabases(); // checkpoints the log into the file
+    if (keepLog) {
+        // The state a crash leaves: a later commit still in the log beside the file.
+        sqlite3 *raw = nullptr;
+        EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        EXPECT_EQ(sqlite3_exec(raw, "PRAGMA journal_mode=WAL; UPDATE NMCategoryModel SET title = 'Meals'", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(raw);
+        sqlite3_close(raw);
+        EXPECT_GT(QFileInfo(path + "-wal").size(), 0);
+    }
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::ReadWrite));
     const qint64 pages = f.size() / 4096;
@@ -333,6 +346,25 @@ QString damagedBook(const QString &path, int n)
 }
 
 } // namespace
+
+// Refusing a damaged file whose log is still beside it writes neither: closing the refused
+// connection must not copy the log into the file or delete it.
+TEST(Database, DamagedFileWithItsLogStaysByteForByte)
+{
+    const QString path = damagedBook(nmtest::testRoot() + "/damaged-wal.sqlite", 3000, true);
+    const QByteArray book = fileHash(path);
+    const QByteArray log = fileHash(path + "-wal");
+    Configuration config;
+    config.path = path;
+    config.classes = {&Record::schema(), &Category::schema()};
+    config.quickCheck = true;
+    DbError error;
+    EXPECT_FALSE(Database::open(config, &error));
+    EXPECT_EQ(error.code, DbError::Damaged) << error.message.toStdString();
+    EXPECT_EQ(fileHash(path), book);
+    ASSERT_TRUE(QFileInfo::exists(path + "-wal"));
+    EXPECT_EQ(fileHash(path + "-wal"), log);
+}
 
 TEST(Database, DamagedFileIsRefusedBeforeAnyWriteAndReadsSayWhyTheyFailed)
 {

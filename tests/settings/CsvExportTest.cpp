@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace nm;
 
@@ -105,6 +107,10 @@ protected:
         addRecord(food, "99", false, "20260301", at("20260301", 10, 0), "other account", {}, "Work");
         addRecord(food, "55", false, "20260301", at("20260301", 11, 0), "deleted", {}, "DEFAULT", true);
         addRecord(food, "1.5", false, "20260305", at("20260305", 7, 5), "+day without a day object");
+        // Stored numbers that are not plain decimals: written as they are, as text.
+        addRecord(food, "12,50", false, "20260303", at("20260303", 9, 1), "comma decimal");
+        addRecord(food, "1e3", false, "20260303", at("20260303", 9, 2), "exponent");
+        addRecord(food, "-5", false, "20260303", at("20260303", 9, 3), "own sign");
     }
     QByteArray exportNow()
     {
@@ -187,6 +193,37 @@ TEST_F(CsvExportTest, AFolderThatCannotBeMadeShowsAnErrorAndNoMail)
     idle();
     EXPECT_EQ(ProgressHud::shared().status(), NMLocalizedString("export_failed"));
     EXPECT_TRUE(mailer->mails.empty());
+}
+
+// A full disk (the file size limit stands for it): the write fails at the flush, the earlier
+// export stays byte for byte, no temporary file is left, the error shows and nothing is mailed.
+TEST_F(CsvExportTest, AFullDiskKeepsTheEarlierExportAndShowsAnError)
+{
+    fillFixtureBook();
+    const QByteArray earlier = exportNow();
+    ASSERT_FALSE(earlier.isEmpty());
+    addRecord(std::nullopt, "8", false, "20260306", QDateTime(QDate(2026, 3, 6), QTime(8, 0)), QString(4000, 'x'));
+
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = rlim_t(earlier.size() + 64);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    NMSettingProxy proxy;
+    proxy.exportCSVAndSend();
+    nmtest::waitUntil([] { return !NMCSVCreator::isExporting(); }, 30000);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    idle();
+
+    EXPECT_EQ(ProgressHud::shared().status(), NMLocalizedString("export_failed"));
+    EXPECT_TRUE(mailer->mails.empty());
+    const QDir folder(NMCSVCreator::folder());
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), QStringList{NMCSVCreator::defaultFileName()});
+    QFile file(folder.filePath(NMCSVCreator::defaultFileName()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), earlier);
 }
 
 TEST_F(CsvExportTest, OneExportAtATimeAndItsMailByLanguage)

@@ -958,6 +958,9 @@ Database *Database::open(const Configuration &configuration, DbError *error)
         return refuse(DbError::OpenFailed, QStringLiteral("cannot open %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(c->db))));
     sqlite3_busy_timeout(c->db, configuration.busyTimeoutMs);
     sqlite3_extended_result_codes(c->db, 0);
+    // Until the checks pass, closing must not copy the log into the file (a refused file, and its
+    // log, stay exactly as they were for the user to keep).
+    sqlite3_db_config(c->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
     // Read the version before anything writes to the file.
     bool ok = false;
@@ -973,6 +976,7 @@ Database *Database::open(const Configuration &configuration, DbError *error)
             return refuse(DbError::Damaged, QStringLiteral("%1 is damaged: %2").arg(path, damage));
     }
 
+    sqlite3_db_config(c->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     if (!c->execOnce("PRAGMA journal_mode=WAL") || !c->execOnce("PRAGMA synchronous=NORMAL"))
         return refuse(DbError::OpenFailed, c->error.message);
     sqlite3_update_hook(c->db, &Connection::updateHook, c.get());
