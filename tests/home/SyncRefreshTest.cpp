@@ -180,3 +180,34 @@ TEST_F(SyncRefreshTest, EntryScreenNoteOnlySaveKeepsTheOtherDevicesAmount)
     EXPECT_EQ(saved.categoryModel->primaryID, food.primaryID);
     EXPECT_EQ(saved.createdTime, a.createdTime);
 }
+
+// A change arriving while the remark editor is open (nothing else touched) keeps what is being
+// typed there; the save then writes the note over the newest amount.
+TEST_F(SyncRefreshTest, EntryScreenKeepsAnOpenRemarkEditorsTyping)
+{
+    const auto a = file(makeRecord(food, "12.50", QDateTime(today, QTime(0, 2)), "old note"));
+    showHome();
+    NMFlowDetailController *detail = openDetail(a.md5);
+    ASSERT_TRUE(detail);
+    clickOn(detail->contentView()->editButton());
+    step(1.0);
+    auto *entry = qobject_cast<NMKeepAccountsController *>(currentViewController());
+    ASSERT_TRUE(entry);
+    NMDrawerView *drawer = entry->screen()->drawerView();
+    drawer->showFullTextViewWithAnimated(false);
+    drawer->textView->setPlainText("typed note");
+
+    arrive(changed(a, "70.00"));
+    ASSERT_TRUE(waitFor([&] { return detail->contentView()->numberLabel()->text() == "70.00"; }));
+    step(1.0);
+    EXPECT_TRUE(drawer->isTextViewShown());
+    EXPECT_EQ(drawer->textView->toPlainText(), "typed note");
+    drawer->textViewDone();
+    step(0.5);
+
+    QTest::keyClick(host.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return currentViewController() == detail; }));
+    const auto saved = stored(a.md5);
+    EXPECT_EQ(saved.number, "70.00");
+    EXPECT_EQ(saved.remark, "typed note");
+}
