@@ -163,10 +163,9 @@ bool NMBudgetModel::updateBudgetValueWithoutInWriteTransaction(const ValueDict &
     return db.addOrUpdate(*this);
 }
 
-bool NMBudgetModel::removeCategoryBudget(nm::db::Database &db, const QString &title, qint64 way)
+bool NMBudgetModel::changeCategoryBudget(nm::db::Database &db, const QString &title,
+                                         const std::function<void(QStringList &, ValueDict &)> &change)
 {
-    if (way != 1)
-        return true;
     std::optional<NMBudgetModel> budget = budgetObject(&db);
     if (!budget)
         return true;
@@ -174,11 +173,21 @@ bool NMBudgetModel::removeCategoryBudget(nm::db::Database &db, const QString &ti
     ValueDict dict = budget->getBudgetValueDict();
     if (!order.contains(title) && !dict.contains(title))
         return true;
-    order.removeAll(title);
-    dict.remove(title);
+    change(order, dict);
     budget->categoriesOrderStr = order.join(QLatin1Char(','));
+    // Pieces are rebuilt in the order; the total stays.
     budget->categoriesBudgetValues = joinedValues(order, dict);
     return db.addOrUpdate(*budget);
+}
+
+bool NMBudgetModel::removeCategoryBudget(nm::db::Database &db, const QString &title, qint64 way)
+{
+    if (way != 1)
+        return true;
+    return changeCategoryBudget(db, title, [&](QStringList &order, ValueDict &dict) {
+        order.removeAll(title);
+        dict.remove(title);
+    });
 }
 
 bool NMBudgetModel::moveCategoryBudget(nm::db::Database &db, const QString &oldTitle, const QString &newTitle,
@@ -186,25 +195,15 @@ bool NMBudgetModel::moveCategoryBudget(nm::db::Database &db, const QString &oldT
 {
     if (way != 1 || oldTitle == newTitle)
         return true;
-    std::optional<NMBudgetModel> budget = budgetObject(&db);
-    if (!budget)
-        return true;
-    QStringList &order = budget->categoriesOrder();
-    ValueDict dict = budget->getBudgetValueDict();
-    if (!order.contains(oldTitle) && !dict.contains(oldTitle))
-        return true;
-
-    QStringList moved;
-    for (const QString &title : order) {
-        const QString t = title == oldTitle ? newTitle : title;
-        if (!moved.contains(t))
-            moved << t;
-    }
-    order = moved;
-    if (dict.contains(oldTitle))
-        dict.insert(newTitle, dict.take(oldTitle));
-    budget->categoriesOrderStr = order.join(QLatin1Char(','));
-    // Pieces are rebuilt in the order; the total is not raised by a move.
-    budget->categoriesBudgetValues = joinedValues(order, dict);
-    return db.addOrUpdate(*budget);
+    return changeCategoryBudget(db, oldTitle, [&](QStringList &order, ValueDict &dict) {
+        QStringList moved;
+        for (const QString &title : order) {
+            const QString t = title == oldTitle ? newTitle : title;
+            if (!moved.contains(t))
+                moved << t;
+        }
+        order = moved;
+        if (dict.contains(oldTitle))
+            dict.insert(newTitle, dict.take(oldTitle));
+    });
 }

@@ -9,6 +9,7 @@
 
 #include <QMap>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class NMBudgetModel : public NMBaseModel {
@@ -66,6 +67,10 @@ public:
     static bool removeCategoryBudget(nm::db::Database &db, const QString &title, qint64 way);
 
 private:
+    // Runs change on the stored object's order and amounts when title is in either, then stores
+    // both again (in the order, the total unchanged) inside the caller's write transaction.
+    static bool changeCategoryBudget(nm::db::Database &db, const QString &title,
+                                     const std::function<void(QStringList &, ValueDict &)> &change);
     // Rebuilds the text and the total in memory from dict and the order.
     void rebuild(const ValueDict &dict);
     bool storeOrder();

@@ -86,6 +86,17 @@ protected:
         QCoreApplication::processEvents();
     }
     NMSingleRecordModel stored(const QString &md5) { return *db->object<NMSingleRecordModel>(md5); }
+    // Home, the record's detail, then its entry screen through the detail's edit button.
+    void openEntry(const QString &md5, NMFlowDetailController **detail, NMKeepAccountsController **entry)
+    {
+        showHome();
+        *detail = openDetail(md5);
+        ASSERT_TRUE(*detail);
+        clickOn((*detail)->contentView()->editButton());
+        step(1.0);
+        *entry = qobject_cast<NMKeepAccountsController *>(currentViewController());
+        ASSERT_TRUE(*entry);
+    }
 
     QDate today;
     std::unique_ptr<NMSyncable> records;
@@ -150,13 +161,9 @@ TEST_F(SyncRefreshTest, OpenDetailFollowsItsRecordAndClosesOnDeletion)
 TEST_F(SyncRefreshTest, EntryScreenNoteOnlySaveKeepsTheOtherDevicesAmount)
 {
     const auto a = file(makeRecord(food, "12.50", QDateTime(today, QTime(0, 2)), "old note"));
-    showHome();
-    NMFlowDetailController *detail = openDetail(a.md5);
-    ASSERT_TRUE(detail);
-    clickOn(detail->contentView()->editButton());
-    step(1.0);
-    auto *entry = qobject_cast<NMKeepAccountsController *>(currentViewController());
-    ASSERT_TRUE(entry);
+    NMFlowDetailController *detail = nullptr;
+    NMKeepAccountsController *entry = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openEntry(a.md5, &detail, &entry));
     auto amountShown = [&] { return NMCalculator::formatResult(entry->screen()->result()); };
     ASSERT_EQ(amountShown(), "12.50");
 
@@ -186,13 +193,9 @@ TEST_F(SyncRefreshTest, EntryScreenNoteOnlySaveKeepsTheOtherDevicesAmount)
 TEST_F(SyncRefreshTest, EntryScreenKeepsAnOpenRemarkEditorsTyping)
 {
     const auto a = file(makeRecord(food, "12.50", QDateTime(today, QTime(0, 2)), "old note"));
-    showHome();
-    NMFlowDetailController *detail = openDetail(a.md5);
-    ASSERT_TRUE(detail);
-    clickOn(detail->contentView()->editButton());
-    step(1.0);
-    auto *entry = qobject_cast<NMKeepAccountsController *>(currentViewController());
-    ASSERT_TRUE(entry);
+    NMFlowDetailController *detail = nullptr;
+    NMKeepAccountsController *entry = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openEntry(a.md5, &detail, &entry));
     NMDrawerView *drawer = entry->screen()->drawerView();
     drawer->showFullTextViewWithAnimated(false);
     drawer->textView->setPlainText("typed note");
