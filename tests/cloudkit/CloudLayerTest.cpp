@@ -103,7 +103,7 @@ TEST(CloudChoice, ServerLoginErrorsAreReadFromTheirCodes)
     };
     const Case cases[] = {
         {"28P01", CKErrorNotAuthenticated},  // invalid_password
-        {"28000", CKErrorNotAuthenticated},  // invalid_authorization_specification
+        {"28000", CKErrorNotAuthenticated},  // invalid authorisation
         {"3D000", CKErrorServerSetupNeeded}, // no such database
         {"42501", CKErrorServerSetupNeeded}, // no right to connect
         {"08006", CKErrorNetworkUnavailable}, {"08001", CKErrorNetworkUnavailable},

@@ -42,15 +42,11 @@ public slots:
     void open(const QUrl &url) { urls << url; }
 };
 
-class AboutAndIconTest : public locktest::LockTest {
+class AboutAndIconTest : public locktest::SettingsBookTest {
 protected:
     void SetUp() override
     {
-        LockTest::SetUp();
-        db::DbError error;
-        ASSERT_TRUE(NMDatabase::configureDefault(&error)) << error.message.toStdString();
-        NMCacheManager::resetShared();
-        NMSettingFooterView::resetFigures();
+        SettingsBookTest::SetUp();
         AlternateAppIcon::setAlternateIconName({});
         for (const char *scheme : {"https", "weiboapp"})
             QDesktopServices::setUrlHandler(scheme, &links, "open");
@@ -66,9 +62,7 @@ protected:
         AlternateAppIcon::setIconProvider({});
         AlternateAppIcon::setAlternateIconName({});
         NMScreenRegistry::reset();
-        LockTest::TearDown();
-        NMRecordStore::sharedInstance().reset();
-        db::Database::closeThreadDatabases();
+        SettingsBookTest::TearDown();
     }
     template <class T> T *push(T *screen)
     {

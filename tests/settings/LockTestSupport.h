@@ -4,12 +4,17 @@
 
 #include "AnimationManager.h"
 #include "BiometricAuthenticator.h"
+#include "Database.h"
 #include "HapticEngine.h"
 #include "NMBaseNavigationController.h"
+#include "NMCacheManager.h"
+#include "NMDatabase.h"
 #include "NMFingerprintLock.h"
 #include "NMGobalModel.h"
 #include "NMPasswordCounter.h"
 #include "NMPasswordKeyboard.h"
+#include "NMRecordStore.h"
+#include "NMSettingFooterView.h"
 #include "NMUserDefaults.h"
 #include "NotificationCenter.h"
 #include "PhoneWindow.h"
@@ -96,6 +101,26 @@ protected:
     QPointer<nm::WindowHost> host;
     QPointer<nm::ViewController> root;
     QPointer<nm::NMBaseNavigationController> nav;
+};
+
+// The lock fixture with the default book open and the settings figures reset; a subclass's
+// TearDown undoes its own set-up and then calls this one.
+class SettingsBookTest : public LockTest {
+protected:
+    void SetUp() override
+    {
+        LockTest::SetUp();
+        nm::db::DbError error;
+        ASSERT_TRUE(NMDatabase::configureDefault(&error)) << error.message.toStdString();
+        NMCacheManager::resetShared();
+        nm::NMSettingFooterView::resetFigures();
+    }
+    void TearDown() override
+    {
+        LockTest::TearDown();
+        NMRecordStore::sharedInstance().reset();
+        nm::db::Database::closeThreadDatabases();
+    }
 };
 
 } // namespace locktest

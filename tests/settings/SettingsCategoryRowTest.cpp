@@ -24,24 +24,18 @@ public:
     using NMBaseController::NMBaseController;
 };
 
-class SettingsCategoryRowTest : public locktest::LockTest {
+class SettingsCategoryRowTest : public locktest::SettingsBookTest {
 protected:
     void SetUp() override
     {
-        LockTest::SetUp();
-        db::DbError error;
-        ASSERT_TRUE(NMDatabase::configureDefault(&error)) << error.message.toStdString();
-        NMCacheManager::resetShared();
-        NMSettingFooterView::resetFigures();
+        SettingsBookTest::SetUp();
         ProgressHud::resetShared();
         NMScreenRegistry::registerScreen("NMCategoryListController", [](const QVariantMap &) { return new CategoryListStandIn; });
     }
     void TearDown() override
     {
         NMScreenRegistry::reset();
-        LockTest::TearDown();
-        NMRecordStore::sharedInstance().reset();
-        db::Database::closeThreadDatabases();
+        SettingsBookTest::TearDown();
     }
     void store(const QString &title, qint64 way)
     {

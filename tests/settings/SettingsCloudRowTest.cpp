@@ -27,23 +27,17 @@ using namespace nm;
 
 namespace {
 
-class SettingsCloudRowTest : public locktest::LockTest {
+class SettingsCloudRowTest : public locktest::SettingsBookTest {
 protected:
     void SetUp() override
     {
-        LockTest::SetUp();
-        db::DbError error;
-        ASSERT_TRUE(NMDatabase::configureDefault(&error)) << error.message.toStdString();
-        NMCacheManager::resetShared();
-        NMSettingFooterView::resetFigures();
+        SettingsBookTest::SetUp();
     }
     void TearDown() override
     {
         qunsetenv("NUMMO_CLOUD_URL");
         CKContainer::setDefaultContainer(nullptr);
-        LockTest::TearDown();
-        NMRecordStore::sharedInstance().reset();
-        db::Database::closeThreadDatabases();
+        SettingsBookTest::TearDown();
     }
     void useCloud(const QByteArray &url)
     {

@@ -51,15 +51,11 @@ public slots:
     void open(const QUrl &url) { urls << url; }
 };
 
-class SettingsScreenTest : public locktest::LockTest {
+class SettingsScreenTest : public locktest::SettingsBookTest {
 protected:
     void SetUp() override
     {
-        LockTest::SetUp();
-        db::DbError error;
-        ASSERT_TRUE(NMDatabase::configureDefault(&error)) << error.message.toStdString();
-        NMCacheManager::resetShared();
-        NMSettingFooterView::resetFigures();
+        SettingsBookTest::SetUp();
         auto mail = std::make_unique<FakeMail>();
         mailer = mail.get();
         MailComposer::setShared(std::move(mail));
@@ -71,9 +67,7 @@ protected:
         QDesktopServices::unsetUrlHandler("mailto");
         QDesktopServices::unsetUrlHandler("https");
         MailComposer::setShared(nullptr);
-        LockTest::TearDown();
-        NMRecordStore::sharedInstance().reset();
-        db::Database::closeThreadDatabases();
+        SettingsBookTest::TearDown();
     }
     NMSettingController *openSettings()
     {
