@@ -56,7 +56,6 @@ protected:
         NMFlowDetailController::registerScreen();
         today = QDate::currentDate();
     }
-    NMNummobookTableView *table() const { return home->currentTableView(); }
     QStringList rowMd5s() const
     {
         QStringList md5s;
@@ -68,22 +67,6 @@ protected:
     {
         r.firstImageAsset = NMCreamAsset::createWithObject(r, QString::fromLatin1(NMCreamAsset::kPhotoKey), pngOf(w, h), true);
         return r;
-    }
-    // Clicks the row of the record and lets the push run to its end.
-    NMFlowDetailController *openDetail(const QString &md5)
-    {
-        const int row = table()->rowForRecord(md5);
-        EXPECT_GE(row, 0);
-        hometest::click(table(), table()->rectForRow(row).center() - QPointF(0, table()->contentOffset().y()));
-        step(1.5);
-        return qobject_cast<NMFlowDetailController *>(nav->topViewController());
-    }
-    // A click through the window at the middle of w (whatever lies on top there gets it).
-    void clickOn(QWidget *w)
-    {
-        const QPoint p = w->mapTo(host.get(), w->rect().center());
-        QTest::mouseClick(host->windowHandle(), Qt::LeftButton, {}, p);
-        QCoreApplication::processEvents();
     }
     void wheel(QWidget *target, int dy)
     {

@@ -30,7 +30,6 @@ protected:
         NMHomeViewController::setNowForTesting([this] { return nowMoment; });
         registerStandIn("NMKeepAccountsController");
     }
-    NMNummobookTableView *table() const { return home->currentTableView(); }
     QDate shownDay() const { return home->headerView()->date().date(); }
     QStringList rowMd5s() const
     {

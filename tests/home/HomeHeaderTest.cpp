@@ -58,7 +58,6 @@ protected:
     }
     NMHomeHeaderView *header() const { return home->headerView(); }
     ZTInfiniteLineChart *chart() const { return header()->lineChart(); }
-    NMNummobookTableView *table() const { return home->currentTableView(); }
     QDate shownDay() const { return header()->date().date(); }
     void page(int direction)
     {

@@ -12,7 +12,9 @@
 #include "NMCategoryModel.h"
 #include "NMDatabase.h"
 #include "NMDateUtil.h"
+#include "NMFlowDetailController.h"
 #include "NMHomeViewController.h"
+#include "NMNummobookTableView.h"
 #include "NMRecordStore.h"
 #include "NMScreenRegistry.h"
 #include "NMSingleRecordModel.h"
@@ -175,6 +177,23 @@ protected:
     }
 
     void step(double seconds) { nm::AnimationManager::shared().advance(seconds); }
+    nm::NMNummobookTableView *table() const { return home->currentTableView(); }
+    // Clicks the row of the record and lets the push run to its end.
+    nm::NMFlowDetailController *openDetail(const QString &md5)
+    {
+        const int row = table()->rowForRecord(md5);
+        EXPECT_GE(row, 0);
+        click(table(), table()->rectForRow(row).center() - QPointF(0, table()->contentOffset().y()));
+        step(1.5);
+        return qobject_cast<nm::NMFlowDetailController *>(nav->topViewController());
+    }
+    // A click through the window at the middle of w (whatever lies on top there gets it).
+    void clickOn(QWidget *w)
+    {
+        const QPoint p = w->mapTo(host.get(), w->rect().center());
+        QTest::mouseClick(host->windowHandle(), Qt::LeftButton, {}, p);
+        QCoreApplication::processEvents();
+    }
     int played(const QString &name) const { return int(std::count(player->played.begin(), player->played.end(), name)); }
 
     nm::db::Database *db = nullptr;

@@ -50,7 +50,6 @@ protected:
         return r;
     }
 
-    NMNummobookTableView *table() const { return home->currentTableView(); }
     QStringList rowMd5s() const
     {
         QStringList md5s;
@@ -70,20 +69,6 @@ protected:
             step(0.05);
             return cond();
         }, ms);
-    }
-    NMFlowDetailController *openDetail(const QString &md5)
-    {
-        const int row = table()->rowForRecord(md5);
-        EXPECT_GE(row, 0);
-        hometest::click(table(), table()->rectForRow(row).center() - QPointF(0, table()->contentOffset().y()));
-        step(1.5);
-        return qobject_cast<NMFlowDetailController *>(nav->topViewController());
-    }
-    void clickOn(QWidget *w)
-    {
-        const QPoint p = w->mapTo(host.get(), w->rect().center());
-        QTest::mouseClick(host->windowHandle(), Qt::LeftButton, {}, p);
-        QCoreApplication::processEvents();
     }
     NMSingleRecordModel stored(const QString &md5) { return *db->object<NMSingleRecordModel>(md5); }
     // Home, the record's detail, then its entry screen through the detail's edit button.
