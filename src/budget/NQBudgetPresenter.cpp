@@ -84,12 +84,19 @@ bool NQBudgetPresenter::clearBudget()
     });
 }
 
+qint64 NQBudgetPresenter::categoryBudgetSumCents()
+{
+    db::Database *db = db::Database::defaultDatabase();
+    const auto budget = NMBudgetModel::budgetObject(db);
+    if (!budget)
+        return 0;
+    return budget->getBudgetValueDictTotalBudget(NMBudgetModel::liveExpenseTitles(*db));
+}
+
 bool NQBudgetPresenter::isSumOfTheCategoryBudgetGreaterThanTheTotalBudget(qint64 totalCents)
 {
-    auto budget = NMBudgetModel::budgetObject();
-    if (!budget || budget->categoriesOrder().isEmpty())
-        return false;
-    return budget->getBudgetValueDictTotalBudget() > totalCents;
+    const qint64 sum = categoryBudgetSumCents();
+    return sum > 0 && sum > totalCents;
 }
 
 } // namespace nm

@@ -26,7 +26,10 @@ public:
     // Unsets the total (an absent budgetValue); begin day and category budgets stay. True when
     // there is nothing to clear.
     static bool clearBudget();
-    // True when category budgets exist and their sum is above totalCents.
+    // The sum of the budgets of live expense categories; a stored amount of a deleted or
+    // unknown category never counts.
+    static qint64 categoryBudgetSumCents();
+    // True when that sum is above totalCents.
     static bool isSumOfTheCategoryBudgetGreaterThanTheTotalBudget(qint64 totalCents);
     // A title the stored budget texts can hold.
     static bool canHoldCategoryTitle(const QString &title);

@@ -59,7 +59,7 @@ bool NQBugetSettingPresenter::moneyInputViewConfirm(unsigned beginDayIndex, cons
 {
     const qint64 cents = NMBudgetModel::amountCents(amount);
     if (isSumOfTheCategoryBudgetGreaterThanTheTotalBudget(cents)) {
-        const qint64 sum = NMBudgetModel::budgetObject() ? NMBudgetModel::budgetObject()->getBudgetValueDictTotalBudget() : 0;
+        const qint64 sum = categoryBudgetSumCents();
         NMToast::toastErrorInfo(QStringLiteral("%1 %2%3").arg(
             Glossmer::sharedInstance().localizedStringForKey(QStringLiteral("budget_total_set_error")),
             nm_moneyCurrencySymbol(), NMAmount::plainText(sum)));

@@ -132,8 +132,12 @@ void NMBudgetInfo::computeAsync(Completion completion)
     const QDate today = QDate::currentDate();
     budgetQueue().async([completion = std::move(completion), today] {
         auto info = std::make_shared<NMBudgetInfo>();
-        if (nm::db::Database *db = nm::db::Database::defaultDatabase())
+        if (nm::db::Database *db = nm::db::Database::defaultDatabase()) {
+            // A book from before deletions pruned budgets is mended when its figures are read;
+            // a failed repair changes no figure (deleted categories never count).
+            NMBudgetModel::removeDeletedCategoryBudgets(*db);
             *info = compute(*db, today);
+        }
         else
             info->period = NMBudgetPeriod::containing(today, 0);
         nm::runOnMainThread([completion, info] {

@@ -1,8 +1,10 @@
 #include "NMBudgetModel.h"
 
 #include "NMAmount.h"
+#include "NMCategoryModel.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 const nm::db::ClassSchema &NMBudgetModel::schema()
 {
@@ -83,13 +85,54 @@ NMBudgetModel::ValueDict NMBudgetModel::getBudgetValueDict() const
     return dict;
 }
 
-qint64 NMBudgetModel::getBudgetValueDictTotalBudget() const
+QSet<QString> NMBudgetModel::liveExpenseTitles(nm::db::Database &db)
+{
+    QSet<QString> titles;
+    for (const QVariantList &row :
+         db.query<NMCategoryModel>(QStringLiteral("way == %@ AND deleted == false"), NMCategoryModel::kWayCost)
+             .values({QStringLiteral("title")}))
+        titles.insert(row.value(0).toString());
+    return titles;
+}
+
+QSet<QString> NMBudgetModel::deletedOnlyExpenseTitles(nm::db::Database &db)
+{
+    QSet<QString> titles;
+    for (const QVariantList &row :
+         db.query<NMCategoryModel>(QStringLiteral("way == %@ AND deleted == true"), NMCategoryModel::kWayCost)
+             .values({QStringLiteral("title")}))
+        titles.insert(row.value(0).toString());
+    return titles.subtract(liveExpenseTitles(db));
+}
+
+qint64 NMBudgetModel::getBudgetValueDictTotalBudget(const QSet<QString> &liveTitles) const
 {
     qint64 sum = 0;
     const ValueDict dict = getBudgetValueDict();
     for (auto it = dict.cbegin(); it != dict.cend(); ++it)
-        sum += amountCents(it.value());
+        if (liveTitles.contains(it.key()))
+            sum += amountCents(it.value());
     return sum;
+}
+
+bool NMBudgetModel::removeDeletedCategoryBudgets(nm::db::Database &db)
+{
+    std::optional<NMBudgetModel> read = budgetObject(&db);
+    if (!read)
+        return true;
+    const QSet<QString> deleted = deletedOnlyExpenseTitles(db);
+    const QStringList order = read->categoriesOrder();
+    const ValueDict dict = read->getBudgetValueDict();
+    if (std::none_of(deleted.cbegin(), deleted.cend(),
+                     [&](const QString &title) { return order.contains(title) || dict.contains(title); }))
+        return true;
+    return db.write([&] {
+        for (const QString &title : deleted)
+            if (!removeCategoryBudget(db, title, NMCategoryModel::kWayCost)) {
+                db.cancelWrite();
+                return;
+            }
+    });
 }
 
 bool NMBudgetModel::storeOrder()
@@ -121,20 +164,24 @@ bool NMBudgetModel::removeObjectForCategoriesOrder(const QString &title)
     return storeOrder();
 }
 
-void NMBudgetModel::rebuild(const ValueDict &dict)
+void NMBudgetModel::rebuild(const ValueDict &dict, nm::db::Database &db)
 {
+    const QSet<QString> deleted = deletedOnlyExpenseTitles(db);
+    const QSet<QString> live = liveExpenseTitles(db);
     QStringList &order = categoriesOrder();
     QStringList kept;
     for (const QString &title : order)
-        if (dict.contains(title))
+        if (dict.contains(title) && !deleted.contains(title))
             kept << title;
     order = kept;
+    categoriesOrderStr = order.join(QLatin1Char(','));
 
     qint64 sum = 0;
     QString text;
     for (const QString &title : order) {
         const QString &amount = dict.value(title);
-        sum += amountCents(amount);
+        if (live.contains(title))
+            sum += amountCents(amount);
         text += title + QLatin1Char(':') + amount + QLatin1Char(';');
     }
     if (sum > budgetCents())
@@ -159,7 +206,7 @@ bool NMBudgetModel::updateBudgetValue(const ValueDict &dict)
 
 bool NMBudgetModel::updateBudgetValueWithoutInWriteTransaction(const ValueDict &dict, nm::db::Database &db)
 {
-    rebuild(dict);
+    rebuild(dict, db);
     return db.addOrUpdate(*this);
 }
 

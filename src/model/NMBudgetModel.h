@@ -8,6 +8,7 @@
 #include "NMBaseModel.h"
 
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -43,16 +44,23 @@ public:
     // Title -> amount text parsed from categoriesBudgetValues ("a:1;b:2;"); a piece without
     // exactly one ":" is skipped, a later piece of the same title wins.
     ValueDict getBudgetValueDict() const;
-    // The sum of every amount of getBudgetValueDict().
-    qint64 getBudgetValueDictTotalBudget() const;
+    // Titles of db's live expense categories (every account): only their budgets count.
+    static QSet<QString> liveExpenseTitles(nm::db::Database &db);
+    // The sum of the amounts of getBudgetValueDict() whose titles are in liveTitles.
+    qint64 getBudgetValueDictTotalBudget(const QSet<QString> &liveTitles) const;
+    // Drops the amounts and order entries of titles whose expense categories are all deleted
+    // (a title no stored category names yet may still arrive from the cloud and is kept), in a
+    // write transaction of its own on db. True when there was nothing to drop or it was stored.
+    static bool removeDeletedCategoryBudgets(nm::db::Database &db);
 
     // Appends / removes every occurrence of title in the order and stores categoriesOrderStr,
     // each in its own write transaction on the default database. False when the write failed.
     bool addObjectToCategoriesOrder(const QString &title);
     bool removeObjectForCategoriesOrder(const QString &title);
 
-    // Keeps in the order only titles of dict, rebuilds categoriesBudgetValues from dict in that
-    // order and raises budgetValue to the sum ("%.2f") when the sum is above it. The first form
+    // Keeps in the order only titles of dict that name no deleted-only category, rebuilds
+    // categoriesBudgetValues from dict in that order and raises budgetValue to the sum of the
+    // live categories' amounts ("%.2f") when that sum is above it. The first form
     // is its own write transaction on the default database; the second runs inside the caller's
     // transaction on db and stores the object there.
     bool updateBudgetValue(const ValueDict &dict);
@@ -72,7 +80,9 @@ private:
     static bool changeCategoryBudget(nm::db::Database &db, const QString &title,
                                      const std::function<void(QStringList &, ValueDict &)> &change);
     // Rebuilds the text and the total in memory from dict and the order.
-    void rebuild(const ValueDict &dict);
+    void rebuild(const ValueDict &dict, nm::db::Database &db);
+    // Titles of deleted expense categories of db without a live namesake.
+    static QSet<QString> deletedOnlyExpenseTitles(nm::db::Database &db);
     bool storeOrder();
 
     std::optional<QStringList> order_;

@@ -1,6 +1,8 @@
 #include "BudgetTestSupport.h"
 
+#include "NMBudgetInfo.h"
 #include "NQBudgetPresenter.h"
+#include "NQBugetSettingPresenter.h"
 
 using budgettest::BudgetTest;
 using nm::NQBudgetPresenter;
@@ -35,6 +37,8 @@ TEST_F(BudgetPresenterTest, TotalIsCreatedClearedAndSetAgainKeepingCategoryBudge
 
 TEST_F(BudgetPresenterTest, CategoryBudgetsKeepTheirOrderAndRaiseTheTotal)
 {
+    for (const char *title : {"Food", "Car", "Trip"})
+        storeCategory(title);
     ASSERT_TRUE(NQBudgetPresenter::updateBudget("500", 0));
     struct Step {
         QString amount, title;
@@ -62,6 +66,8 @@ TEST_F(BudgetPresenterTest, CategoryBudgetsKeepTheirOrderAndRaiseTheTotal)
 TEST_F(BudgetPresenterTest, SumAgainstTotalIsExact)
 {
     EXPECT_FALSE(NQBudgetPresenter::isSumOfTheCategoryBudgetGreaterThanTheTotalBudget(-100));
+    for (const char *title : {"A", "B", "C", "D"})
+        storeCategory(title);
     ASSERT_TRUE(NQBudgetPresenter::updateBudget("1000", 0));
     EXPECT_FALSE(NQBudgetPresenter::isSumOfTheCategoryBudgetGreaterThanTheTotalBudget(-100)); // none set
     ASSERT_TRUE(NQBudgetPresenter::updateSingleCategoryBudget("300", "A"));
@@ -71,4 +77,39 @@ TEST_F(BudgetPresenterTest, SumAgainstTotalIsExact)
     EXPECT_TRUE(NQBudgetPresenter::isSumOfTheCategoryBudgetGreaterThanTheTotalBudget(40000)); // 500.30
     EXPECT_TRUE(NQBudgetPresenter::isSumOfTheCategoryBudgetGreaterThanTheTotalBudget(50029));
     EXPECT_FALSE(NQBudgetPresenter::isSumOfTheCategoryBudgetGreaterThanTheTotalBudget(50030));
+}
+
+// A book whose deleted category kept its budget (Drinks 20 beside Food 50 and Shopping 300): the
+// hidden 20 neither blocks a total of 350 nor, once every category is unset, clearing it; reading
+// the figures mends the book.
+TEST_F(BudgetPresenterTest, DeletedCategoryBudgetNeverCounts)
+{
+    storeCategory("Food");
+    storeCategory("Shopping");
+    NMCategoryModel drinks = storeCategory("Drinks");
+    drinks.deleted = true;
+    ASSERT_TRUE(drinks.saveOrUpdate(*db));
+    storeBudget("1500", 0, "Food:50;Drinks:20;Shopping:300;", "Food,Drinks,Shopping");
+
+    nm::NQBugetSettingPresenter setting(host.get());
+    EXPECT_EQ(NQBudgetPresenter::categoryBudgetSumCents(), 35000);
+    EXPECT_FALSE(setting.moneyInputViewConfirm(0, "349.99"));
+    ASSERT_TRUE(setting.moneyInputViewConfirm(0, "350"));
+    EXPECT_EQ(stored().budgetValue, "350");
+
+    ASSERT_TRUE(NQBudgetPresenter::updateSingleCategoryBudget("400", "Shopping"));
+    EXPECT_EQ(stored().budgetValue, "450.00"); // 50 + 400, not 470
+    EXPECT_EQ(stored().categoriesBudgetValues, "Food:50;Shopping:400;");
+    ASSERT_TRUE(NQBudgetPresenter::updateSingleCategoryBudget("0", "Food"));
+    ASSERT_TRUE(NQBudgetPresenter::updateSingleCategoryBudget("0", "Shopping"));
+    ASSERT_TRUE(setting.moneyInputViewConfirm(0, "0"));
+    EXPECT_TRUE(stored().budgetValue.isEmpty());
+
+    // An untouched book holding the pair is mended when its figures are read.
+    storeBudget("1500", 0, "Food:50;Drinks:20;Shopping:300;", "Food,Drinks,Shopping");
+    bool done = false;
+    NMBudgetInfo::computeAsync([&](std::shared_ptr<const NMBudgetInfo>) { done = true; });
+    ASSERT_TRUE(nmtest::waitUntil([&] { return done; }));
+    EXPECT_EQ(stored().categoriesBudgetValues, "Food:50;Shopping:300;");
+    EXPECT_EQ(stored().categoriesOrderStr, "Food,Shopping");
 }

@@ -345,7 +345,7 @@ TEST_F(CategoryEditorTest, DeleteRemovesTheCategoryBudget)
     EXPECT_EQ(after->categoriesOrderStr, "Food,Shopping");
     EXPECT_EQ(after->categoriesBudgetValues, "Food:50;Shopping:300;");
     EXPECT_EQ(after->budgetValue, "1500");
-    EXPECT_EQ(after->getBudgetValueDictTotalBudget(), 35000);
+    EXPECT_FALSE(NMBudgetModel::liveExpenseTitles(*db).contains("Drinks"));
 }
 
 } // namespace

@@ -49,7 +49,8 @@ TEST(BudgetModelTexts, ParsesPiecesAndAmounts)
 
     NMBudgetModel sums;
     sums.categoriesBudgetValues = "a:0.1;b:0.2;gone:0.3;";
-    EXPECT_EQ(sums.getBudgetValueDictTotalBudget(), 60); // exact, pairs outside the order too
+    EXPECT_EQ(sums.getBudgetValueDictTotalBudget({"a", "b", "c"}), 30); // exact, pairs outside the order too
+    EXPECT_EQ(sums.getBudgetValueDictTotalBudget({}), 0);
 
     NMBudgetModel days;
     for (qint64 stored : {-1, 29, 100}) {
@@ -62,6 +63,8 @@ TEST(BudgetModelTexts, ParsesPiecesAndAmounts)
 
 TEST_F(BudgetModelTest, RebuildKeepsOrderAndRaisesTheTotalOnlyWhenExceeded)
 {
+    for (const char *title : {"food", "car", "other"})
+        ASSERT_TRUE(NMCategoryModel::create(title, NMCategoryModel::kWayCost, "#e0861a").saveOrUpdate(*db));
     struct Case {
         QString total;
         QString expectedTotal;
@@ -117,4 +120,43 @@ TEST_F(BudgetModelTest, RenameMovesAmountAndPlaceOnlyForExpenseCategories)
         EXPECT_EQ(stored.categoriesOrderStr, c.order) << c.from.toStdString();
         EXPECT_EQ(stored.budgetValue, "900");
     }
+}
+
+// A pair left by a category that was deleted before deletions took their budgets along: never
+// counted, dropped by the next rebuild and by the repair; a title no category names yet (it may
+// still arrive from the cloud) is kept but not counted either.
+TEST_F(BudgetModelTest, DeletedCategoriesNeitherCountNorStay)
+{
+    NMCategoryModel drinks = NMCategoryModel::create("drinks", NMCategoryModel::kWayCost, "#e0861a");
+    drinks.deleted = true;
+    NMCategoryModel earning = NMCategoryModel::create("salary", NMCategoryModel::kWayEarn, "#e0861a");
+    for (const NMCategoryModel &c : {NMCategoryModel::create("food", NMCategoryModel::kWayCost, "#e0861a"),
+                                     NMCategoryModel::create("shopping", NMCategoryModel::kWayCost, "#e0861a"),
+                                     drinks, earning})
+        ASSERT_TRUE(c.saveOrUpdate(*db));
+    EXPECT_EQ(NMBudgetModel::liveExpenseTitles(*db), QSet<QString>({"food", "shopping"}));
+
+    const QString held = "food:50;drinks:20;shopping:300;later:7;salary:9;";
+    storedBudget(*db, "1500", held, "food,drinks,shopping,later,salary");
+    EXPECT_EQ(NMBudgetModel::budgetObject(db)->getBudgetValueDictTotalBudget(NMBudgetModel::liveExpenseTitles(*db)),
+              35000);
+
+    ASSERT_TRUE(NMBudgetModel::removeDeletedCategoryBudgets(*db));
+    NMBudgetModel repaired = *NMBudgetModel::budgetObject(db);
+    EXPECT_EQ(repaired.categoriesBudgetValues, "food:50;shopping:300;later:7;salary:9;");
+    EXPECT_EQ(repaired.categoriesOrderStr, "food,shopping,later,salary");
+    EXPECT_EQ(repaired.budgetValue, "1500");
+    ASSERT_TRUE(NMBudgetModel::removeDeletedCategoryBudgets(*db)); // nothing left to mend
+    EXPECT_EQ(NMBudgetModel::budgetObject(db)->categoriesBudgetValues, repaired.categoriesBudgetValues);
+
+    // The raise counts live categories only: 50 + 300 + 400, not the 20, 7 or 9.
+    storedBudget(*db, "", held, "food,drinks,shopping,later,salary");
+    NMBudgetModel b = *NMBudgetModel::budgetObject(db);
+    NMBudgetModel::ValueDict dict = b.getBudgetValueDict();
+    dict.insert("shopping", "700");
+    ASSERT_TRUE(b.updateBudgetValue(dict));
+    const NMBudgetModel stored = *NMBudgetModel::budgetObject(db);
+    EXPECT_EQ(stored.budgetValue, "750.00");
+    EXPECT_EQ(stored.categoriesBudgetValues, "food:50;shopping:700;later:7;salary:9;");
+    EXPECT_EQ(stored.categoriesOrderStr, "food,shopping,later,salary");
 }
