@@ -1,5 +1,6 @@
 #include "NMBackgroundWorker.h"
 
+#include "Database.h"
 #include "SerialQueue.h"
 
 NMBackgroundWorker &NMBackgroundWorker::sharedInstance()
@@ -39,7 +40,15 @@ void NMBackgroundWorker::start(const std::function<void()> &block)
             queue_ = std::make_shared<nm::SerialQueue>(QString::fromLatin1(kThreadName));
         queue = queue_;
     }
-    queue->sync(block);
+    if (queue->isCurrent() || !nm::db::InteractiveWait::isActive()) {
+        queue->sync(block);
+        return;
+    }
+    // A window waits for this block: its writes give up soon on a book another program locks.
+    queue->sync([&block] {
+        nm::db::InteractiveWait wait;
+        block();
+    });
 }
 
 void NMBackgroundWorker::stop()

@@ -1,7 +1,8 @@
 #pragma once
 // The one long-lived database thread with its own event loop. start() runs a block there and
 // returns after it ran; blocks run one at a time, each once, in arrival order. A call made on
-// the worker thread runs its block at once.
+// the worker thread runs its block at once. A block the GUI thread waits for writes with the
+// short busy wait of nm::db::InteractiveWait.
 
 #include <QThread>
 #include <functional>

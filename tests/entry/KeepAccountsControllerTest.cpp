@@ -12,9 +12,12 @@
 #include "NMTagCell.h"
 #include "NMTagPickerController.h"
 #include "PopupController.h"
+#include "ProgressHud.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
+#include <sqlite3.h>
 
 using namespace entrytest;
 
@@ -185,6 +188,37 @@ TEST_F(KeepAccountsControllerTest, ZeroAmountShakesTheAmountAndWritesNothing)
         for (int i = 0; i < 6; ++i)
             QTest::keyClick(host.get(), Qt::Key_Backspace);
     }
+}
+
+// Another program holding the book's write lock costs a confirm a failure toast, soon, with the
+// screen and its amount kept; once the lock is gone the same confirm saves once.
+TEST_F(KeepAccountsControllerTest, ABusyBookFailsTheConfirmSoonAndKeepsTheScreen)
+{
+    ASSERT_NE(open(QDate::currentDate()), nullptr);
+    click(drawer()->categoryPickerView->cellAt(1));
+    typeKeys("12.5");
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(db->configuration().path.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    QElapsedTimer waited;
+    waited.start();
+    QTest::keyClick(host.get(), Qt::Key_Return);
+    EXPECT_LT(waited.elapsed(), 1500); // a limit on the freeze, far above the 0.75 s wait
+    EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Error);
+    EXPECT_EQ(nm::ProgressHud::shared().status(), Glossmer::sharedInstance().localizedStringForKey("save_record_failed"));
+    step(0.7);
+    EXPECT_TRUE(isEntryShown());
+    typeKeys("5");
+    EXPECT_EQ(entry->screen()->result(), "12.55");
+
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_TRUE(liveRecords().empty());
+    QTest::keyClick(host.get(), Qt::Key_Return);
+    step(0.8);
+    ASSERT_EQ(liveRecords().size(), 1u);
+    EXPECT_EQ(liveRecords()[0].number, "12.55");
 }
 
 // Once a confirm has saved, the closing screen takes no more keys or clicks: a second confirm

@@ -4,10 +4,12 @@
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace fixture;
 using nm::db::Configuration;
@@ -294,6 +296,63 @@ TEST(Database, DefaultConfigurationAndThreads)
     ASSERT_TRUE(db->write([&] { db->remove(changed); }));
     queue.sync([&] { seen = ref.resolve(*Database::defaultDatabase()); });
     EXPECT_FALSE(seen);
+}
+
+// Another program holding the write lock: the GUI thread's writes, and blocks it waits for on
+// other threads, give up within a second; other threads ride out a lock shorter than their wait.
+TEST(Database, BusyWaitsFollowWhoWaits)
+{
+    Database *db = Database::defaultDatabase();
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->write([&] { db->add(record("b0", "20240301")); }));
+    nm::SerialQueue queue("test.objectdb.busy");
+    queue.sync([] { ASSERT_TRUE(Database::defaultDatabase()); });
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(db->configuration().path.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_FALSE(db->write([&] { db->add(record("b1", "20240301")); }));
+    EXPECT_LT(waited.elapsed(), 1500);
+    EXPECT_EQ(db->lastError().code, DbError::Sql);
+
+    bool ok = true;
+    waited.restart();
+    queue.sync([&] {
+        nm::db::InteractiveWait wait;
+        Database *d = Database::defaultDatabase();
+        ok = d->write([&] { d->add(record("b2", "20240301")); });
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_LT(waited.elapsed(), 1500);
+
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    });
+    queue.sync([&] {
+        Database *d = Database::defaultDatabase();
+        ok = d->write([&] { d->add(record("b3", "20240301")); });
+    });
+    release.join();
+    EXPECT_TRUE(ok);
+
+    // Opening (which writes its set-up) waits the configured time, on the GUI thread too.
+    Database::closeThreadDatabases();
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread releaseAgain([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    });
+    db = Database::defaultDatabase();
+    releaseAgain.join();
+    sqlite3_close(other);
+    ASSERT_TRUE(db);
+    EXPECT_FALSE(db->object<Record>("b1"));
+    EXPECT_FALSE(db->object<Record>("b2"));
+    EXPECT_TRUE(db->object<Record>("b3"));
+    queue.sync([] { Database::closeThreadDatabases(); });
 }
 
 namespace {

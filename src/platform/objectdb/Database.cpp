@@ -3,13 +3,17 @@
 #include "Predicate.h"
 #include "WatcherHub.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QThread>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <unordered_map>
 
 namespace nm::db {
@@ -95,6 +99,7 @@ public:
     DbError error;
     bool inWrite = false;
     bool writeFailed = false;
+    bool opening = true; // the open's own checks and set-up wait the configured time
     int lastOp = 0;
     std::unordered_map<QString, StmtEntry> stmts;
     struct WriteSlot {
@@ -932,6 +937,52 @@ Database *Database::defaultDatabase(DbError *error)
     return open(Configuration::defaultConfiguration(), error);
 }
 
+namespace {
+thread_local int interactiveWaits = 0;
+
+bool onGuiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// SQLite's busy handler: waits in growing steps until the lock frees or this thread's limit has
+// passed (then the statement fails with SQLITE_BUSY).
+int waitWhileBusy(void *connection, int count)
+{
+    static constexpr int steps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int stepCount = int(std::size(steps));
+    const auto *c = static_cast<const detail::Connection *>(connection);
+    const int configured = c->config.busyTimeoutMs;
+    const int limit = !c->opening && InteractiveWait::isActive() ? std::min(configured, kInteractiveBusyMs) : configured;
+    int waited = 0;
+    for (int i = 0; i < std::min(count, stepCount); ++i)
+        waited += steps[i];
+    if (count > stepCount)
+        waited += (count - stepCount) * steps[stepCount - 1];
+    const int step = std::min(steps[std::min(count, stepCount - 1)], limit - waited);
+    if (step <= 0)
+        return 0;
+    sqlite3_sleep(step);
+    return 1;
+}
+} // namespace
+
+InteractiveWait::InteractiveWait()
+{
+    ++interactiveWaits;
+}
+
+InteractiveWait::~InteractiveWait()
+{
+    --interactiveWaits;
+}
+
+bool InteractiveWait::isActive()
+{
+    return interactiveWaits > 0 || onGuiThread();
+}
+
 Database *Database::open(const Configuration &configuration, DbError *error)
 {
     const QString path = configuration.path.isEmpty() ? QString() : canonical(configuration.path);
@@ -956,7 +1007,7 @@ Database *Database::open(const Configuration &configuration, DbError *error)
     if (sqlite3_open_v2(file.constData(), &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
         != SQLITE_OK)
         return refuse(DbError::OpenFailed, QStringLiteral("cannot open %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(c->db))));
-    sqlite3_busy_timeout(c->db, configuration.busyTimeoutMs);
+    sqlite3_busy_handler(c->db, &waitWhileBusy, c.get());
     sqlite3_extended_result_codes(c->db, 0);
     // Until the checks pass, closing must not copy the log into the file (a refused file, and its
     // log, stay exactly as they were for the user to keep).
@@ -1013,6 +1064,7 @@ Database *Database::open(const Configuration &configuration, DbError *error)
     if (!db->commitWrite())
         return refuse(cc.error.code, cc.error.message);
     cc.clearError();
+    cc.opening = false;
     threadDatabases.list.push_back(std::move(db));
     return threadDatabases.list.back().get();
 }

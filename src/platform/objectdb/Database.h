@@ -34,6 +34,21 @@ namespace detail {
 class Connection;
 }
 
+// A write made while a window waits for it never waits long for another program's lock: on the
+// GUI thread, and on a thread while an InteractiveWait lives there, a locked file fails the
+// write (DbError::Sql, busy) after kInteractiveBusyMs instead of the configuration's busyTimeoutMs
+// (opening a connection always waits that long).
+inline constexpr int kInteractiveBusyMs = 750;
+class InteractiveWait {
+public:
+    InteractiveWait();
+    ~InteractiveWait();
+    InteractiveWait(const InteractiveWait &) = delete;
+    InteractiveWait &operator=(const InteractiveWait &) = delete;
+    // Whether this thread's writes wait at most kInteractiveBusyMs.
+    static bool isActive();
+};
+
 class Database {
 public:
     // The calling thread's connection to the default configuration's file; nullptr when it
