@@ -18,13 +18,23 @@ void NMKeepAccountPresenter::setRecord(const std::optional<NMNummoModel> &record
     record_ = record;
     if (!record)
         return;
-    if (!NMDateUtil::nm_isDateInDifferentDay(record->createdTime)) {
-        recordDate_ = QDateTime::currentDateTime();
+    // The page's day is its key: the day's moment, read in another zone than it was made in,
+    // can fall on a neighbouring date.
+    const QDateTime keyDate = NMDateUtil::nm_dateWithDayStr(record->dayStr);
+    const QDate day = (keyDate.isValid() ? keyDate : record->createdTime.toLocalTime()).date();
+    const QDateTime now = QDateTime::currentDateTime();
+    if (day == now.date()) {
+        followToday();
         return;
     }
-    const QString day = NMDateUtil::nm_dateStringFromDate(record->createdTime, QStringLiteral("yyyy/MM/dd"));
-    const QString time = NMDateUtil::nm_dateStringFromDate(QDateTime::currentDateTime(), QStringLiteral("HH:mm"));
-    recordDate_ = NMDateUtil::nm_dateFromDateString(day + QLatin1Char(' ') + time, QStringLiteral("yyyy/MM/dd HH:mm"));
+    followsToday_ = false;
+    recordDate_ = NMDateUtil::nm_localDateTime(day, QTime(now.time().hour(), now.time().minute()));
+}
+
+void NMKeepAccountPresenter::followToday()
+{
+    recordDate_ = QDateTime::currentDateTime();
+    followsToday_ = true;
 }
 
 QDateTime NMKeepAccountPresenter::recordDate() const

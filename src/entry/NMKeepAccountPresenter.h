@@ -36,7 +36,14 @@ public:
     void setCellRecord(const std::optional<NMSingleRecordModel> &record) { cellRecord_ = record; }
     // The stored date, or the current moment when none was set.
     QDateTime recordDate() const;
-    void setRecordDate(const QDateTime &date) { recordDate_ = date; }
+    void setRecordDate(const QDateTime &date)
+    {
+        recordDate_ = date;
+        followsToday_ = false;
+    }
+    // The current moment as the record's date, kept current when the day changes (followsToday).
+    void followToday();
+    bool followsToday() const { return followsToday_; }
     bool isUpdated() const { return cellRecord_ && !cellRecord_->md5.isEmpty(); }
 
     // The store the actions go to (the shared day store unless set).
@@ -75,6 +82,7 @@ private:
     std::optional<NMNummoModel> record_;
     std::optional<NMSingleRecordModel> cellRecord_;
     QDateTime recordDate_;
+    bool followsToday_ = false;
     NMRecordStore *store_ = nullptr;
     std::optional<NMSingleRecordModel> baseline_;
     qint64 baselineImage_ = 0;

@@ -10,11 +10,13 @@
 #include "Glossmer.h"
 #include "NMCategoryHelper.h"
 #include "NMEntryDatePickerController.h"
+#include "NMGobalModel.h"
 #include "NMIntroGuideManager.h"
 #include "NMScreenRegistry.h"
 #include "NMTagPickerController.h"
 #include "NMToast.h"
 #include "NMUsefulUtil.h"
+#include "NotificationCenter.h"
 #include "PanGestureRecognizer.h"
 #include "PickerSetters.h"
 #include "PopupController.h"
@@ -69,7 +71,16 @@ void NMKeepAccountsController::registerScreen()
 
 NMKeepAccountsController::NMKeepAccountsController(QObject *parent) : NMBaseController(parent)
 {
-    presenter_.setRecordDate(QDateTime::currentDateTime());
+    presenter_.followToday();
+    // A new record of today stays one of today when the day changes while the screen is open.
+    NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(kNMDayDidChangeNotification),
+                                                    [this](const Notification &) {
+                                                        if (cellRecord_ || !presenter_.followsToday())
+                                                            return;
+                                                        presenter_.followToday();
+                                                        if (isLoaded_)
+                                                            screen()->setDate(presenter_.recordDate());
+                                                    });
 }
 
 NMKeepAccountsController::~NMKeepAccountsController()

@@ -11,6 +11,7 @@
 #include "ImageExtensions.h"
 #include "Label.h"
 #include "LabelExtensions.h"
+#include "NMAmount.h"
 #include "NMBackgroundWorker.h"
 #include "NMCacheManager.h"
 #include "NMDateUtil.h"
@@ -241,7 +242,11 @@ void NMHomeHeaderView::updateLineChart()
         return;
     }
     // A new week: its seven totals are read on the background worker.
-    weekDays_ = NMDateUtil::nm_getDaysForWeekOf(day.createdTime, NMCacheManager::sharedInstance().weekStartsOn());
+    // The week of the day's key: its moment, read in another zone than it was made in, can
+    // fall on a neighbouring date.
+    const QDateTime keyDate = NMDateUtil::nm_dateWithDayStr(day.dayStr);
+    weekDays_ = NMDateUtil::nm_getDaysForWeekOf(keyDate.isValid() ? keyDate : day.createdTime,
+                                                NMCacheManager::sharedInstance().weekStartsOn());
     const QStringList week = weekDays_;
     ++weekQueryCount_;
     QPointer<NMHomeHeaderView> self(this);
@@ -252,12 +257,16 @@ void NMHomeHeaderView::updateLineChart()
                                                       week, QStringLiteral("DEFAULT"))
                                   .sorted(QStringLiteral("dayStr"), true)
                                   .all();
-            NMRecordStore store; // the week-sum store: never the shared day store
+            // Each live day's own records, found by its key.
             for (const NMNummoModel &d : days) {
-                store.actionToggleDate(d.createdTime, {});
                 const int at = int(week.indexOf(d.dayStr));
-                if (at >= 0 && store.dayAccountOfCurrentDate())
-                    values[size_t(at)] = store.dayAccountOfCurrentDate()->outNumber;
+                if (at < 0)
+                    continue;
+                qint64 out = 0;
+                for (const QVariantList &row : d.fetchRecords(*db).values({QStringLiteral("number"), QStringLiteral("positive")}))
+                    if (!row.value(1).toBool())
+                        out += NMAmount::centsFromText(row.value(0).toString());
+                values[size_t(at)] = NMAmount::toDouble(out);
             }
         }
         QMetaObject::invokeMethod(

@@ -10,6 +10,7 @@
 #include "ColorExtensions.h"
 #include "FeedbackExtensions.h"
 #include "Glossmer.h"
+#include "LocalTimeZone.h"
 #include "NMCacheManager.h"
 #include "AnimationManager.h"
 #include "BasicAnimation.h"
@@ -317,7 +318,11 @@ void NMHomeViewController::onStoreAction(const StoreAction &action)
     };
     if (action.selector == kAdd || action.selector == kUpdate) {
         const auto record = action.argument<NMSingleRecordModel>(0);
-        const bool otherDay = NMDateUtil::nm_isDateInDifferentDayWithFromDate(record.createdTime, store().currentDate());
+        // By day key: a record's moment read in another zone than it was filed in can fall on
+        // a neighbouring date.
+        const auto &shown = store().dayAccountOfCurrentDate();
+        const bool otherDay = shown ? record.dayStr != shown->dayStr
+                                    : NMDateUtil::nm_isDateInDifferentDayWithFromDate(record.createdTime, store().currentDate());
         if (action.selector == kAdd)
             noteChange(otherDay ? OtherDayInsert : Insert, record.md5);
         else
@@ -362,6 +367,8 @@ void NMHomeViewController::observeNotifications()
     });
     on(kNightVersionThemeChangingNotification,
        [this](const Notification &) { cashierReceiptView_->nightVersionThemeChanging(); });
+    on(QString::fromLatin1(kSystemTimeZoneDidChangeNotification),
+       [this](const Notification &) { checkSignificantTimeChange(); });
     on(QString::fromLatin1(kDidBecomeActiveNotification), [this](const Notification &) {
         checkSignificantTimeChange();
         updateTableStatus();
@@ -836,6 +843,7 @@ void NMHomeViewController::dayChanged()
     if (calendar_)
         calendar_->reloadCalendar();
     scheduleDayChange();
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kNMDayDidChangeNotification));
 }
 
 } // namespace nm

@@ -10,6 +10,10 @@
 #include <mutex>
 #include <optional>
 
+// Posted on the main thread once the home screen moved to a new today (midnight, a change of the
+// system's time zone or of the clock).
+inline constexpr const char *kNMDayDidChangeNotification = "kNMDayDidChangeNotification";
+
 class NMGobalModel {
 public:
     static constexpr const char *kCustomImageFileName = "nm_custom_theme_bg.png";

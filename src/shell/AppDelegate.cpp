@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "AppLifecycle.h"
+#include "LocalTimeZone.h"
 #include "DeviceProfile.h"
 #include "Glossmer.h"
 #include "NMAppCoverView.h"
@@ -109,6 +110,9 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     connect(&lifecycle, &AppLifecycle::willTerminate, this, [] { NMWidgetDataWriter::shared().setupWidgetData(); });
     lifecycle.attach(window_.get());
     window_->show();
+
+    // The system's time zone, followed while the app runs (a day change as midnight is).
+    zoneWatcher_ = new LocalTimeZoneWatcher(this);
 
     // 4, 6. Observers and corners.
     registerNotifications();

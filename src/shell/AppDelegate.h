@@ -26,6 +26,8 @@ inline const QString kNMCloudKitDataDidChangeRemotelyNofication =
     QStringLiteral("kNMCloudKitDataDidChangeRemotelyNofication");
 inline const QString kPrivateChangesSubscriptionID = QStringLiteral("private_changes");
 
+class LocalTimeZoneWatcher;
+
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
@@ -106,6 +108,7 @@ private:
     QPointer<NMBaseNavigationController> navigation_;
     QPointer<ViewController> root_;
     bool quitAtStart_ = false;
+    LocalTimeZoneWatcher *zoneWatcher_ = nullptr; // a child
 };
 
 } // namespace nm

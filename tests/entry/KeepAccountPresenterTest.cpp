@@ -6,6 +6,7 @@
 #include "NMKeepAccountPresenter.h"
 
 #include <QFileInfo>
+#include <ctime>
 
 using namespace entrytest;
 
@@ -197,4 +198,48 @@ TEST_F(KeepAccountPresenterTest, UpdateNeedsADayObjectAndARecord)
     EXPECT_FALSE(presenter.isUpdated());
     EXPECT_EQ(completions, 0);
     EXPECT_TRUE(records().empty());
+}
+
+// The page's day decides the record's day by its key: a day object made in UTC just after
+// midnight lies on the evening before in New York.
+TEST_F(KeepAccountPresenterTest, RecordDateFollowsThePageDayKeyInAnotherZone)
+{
+    struct ZoneGuard {
+        QByteArray old = qgetenv("TZ");
+        bool wasSet = qEnvironmentVariableIsSet("TZ");
+        ZoneGuard()
+        {
+            qputenv("TZ", "America/New_York");
+            tzset();
+        }
+        ~ZoneGuard()
+        {
+            if (wasSet)
+                qputenv("TZ", old);
+            else
+                qunsetenv("TZ");
+            tzset();
+        }
+    } zone;
+    const QDate today = QDate::currentDate();
+    const struct {
+        QDate day;
+        QTime utc;
+        bool followsToday;
+    } cases[] = {
+        {today, QTime(0, 30), true},
+        {today, QTime(23, 0), true},
+        {today.addDays(-3), QTime(0, 30), false},
+        {today.addDays(-3), QTime(12, 0), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString() + " " + c.utc.toString().toStdString());
+        NMNummoModel page = day(c.day);
+        page.createdTime = QDateTime(c.day, c.utc, Qt::UTC);
+        presenter.setRecord(page);
+        EXPECT_EQ(presenter.recordDate().date(), c.day);
+        EXPECT_EQ(presenter.followsToday(), c.followsToday);
+    }
+    presenter.setRecordDate(QDateTime(today, QTime(7, 15)));
+    EXPECT_FALSE(presenter.followsToday()) << "a date the user picked stays";
 }

@@ -592,3 +592,70 @@ TEST_F(HomeHeaderTest, EntranceSlidesTheReceiptOutOfTheMouthAndPostsAroundIt)
     EXPECT_EQ(receipt->pagerY(), NMCashierReceiptView::kPagerTop);
     EXPECT_EQ(header()->hiddenProgress(), 0);
 }
+
+// A book made in UTC, read in New York: each day of the week shows its own total whatever the
+// hour its records and day objects were made at (the moment falls on the day before there for
+// early hours).
+TEST_F(HomeHeaderTest, WeekChartOfABookMadeInAnotherZoneShowsEachDayByItsKey)
+{
+    struct ZoneGuard {
+        QByteArray old = qgetenv("TZ");
+        bool wasSet = qEnvironmentVariableIsSet("TZ");
+        ZoneGuard()
+        {
+            qputenv("TZ", "America/New_York");
+            tzset();
+        }
+        ~ZoneGuard()
+        {
+            if (wasSet)
+                qputenv("TZ", old);
+            else
+                qunsetenv("TZ");
+            tzset();
+        }
+    } zone;
+    const struct {
+        QTime utc;
+    } cases[] = {{QTime(0, 30)}, {QTime(3, 59)}, {QTime(12, 0)}, {QTime(23, 30)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.utc.toString().toStdString());
+        ASSERT_TRUE(db->write([&] {
+            for (const auto &d : db->query<NMSingleRecordModel>("deleted == false").all())
+                db->remove(d);
+            for (const auto &d : db->query<NMNummoModel>("deleted == false").all())
+                db->remove(d);
+        }));
+        // Sunday 9 to Tuesday 11 June, each record at the same UTC hour of its own day.
+        const struct {
+            QDate day;
+            const char *number;
+        } records[] = {{QDate(2024, 6, 9), "5.00"}, {QDate(2024, 6, 10), "30.00"}, {QDate(2024, 6, 11), "60.00"}};
+        for (const auto &r : records) {
+            NMSingleRecordModel record = makeRecord(food, r.number, QDateTime(r.day, c.utc, Qt::UTC));
+            record.dayStr = r.day.toString("yyyyMMdd");
+            file(record);
+            // The day object carries the moment it was made in UTC too.
+            auto day = db->object<NMNummoModel>(record.dayStr);
+            ASSERT_TRUE(day);
+            EXPECT_EQ(day->createdTime.toMSecsSinceEpoch(), QDateTime(r.day, c.utc, Qt::UTC).toMSecsSinceEpoch());
+        }
+        NMRecordStore::sharedInstance().reset();
+        showHome();
+        ASSERT_TRUE(nmtest::waitUntil([&] { return chart()->xAxisDatas().size() == 7 && chart()->xAxisDatas()[2] == 60; }));
+        EXPECT_EQ(header()->weekDays().first(), "20240609");
+        EXPECT_EQ(chart()->xAxisDatas(), (std::vector<double>{5, 30, 60, 0, 0, 0, 0}));
+        // Paging back to the first day of the week stays in the same week.
+        const int queries = header()->weekQueryCount();
+        page(-1);
+        page(-1);
+        page(-1);
+        EXPECT_EQ(shownDay(), QDate(2024, 6, 9));
+        EXPECT_EQ(header()->weekDays().first(), "20240609");
+        EXPECT_EQ(header()->weekQueryCount(), queries);
+        EXPECT_EQ(chart()->data()->selectedIndex, 0u);
+        EXPECT_EQ(chart()->lineChart()->balanceInfoView()->outValue(), 5);
+        host.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
