@@ -204,23 +204,7 @@ TEST_F(KeepAccountPresenterTest, UpdateNeedsADayObjectAndARecord)
 // midnight lies on the evening before in New York.
 TEST_F(KeepAccountPresenterTest, RecordDateFollowsThePageDayKeyInAnotherZone)
 {
-    struct ZoneGuard {
-        QByteArray old = qgetenv("TZ");
-        bool wasSet = qEnvironmentVariableIsSet("TZ");
-        ZoneGuard()
-        {
-            qputenv("TZ", "America/New_York");
-            tzset();
-        }
-        ~ZoneGuard()
-        {
-            if (wasSet)
-                qputenv("TZ", old);
-            else
-                qunsetenv("TZ");
-            tzset();
-        }
-    } zone;
+    nmtest::ZoneScope zone("America/New_York");
     const QDate today = QDate::currentDate();
     const struct {
         QDate day;

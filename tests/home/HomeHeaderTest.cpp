@@ -598,23 +598,7 @@ TEST_F(HomeHeaderTest, EntranceSlidesTheReceiptOutOfTheMouthAndPostsAroundIt)
 // early hours).
 TEST_F(HomeHeaderTest, WeekChartOfABookMadeInAnotherZoneShowsEachDayByItsKey)
 {
-    struct ZoneGuard {
-        QByteArray old = qgetenv("TZ");
-        bool wasSet = qEnvironmentVariableIsSet("TZ");
-        ZoneGuard()
-        {
-            qputenv("TZ", "America/New_York");
-            tzset();
-        }
-        ~ZoneGuard()
-        {
-            if (wasSet)
-                qputenv("TZ", old);
-            else
-                qunsetenv("TZ");
-            tzset();
-        }
-    } zone;
+    nmtest::ZoneScope zone("America/New_York");
     const struct {
         QTime utc;
     } cases[] = {{QTime(0, 30)}, {QTime(3, 59)}, {QTime(12, 0)}, {QTime(23, 30)}};

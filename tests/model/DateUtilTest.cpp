@@ -1,6 +1,7 @@
 #include "Encryption.h"
 #include "Glossmer.h"
 #include "NMDateUtil.h"
+#include "TestSupport.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -9,27 +10,6 @@
 
 namespace {
 
-// Sets the process time zone for one scope.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char *zone) : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        if (had_)
-            qputenv("TZ", old_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had_;
-    QByteArray old_;
-};
 
 QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
@@ -109,7 +89,7 @@ TEST(DateUtil, StartsEndsAndHalfOpenRanges)
 
 TEST(DateUtil, DaylightSavingDaysInBerlin)
 {
-    ZoneScope zone("Europe/Berlin");
+    nmtest::ZoneScope zone("Europe/Berlin");
     // Spring forward: 2024-03-31 has 23 hours; 02:00–03:00 does not exist.
     const NMDateRange spring = NMDateUtil::nm_rangeOfDay(local(2024, 3, 31, 12));
     EXPECT_EQ(spring.start.secsTo(spring.nextStart), 23 * 3600);
@@ -188,7 +168,7 @@ TEST(DateUtil, RecordDateBounds)
     EXPECT_TRUE(NMDateUtil::nm_isDateInBounds(local(2119, 1, 1).addSecs(-1)));
     EXPECT_FALSE(NMDateUtil::nm_isDateInBounds(local(2119, 1, 1)));
     EXPECT_FALSE(NMDateUtil::nm_isDateInBounds(local(2020, 1, 1), QDateTime(), local(2030, 1, 1)));
-    ZoneScope zone("Europe/Berlin");
+    nmtest::ZoneScope zone("Europe/Berlin");
     EXPECT_EQ(NMDateUtil::nm_minDate().toUTC(), QDateTime(QDate(2017, 12, 31), QTime(23, 0), Qt::UTC));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Test helpers: fresh data folders per test, rendering widgets to PNG, stepping the event loop.
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 
@@ -19,5 +20,18 @@ QString renderToPng(QWidget *widget, const QString &name, qreal scale = 2.0);
 
 // Processes events until condition holds or timeoutMs passes; returns the condition.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+
+// Sets the process's time zone (TZ) for one scope and puts the old setting back.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char *zone);
+    ~ZoneScope();
+    ZoneScope(const ZoneScope &) = delete;
+    ZoneScope &operator=(const ZoneScope &) = delete;
+
+private:
+    bool had_;
+    QByteArray old_;
+};
 
 } // namespace nmtest
