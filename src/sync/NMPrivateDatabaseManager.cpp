@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <utility>
 
 using namespace nm;
 
@@ -427,8 +428,9 @@ namespace {
 // What one zone-fetch operation learned, for its end.
 struct ZoneRun {
     std::mutex mutex;
-    // zone -> the current page's changes, in arrival order, applied together at its end
-    QHash<QString, std::vector<std::pair<NMSyncable *, NMSyncable::Change>>> page;
+    // The current page's changes, in arrival order, applied together at its end (zones come
+    // one after another).
+    std::vector<std::pair<NMSyncable *, NMSyncable::Change>> page;
     QSet<QString> stalled; // zones whose page could not be stored: no later token or page counts
     bool applyFailed = false;
     QSet<QString> fromNoToken;               // zones listed whole
@@ -462,7 +464,7 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
         std::vector<std::pair<NMSyncable *, NMSyncable::Change>> changes;
         {
             std::lock_guard lock(run->mutex);
-            changes = run->page.take(zone);
+            changes = std::exchange(run->page, {});
             if (run->stalled.contains(zone))
                 return false;
         }
@@ -483,7 +485,7 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
     auto collect = [run](const QString &zone, NMSyncable *object, NMSyncable::Change change) {
         std::lock_guard lock(run->mutex);
         if (!run->stalled.contains(zone))
-            run->page[zone].emplace_back(object, std::move(change));
+            run->page.emplace_back(object, std::move(change));
     };
     op->recordZoneChangeTokensUpdatedBlock = [this, alive, applyPage](const CKRecordZoneID &zone,
                                                                       const std::optional<CKServerChangeToken> &token, auto &) {
