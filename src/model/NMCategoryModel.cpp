@@ -129,14 +129,16 @@ bool NMCategoryModel::applyIncomingRecord(const NMSyncContext &context, const nm
     const QString incomingID = incoming->primaryID;
     auto postUpdate = [&] {
         if (!incomingID.isEmpty())
-            nm::NotificationCenter::defaultCenter().post(QString::fromLatin1(kNMCloudDidUpdateACategoryNotification),
-                                                         incomingID);
+            context.afterCommit([incomingID] {
+                nm::NotificationCenter::defaultCenter().post(QString::fromLatin1(kNMCloudDidUpdateACategoryNotification),
+                                                             incomingID);
+            });
     };
 
-    if (!db.beginWrite())
+    if (!context.beginWrite())
         return false;
     auto fail = [&] {
-        db.cancelWrite();
+        context.cancelWrite();
         return false;
     };
 
@@ -208,7 +210,7 @@ bool NMCategoryModel::applyIncomingRecord(const NMSyncContext &context, const nm
         return fail();
 
     // A merge changed what the cloud holds: let the watchers upload it.
-    const bool committed = merged ? db.commitWrite() : context.commitSkippingWatcher();
+    const bool committed = merged ? context.commitHeard() : context.commitSkippingWatcher();
     if (!committed)
         return false;
     postUpdate();
@@ -221,10 +223,12 @@ bool NMCategoryModel::applyIncomingDeletion(const NMSyncContext &context, const 
     if (!NMCreamAsset::isSafeRecordName(name))
         return true;
     Database &db = context.db;
-    const bool relinked = db.write([&] {
+    // The record watcher hears the moved records (within a page too: the page skips only the
+    // category watcher).
+    auto relink = [&] {
         const auto records = db.query<NMSingleRecordModel>(QStringLiteral("categoryModel.primaryID == %@"), name).all();
         if (records.empty())
-            return;
+            return true;
         std::optional<NMCategoryModel> target;
         if (auto category = db.object<NMCategoryModel>(name))
             target = liveCategoryLike(db, category->title, category->way, category->accountName, name);
@@ -235,16 +239,25 @@ bool NMCategoryModel::applyIncomingDeletion(const NMSyncContext &context, const 
                 r.categoryModel = target;
             else
                 r.deleted = true;
-            if (!db.addOrUpdate(r)) {
-                db.cancelWrite();
-                return;
-            }
+            if (!db.addOrUpdate(r))
+                return false;
         }
+        return true;
+    };
+    const bool relinked = context.page ? relink() : db.write([&] {
+        if (!relink())
+            db.cancelWrite();
     });
     if (!relinked)
         return false;
     const bool removed = NMSyncable::defaultApplyDeletion(schema(), context, recordID);
-    nm::NotificationCenter::defaultCenter().post(QString::fromLatin1(kNMCloudDidRemoveACategoryNotification),
-                                                 QVariantMap{{QStringLiteral("primaryID"), name}});
+    auto post = [name] {
+        nm::NotificationCenter::defaultCenter().post(QString::fromLatin1(kNMCloudDidRemoveACategoryNotification),
+                                                     QVariantMap{{QStringLiteral("primaryID"), name}});
+    };
+    if (removed)
+        context.afterCommit(post);
+    else
+        post();
     return removed;
 }

@@ -135,10 +135,10 @@ bool NMSingleRecordModel::applyIncomingRecord(const NMSyncContext &context, cons
     if (!parsed->categoryModel)
         parsed->deleted = true;
     nm::db::Database &db = context.db;
-    if (!db.beginWrite())
+    if (!context.beginWrite())
         return false;
     if (!db.addOrUpdate(*parsed)) {
-        db.cancelWrite();
+        context.cancelWrite();
         return false;
     }
     return context.commitSkippingWatcher();
@@ -147,8 +147,16 @@ bool NMSingleRecordModel::applyIncomingRecord(const NMSyncContext &context, cons
 bool NMSingleRecordModel::applyIncomingDeletion(const NMSyncContext &context, const nm::CKRecordID &recordID)
 {
     const bool ok = NMSyncable::defaultApplyDeletion(schema(), context, recordID);
-    if (!recordID.recordName().isEmpty())
-        nm::NotificationCenter::defaultCenter().post(QString::fromLatin1(kNMCloudDidRemoveASingleRecordNotification),
-                                                     QVariantMap{{QStringLiteral("primaryID"), recordID.recordName()}});
+    if (!recordID.recordName().isEmpty()) {
+        const QString name = recordID.recordName();
+        auto post = [name] {
+            nm::NotificationCenter::defaultCenter().post(QString::fromLatin1(kNMCloudDidRemoveASingleRecordNotification),
+                                                         QVariantMap{{QStringLiteral("primaryID"), name}});
+        };
+        if (ok)
+            context.afterCommit(post);
+        else
+            post();
+    }
     return ok;
 }

@@ -1,6 +1,7 @@
 #include "NMSyncable.h"
 
 #include "NMBackgroundWorker.h"
+#include "NMCategoryModel.h"
 #include "NMCreamAsset.h"
 #include "NotificationCenter.h"
 #include "UserDefaults.h"
@@ -68,11 +69,51 @@ void *rawObject(NMBaseModel *object)
 
 } // namespace
 
+// The state of a page being applied (see NMSyncable::applyPage).
+struct NMSyncPage {
+    bool cancelled = false; // the step cancelled its writes
+    bool redoAlone = false; // the step needs a commit of its own
+    std::vector<std::function<void()>> stepWork;
+    std::vector<std::function<void()>> pageWork;
+};
+
+bool NMSyncContext::beginWrite() const
+{
+    return page ? true : db.beginWrite(); // a page step runs in the page's savepoint
+}
+
 bool NMSyncContext::commitSkippingWatcher() const
 {
+    if (page)
+        return !page->cancelled;
     if (watcher)
         return db.commitWrite({watcher});
     return db.commitWrite();
+}
+
+bool NMSyncContext::commitHeard() const
+{
+    if (page) {
+        page->redoAlone = true;
+        return false;
+    }
+    return db.commitWrite();
+}
+
+void NMSyncContext::cancelWrite() const
+{
+    if (page)
+        page->cancelled = true;
+    else
+        db.cancelWrite();
+}
+
+void NMSyncContext::afterCommit(std::function<void()> work) const
+{
+    if (page)
+        page->stepWork.push_back(std::move(work));
+    else
+        work();
 }
 
 NMSyncable::NMSyncable(Ops ops)
@@ -236,6 +277,86 @@ bool NMSyncable::remove(const CKRecordID &recordID)
     return ok;
 }
 
+bool NMSyncable::applyOne(const NMSyncContext &context, const Change &change) const
+{
+    if (change.record.isValid())
+        return ops_.add ? ops_.add(context, change.record) : defaultApplyRecord(*ops_.schema, ops_.make, context, change.record);
+    if (change.deletion.isEmpty())
+        return true;
+    return ops_.remove ? ops_.remove(context, change.deletion) : defaultApplyDeletion(*ops_.schema, context, change.deletion);
+}
+
+bool NMSyncable::applyPage(const std::vector<Change> &changes, std::vector<bool> *outcomes)
+{
+    if (outcomes)
+        outcomes->assign(changes.size(), false);
+    if (changes.empty())
+        return true;
+    bool ok = false;
+    NMBackgroundWorker::sharedInstance().start([&] {
+        Database *db = openOnThisThread();
+        if (!db)
+            return;
+        const NotificationToken *own = state_->token.get();
+        // As for single changes: this class's watcher does not hear them, nor does the category
+        // watcher hear the stand-in categories records link to.
+        std::vector<const NotificationToken *> skip;
+        if (own)
+            skip.push_back(own);
+        const NotificationToken *categories = registeredWatcher(NMCategoryModel::schema(), db->configuration().path);
+        if (categories && categories != own)
+            skip.push_back(categories);
+        NMSyncPage page;
+        const NMSyncContext paged{*db, own, &page};
+        const NMSyncContext alone{*db, own, nullptr};
+        auto runWork = [&page] {
+            auto work = std::move(page.pageWork);
+            page.pageWork.clear();
+            for (const auto &w : work)
+                w();
+        };
+        std::vector<bool> results(changes.size(), false);
+        if (!db->beginWrite())
+            return;
+        for (size_t i = 0; i < changes.size(); ++i) {
+            if (!db->beginSavepoint()) {
+                db->cancelWrite();
+                return;
+            }
+            page.cancelled = false;
+            page.redoAlone = false;
+            page.stepWork.clear();
+            if (applyOne(paged, changes[i]) && !page.cancelled && db->releaseSavepoint()) {
+                results[i] = true;
+                for (auto &w : page.stepWork)
+                    page.pageWork.push_back(std::move(w));
+                continue;
+            }
+            // A failed change is undone alone; the others stay.
+            if (!db->rollbackToSavepoint()) {
+                db->cancelWrite();
+                return;
+            }
+            if (!page.redoAlone)
+                continue;
+            // The change needs a commit the watcher hears: what came before is committed first.
+            if (!db->commitWrite(skip))
+                return;
+            runWork();
+            results[i] = applyOne(alone, changes[i]);
+            if (!db->beginWrite())
+                return;
+        }
+        if (!db->commitWrite(skip))
+            return;
+        runWork();
+        ok = true;
+        if (outcomes)
+            *outcomes = results;
+    });
+    return ok;
+}
+
 bool NMSyncable::cleanUp()
 {
     bool ok = false;
@@ -320,10 +441,10 @@ bool NMSyncable::defaultApplyRecord(const ClassSchema &schema, const std::functi
     case NMBaseModel::ParseResult::Parsed: break;
     }
     Database &db = context.db;
-    if (!db.beginWrite())
+    if (!context.beginWrite())
         return false;
     if (!db.addObject(schema, rawObject(object.get()), true)) {
-        db.cancelWrite();
+        context.cancelWrite();
         return false;
     }
     return context.commitSkippingWatcher();
@@ -338,16 +459,16 @@ bool NMSyncable::defaultApplyDeletion(const ClassSchema &schema, const NMSyncCon
     std::shared_ptr<void> stored = schema.create();
     if (!db.objectForPrimaryKey(schema, name, stored.get()))
         return true;
-    if (!db.beginWrite())
+    if (!context.beginWrite())
         return false;
     if (!db.removeObject(schema, stored.get())) {
-        db.cancelWrite();
+        context.cancelWrite();
         return false;
     }
     if (!context.commitSkippingWatcher())
         return false;
     // Files go only once the object is gone for good.
-    NMCreamAsset::deleteCreamAssetFileWithID(name);
+    context.afterCommit([name] { NMCreamAsset::deleteCreamAssetFileWithID(name); });
     return true;
 }
 

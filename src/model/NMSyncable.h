@@ -32,13 +32,25 @@ inline constexpr const char *kNMObjectDidChangeDeleteKey = "deleteKey";
 // The hand-over to the sync engine: (records to save, record IDs to delete).
 using NMSyncPipe = std::function<void(const std::vector<nm::CKRecord> &, const std::vector<nm::CKRecordID> &)>;
 
+struct NMSyncPage;
+
 // What an apply step works with: the database of the sync object on the worker thread and the
-// watcher to skip (null when none is registered).
+// watcher to skip (null when none is registered). Within a page (page set) a step's writes join
+// the page's transaction: begin and commit mark a savepoint, cancel undoes the step alone.
 struct NMSyncContext {
     nm::db::Database &db;
     const nm::db::NotificationToken *watcher = nullptr;
-    // Commits the open write transaction, skipping the watcher when there is one.
+    NMSyncPage *page = nullptr;
+
+    bool beginWrite() const;
+    // Commits the step, skipping the watcher when there is one.
     bool commitSkippingWatcher() const;
+    // Commits the step so that the watcher hears it. Within a page this undoes the step and
+    // returns false; the page then commits what came before and runs the step again alone.
+    bool commitHeard() const;
+    void cancelWrite() const;
+    // Runs work once the step's writes are committed for good (at once outside a page).
+    void afterCommit(std::function<void()> work) const;
 };
 
 class NMSyncable {
@@ -78,6 +90,16 @@ public:
     bool registerLocalDatabase();
     bool add(const nm::CKRecord &record);
     bool remove(const nm::CKRecordID &recordID);
+    // One fetched change: a record to apply, or (record invalid) a deletion of recordID.
+    struct Change {
+        nm::CKRecord record;
+        nm::CKRecordID deletion;
+    };
+    // Applies fetched changes in order in one write transaction, in one hand-over to the worker.
+    // Each change has the outcome add or remove would have (outcomes, when given, gets them);
+    // one that fails is undone alone. False when the transaction could not be committed: then
+    // nothing of the changes is stored.
+    bool applyPage(const std::vector<Change> &changes, std::vector<bool> *outcomes = nullptr);
     bool cleanUp();
     // On the calling thread: every stored object of the class to the pipe (also when there are
     // none), in hand-overs of at most kPushPartSize objects; false when the database could not
@@ -116,6 +138,7 @@ private:
 
     explicit NMSyncable(Ops ops);
     nm::db::Database *openOnThisThread() const;
+    bool applyOne(const NMSyncContext &context, const Change &change) const;
     static void deliver(const std::weak_ptr<State> &weak, const nm::db::ChangeSet &changes);
 
     Ops ops_;

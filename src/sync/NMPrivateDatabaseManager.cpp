@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <utility>
 
 using namespace nm;
 
@@ -427,6 +428,11 @@ namespace {
 // What one zone-fetch operation learned, for its end.
 struct ZoneRun {
     std::mutex mutex;
+    // The current page's changes, in arrival order, applied together at its end (zones come
+    // one after another).
+    std::vector<std::pair<NMSyncable *, NMSyncable::Change>> page;
+    QSet<QString> stalled; // zones whose page could not be stored: no later token or page counts
+    bool applyFailed = false;
     QSet<QString> fromNoToken;               // zones listed whole
     QHash<QString, QSet<QString>> held;      // type -> names the server holds (zones from no token)
     QHash<QString, QStringList> settled;     // type -> whole-push names the server answered for
@@ -452,14 +458,45 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
     auto op = std::make_shared<CKFetchRecordZoneChangesOperation>(zones, configs);
     op->fetchAllChanges = true;
     auto alive = alive_;
-    op->recordZoneChangeTokensUpdatedBlock = [this, alive](const CKRecordZoneID &zone,
-                                                           const std::optional<CKServerChangeToken> &token, auto &) {
+    // Stores the zone's page in one transaction per class run; false (and the zone stalls, so
+    // its token stays and the page comes again) when a commit failed.
+    auto applyPage = [run](const QString &zone) {
+        std::vector<std::pair<NMSyncable *, NMSyncable::Change>> changes;
+        {
+            std::lock_guard lock(run->mutex);
+            changes = std::exchange(run->page, {});
+            if (run->stalled.contains(zone))
+                return false;
+        }
+        for (size_t from = 0; from < changes.size();) {
+            NMSyncable *object = changes[from].first;
+            std::vector<NMSyncable::Change> part;
+            for (; from < changes.size() && changes[from].first == object; ++from)
+                part.push_back(std::move(changes[from].second));
+            if (!object->applyPage(part)) {
+                std::lock_guard lock(run->mutex);
+                run->stalled.insert(zone);
+                run->applyFailed = true;
+                return false;
+            }
+        }
+        return true;
+    };
+    auto collect = [run](const QString &zone, NMSyncable *object, NMSyncable::Change change) {
+        std::lock_guard lock(run->mutex);
+        if (!run->stalled.contains(zone))
+            run->page.emplace_back(object, std::move(change));
+    };
+    op->recordZoneChangeTokensUpdatedBlock = [this, alive, applyPage](const CKRecordZoneID &zone,
+                                                                      const std::optional<CKServerChangeToken> &token, auto &) {
         if (!*alive)
+            return;
+        if (!applyPage(zone.zoneName()))
             return;
         if (NMSyncable *object = objectForZone(zone.zoneName()))
             object->setZoneChangesToken(token);
     };
-    op->recordChangedBlock = [this, alive, run](const CKRecord &record) {
+    op->recordChangedBlock = [this, alive, run, collect](const CKRecord &record) {
         // Names from other devices become keys and file names: only safe identities get in.
         const QString name = record.recordID().recordName();
         if (!*alive || !NMCreamAsset::isSafeRecordName(name))
@@ -480,9 +517,9 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
             run->settled[type].append(name);
         }
         if (NMSyncable *object = objectForRecordType(type))
-            object->add(record);
+            collect(record.recordID().zoneID().zoneName(), object, {record, {}});
     };
-    op->recordWithIDWasDeletedBlock = [this, alive, run](const CKRecordID &id, const QString &type) {
+    op->recordWithIDWasDeletedBlock = [this, alive, run, collect](const CKRecordID &id, const QString &type) {
         if (!*alive || !NMCreamAsset::isSafeRecordName(id.recordName()) || outbox_.contains(type, id.recordName()))
             return;
         if (outbox_.containsWhole(type, id.recordName())) {
@@ -490,19 +527,22 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
             run->settled[type].append(id.recordName());
         }
         if (NMSyncable *object = objectForRecordType(type))
-            object->remove(id);
+            collect(id.zoneID().zoneName(), object, {CKRecord(), id});
     };
-    op->recordZoneFetchCompletionBlock = [this, alive, run](const CKRecordZoneID &zone,
-                                                            const std::optional<CKServerChangeToken> &token, auto &, bool,
-                                                            const CKResult &error) {
+    op->recordZoneFetchCompletionBlock = [this, alive, run, applyPage](const CKRecordZoneID &zone,
+                                                                       const std::optional<CKServerChangeToken> &token, auto &,
+                                                                       bool, const CKResult &error) {
         if (!*alive)
             return;
+        // What arrived is stored as it would have been change by change, also when the zone
+        // ends in an error.
+        const bool stored = applyPage(zone.zoneName());
         NMSyncable *object = objectForZone(zone.zoneName());
         NMICloudErrorHandler::sharedInstance().resultTypeWithError(
             error, [&](NMICloudResultType type, NMICloudErrorReason reason, const QString &) {
                 if (type == NMICloudResultType::Success) {
-                    if (!object)
-                        return;
+                    if (!object || !stored)
+                        return; // fetched again from the stored token next time
                     QStringList settled;
                     QSet<QString> held;
                     bool whole = false;
@@ -535,12 +575,13 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
     op->fetchRecordZoneChangesCompletionBlock = [this, alive, callback, categories, run](const CKResult &error) {
         if (!*alive)
             return;
-        bool retry = false, expired = false, gone = false;
+        bool retry = false, expired = false, gone = false, unstored = false;
         {
             std::lock_guard lock(run->mutex);
             retry = run->retry;
             expired = run->expired;
             gone = run->gone;
+            unstored = run->applyFailed;
         }
         if (error) {
             NMICloudErrorHandler::sharedInstance().resultTypeWithError(error, [&](NMICloudResultType type, auto, auto &) {
@@ -563,6 +604,12 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
             return;
         } else if (retry) {
             NMICloudErrorHandler::sharedInstance().retryOperationIfPossible(10.0, again);
+            return;
+        }
+        if (unstored && !error) {
+            // The zone kept its token: the next pass fetches the page again.
+            if (callback)
+                callback(syncError(NMICloudResultType::Fail, QStringLiteral("fetched changes could not be stored")));
             return;
         }
         if (error || categories) {

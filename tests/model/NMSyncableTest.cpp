@@ -260,7 +260,98 @@ TEST_F(SyncableTest, DefaultApplyStoresDaysWithoutEcho)
     ASSERT_EQ(dayPipe.calls().size(), 1u);
 }
 
+// A fetched page: one commit that this test's watcher hears with every key of the page, the
+// changes applied in their order, and nothing echoed to the pipe.
+TEST_F(SyncableTest, APageIsAppliedInOneCommitInItsOrder)
+{
+    std::mutex m;
+    QStringList heard; // one line per commit
+    auto token = db->observe<NMSingleRecordModel>([&](const nm::db::ChangeSet &c) {
+        if (c.initial)
+            return;
+        QStringList parts;
+        for (const auto &k : c.insertions)
+            parts << "+" + k.toString();
+        for (const auto &k : c.modifications)
+            parts << "~" + k.toString();
+        for (const auto &k : c.deletions)
+            parts << "-" + k.toString();
+        std::lock_guard lock(m);
+        heard << parts.join(' ');
+    });
+    NMSingleRecordModel stored = record(food, QStringLiteral("1"), false);
+    ASSERT_TRUE(stored.saveOrUpdate());
+    ASSERT_TRUE(recordPipe.waitForSave(stored.md5));
+    ASSERT_TRUE(nmtest::waitUntil([&] { std::lock_guard lock(m); return heard.size() == 1; }));
+    recordPipe.clear();
+    {
+        std::lock_guard lock(m);
+        heard.clear();
+    }
+
+    NMSingleRecordModel a = record(food, QStringLiteral("2"), false);
+    NMSingleRecordModel b = record(food, QStringLiteral("3"), true);
+    NMSingleRecordModel changed = stored;
+    changed.number = QStringLiteral("9");
+    const std::vector<NMSyncable::Change> page{
+        {a.record(), {}},
+        {CKRecord(), b.recordID()}, // deleted before it is saved: stays saved
+        {b.record(), {}},
+        {changed.record(), {}},
+        {CKRecord(), a.recordID()}, // saved before it is deleted: gone
+    };
+    std::vector<bool> outcomes;
+    ASSERT_TRUE(records->applyPage(page, &outcomes));
+    EXPECT_EQ(outcomes, std::vector<bool>(page.size(), true));
+    EXPECT_FALSE(db->object<NMSingleRecordModel>(a.md5));
+    ASSERT_TRUE(db->object<NMSingleRecordModel>(b.md5));
+    EXPECT_EQ(db->object<NMSingleRecordModel>(stored.md5)->number, QStringLiteral("9"));
+
+    // A local save afterwards marks the end of what the watchers hear of the page.
+    NMSingleRecordModel local = record(food, QStringLiteral("4"), false);
+    ASSERT_TRUE(local.saveOrUpdate());
+    ASSERT_TRUE(recordPipe.waitForSave(local.md5));
+    ASSERT_TRUE(nmtest::waitUntil([&] { std::lock_guard lock(m); return heard.size() == 2; }));
+    {
+        std::lock_guard lock(m);
+        EXPECT_EQ(heard, (QStringList{"+" + b.md5 + " ~" + stored.md5, "+" + local.md5}));
+    }
+    for (const auto &call : recordPipe.calls()) {
+        EXPECT_TRUE(call.deletes.empty());
+        for (const auto &r : call.saves)
+            EXPECT_EQ(r.recordID().recordName(), local.md5);
+    }
+}
+
 using SyncFailureTest = ModelTest;
+
+TEST_F(SyncFailureTest, APageThatCannotBeCommittedStoresNothing)
+{
+    NMCategoryModel food = category(QStringLiteral("nm_tag_food"), 1);
+    ASSERT_TRUE(food.saveOrUpdate());
+    auto config = NMDatabase::defaultConfiguration();
+    config.busyTimeoutMs = 20;
+    auto records = NMSyncable::forClass<NMSingleRecordModel>();
+    records->setDatabaseConfig(config);
+    const NMSingleRecordModel a = record(food, QStringLiteral("1"), false);
+    const NMSingleRecordModel b = record(food, QStringLiteral("2"), false);
+    const std::vector<NMSyncable::Change> page{{a.record(), {}}, {b.record(), {}}};
+
+    // Another connection holds the write lock.
+    ASSERT_TRUE(db->beginWrite());
+    std::vector<bool> outcomes;
+    EXPECT_FALSE(records->applyPage(page, &outcomes));
+    EXPECT_EQ(outcomes, std::vector<bool>(page.size(), false));
+    db->cancelWrite();
+    EXPECT_FALSE(db->object<NMSingleRecordModel>(a.md5));
+    EXPECT_FALSE(db->object<NMSingleRecordModel>(b.md5));
+
+    EXPECT_TRUE(records->applyPage(page, &outcomes));
+    EXPECT_EQ(outcomes, std::vector<bool>(page.size(), true));
+    EXPECT_TRUE(db->object<NMSingleRecordModel>(a.md5));
+    EXPECT_TRUE(db->object<NMSingleRecordModel>(b.md5));
+    NMBackgroundWorker::sharedInstance().start([] { nm::db::Database::closeThreadDatabases(); });
+}
 
 TEST_F(SyncFailureTest, ACommitThatFailsIsReportedAsAFailure)
 {

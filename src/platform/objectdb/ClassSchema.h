@@ -74,6 +74,9 @@ struct Property {
     // Type-erased access to the member of an object of the owning class.
     std::function<QVariant(const void *)> get;         // scalar kinds
     std::function<void(void *, const QVariant &)> set; // scalar kinds
+    // Text, Date and Bytes: the member itself (a QString, QDateTime or QByteArray), read
+    // without a QVariant copy.
+    std::function<const void *(const void *)> address;
     std::function<const void *(const void *)> getLink; // Link: the linked object or nullptr
     std::function<void *(void *)> emplaceLink;         // Link: makes a default linked object, returns it
     std::function<void(void *)> clearLink;             // Link: sets the link to none
@@ -186,6 +189,8 @@ public:
                 static_assert(sizeof(M) == 0, "unsupported member type");
             p.nullable = options.nullable && !std::is_arithmetic_v<M>;
             p.get = [member](const void *o) { return QVariant::fromValue(static_cast<const T *>(o)->*member); };
+            if constexpr (!std::is_arithmetic_v<M>)
+                p.address = [member](const void *o) -> const void * { return &(static_cast<const T *>(o)->*member); };
             p.set = [member](void *o, const QVariant &v) {
                 if constexpr (std::is_arithmetic_v<M>)
                     static_cast<T *>(o)->*member = v.value<M>();

@@ -8,13 +8,16 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QStringEncoder>
 #include <QThread>
+#include <QVarLengthArray>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
 #include <iterator>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace nm::db {
 
@@ -24,9 +27,15 @@ namespace {
 
 enum ChangeState { Gone = 0, Inserted = 1, Modified = 2, Deleted = 3 };
 
+// Keys touched in a transaction, in first-touch order, with their net change. The index by key
+// is made when first needed: a run of fresh inserts (no deletion before them) cannot repeat a
+// key, so a bulk insert never hashes its keys.
 struct ClassChanges {
     std::vector<QVariant> order;
-    QHash<QString, int> state;
+    std::vector<int> states; // parallel to order
+    QHash<QString, int> index; // key -> place in order, while indexed
+    bool indexed = false;
+    bool deletions = false; // a key was deleted in this transaction
 };
 
 const char *columnType(const Property &p)
@@ -100,14 +109,24 @@ public:
     bool inWrite = false;
     bool writeFailed = false;
     bool opening = true; // the open's own checks and set-up wait the configured time
+    bool rawWrites = false; // execute() ran in this transaction: any row may be gone
+    // The open savepoint's copy of the change notes.
+    bool inSavepoint = false;
+    bool savedRawWrites = false;
+    QHash<QString, ClassChanges> savedPending;
+    QStringList savedPendingOrder;
     int lastOp = 0;
     std::unordered_map<QString, StmtEntry> stmts;
     struct WriteSlot {
+        bool planned = false;
         QString sql;
         StmtEntry *entry = nullptr;
     };
-    // Insert, upsert and rewrite statements per class.
-    std::unordered_map<const ClassSchema *, std::array<WriteSlot, 3>> writeSlots;
+    // Write statements per class (see writeSql).
+    std::unordered_map<const ClassSchema *, std::array<WriteSlot, 4>> writeSlots;
+    std::unordered_set<const ClassSchema *> ensuredSchemas; // ensured, by schema (writes)
+    QByteArray rowText;
+    QStringEncoder utf8{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
     QHash<QString, std::shared_ptr<const Predicate>> predicates;
     QSet<QString> ensured;
     QHash<QString, QString> selectLists;
@@ -504,7 +523,8 @@ public:
 
     // --- changes
 
-    void record(const QString &className, const QVariant &key, ChangeState op)
+    // freshInsert: the row did not exist before this statement inserted it.
+    void record(const QString &className, const QVariant &key, ChangeState op, bool freshInsert = false)
     {
         auto cit = pending.find(className);
         if (cit == pending.end()) {
@@ -512,14 +532,28 @@ public:
             pendingOrder.append(className);
         }
         ClassChanges &c = *cit;
-        const QString k = key.toString();
-        auto it = c.state.find(k);
-        if (it == c.state.end()) {
-            c.state.insert(k, op);
+        if (op == Deleted || rawWrites)
+            c.deletions = true;
+        if (freshInsert && !c.deletions && !c.indexed) {
             c.order.push_back(key);
+            c.states.push_back(op);
             return;
         }
-        int &s = *it;
+        if (!c.indexed) {
+            c.index.reserve(qsizetype(c.order.size()) + 1);
+            for (size_t i = 0; i < c.order.size(); ++i)
+                c.index.insert(c.order[i].toString(), int(i));
+            c.indexed = true;
+        }
+        const QString k = key.toString();
+        auto it = c.index.find(k);
+        if (it == c.index.end()) {
+            c.index.insert(k, int(c.order.size()));
+            c.order.push_back(key);
+            c.states.push_back(op);
+            return;
+        }
+        int &s = c.states[size_t(*it)];
         switch (op) {
         case Inserted:
             s = (s == Deleted || s == Modified) ? Modified : Inserted;
@@ -540,6 +574,10 @@ public:
         dropSharedLinks();
         inWrite = false;
         writeFailed = false;
+        rawWrites = false;
+        inSavepoint = false;
+        savedPending.clear();
+        savedPendingOrder.clear();
         pending.clear();
         pendingOrder.clear();
         knownKeys.clear();
@@ -715,13 +753,159 @@ public:
         return true;
     }
 
+    // A column with an index of its own (kept in step with applySchema).
+    static bool hasIndex(const Property &p) { return p.stored && !p.primaryKey && (p.indexed || p.isLink()); }
+
+    // The text of a Text property as stored: null only when nullable.
+    static const QString &storedText(const Property &p, const QString &t, QString &scratch)
+    {
+        if (!t.isNull() || p.nullable)
+            return t;
+        scratch = p.defaultValue.toString().isNull() ? QStringLiteral("") : p.defaultValue.toString();
+        return scratch;
+    }
+
+    // Binds the stored properties of object to s as ?1, ?2 ... in property order (links from
+    // links); with keyAndIndexed, only the primary key and the indexed columns. Texts are
+    // bound in place from rowText, which stays untouched until the next row is bound.
+    void bindRow(sqlite3_stmt *s, const ClassSchema &schema, const void *object, const QVariant *links, bool keyAndIndexed)
+    {
+        auto wanted = [&](const Property &p) { return p.stored && (!keyAndIndexed || p.primaryKey || hasIndex(p)); };
+        QString scratch;
+        qsizetype room = 0;
+        for (const Property &p : schema.properties)
+            if (wanted(p) && p.kind == PropertyKind::Text && p.address)
+                room += 3 * storedText(p, *static_cast<const QString *>(p.address(object)), scratch).size();
+        if (rowText.size() < room)
+            rowText.resize(room);
+        char *next = rowText.data();
+        int n = 0;
+        for (size_t i = 0; i < schema.properties.size(); ++i) {
+            const Property &p = schema.properties[i];
+            if (!p.stored)
+                continue;
+            ++n;
+            if (!wanted(p))
+                continue;
+            if (p.isLink()) {
+                bindProperty(s, n, p, links[i]);
+            } else if (!p.address) {
+                bindProperty(s, n, p, p.get(object));
+            } else if (p.kind == PropertyKind::Text) {
+                const QString &t = storedText(p, *static_cast<const QString *>(p.address(object)), scratch);
+                if (t.isNull()) {
+                    sqlite3_bind_null(s, n);
+                    continue;
+                }
+                char *end = utf8.appendToBuffer(next, t);
+                sqlite3_bind_text(s, n, next, int(end - next), SQLITE_STATIC);
+                next = end;
+            } else if (p.kind == PropertyKind::Date) {
+                const auto &d = *static_cast<const QDateTime *>(p.address(object));
+                if (d.isValid())
+                    sqlite3_bind_int64(s, n, d.toMSecsSinceEpoch());
+                else
+                    sqlite3_bind_null(s, n);
+            } else if (p.kind == PropertyKind::Bytes) {
+                const auto &b = *static_cast<const QByteArray *>(p.address(object));
+                if (b.isNull())
+                    sqlite3_bind_null(s, n);
+                else // the object outlives the statement's run
+                    sqlite3_bind_blob(s, n, b.constData(), int(b.size()), SQLITE_STATIC);
+            } else {
+                bindProperty(s, n, p, p.get(object));
+            }
+        }
+    }
+
+    // The SQL of a write statement of a class: insert, upsert, rewrite by rowid, or the rewrite
+    // of an existing row's indexed columns when one of them changed (empty when it has none).
+    static QString writeSql(const ClassSchema &schema, int kind)
+    {
+        const QString table = quoteIdentifier(schema.className);
+        QString cols, params, sets, indexedSets, indexedDiffer, keyCondition;
+        int n = 0;
+        for (const Property &p : schema.properties) {
+            if (!p.stored)
+                continue;
+            ++n;
+            const QString c = quoteIdentifier(p.name);
+            const QString param = u'?' + QString::number(n);
+            cols += (cols.isEmpty() ? QString() : QStringLiteral(", ")) + c;
+            params += (params.isEmpty() ? QString() : QStringLiteral(", ")) + param;
+            if (p.primaryKey) {
+                keyCondition = c + QStringLiteral(" = ") + param;
+                continue;
+            }
+            // The upsert leaves indexed columns alone: assigning even an unchanged value
+            // rewrites the column's index entry.
+            if (kind != 1 || !hasIndex(p))
+                sets += (sets.isEmpty() ? QString() : QStringLiteral(", ")) + c + QStringLiteral(" = ") + param;
+            if (hasIndex(p)) {
+                indexedSets += (indexedSets.isEmpty() ? QString() : QStringLiteral(", ")) + c + QStringLiteral(" = ") + param;
+                indexedDiffer += (indexedDiffer.isEmpty() ? QString() : QStringLiteral(" OR ")) + c +
+                                 QStringLiteral(" IS NOT ") + param;
+            }
+        }
+        switch (kind) {
+        case 0:
+            return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols + QStringLiteral(") VALUES (") +
+                   params + u')';
+        case 1: {
+            QString sql = writeSql(schema, 0);
+            if (schema.hasPrimaryKey()) {
+                sql += QStringLiteral(" ON CONFLICT(") + quoteIdentifier(schema.primaryKey()->name) + QStringLiteral(") DO ");
+                sql += sets.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + sets;
+            }
+            return sql;
+        }
+        case 2:
+            return QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets + QStringLiteral(" WHERE rowid = ?") +
+                   QString::number(n + 1);
+        default:
+            if (indexedSets.isEmpty() || keyCondition.isEmpty())
+                return QString();
+            return QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + indexedSets + QStringLiteral(" WHERE ") +
+                   keyCondition + QStringLiteral(" AND (") + indexedDiffer + u')';
+        }
+    }
+
+    WriteSlot &writeSlot(const ClassSchema &schema, int kind)
+    {
+        WriteSlot &slot = writeSlots[&schema][size_t(kind)];
+        if (!slot.planned) {
+            slot.sql = writeSql(schema, kind);
+            slot.planned = true;
+        }
+        return slot;
+    }
+
+    // The cached statement of a write kind of a class (see writeSql).
+    Stmt writeStatement(const ClassSchema &schema, int kind)
+    {
+        WriteSlot &slot = writeSlot(schema, kind);
+        if (!slot.entry)
+            slot.entry = &stmts[slot.sql];
+        return prepare(*slot.entry, slot.sql);
+    }
+
+    bool ensureClassOnce(const ClassSchema &schema)
+    {
+        if (ensuredSchemas.count(&schema))
+            return true;
+        if (!ensureClass(schema))
+            return false;
+        ensuredSchemas.insert(&schema);
+        return true;
+    }
+
     // Inserts (or upserts by primary key); with updateRowid, rewrites that row of a class
     // without a primary key (falling back to an insert when it is gone).
     bool writeObject(const ClassSchema &schema, const void *object, bool update, qint64 *rowidOut, qint64 updateRowid = 0)
     {
         if (!inWrite)
             return fail(DbError::NotInTransaction, QStringLiteral("write outside a write transaction"));
-        if (!ensureClass(schema))
+        if (!ensureClassOnce(schema))
             return false;
         QVariant key;
         if (schema.hasPrimaryKey()) {
@@ -730,59 +914,19 @@ public:
                 return fail(DbError::Constraint, QStringLiteral("%1 without a primary key value").arg(schema.className));
         }
         // Link values first: they may write other rows.
-        std::vector<QVariant> links(schema.properties.size());
+        QVarLengthArray<QVariant, 24> links(qsizetype(schema.properties.size()));
         for (size_t i = 0; i < schema.properties.size(); ++i) {
             const Property &p = schema.properties[i];
-            if (p.stored && p.isLink() && !linkValue(schema, p, object, key, update, &links[i]))
+            if (p.stored && p.isLink() && !linkValue(schema, p, object, key, update, &links[qsizetype(i)]))
                 return false;
         }
-        const QString table = quoteIdentifier(schema.className);
         const bool rewrite = updateRowid > 0 && !schema.hasPrimaryKey();
-        WriteSlot &slot = writeSlots[&schema][rewrite ? 2 : update ? 1 : 0];
-        QString &sql = slot.sql;
-        if (sql.isEmpty()) {
-            QString cols, params, sets;
-            int n = 0;
-            for (const Property &p : schema.properties) {
-                if (!p.stored)
-                    continue;
-                ++n;
-                const QString c = quoteIdentifier(p.name);
-                cols += (cols.isEmpty() ? QString() : QStringLiteral(", ")) + c;
-                params += (params.isEmpty() ? QString() : QStringLiteral(", ")) + u'?' + QString::number(n);
-                if (!p.primaryKey)
-                    sets += (sets.isEmpty() ? QString() : QStringLiteral(", ")) + c + QStringLiteral(" = ?") + QString::number(n);
-            }
-            if (rewrite) {
-                sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets + QStringLiteral(" WHERE rowid = ?") +
-                      QString::number(n + 1);
-            } else {
-                sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols + QStringLiteral(") VALUES (") +
-                      params + u')';
-                if (update && schema.hasPrimaryKey()) {
-                    sql += QStringLiteral(" ON CONFLICT(") + quoteIdentifier(schema.primaryKey()->name) + QStringLiteral(") DO ");
-                    sql += sets.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + sets;
-                }
-            }
-        }
-        if (!slot.entry)
-            slot.entry = &stmts[sql];
-        Stmt s = prepare(*slot.entry, sql);
+        Stmt s = writeStatement(schema, rewrite ? 2 : update ? 1 : 0);
         if (!s)
             return false;
-        int n = 0;
-        for (size_t i = 0; i < schema.properties.size(); ++i) {
-            const Property &p = schema.properties[i];
-            if (!p.stored)
-                continue;
-            ++n;
-            if (p.isLink())
-                bindProperty(s.get(), n, p, links[i]);
-            else
-                bindProperty(s.get(), n, p, p.get(object));
-        }
+        bindRow(s.get(), schema, object, links.constData(), false);
         if (rewrite)
-            sqlite3_bind_int64(s.get(), n + 1, updateRowid);
+            sqlite3_bind_int64(s.get(), sqlite3_bind_parameter_count(s.get()), updateRowid);
         lastOp = 0;
         if (sqlite3_step(s.get()) != SQLITE_DONE) {
             if (!update && schema.hasPrimaryKey() && (sqlite3_errcode(db) & 0xff) == SQLITE_CONSTRAINT)
@@ -801,13 +945,28 @@ public:
         const qint64 rowid = sqlite3_last_insert_rowid(db);
         if (rowidOut)
             *rowidOut = rowid;
-        if (schema.hasPrimaryKey()) {
-            if (lastOp == SQLITE_INSERT)
-                knownKeys[schema.className].insert(key.toString());
-            record(schema.className, key, lastOp == SQLITE_UPDATE ? Modified : Inserted);
-        } else {
-            record(schema.className, rowid, Inserted);
+        if (!schema.hasPrimaryKey()) {
+            record(schema.className, rowid, Inserted, true);
+            return true;
         }
+        const bool inserted = lastOp == SQLITE_INSERT;
+        if (!inserted && update) {
+            // The row existed: its indexed columns are written only when one of them changed.
+            if (!writeSlot(schema, 3).sql.isEmpty()) {
+                Stmt ix = writeStatement(schema, 3);
+                if (!ix)
+                    return false;
+                bindRow(ix.get(), schema, object, links.constData(), true);
+                if (sqlite3_step(ix.get()) != SQLITE_DONE)
+                    return failSql(QStringLiteral("write %1").arg(schema.className));
+            }
+        }
+        if (inserted) {
+            auto known = knownKeys.find(schema.className);
+            if (known != knownKeys.end())
+                known->insert(key.toString());
+        }
+        record(schema.className, key, inserted ? Inserted : Modified, inserted);
         return true;
     }
 
@@ -1134,8 +1293,9 @@ bool Database::commitWrite(const std::vector<const NotificationToken *> &skip)
     for (const QString &className : c.pendingOrder) {
         const auto &changes = c.pending[className];
         ChangeSet set;
-        for (const QVariant &key : changes.order) {
-            switch (changes.state.value(key.toString())) {
+        for (size_t i = 0; i < changes.order.size(); ++i) {
+            const QVariant &key = changes.order[i];
+            switch (changes.states[i]) {
             case detail::Inserted:
                 set.insertions.append(key);
                 break;
@@ -1165,6 +1325,7 @@ void Database::cancelWrite()
         sqlite3_exec(c_->db, "ROLLBACK", nullptr, nullptr, nullptr);
     c_->resetTransaction();
     c_->ensured.clear(); // tables made in the transaction are gone again
+    c_->ensuredSchemas.clear();
     c_->selectLists.clear();
 }
 
@@ -1181,6 +1342,65 @@ bool Database::write(const std::function<void()> &block, const std::vector<const
     if (!c_->inWrite)
         return false;
     return commitWrite(skip);
+}
+
+bool Database::beginSavepoint()
+{
+    Connection &c = *c_;
+    if (!c.inWrite)
+        return c.fail(DbError::NotInTransaction, QStringLiteral("savepoint without a write transaction"));
+    if (c.inSavepoint)
+        return c.fail(DbError::NestedTransaction, QStringLiteral("a savepoint is open already"));
+    if (c.writeFailed)
+        return false;
+    if (!c.exec(QStringLiteral("SAVEPOINT nm_step")))
+        return false;
+    c.inSavepoint = true;
+    c.savedPending = c.pending;
+    c.savedPendingOrder = c.pendingOrder;
+    c.savedRawWrites = c.rawWrites;
+    return true;
+}
+
+bool Database::releaseSavepoint()
+{
+    Connection &c = *c_;
+    if (!c.inSavepoint)
+        return c.fail(DbError::NotInTransaction, QStringLiteral("no savepoint to release"));
+    if (c.writeFailed || !c.exec(QStringLiteral("RELEASE nm_step")))
+        return false;
+    c.inSavepoint = false;
+    c.savedPending.clear();
+    c.savedPendingOrder.clear();
+    return true;
+}
+
+bool Database::rollbackToSavepoint()
+{
+    Connection &c = *c_;
+    if (!c.inSavepoint)
+        return c.fail(DbError::NotInTransaction, QStringLiteral("no savepoint to roll back to"));
+    const DbError cause = c.error;
+    const bool failed = c.writeFailed;
+    c.writeFailed = false;
+    if (!c.exec(QStringLiteral("ROLLBACK TO nm_step")) || !c.exec(QStringLiteral("RELEASE nm_step"))) {
+        c.writeFailed = true;
+        return false;
+    }
+    c.inSavepoint = false;
+    c.pending = std::move(c.savedPending);
+    c.pendingOrder = std::move(c.savedPendingOrder);
+    c.rawWrites = c.savedRawWrites;
+    c.savedPending.clear();
+    c.savedPendingOrder.clear();
+    // Rows and tables written since may be gone again.
+    c.knownKeys.clear();
+    c.ensured.clear();
+    c.ensuredSchemas.clear();
+    c.selectLists.clear();
+    if (failed)
+        c.error = cause; // still readable for the caller's report
+    return true;
 }
 
 bool Database::addObject(const ClassSchema &schema, const void *object, bool update)
@@ -1515,6 +1735,11 @@ bool Database::checkPredicate(const ClassSchema &schema, const QString &predicat
 bool Database::execute(const QString &sql, const QVariantList &parameters)
 {
     Connection &c = *c_;
+    if (c.inWrite) {
+        c.rawWrites = true;
+        for (auto &changes : c.pending)
+            changes.deletions = true;
+    }
     detail::Stmt s = c.prepare(sql);
     if (!s)
         return false;

@@ -76,6 +76,12 @@ public:
     bool inWriteTransaction() const;
     // begin, block, commit. False when begin or commit failed or the block cancelled.
     bool write(const std::function<void()> &block, const std::vector<const NotificationToken *> &skip = {});
+    // One savepoint at a time inside the open write transaction. Rolling back to it undoes the
+    // writes made since (and their change notes) and clears a failure they caused, so the
+    // transaction can go on and commit what came before.
+    bool beginSavepoint();
+    bool releaseSavepoint(); // false (and no release) when a write since the savepoint failed
+    bool rollbackToSavepoint();
 
     // --- typed operations (T has static schema())
     // Inserts; fails (Constraint) when the primary key exists already.
