@@ -85,24 +85,29 @@ NMBudgetModel::ValueDict NMBudgetModel::getBudgetValueDict() const
     return dict;
 }
 
+namespace {
+// Titles of db's live expense categories, and of its deleted ones without a live namesake.
+std::pair<QSet<QString>, QSet<QString>> expenseTitles(nm::db::Database &db)
+{
+    QSet<QString> live;
+    QSet<QString> deleted;
+    for (const QVariantList &row :
+         db.query<NMCategoryModel>(QStringLiteral("way == %@"), NMCategoryModel::kWayCost)
+             .values({QStringLiteral("title"), QStringLiteral("deleted")}))
+        (row.value(1).toBool() ? deleted : live).insert(row.value(0).toString());
+    deleted.subtract(live);
+    return {live, deleted};
+}
+} // namespace
+
 QSet<QString> NMBudgetModel::liveExpenseTitles(nm::db::Database &db)
 {
-    QSet<QString> titles;
-    for (const QVariantList &row :
-         db.query<NMCategoryModel>(QStringLiteral("way == %@ AND deleted == false"), NMCategoryModel::kWayCost)
-             .values({QStringLiteral("title")}))
-        titles.insert(row.value(0).toString());
-    return titles;
+    return expenseTitles(db).first;
 }
 
 QSet<QString> NMBudgetModel::deletedOnlyExpenseTitles(nm::db::Database &db)
 {
-    QSet<QString> titles;
-    for (const QVariantList &row :
-         db.query<NMCategoryModel>(QStringLiteral("way == %@ AND deleted == true"), NMCategoryModel::kWayCost)
-             .values({QStringLiteral("title")}))
-        titles.insert(row.value(0).toString());
-    return titles.subtract(liveExpenseTitles(db));
+    return expenseTitles(db).second;
 }
 
 qint64 NMBudgetModel::getBudgetValueDictTotalBudget(const QSet<QString> &liveTitles) const
@@ -166,8 +171,7 @@ bool NMBudgetModel::removeObjectForCategoriesOrder(const QString &title)
 
 void NMBudgetModel::rebuild(const ValueDict &dict, nm::db::Database &db)
 {
-    const QSet<QString> deleted = deletedOnlyExpenseTitles(db);
-    const QSet<QString> live = liveExpenseTitles(db);
+    const auto [live, deleted] = expenseTitles(db);
     QStringList &order = categoriesOrder();
     QStringList kept;
     for (const QString &title : order)

@@ -251,28 +251,24 @@ bool NMSyncable::add(const CKRecord &record)
 {
     if (!record.isValid())
         return true;
-    bool ok = false;
-    NMBackgroundWorker::sharedInstance().start([&] {
-        Database *db = openOnThisThread();
-        if (!db)
-            return;
-        const NMSyncContext context{*db, state_->token.get()};
-        ok = ops_.add ? ops_.add(context, record) : defaultApplyRecord(*ops_.schema, ops_.make, context, record);
-    });
-    return ok;
+    return applyAlone(Change{record, {}});
 }
 
 bool NMSyncable::remove(const CKRecordID &recordID)
 {
     if (recordID.isEmpty())
         return true;
+    return applyAlone(Change{{}, recordID});
+}
+
+bool NMSyncable::applyAlone(const Change &change)
+{
     bool ok = false;
     NMBackgroundWorker::sharedInstance().start([&] {
         Database *db = openOnThisThread();
         if (!db)
             return;
-        const NMSyncContext context{*db, state_->token.get()};
-        ok = ops_.remove ? ops_.remove(context, recordID) : defaultApplyDeletion(*ops_.schema, context, recordID);
+        ok = applyOne(NMSyncContext{*db, state_->token.get()}, change);
     });
     return ok;
 }

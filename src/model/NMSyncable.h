@@ -139,6 +139,8 @@ private:
     explicit NMSyncable(Ops ops);
     nm::db::Database *openOnThisThread() const;
     bool applyOne(const NMSyncContext &context, const Change &change) const;
+    // One change in its own hand-over to the worker.
+    bool applyAlone(const Change &change);
     static void deliver(const std::weak_ptr<State> &weak, const nm::db::ChangeSet &changes);
 
     Ops ops_;
