@@ -196,7 +196,7 @@ TEST_F(CalendarPickerTest, TheDropNeverUncoversTheTopOfTheWindow)
     NMGobalModel::sharedInstance().setSelectedDay(QDateTime(QDate(2024, 6, 12), QTime(9, 0)));
     picker->show();
     double lowest = -1e9;
-    for (int frame = 0; frame < 60 && picker->animating(); ++frame) {
+    for (int frame = 0; frame < 240 && picker->animating(); ++frame) {
         step(1.0 / 120);
         const int cardTop = picker->effectView()->mapTo(superview.get(), QPoint(0, 0)).y();
         EXPECT_LE(cardTop, 0) << frame;
@@ -521,14 +521,16 @@ TEST_F(HomeCalendarTest, TheTodayMarkFollowsTodayNotAnOlderSelection)
         ASSERT_TRUE(p->isShowing());
         EXPECT_EQ(p->calendar()->today(), v.today);
         EXPECT_EQ(p->calendar()->selectedDate(), QDate(2024, 12, 12));
-        // The today button picks today.
-        QTest::mouseClick(p->todayButton(), Qt::LeftButton);
-        step(0.6);
-        EXPECT_FALSE(p->isShowing());
-        EXPECT_EQ(shownDay(), v.today);
-        home->jumpToDate(QDateTime(QDate(2024, 12, 12), QTime(9, 0)));
+        p->dismiss();
         step(0.6);
     }
+    // The today button picks today.
+    nowMoment = visits[0].now;
+    clickCalendarButton();
+    QTest::mouseClick(p->todayButton(), Qt::LeftButton);
+    step(0.6);
+    EXPECT_FALSE(p->isShowing());
+    EXPECT_EQ(shownDay(), QDate(2024, 12, 15));
 }
 
 TEST_F(HomeCalendarTest, PicturesOfTheMonthAndTheGridByDayAndNight)
