@@ -63,6 +63,11 @@ NQBudgetTopInfoView::NQBudgetTopInfoView(QWidget *parent) : QWidget(parent)
         return nm_moneyString(NMAmount::plainText(NMAmount::centsFromDouble(v)), true);
     });
     moneyLabel_->showValue(0);
+    // The pencil rides on the total's right edge as the count changes its text.
+    moneyLabel_->setTextChangedBlock([this] {
+        if (editButton_)
+            placeMoneyLabel();
+    });
     auto *edit = new NQBudgetIconButton(QStringLiteral("icon_edit"), nq_primaryTextColorPicker(), this);
     edit->setObjectName(QStringLiteral("budgetEditButton"));
     edit->setContentInsets(QMargins(4, 4, 4, 4));
@@ -118,11 +123,7 @@ void NQBudgetTopInfoView::layoutViews()
     dateLabel_->setGeometry(left, 24, s.width(), s.height());
     s = fit(markLabel_);
     markLabel_->setGeometry(left, dateLabel_->geometry().bottom() + 1 + 6, s.width(), s.height());
-    const QFontMetrics fm(moneyLabel_->font());
-    const int moneyW = std::max(fit(moneyLabel_).width(), fm.horizontalAdvance(moneyLabel_->text()) + 4);
-    const int moneyH = fm.height();
-    moneyLabel_->setGeometry(left, markLabel_->geometry().bottom() + 1 + 6, std::min(moneyW, width() - left - 40), moneyH);
-    editButton_->setGeometry(moneyLabel_->geometry().right() + 1 + 3, moneyLabel_->geometry().bottom() + 1 - 28, 28, 28);
+    placeMoneyLabel();
     s = fit(usedMarkLabel_);
     usedMarkLabel_->setGeometry(left, moneyLabel_->geometry().bottom() + 1 + 12, s.width(), s.height());
     progressBar_->setGeometry(left, usedMarkLabel_->geometry().bottom() + 1 + 3, width() - 64 - left, 10);
@@ -131,6 +132,17 @@ void NQBudgetTopInfoView::layoutViews()
                                   s.width(), s.height());
     const int stripTop = remainMarkLabel_->geometry().bottom() + 1 + 24;
     infoScrollView_->setGeometry(0, stripTop, width(), std::max(82, height() - 24 - stripTop));
+}
+
+void NQBudgetTopInfoView::placeMoneyLabel()
+{
+    // As wide as the text shown now, so the pencil follows the count both ways.
+    const int left = 64;
+    const QFontMetrics fm(moneyLabel_->font());
+    const int moneyW = std::max(fit(moneyLabel_).width(), fm.horizontalAdvance(moneyLabel_->text()) + 4);
+    moneyLabel_->setGeometry(left, markLabel_->geometry().bottom() + 1 + 6, std::min(moneyW, width() - left - 40),
+                             fm.height());
+    editButton_->setGeometry(moneyLabel_->geometry().right() + 1 + 3, moneyLabel_->geometry().bottom() + 1 - 28, 28, 28);
 }
 
 void NQBudgetTopInfoView::setupData(const QVariantMap &p)
@@ -155,22 +167,12 @@ void NQBudgetTopInfoView::setupData(const QVariantMap &p)
             if (label)
                 label->countFromCurrentValueTo(target, 0.5);
         });
-        // Room for the final amount from the start, so the edit button does not jump.
         moneyLabel_->showValue(0);
     }
     createInfoCardsIfNeeded(p);
     updateInfoCards(p);
     dataLoaded_ = true;
     layoutViews();
-    // The label widens as it counts.
-    const QFontMetrics fm(moneyLabel_->font());
-    const int finalW = fm.horizontalAdvance(nm_moneyString(NMAmount::plainText(NMAmount::centsFromDouble(target)), true)) + 4;
-    if (finalW > moneyLabel_->width()) {
-        QRect g = moneyLabel_->geometry();
-        g.setWidth(std::min(finalW, width() - g.left() - 40));
-        moneyLabel_->setGeometry(g);
-        editButton_->move(g.right() + 1 + 3, editButton_->y());
-    }
 }
 
 void NQBudgetTopInfoView::createInfoCardsIfNeeded(const QVariantMap &)

@@ -44,13 +44,15 @@ protected:
 
 private:
     void layoutViews();
+    // The total's label and the pencil at its right.
+    void placeMoneyLabel();
     void createInfoCardsIfNeeded(const QVariantMap &params);
     void updateInfoCards(const QVariantMap &params);
 
     Label *dateLabel_;
     Label *markLabel_;
     CountingLabel *moneyLabel_;
-    QWidget *editButton_;
+    QWidget *editButton_ = nullptr;
     NMProgressBar *progressBar_;
     Label *usedMarkLabel_;
     Label *remainMarkLabel_;

@@ -294,7 +294,7 @@ void NMKeepAccountsController::viewDidAppear(bool animated)
 void NMKeepAccountsController::showIntroGuideIfNeeded()
 {
     // The photo, the tag, the date and the wallet key, in the screen's coordinates (it fills
-    // the window).
+    // the window); the photo's step is left out while the photo cannot be chosen.
     QWidget *v = view();
     auto frameOf = [v](QWidget *w) {
         return w ? QRectF(QPointF(w->mapTo(v, QPoint(0, 0))), QSizeF(w->size())) : QRectF();
@@ -303,7 +303,7 @@ void NMKeepAccountsController::showIntroGuideIfNeeded()
     numberKeyboard()->layoutIfNeeded();
     NMIntroGuideManager::layoutIntroGuideIfNeedWithViewController(
         this, NMIntroGuideManager::Keep,
-        {frameOf(drawer->placeholderImageView), frameOf(drawer->tagLabel), frameOf(drawer->timeDisplayLabel),
+        {drawer->isPhotoEnabled() ? frameOf(drawer->placeholderImageView) : QRectF(), frameOf(drawer->tagLabel), frameOf(drawer->timeDisplayLabel),
          frameOf(numberKeyboard()->getViewWithNumber(NMNumberKeyboard::kKeyWallet))});
 }
 

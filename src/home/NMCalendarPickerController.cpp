@@ -40,6 +40,7 @@ namespace {
 const QString kDropKey = QStringLiteral("calendarDrop");
 const QString kSwitchKey = QStringLiteral("calendarSwitch");
 constexpr double kShadowRoom = 4; // below the card's bottom edge, for its shadow
+constexpr double kCardTopRoom = 20; // the card reaches this far above the view's top
 
 ColorPicker cardColor() { return ColorPicker::fromRGB(0xFFFFFF, 0x181818); }
 const QColor kTodayRed(0xF2, 0x5C, 0x5C);
@@ -259,7 +260,7 @@ void NMCalendarPickerController::layoutCard(bool fullScreen)
     cardFull_ = fullScreen;
     QWidget *v = view();
     const double h = fullScreen ? v->height() : heightForCalendarView();
-    effectView_->setGeometry(QRectF(0, -20, v->width(), h + 20 + kShadowRoom).toRect());
+    effectView_->setGeometry(QRectF(0, -kCardTopRoom, v->width(), h + kCardTopRoom + kShadowRoom).toRect());
 }
 
 void NMCalendarPickerController::placeChangeButton(bool grid)
@@ -352,7 +353,8 @@ void NMCalendarPickerController::placeView()
 
 void NMCalendarPickerController::setTranslation(double y)
 {
-    translation_ = y;
+    // The drop's bounce stops where the card's top would come into sight.
+    translation_ = std::min(y, kCardTopRoom);
     placeView();
 }
 
@@ -374,6 +376,8 @@ void NMCalendarPickerController::show()
         calendar_->setFocus();
     else
         v->setFocus();
+    // The today mark is on today's date, whatever day was selected or drawn before.
+    calendar()->setToday(now().date());
     calendar()->selectDate(NMGobalModel::sharedInstance().selectedDay().date());
     refreshMonthLabel();
     if (gridShows())
@@ -422,7 +426,7 @@ void NMCalendarPickerController::reloadCalendar()
     MonthCalendarView *c = calendar();
     c->setFirstWeekday(NMCacheManager::sharedInstance().weekStartsOn());
     const QDate selected = NMGobalModel::sharedInstance().selectedDay().date();
-    c->setToday(selected);
+    c->setToday(now().date());
     c->reloadData();
     c->selectDate(selected);
 }
@@ -491,7 +495,8 @@ void NMCalendarPickerController::change()
             nm_setWidgetOpacity(calendar_, t);
             nm_setWidgetOpacity(yearPickerView_, 1 - t);
             const double h = fullH + (cardH - fullH) * t;
-            effectView_->setGeometry(QRectF(0, -20, view()->width(), h + 20 + kShadowRoom).toRect());
+            effectView_->setGeometry(
+                QRectF(0, -kCardTopRoom, view()->width(), h + kCardTopRoom + kShadowRoom).toRect());
         });
         fade->setCompletion([this](bool finished) {
             animating_ = false;

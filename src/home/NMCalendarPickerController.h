@@ -43,8 +43,7 @@ public:
     void show();
     void dismiss() { dismissWithSelectedDay({}); }
     void dismissWithSelectedDay(const QDateTime &day);
-    // Re-reads the first weekday and the selected day; the selected day also becomes the day
-    // drawn as today.
+    // Re-reads the first weekday, today's date and the selected day.
     void reloadCalendar();
     bool isShowing() const { return isShowing_; }
     bool animating() const { return animating_; }

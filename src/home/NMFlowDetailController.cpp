@@ -78,6 +78,15 @@ bool NMFlowDetailController::eventFilter(QObject *watched, QEvent *event)
     return NMBaseController::eventFilter(watched, event);
 }
 
+void NMFlowDetailController::viewWillAppear(bool animated)
+{
+    NMBaseController::viewWillAppear(animated);
+    // Back from a screen over the card (the entry screen after a save): the card shows the
+    // stored record before the way back is pictured, not when the watcher's call arrives.
+    if (contentView_ && layout_ && token_.isValid() && contentView_->isInEndPosition())
+        recordDidChange(true);
+}
+
 void NMFlowDetailController::viewDidAppear(bool animated)
 {
     NMBaseController::viewDidAppear(animated);
@@ -119,7 +128,7 @@ void NMFlowDetailController::watchRecord()
     });
 }
 
-void NMFlowDetailController::recordDidChange()
+void NMFlowDetailController::recordDidChange(bool onlyWhenChanged)
 {
     if (!layout_ || !token_.isValid())
         return;
@@ -128,9 +137,13 @@ void NMFlowDetailController::recordDidChange()
         return;
     const auto stored = database->object<NMSingleRecordModel>(layout_->model->md5);
     if (!stored || stored->deleted) {
-        recordDidVanish();
+        if (!onlyWhenChanged)
+            recordDidVanish();
         return;
     }
+    const db::ClassSchema &schema = NMSingleRecordModel::schema();
+    if (onlyWhenChanged && schema.toValues(&*stored) == schema.toValues(&*layout_->model))
+        return;
     // Objects are snapshots: the card gets the record as it is stored now.
     auto fresh = std::make_shared<NMHomeFlowCellLayout>(*layout_);
     fresh->model = *stored;

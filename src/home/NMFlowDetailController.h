@@ -56,12 +56,15 @@ public:
 
 protected:
     void loadView() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void watchRecord();
-    void recordDidChange();
+    // The card takes the record as stored; onlyWhenChanged leaves an unchanged or vanished
+    // record to the watcher.
+    void recordDidChange(bool onlyWhenChanged = false);
     void recordDidVanish();
     void cancelMenu();
     bool takesInput() const;

@@ -24,6 +24,7 @@ namespace nm {
 
 namespace {
 NMSettingSummary gFigures; // main thread only
+bool gFiguresKnown = false; // until the first computation ends the card shows no figures
 
 SerialQueue &summaryQueue()
 {
@@ -41,7 +42,12 @@ void paint(QWidget *w, const ColorPicker &picker, QPalette::ColorRole role)
 } // namespace
 
 NMSettingSummary NMSettingFooterView::figures() { return gFigures; }
-void NMSettingFooterView::resetFigures() { gFigures = {}; }
+void NMSettingFooterView::resetFigures()
+{
+    gFigures = {};
+    gFiguresKnown = false;
+}
+bool NMSettingFooterView::figuresKnown() { return gFiguresKnown; }
 
 NMSettingFooterView::NMSettingFooterView(QWidget *parent) : QWidget(parent)
 {
@@ -85,6 +91,7 @@ void NMSettingFooterView::checkRecords()
             QCoreApplication::instance(),
             [self, figures] {
                 gFigures = figures;
+                gFiguresKnown = true;
                 if (!self)
                     return;
                 ++self->finished_;
@@ -100,6 +107,13 @@ void NMSettingFooterView::currencyDidChange() { showFigures(); }
 
 void NMSettingFooterView::showFigures()
 {
+    if (!gFiguresKnown) {
+        // No zeros before the book has been counted.
+        sumLabel_->clear();
+        infoLabel_->clear();
+        updateFrame();
+        return;
+    }
     const qint64 net = gFigures.netCents();
     // Expense styling: the symbol, then the net.
     const QString sign = net < 0 ? QStringLiteral("-") : QString();
@@ -135,7 +149,7 @@ void NMSettingFooterView::mouseReleaseEvent(QMouseEvent *event)
 {
     QWidget::mouseReleaseEvent(event);
     ViewController *current = currentViewController();
-    if (!isVisible() || !current || !current->view())
+    if (!gFiguresKnown || !isVisible() || !current || !current->view())
         return;
     const QPoint anchor(sumLabel_->geometry().center().x(), infoLabel_->geometry().bottom());
     const QPointF at = current->view()->mapFromGlobal(mapToGlobal(anchor));

@@ -1,8 +1,8 @@
 #pragma once
 // The summary card at the top of the settings list: the net of the book and "N days . M
 // entries". The figures are computed off the main thread on a queue of their own (with its own
-// database connection); the card shows the last figures meanwhile. A tap shows the income and
-// expense totals in a popover.
+// database connection); the card shows the last figures meanwhile, and none before the first
+// computation has ended. A tap shows the income and expense totals in a popover.
 
 #include "NMSettingSummary.h"
 
@@ -20,6 +20,8 @@ public:
 
     // The last figures (shared by every card of the process).
     static NMSettingSummary figures();
+    // Whether a computation has ended since the start (or the last reset).
+    static bool figuresKnown();
     static void resetFigures();
 
     void checkRecords();

@@ -45,9 +45,13 @@ std::optional<QList<NMCoachMark>> NMIntroGuideManager::getCoachMarksForHome(cons
 
 std::optional<QList<NMCoachMark>> NMIntroGuideManager::getCoachMarksForKeep(const QList<QRectF> &frames)
 {
-    return marks(frames, 4,
-                 {QStringLiteral("1_guide_caption_of_keep"), QStringLiteral("2_guide_caption_of_keep"),
-                  QStringLiteral("3_guide_caption_of_keep"), QStringLiteral("4_guide_caption_of_keep")});
+    auto all = marks(frames, 4,
+                     {QStringLiteral("1_guide_caption_of_keep"), QStringLiteral("2_guide_caption_of_keep"),
+                      QStringLiteral("3_guide_caption_of_keep"), QStringLiteral("4_guide_caption_of_keep")});
+    // A control that is off now comes as an empty frame: its step is left out.
+    if (all)
+        all->removeIf([](const NMCoachMark &mark) { return mark.ctFrame.isEmpty(); });
+    return all;
 }
 
 std::optional<QList<NMCoachMark>> NMIntroGuideManager::getCoachMarksForStatic(const QList<QRectF> &frames)

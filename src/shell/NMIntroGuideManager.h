@@ -32,6 +32,7 @@ public:
                                                          std::function<void(bool)> completion = {});
 
     // The marks of each guide, or none unless frames holds exactly 5 (home) or 4 rectangles.
+    // The entry screen's guide leaves out the step of an empty frame (a control that is off).
     static std::optional<QList<NMCoachMark>> getCoachMarksForHome(const QList<QRectF> &frames);
     static std::optional<QList<NMCoachMark>> getCoachMarksForKeep(const QList<QRectF> &frames);
     static std::optional<QList<NMCoachMark>> getCoachMarksForStatic(const QList<QRectF> &frames);

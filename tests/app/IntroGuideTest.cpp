@@ -151,6 +151,16 @@ TEST_F(IntroGuideTest, WrongFrameCountsGiveNoMarksAndTheGuideClosesAsSeen)
 {
     EXPECT_FALSE(NMIntroGuideManager::getCoachMarksForHome({QRectF(0, 0, 1, 1)}).has_value());
     EXPECT_FALSE(NMIntroGuideManager::getCoachMarksForKeep({}).has_value());
+    // An entry-screen control that is off (an empty frame) has no step; the others keep theirs.
+    const QList<QRectF> keep = {QRectF(), QRectF(95, 345, 120, 30), QRectF(230, 345, 125, 30),
+                                QRectF(281, 573, 94, 94)};
+    const auto marks = NMIntroGuideManager::getCoachMarksForKeep(keep);
+    ASSERT_TRUE(marks.has_value());
+    ASSERT_EQ(marks->size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(marks->at(i).ctFrame, keep.at(i + 1));
+        EXPECT_EQ(marks->at(i).caption, NMLocalizedString(QStringLiteral("%1_guide_caption_of_keep").arg(i + 2)));
+    }
     EXPECT_EQ(NMIntroGuideManager::getCoachMarksForStatic(QList<QRectF>(4)).value().size(), 4);
     auto *stats = new guidetest::NMStatisticController;
     show(stats);

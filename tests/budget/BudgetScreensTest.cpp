@@ -206,6 +206,53 @@ TEST_F(BudgetScreensTest, TotalBelowTheCategoryBudgetsIsRefused)
     EXPECT_EQ(NMBudgetModel::budgetObject(db)->budgetValue, "1000"); // nothing stored
 }
 
+// The pencil sits just after the total's text on every frame of a count, down or up, and
+// never over it.
+TEST_F(BudgetScreensTest, ThePencilFollowsTheTotalsTextWidth)
+{
+    storeBudget("1500", 0, "", "");
+    NQBudgetViewController *c = open();
+    ASSERT_TRUE(c->mainVC());
+    settle(c->mainVC());
+    NQBudgetTopInfoView *info = c->mainVC()->budgetGeneralView()->infoView();
+    auto gap = [info] {
+        const QFontMetrics fm(info->moneyLabel()->font());
+        const int textRight = info->moneyLabel()->x() + fm.horizontalAdvance(info->moneyLabel()->text());
+        return info->editButton()->x() - textRight;
+    };
+    EXPECT_TRUE(info->moneyLabel()->text().endsWith("1,500.00") || info->moneyLabel()->text().endsWith("1500.00"))
+        << info->moneyLabel()->text().toStdString();
+    EXPECT_GE(gap(), 0);
+    EXPECT_LE(gap(), 10);
+    for (const char *total : {"350", "0", "2000"}) {
+        SCOPED_TRACE(total);
+        QTest::mouseClick(info->editButton(), Qt::LeftButton);
+        step(1);
+        auto *keypad = c->mainVC()->view()->findChild<NMBudgetInputView *>();
+        ASSERT_TRUE(keypad && keypad->isShowed());
+        for (int i = 0; i < 8; ++i)
+            QTest::keyClick(keypad, Qt::Key_Backspace);
+        typeOn(keypad, QString::fromLatin1(total));
+        QTest::keyClick(keypad, Qt::Key_Return);
+        bool done = false;
+        NMBudgetInfo::computeAsync([&](auto) { done = true; });
+        ASSERT_TRUE(nmtest::waitUntil([&] { return done; }));
+        QCoreApplication::processEvents();
+        for (int frame = 0; frame < 40; ++frame) {
+            step(1.0 / 20);
+            EXPECT_GE(gap(), 0) << frame;
+            EXPECT_LE(gap(), 10) << frame << " " << info->moneyLabel()->text().toStdString();
+            if (!info->moneyLabel()->isCounting() && frame > 25)
+                break;
+        }
+        settle(c->mainVC());
+        EXPECT_EQ(NMBudgetModel::budgetObject(db)->budgetValue, total);
+        EXPECT_EQ(info->moneyLabel()->targetValue(), QString::fromLatin1(total).toDouble());
+        EXPECT_GE(gap(), 0);
+        EXPECT_LE(gap(), 10) << info->moneyLabel()->text().toStdString();
+    }
+}
+
 TEST_F(BudgetScreensTest, RowsPanelAndTheirKeypad)
 {
     const NMCategoryModel trip = storeCategory("Trip");

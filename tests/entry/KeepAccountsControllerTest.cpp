@@ -275,19 +275,26 @@ TEST_F(KeepAccountsControllerTest, InputDuringTheCloseAfterAConfirmIsIgnored)
     }
 }
 
-TEST_F(KeepAccountsControllerTest, FirstRunGuideMarksPhotoTagDateAndWalletKeyOnce)
+// The photo option is off, so the guide does not point at it: it starts at the tag.
+TEST_F(KeepAccountsControllerTest, FirstRunGuideMarksTagDateAndWalletKeyOnceWhilePhotoIsOff)
 {
     NMUserDefaults::nm_saveObject(QVariant(), QStringLiteral("nmud_NMKeepAccountsController"));
     ASSERT_NE(open(QDate::currentDate()), nullptr);
+    ASSERT_FALSE(drawer()->isPhotoEnabled());
     auto *guide = entry->view()->findChild<nm::NMIntroGuideView *>();
     ASSERT_NE(guide, nullptr);
     auto frameOf = [this](QWidget *w) { return QRectF(QPointF(w->mapTo(entry->view(), QPoint(0, 0))), QSizeF(w->size())); };
-    const QList<QRectF> expected = {frameOf(drawer()->placeholderImageView), frameOf(drawer()->tagLabel),
-                                    frameOf(drawer()->timeDisplayLabel),
+    const QList<QRectF> expected = {frameOf(drawer()->tagLabel), frameOf(drawer()->timeDisplayLabel),
                                     frameOf(entry->numberKeyboard()->getViewWithNumber(NMNumberKeyboard::kKeyWallet))};
-    ASSERT_EQ(guide->coachMarks().size(), 4);
-    for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(guide->coachMarks().size(), 3);
+    for (int i = 0; i < 3; ++i)
         EXPECT_EQ(guide->coachMarks()[i].ctFrame, expected[i]) << i;
+    EXPECT_EQ(guide->coachMarks()[0].caption, NMLocalizedString("2_guide_caption_of_keep"));
+    const QRectF photo = frameOf(drawer()->placeholderImageView);
+    step(0.3);
+    step(0.6);
+    EXPECT_EQ(guide->cutoutRect(), expected[0]);
+    EXPECT_FALSE(guide->cutoutRect().intersects(photo));
     step(0.3);
     nmtest::renderToPng(host.get(), "entry_guide");
     for (int i = 0; i < 6; ++i) {

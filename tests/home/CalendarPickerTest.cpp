@@ -188,6 +188,26 @@ TEST_F(CalendarPickerTest, BlocksInOrderForAPickAClickOutsideAFlickUpAndEscape)
     EXPECT_EQ(events, QStringList{"willShow"});
 }
 
+// The drop's bounce never brings the card's top into sight: on every frame the card covers the
+// top of the window, and the drop still ends in place.
+TEST_F(CalendarPickerTest, TheDropNeverUncoversTheTopOfTheWindow)
+{
+    makePicker();
+    NMGobalModel::sharedInstance().setSelectedDay(QDateTime(QDate(2024, 6, 12), QTime(9, 0)));
+    picker->show();
+    double lowest = -1e9;
+    for (int frame = 0; frame < 240 && picker->animating(); ++frame) {
+        step(1.0 / 120);
+        const int cardTop = picker->effectView()->mapTo(superview.get(), QPoint(0, 0)).y();
+        EXPECT_LE(cardTop, 0) << frame;
+        lowest = std::max(lowest, picker->translation());
+    }
+    EXPECT_FALSE(picker->animating());
+    EXPECT_GT(lowest, 0.0); // it still bounces
+    EXPECT_EQ(pickerView()->y(), 0);
+    EXPECT_EQ(picker->translation(), 0.0);
+}
+
 TEST_F(CalendarPickerTest, NothingStartsWhileAnAnimationRuns)
 {
     makePicker();
@@ -357,8 +377,9 @@ TEST_F(CalendarPickerTest, BoundsWeekStartLanguageAndLabelYear)
     picker->reloadCalendar();
     EXPECT_EQ(c->firstWeekday(), 2);
     EXPECT_EQ(c->weekdaySymbols().first(), "Mon");
-    // The today mark moves to the selected day.
-    EXPECT_EQ(c->today(), QDate(2027, 1, 2));
+    // The today mark stays on today; the selection is the selected day.
+    EXPECT_EQ(c->today(), nowMoment.date());
+    EXPECT_EQ(c->selectedDate(), QDate(2027, 1, 2));
     openPicker(QDate(2027, 1, 2));
     EXPECT_EQ(label(), "01.2027");
 
@@ -465,6 +486,51 @@ TEST_F(HomeCalendarTest, ClosingWithoutADateKeepsTheDayAndTheKeysGoBackToThePage
     NMCacheManager::sharedInstance().setWeekStartsOn(2);
     NotificationCenter::defaultCenter().post(QStringLiteral("kWeekStartsOnDayDidChangeNotification"));
     EXPECT_EQ(homePicker()->calendar()->firstWeekday(), 2);
+}
+
+// The today mark is on today's date whatever day was selected when the calendar last
+// reloaded, and moves on with the date; the selection mark is the day home shows.
+TEST_F(HomeCalendarTest, TheTodayMarkFollowsTodayNotAnOlderSelection)
+{
+    nowMoment = QDateTime(QDate(2024, 12, 15), QTime(10, 0));
+    showHome();
+    home->jumpToDate(QDateTime(QDate(2024, 12, 13), QTime(9, 0)));
+    step(0.6);
+    clickCalendarButton();
+    NMCalendarPickerController *p = homePicker();
+    ASSERT_TRUE(p->isShowing());
+    p->dismiss();
+    step(0.6);
+    // A reload while Dec 13 is selected (a week-start change), then home goes to Dec 12.
+    NMCacheManager::sharedInstance().setWeekStartsOn(2);
+    NotificationCenter::defaultCenter().post(QStringLiteral("kWeekStartsOnDayDidChangeNotification"));
+    home->jumpToDate(QDateTime(QDate(2024, 12, 12), QTime(9, 0)));
+    step(0.6);
+    ASSERT_EQ(shownDay(), QDate(2024, 12, 12));
+    struct Visit {
+        QDateTime now;
+        QDate today;
+    } visits[] = {
+        {QDateTime(QDate(2024, 12, 15), QTime(10, 0)), QDate(2024, 12, 15)},
+        // A day later without a reload in between.
+        {QDateTime(QDate(2024, 12, 16), QTime(0, 30)), QDate(2024, 12, 16)},
+    };
+    for (const Visit &v : visits) {
+        nowMoment = v.now;
+        clickCalendarButton();
+        ASSERT_TRUE(p->isShowing());
+        EXPECT_EQ(p->calendar()->today(), v.today);
+        EXPECT_EQ(p->calendar()->selectedDate(), QDate(2024, 12, 12));
+        p->dismiss();
+        step(0.6);
+    }
+    // The today button picks today.
+    nowMoment = visits[0].now;
+    clickCalendarButton();
+    QTest::mouseClick(p->todayButton(), Qt::LeftButton);
+    step(0.6);
+    EXPECT_FALSE(p->isShowing());
+    EXPECT_EQ(shownDay(), QDate(2024, 12, 15));
 }
 
 TEST_F(HomeCalendarTest, PicturesOfTheMonthAndTheGridByDayAndNight)

@@ -18,10 +18,12 @@
 #include "NavigationController.h"
 #include "NotificationCenter.h"
 #include "TransitionCanvas.h"
+#include "TransitionContext.h"
 #include "ViewControllerExtensions.h"
 
 #include <QBuffer>
 #include <QGraphicsOpacityEffect>
+#include <QPointer>
 #include <QWheelEvent>
 
 using namespace nm;
@@ -382,6 +384,100 @@ TEST_F(DetailScreenTest, TransitionsAndTheme)
     EXPECT_EQ(played("sweapback.wav"), 1);
 }
 
+// A frame of the canvas, as the window shows it over the hidden screens.
+QImage canvasFrame(QWidget *canvas)
+{
+    QImage image(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    canvas->render(&image);
+    return image;
+}
+
+int colourDistance(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// The corners of an item as drawn now, inset one pixel (clear of the label's text).
+QList<QPoint> cornersOf(const CanvasItem *item)
+{
+    const QRect r = item->visualFrame().toAlignedRect().adjusted(1, 1, -2, -2);
+    return {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()};
+}
+
+// Around each moving label the canvas shows what lies under it: the frame is the same with the
+// label's item left out, so the picture of a label has no box of the window's colour.
+void expectClearAround(TransitionCanvas *canvas, const std::vector<CanvasItem *> &labels, const QString &what)
+{
+    const QImage frame = canvasFrame(canvas);
+    for (CanvasItem *item : labels) {
+        item->hidden = true;
+        const QImage without = canvasFrame(canvas);
+        item->hidden = false;
+        for (const QPoint &p : cornersOf(item)) {
+            if (!frame.rect().contains(p))
+                continue;
+            EXPECT_LE(colourDistance(frame.pixelColor(p), without.pixelColor(p)), 6)
+                << what.toStdString() << " " << item->name.toStdString() << " at " << p.x() << "," << p.y();
+        }
+    }
+}
+
+// Mid-way into the detail's push and pop, by day and night: the row's labels fly over the
+// receipt's paper, and the card's labels fade over what lies below, with no boxes around them.
+TEST_F(DetailScreenTest, MovingLabelsCarryNoBoxOfTheWindowColour)
+{
+    const auto r = file(makeRecord(food, "1288.4", QDateTime(today, QTime(0, 2)), "fuel"));
+    for (bool night : {false, true}) {
+        SCOPED_TRACE(night ? "night" : "day");
+        ThemeManager::sharedInstance().setThemeVersion(night ? ThemeVersion::Night : ThemeVersion::Normal);
+        showHome();
+        const int row = table()->rowForRecord(r.md5);
+        NMHomeFlowCell *cell = table()->cellForRow(row);
+        ASSERT_TRUE(cell);
+        const QRect numberFrame(cell->numberLabel()->mapTo(host.get(), QPoint(0, 0)), cell->numberLabel()->size());
+
+        hometest::click(table(), table()->rectForRow(row).center() - QPointF(0, table()->contentOffset().y()));
+        step(0.06);
+        auto *canvas = host->findChild<TransitionCanvas *>("transitionCanvas");
+        ASSERT_TRUE(canvas);
+        std::vector<CanvasItem *> rowLabels, cardLabels;
+        CanvasItem *number = nullptr;
+        for (CanvasItem *item : canvas->items()) {
+            if (item->name.isEmpty() && item->frame.toRect() != QRect(QPoint(), host->size()))
+                rowLabels.push_back(item);
+            if (item->frame.toRect() == numberFrame)
+                number = item;
+            if (QStringList{"detailNumber", "detailTag", "detailDay", "detailTime"}.contains(item->name))
+                cardLabels.push_back(item);
+        }
+        ASSERT_TRUE(number);
+        ASSERT_FALSE(cardLabels.empty());
+        EXPECT_FALSE(number->isIdentity());
+        EXPECT_GT(number->opacity, 0.5);
+        nmtest::renderToPng(canvas, night ? "detail_push_60ms_night" : "detail_push_60ms");
+        expectClearAround(canvas, rowLabels, "push");
+        expectClearAround(canvas, cardLabels, "push");
+        step(1.5);
+        ASSERT_TRUE(qobject_cast<NMFlowDetailController *>(nav->topViewController()));
+
+        QTest::keyClick(host.get(), Qt::Key_Escape);
+        step(0.06);
+        canvas = host->findChild<TransitionCanvas *>("transitionCanvas");
+        ASSERT_TRUE(canvas);
+        cardLabels.clear();
+        for (CanvasItem *item : canvas->items())
+            if (QStringList{"detailNumber", "detailTag", "detailDay", "detailTime"}.contains(item->name))
+                cardLabels.push_back(item);
+        ASSERT_FALSE(cardLabels.empty());
+        nmtest::renderToPng(canvas, night ? "detail_pop_60ms_night" : "detail_pop_60ms");
+        expectClearAround(canvas, cardLabels, "pop");
+        step(1.5);
+        host.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // Editing: the entry screen rises out of the card with the record; a save shows at once on the
 // card and on the row; the same transition serves every edit; closing after a save sounds as
 // the back key does. The entry screen takes no key once it closes.
@@ -437,6 +533,59 @@ TEST_F(DetailScreenTest, EditThroughTheEntryScreen)
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->numberLabel()->text(), "20.00");
     EXPECT_DOUBLE_EQ(home->store().dayAccountOfCurrentDate()->outNumber, 20.0);
+}
+
+// After a save in the entry screen the card shows the new amount on every frame of the way
+// back: the picture the dismissal animates is of the edited card.
+TEST_F(DetailScreenTest, TheWayBackFromAnEditShowsTheNewAmount)
+{
+    NMKeepAccountsController::registerScreen();
+    const auto r = file(makeRecord(food, "19.99", QDateTime(today, QTime(0, 2))));
+    showHome();
+    NMFlowDetailController *detail = openDetail(r.md5);
+    ASSERT_TRUE(detail);
+    Label *number = card(detail)->numberLabel();
+    ASSERT_EQ(number->text(), "19.99");
+    const QRect numberRect(number->mapTo(detail->view(), QPoint(0, 0)), number->size());
+    const QImage before = TransitionContext::grabWidget(detail->view()).toImage().copy(numberRect);
+
+    clickOn(card(detail)->editButton());
+    step(1.0);
+    ASSERT_TRUE(qobject_cast<NMKeepAccountsController *>(currentViewController()));
+    for (int i = 0; i < 8; ++i)
+        QTest::keyClick(host.get(), Qt::Key_Backspace);
+    QTest::keyClicks(host.get(), "20");
+    QTest::keyClick(host.get(), Qt::Key_Return);
+    EXPECT_EQ(number->text(), "20.00");
+    TransitionCanvas *canvas = nullptr;
+    for (TransitionCanvas *c : host->findChildren<TransitionCanvas *>())
+        if (c->isVisible())
+            canvas = c;
+    ASSERT_TRUE(canvas);
+    step(1.0 / 60); // the first frame puts the pictures on the canvas
+    const CanvasItem *to = nullptr;
+    for (const CanvasItem *item : canvas->items())
+        if (item->name == "to")
+            to = item;
+    ASSERT_TRUE(to);
+    const qint64 picture = to->pixmap.cacheKey();
+    const QPoint cardOrigin = detail->view()->mapTo(host.get(), QPoint(0, 0)) - to->frame.topLeft().toPoint();
+    const QImage shown = to->pixmap.toImage().copy(numberRect.translated(cardOrigin));
+    QPointer<TransitionCanvas> running(canvas);
+    int frames = 0;
+    for (; running && frames < 100; ++frames) {
+        EXPECT_EQ(number->text(), "20.00") << frames;
+        EXPECT_EQ(to->pixmap.cacheKey(), picture) << frames;
+        step(1.0 / 60);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_GT(frames, 5);
+    EXPECT_EQ(currentViewController(), detail);
+    // The animated picture is the card as it stands at the end, not as it was before the edit.
+    const QImage after = TransitionContext::grabWidget(detail->view()).toImage().copy(numberRect);
+    EXPECT_EQ(shown, after);
+    EXPECT_NE(shown, before);
+    EXPECT_EQ(number->text(), "20.00");
 }
 
 // Pictures to look at: the detail with photo and remark by day and night, with the menu open,

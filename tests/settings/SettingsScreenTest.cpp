@@ -229,6 +229,37 @@ TEST_F(SettingsScreenTest, TheSummaryCountsTitledRecordsInExactCents)
     EXPECT_EQ(summary->computations(), computed);
 }
 
+// Until the book has been counted the card shows no figures (no false zero, no popover);
+// a card made afterwards shows the last figures from its first frame.
+TEST_F(SettingsScreenTest, TheSummaryShowsNoFiguresBeforeTheyAreKnown)
+{
+    auto food = NMCategoryModel::create("nm_tag_food", NMCategoryModel::kWayCost, "#e0861a");
+    ASSERT_TRUE(food.saveOrUpdate());
+    NMSingleRecordModel record;
+    record.categoryModel = food;
+    record.categoryTitle = food.title;
+    record.number = "12.50";
+    record.dayStr = "20260101";
+    record.accountName = "DEFAULT";
+    record.createdTime = QDateTime::currentDateTime();
+    ASSERT_TRUE(NMRecordStore().actionAddRecord(record));
+
+    auto first = std::make_unique<NMSettingFooterView>();
+    first->resize(375, 84);
+    EXPECT_FALSE(NMSettingFooterView::figuresKnown());
+    EXPECT_EQ(first->sumLabel()->text(), QString());
+    EXPECT_EQ(first->infoLabel()->text(), QString());
+    waitForSummary(first.get(), 0);
+    ASSERT_TRUE(NMSettingFooterView::figuresKnown());
+    EXPECT_TRUE(first->sumLabel()->text().endsWith("12.50")) << first->sumLabel()->text().toStdString();
+    EXPECT_TRUE(first->infoLabel()->text().startsWith("1 ")) << first->infoLabel()->text().toStdString();
+
+    NMSettingFooterView second;
+    EXPECT_EQ(second.sumLabel()->text(), first->sumLabel()->text());
+    EXPECT_EQ(second.infoLabel()->text(), first->infoLabel()->text());
+    waitForSummary(&second, 0);
+}
+
 TEST_F(SettingsScreenTest, PickersStoreTheirChoiceAndNotify)
 {
     int currencyPosts = 0, weekPosts = 0;

@@ -62,6 +62,8 @@ void CountingLabel::showValue(double value)
         setText(integerFormat_ ? QString::asprintf(f.constData(), long(std::trunc(value)))
                                : QString::asprintf(f.constData(), value));
     }
+    if (textChanged_)
+        textChanged_();
 }
 
 double CountingLabel::currentValue() const

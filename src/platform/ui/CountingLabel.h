@@ -49,6 +49,8 @@ public:
     void setAttributedFormatBlock(std::function<AttributedText(double)> block);
     // Called when a count reaches its target (not when a new count replaces it).
     void setCompletionBlock(std::function<void()> block) { completion_ = std::move(block); }
+    // Called each time a value is shown: every step of a count, its end and showValue.
+    void setTextChangedBlock(std::function<void()> block) { textChanged_ = std::move(block); }
 
     // The text the label shows for a value.
     void showValue(double value);
@@ -61,6 +63,7 @@ private:
     std::function<QString(double)> formatBlock_;
     std::function<AttributedText(double)> attributedBlock_;
     std::function<void()> completion_;
+    std::function<void()> textChanged_;
     double from_ = 0;
     double to_ = 0;
 };

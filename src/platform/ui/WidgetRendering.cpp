@@ -20,8 +20,21 @@ QPixmap nm_grab(QWidget *widget)
 {
     if (!widget)
         return {};
-    QPixmap pixmap = widget->grab();
-    nm_restoreInheritedUpdates(widget);
+    if (widget->isWindow()) {
+        QPixmap pixmap = widget->grab();
+        nm_restoreInheritedUpdates(widget);
+        return pixmap;
+    }
+    // Without DrawWindowBackground only a widget's own background is painted (auto-fill or a
+    // styled background); the palette's window colour stays out of the picture.
+    const QSize size = widget->size();
+    if (size.isEmpty())
+        return {};
+    const qreal dpr = widget->devicePixelRatioF();
+    QPixmap pixmap(size * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    nm_render(widget, &pixmap, QPoint(), QRegion(widget->rect()), QWidget::DrawChildren);
     return pixmap;
 }
 

@@ -12,8 +12,11 @@ namespace nm {
 // (a widget switched off by setUpdatesEnabled(false) keeps its state, and so does its subtree).
 void nm_restoreInheritedUpdates(QWidget *root);
 
-// QWidget::grab and render, each followed by nm_restoreInheritedUpdates.
+// A picture of a widget and its children, followed by nm_restoreInheritedUpdates. A window is
+// grabbed as it is; any other widget is transparent wherever neither it (auto-fill or styled
+// background) nor its children paint.
 QPixmap nm_grab(QWidget *widget);
+// QWidget::render followed by nm_restoreInheritedUpdates.
 void nm_render(QWidget *widget, QPaintDevice *target, const QPoint &offset, const QRegion &region,
                QWidget::RenderFlags flags);
 
