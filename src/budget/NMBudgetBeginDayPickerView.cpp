@@ -16,6 +16,10 @@
 
 namespace nm {
 
+namespace {
+constexpr int kPillPadding = 16;
+} // namespace
+
 NMBudgetBeginDayPickerView::NMBudgetBeginDayPickerView(const QSize &size, QWidget *parent) : QWidget(parent)
 {
     resize(size);
@@ -36,8 +40,9 @@ NMBudgetBeginDayPickerView::NMBudgetBeginDayPickerView(const QSize &size, QWidge
         label->setGeometry(QRectF(w * ((d - 1) % 7), top + 44 * ((d - 1) / 7), w, 44).toRect());
         labels_ << label;
     }
+    // The month pill fits its label with room for the rounded ends, and is at least 88 wide.
     month->sizeToFit();
-    const int monthW = std::max(88, month->width());
+    const int monthW = std::max(88, month->width() + 2 * kPillPadding);
     month->setGeometry((size.width() - monthW) / 2, int(top + 4 * 44 + 15), monthW, 44);
     select(month, false);
     ThemeManager::sharedInstance().bind(this, QStringLiteral("beginDayGrid"), [this](ThemeVersion) { recolour(); });
@@ -78,7 +83,7 @@ void NMBudgetBeginDayPickerView::select(Label *label, bool animated)
 {
     selected_ = label;
     selectedIndex_ = unsigned(labels_.indexOf(label));
-    const double w = selectedIndex_ == 0 ? 88 : 44;
+    const double w = selectedIndex_ == 0 ? label->width() : 44;
     const QPointF c = QRectF(label->geometry()).center();
     const QRectF target(c.x() - w / 2, c.y() - 22, w, 44);
     recolour();

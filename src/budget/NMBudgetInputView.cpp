@@ -169,21 +169,8 @@ void NMBudgetInputView::confirmAction()
 
 void NMBudgetInputView::keyPressEvent(QKeyEvent *event)
 {
-    if (!isShowed()) {
+    if (!NMNumberInputView::handleSheetKey(this, numberKeyBoard_, event, [this] { confirmAction(); }, !gridOpen_))
         NMPopupView::keyPressEvent(event);
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        dismiss();
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        confirmAction();
-        return;
-    }
-    if (!gridOpen_ && numberKeyBoard_->handleKey(event))
-        return;
-    NMPopupView::keyPressEvent(event);
 }
 
 } // namespace nm

@@ -6,6 +6,7 @@
 #include "Label.h"
 #include "NMCalculator.h"
 #include "NMNumberKeyboard.h"
+#include "NMPopupView.h"
 #include "NMRippleButton.h"
 #include "SoundEffectManager.h"
 #include "ThemeManager.h"
@@ -127,6 +128,23 @@ bool NMNumberInputView::handleKey(QKeyEvent *event)
         return true;
     }
     return false;
+}
+
+bool NMNumberInputView::handleSheetKey(NMPopupView *sheet, NMNumberInputView *pad, QKeyEvent *event,
+                                       const std::function<void()> &confirm, bool typing)
+{
+    if (!sheet->isShowed())
+        return false;
+    if (event->key() == Qt::Key_Escape) {
+        sheet->dismiss();
+        return true;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (confirm)
+            confirm();
+        return true;
+    }
+    return typing && pad && pad->handleKey(event);
 }
 
 } // namespace nm

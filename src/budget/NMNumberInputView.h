@@ -9,12 +9,14 @@
 #include <QMap>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class NMCalculator;
 class QKeyEvent;
 
 namespace nm {
+class NMPopupView;
 class NMRippleButton;
 
 class NMNumberInputView : public QWidget {
@@ -36,6 +38,10 @@ public:
     void input(const QString &keyText);
     // The pad key a desktop key stands for: digits, ".", Backspace; false for others.
     bool handleKey(QKeyEvent *event);
+    // The keys of a sheet holding a pad, while it is shown: Escape dismisses it, Return or Enter
+    // calls confirm, the pad's keys type (when typing is on). False for any other key.
+    static bool handleSheetKey(NMPopupView *sheet, NMNumberInputView *pad, QKeyEvent *event,
+                               const std::function<void()> &confirm, bool typing = true);
 
 protected:
     void resizeEvent(QResizeEvent *) override;

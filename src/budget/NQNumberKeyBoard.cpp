@@ -57,21 +57,8 @@ void NQNumberKeyBoard::confirmAction()
 
 void NQNumberKeyBoard::keyPressEvent(QKeyEvent *event)
 {
-    if (!isShowed()) {
+    if (!NMNumberInputView::handleSheetKey(this, numberKeyBoard_, event, [this] { confirmAction(); }))
         NMPopupView::keyPressEvent(event);
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        dismiss();
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        confirmAction();
-        return;
-    }
-    if (numberKeyBoard_->handleKey(event))
-        return;
-    NMPopupView::keyPressEvent(event);
 }
 
 } // namespace nm

@@ -1,4 +1,5 @@
 #include "LabelExtensions.h"
+#include "MoneyText.h"
 
 #include "NMAmount.h"
 
@@ -137,17 +138,21 @@ AttributedText nm_formatNumber(const Label *label, const QString &text, bool pos
         const ColorPicker own = dk_textColorPicker(label);
         c = !own.isNull() ? own.current() : (positive ? dk_numberDimColor() : dk_numberColor()).current();
     }
-    const QFont font = label->font();
-    AttributedText t(s, font, c);
-    const int dot = int(s.lastIndexOf(QLatin1Char('.')));
+    return nm_moneyAttributedText(s, label->font(), c);
+}
+
+AttributedText nm_moneyAttributedText(const QString &money, const QFont &font, const QColor &color)
+{
+    AttributedText t(money, font, color);
+    const int dot = int(money.lastIndexOf(QLatin1Char('.')));
     if (dot >= 0) {
         const qreal size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
         QFont small(font.family());
         small.setWeight(font.weight());
         small.setPixelSize(int(std::max<qreal>(size - 6, 6)));
-        QColor faded = c;
-        faded.setAlphaF(c.alphaF() * 0.5f);
-        const int len = int(s.size()) - dot;
+        QColor faded = color;
+        faded.setAlphaF(color.alphaF() * 0.5f);
+        const int len = int(money.size()) - dot;
         t.setFont(dot, len, small);
         t.setColor(dot, len, faded);
         t.setBaselineOffset(dot, len, QFontMetricsF(font).capHeight() - QFontMetricsF(small).capHeight());

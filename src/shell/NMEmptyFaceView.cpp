@@ -125,7 +125,9 @@ void NMEmptyFaceView::followView()
         return;
     QWidget *host = layer_->parentWidget();
     layer_->setGeometry(host->rect());
-    layer_->setVisible(isVisible() || host == this);
+    // Follows the view's own shown state, not an ancestor's: a screen hidden for a transition
+    // (and grabbed for its picture) keeps the face, and shows it unchanged when it comes back.
+    layer_->setVisible(!isHidden() || host == this);
     layer_->raise();
     const QPoint origin = host == this ? QPoint() : pos();
     tipLabel_->move((tipFrame().topLeft() + origin).toPoint());

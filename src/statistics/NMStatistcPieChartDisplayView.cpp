@@ -28,6 +28,14 @@ namespace {
 const QString kSlide = QStringLiteral("detailSlide");
 ColorPicker cardPicker() { return ColorPicker(QColor(250, 250, 250), nq_cardBGColorPicker().night()); }
 
+// The card's outline in its own coordinates: top corners rounded, the bottom past its edge.
+QPainterPath cardPath(const QRect &rect)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect).adjusted(0, 1, 0, 20), 20, 20);
+    return path;
+}
+
 // The rounded card under the ranking, with its soft shadow.
 class Card : public QWidget {
 public:
@@ -38,12 +46,17 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0, 1, 0, 20), 20, 20);
+        const QPainterPath path = cardPath(rect());
         p.fillPath(path.translated(0, -1), QColor(0, 0, 0, 14));
         p.fillPath(path, cardPicker().current());
     }
 };
+
+// Rows scrolled up under the card's top stay inside its rounded corners.
+void clipToCard(QScrollArea *table)
+{
+    table->setMask(QRegion(cardPath(table->rect()).toFillPolygon().toPolygon()) & QRegion(table->rect()));
+}
 } // namespace
 
 NMStatistcPieChartDisplayView::NMStatistcPieChartDisplayView(QWidget *parent) : QWidget(parent)
@@ -103,6 +116,7 @@ void NMStatistcPieChartDisplayView::setupTableviews()
     // setWidget turns on the palette fill: the card shows through instead, also by night.
     tableContent_->setAutoFillBackground(false);
     table_->setGeometry(card_->rect());
+    clipToCard(table_);
     card_->show();
     detail_ = new NMStatisticDetailView(this);
     detail_->hide();
@@ -283,6 +297,7 @@ void NMStatistcPieChartDisplayView::resizeEvent(QResizeEvent *)
     pie_->setGeometry(pieChartViewDownFrame());
     card_->setGeometry(cardFrame());
     table_->setGeometry(card_->rect());
+    clipToCard(table_);
     if (detail_->selectedRow >= 0)
         didSelectRow(detail_->selectedRow);
     if (emptyFace_->showing())

@@ -77,7 +77,7 @@ QWidget *NMStatisticController::fadeOutBackItem() { return backButton_; }
 void NMStatisticController::setupSubviews()
 {
     QWidget *v = view();
-    dk_setBackgroundColorPicker(v, ColorPicker(Qt::white, dk_greenBackgroundColor().night()));
+    dk_setBackgroundColorPicker(v, ColorPicker(Qt::white, nm_greenBackgroundColor_night()));
     QPointer<NMStatisticController> weak(this);
     const ThemeVersion version = ThemeManager::sharedInstance().themeVersion();
     backButton_ = nm_flatButtonWithTarget(
@@ -152,20 +152,21 @@ void NMStatisticController::didLoad(bool hasRecords)
         // The guide points at the toggle, the pie, the segment and the ranking card.
         NMStatistcPieChartDisplayView *display = pieChartView();
         NMStatisticPieChartView *panel = display->pieChartView();
-        auto toWindow = [display](const QRect &r) {
-            return QRectF(display->mapTo(display->window(), r.topLeft()), QSizeF(r.size()));
-        };
-        const QRect sub = subCategoryButton_->geometry();
-        QList<QRectF> frames{QRectF(view()->mapTo(view()->window(), sub.topLeft()), QSizeF(sub.size())),
-                             toWindow(panel->pieView()->geometry()).translated(0, 30),
-                             toWindow(panel->dateView()->geometry()).translated(0, 30)};
-        const QRectF card = toWindow(display->infoView()->geometry());
+        QList<QRectF> frames{guideFrame(subCategoryButton_), guideFrame(panel->pieView()),
+                             guideFrame(panel->dateView())};
+        const QRectF card = guideFrame(display->infoView());
         frames << QRectF(card.x(), card.y() + 20, card.width(), 44);
         NMIntroGuideManager::layoutIntroGuideIfNeedWithViewController(this, NMIntroGuideManager::Static, frames);
     } else {
         loadingView()->empty();
     }
     isLoaded_ = true;
+}
+
+QRectF NMStatisticController::guideFrame(const QWidget *widget)
+{
+    // The guide covers the screen's view: its marks are in the view's coordinates.
+    return QRectF(widget->mapTo(view(), QPoint()), QSizeF(widget->size()));
 }
 
 void NMStatisticController::addMenuButtons()

@@ -58,6 +58,8 @@ protected:
 private:
     void chartInit();
     void addMenuButtons();
+    // A widget's frame in the view's coordinates, where the first-run guide's marks are.
+    QRectF guideFrame(const QWidget *widget);
     void bringMenuItemsToFront();
     void didLoad(bool hasRecords);
     // Loads the figures again after a stored change; false while the first load runs.

@@ -5,6 +5,7 @@
 #include "DeviceProfile.h"
 #include "FeedbackExtensions.h"
 #include "FontExtensions.h"
+#include "MoneyText.h"
 #include "NMAmount.h"
 #include "NMBlurEffectView.h"
 #include "NMDateUtil.h"
@@ -25,7 +26,7 @@ using namespace nm;
 namespace {
 
 ColorPicker panelBackground() { return ColorPicker(Qt::white, nq_cardBGColorPicker().night()); }
-ColorPicker cardBackground() { return ColorPicker(QColor(240, 240, 240), dk_greenBackgroundColor().night()); }
+ColorPicker cardBackground() { return ColorPicker(QColor(240, 240, 240), nm_greenBackgroundColor_night()); }
 
 QString entranceKey(int i) { return QStringLiteral("row%1").arg(i); }
 
@@ -168,10 +169,9 @@ void NMStatisticDetailCanvas::paintRow(QPainter &p, const NMStatisticDetailView:
         p.restore();
     }
     // Amount, title and remark.
-    const qint64 cents = m.cents();
-    p.setFont(nm_numberFontForStatsCell());
-    p.setPen(m.positive ? dk_numberDimColor().color(v) : dk_numberColor().color(v));
-    p.drawText(number, Qt::AlignLeft | Qt::AlignVCenter, NMAmount::groupedText(cents));
+    const QFontMetricsF numberMetrics(nm_numberFontForStatsCell());
+    NMStatisticDetailView::amountText(m, v).drawLine(
+        p, QPointF(number.left(), number.center().y() + (numberMetrics.ascent() - numberMetrics.descent()) / 2));
     p.setFont(nm_normalFontWithSize(14));
     p.setPen(dk_commonTextColor().color(v));
     p.drawText(layout.displayTitleFrame.translated(0, y).adjusted(0, 0, 2, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
@@ -276,6 +276,12 @@ bool NMStatisticDetailView::handlePressAction(int section, int row)
         }
     }
     return false;
+}
+
+AttributedText NMStatisticDetailView::amountText(const NMSingleRecordModel &model, ThemeVersion version)
+{
+    return nm_moneyAttributedText(NMAmount::groupedText(model.cents()), nm_numberFontForStatsCell(),
+                                  (model.positive ? dk_numberDimColor() : dk_numberColor()).color(version));
 }
 
 RWPopoverView *NMStatisticDetailView::openBubble(int section, int row) const

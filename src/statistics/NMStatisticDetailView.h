@@ -6,9 +6,11 @@
 // a bubble (one per row). Rows enter once, 0.01 s apart. Painted as one list: only the rows in
 // sight are drawn.
 
+#include "AttributedText.h"
 #include "NMStatisticDetailViewCellLayout.h"
 #include "NMStatsDataSource.h"
 #include "RWPopoverView.h"
+#include "ThemeVersion.h"
 
 #include <QMap>
 #include <QPointer>
@@ -56,6 +58,8 @@ public:
     // A tap on a record row (its remark bubble); false for a header or a row without remark.
     bool handlePressAction(int section, int row);
     nm::RWPopoverView *openBubble(int section, int row) const;
+    // A row's amount as painted: grouped, coloured for income or expense, smaller decimals.
+    static nm::AttributedText amountText(const NMSingleRecordModel &model, nm::ThemeVersion version);
 
 protected:
     void resizeEvent(QResizeEvent *) override;

@@ -2,6 +2,7 @@
 
 #include "BouncyButton.h"
 #include "FlatGlyphButton.h"
+#include "Glossmer.h"
 #include "Label.h"
 #include "NMBudgetBeginDayPickerView.h"
 #include "NMBudgetInputView.h"
@@ -171,6 +172,43 @@ TEST_F(BudgetKeypadTest, BeginDayGridAdoptsTheTappedDayAndConfirmHandsItOver)
     QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_FALSE(sheet.isShowed());
     EXPECT_EQ(confirmed.size(), 1u);
+}
+
+// The month pill holds its whole label (its white text was cut where the text is wider than
+// 88), and is never narrower than 88.
+TEST_F(BudgetKeypadTest, MonthPillFitsItsLabel)
+{
+    struct Case {
+        const char *language;
+        bool wide; // the text alone is wider than 88
+    } cases[] = {{"English", true}, {"简体中文", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(Glossmer::sharedInstance().setLanguage(QString::fromUtf8(c.language)));
+        NMBudgetBeginDayPickerView grid(QSize(364, 455), host.get());
+        grid.setSelectedIndex(0);
+        Label *month = grid.labelForIndex(0);
+        const double textW = month->sizeThatFits({1e6, 44}).width();
+        EXPECT_EQ(textW > 88, c.wide);
+        const QRect pill = grid.highlightRect();
+        EXPECT_GE(pill.width(), 88);
+        EXPECT_GE(pill.width(), textW + 2 * 12); // clear of the rounded ends
+        EXPECT_GE(month->width(), textW);
+        EXPECT_NEAR(pill.center().x(), month->geometry().center().x(), 1);
+        EXPECT_NEAR(pill.center().y(), month->geometry().center().y(), 1);
+        // Back from a day, the pill takes the month's width again.
+        grid.setSelectedIndex(5);
+        EXPECT_NEAR(grid.highlightRect().width(), 44, 1);
+        grid.setSelectedIndex(0);
+        EXPECT_EQ(grid.highlightRect(), pill);
+    }
+    ASSERT_TRUE(Glossmer::sharedInstance().setLanguage(QStringLiteral("English")));
+    NMBudgetInputView sheet(host.get());
+    sheet.showWithValue("100");
+    step(1);
+    sheet.openBeginDayPicker();
+    step(0.5);
+    renderDayAndNight(host.get(), "budget_begin_day_grid_month");
 }
 
 TEST_F(BudgetKeypadTest, DragOnTheTotalKeypadNeverStartsTheDismissal)

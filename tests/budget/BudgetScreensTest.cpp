@@ -11,7 +11,9 @@
 #include "NMCalculator.h"
 #include "NMCategoryHelper.h"
 #include "NMProgressBar.h"
+#include "NMNumberInputView.h"
 #include "NMReverseChangeButton.h"
+#include "NMRippleButton.h"
 #include "NMScreenRegistry.h"
 #include "NQBudgetCategoryCell.h"
 #include "NQBudgetDetailOfCategory.h"
@@ -40,6 +42,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QMap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -330,6 +333,76 @@ TEST_F(BudgetScreensTest, RowsPanelAndTheirKeypad)
     settle(main);
     EXPECT_EQ(NMBudgetModel::budgetObject(db)->getBudgetValueDict().value("nm_tag_food"), "55.5");
     EXPECT_EQ(row(main, "nm_tag_food")->percentLabel()->text(), "Left 25.50");
+}
+
+namespace {
+// Counts the paint events each watched widget receives.
+class PaintCounter : public QObject {
+public:
+    QMap<QObject *, int> paints;
+    void watch(QWidget *w)
+    {
+        paints.insert(w, 0);
+        w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+};
+} // namespace
+
+TEST_F(BudgetScreensTest, TotalKeypadKeysPaintAfterACategoryKeypadWasUsed)
+{
+    const NMCategoryModel trip = storeCategory("Trip");
+    NMCategoryHelper::updateCategoryOrderWithWay(1, QStringList{"nm_tag_food", "nm_tag_car", "Trip"});
+    storeBudget("1000", 0, "nm_tag_food:50;", "nm_tag_food");
+    NQBudgetViewController *c = open();
+    NQBudgetMainViewController *main = c->mainVC();
+    ASSERT_TRUE(main);
+    settle(main);
+    for (auto version : {ThemeVersion::Normal, ThemeVersion::Night}) {
+        SCOPED_TRACE(version == ThemeVersion::Night ? "night" : "day");
+        ThemeManager::sharedInstance().setThemeVersion(version);
+        step(0.3);
+        NQBudgetCategoryCell *unset = row(main, "Trip");
+        ASSERT_TRUE(unset);
+        ASSERT_EQ(unset->primaryLabel()->text(), "Not set");
+        QTest::mouseClick(unset, Qt::LeftButton, {}, amountPoint(unset));
+        step(1);
+        auto *categoryKeypad = window->findChild<NQNumberKeyBoard *>();
+        ASSERT_TRUE(categoryKeypad && categoryKeypad->isShowed());
+        QTest::keyClick(categoryKeypad, Qt::Key_Escape);
+        step(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QTest::mouseClick(main->budgetGeneralView()->infoView()->editButton(), Qt::LeftButton);
+        auto *keypad = main->view()->findChild<NMBudgetInputView *>();
+        ASSERT_TRUE(keypad);
+        const auto keys = keypad->numberKeyBoard()->keys();
+        ASSERT_EQ(keys.size(), 12);
+        PaintCounter counter;
+        for (NMRippleButton *key : keys)
+            counter.watch(key);
+        step(1);
+        ASSERT_TRUE(keypad->isShowed());
+        keypad->update();
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            step(0.1);
+        }
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+            EXPECT_GT(counter.paints.value(it.value()), 0) << "key " << it.key();
+        nmtest::renderToPng(window.get(), QString("budget_total_keypad_after_row_keypad_") +
+                                              (version == ThemeVersion::Night ? "night" : "day"));
+        QTest::keyClick(keypad, Qt::Key_Escape);
+        step(1);
+    }
+    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
 }
 
 TEST_F(BudgetScreensTest, CoveredRowLiftsExactlyAboveTheKeypadAndReturns)

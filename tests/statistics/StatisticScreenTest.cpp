@@ -11,6 +11,7 @@
 #include "NMDatePickerController.h"
 #include "NMEmptyFaceView.h"
 #include "NMIntroGuideManager.h"
+#include "NMIntroGuideView.h"
 #include "NMScreenRegistry.h"
 #include "NMStatistcPieChartDisplayView.h"
 #include "NMStatisticController.h"
@@ -26,10 +27,13 @@
 #include "ProgressHud.h"
 #include "StringExtensions.h"
 #include "ViewControllerExtensions.h"
+#include "TransitionCanvas.h"
+#include "WidgetRendering.h"
 #include "WindowHost.h"
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 
 using namespace statstest;
@@ -140,6 +144,48 @@ TEST_F(StatisticScreenTest, EmptyBookShowsTheFaceAndOnlyTheBackButton)
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
+// Dragging the empty screen down shows its picture with the face, and a drag that springs back
+// leaves the face as it was, not drawn again.
+TEST_F(StatisticScreenTest, EmptyFaceStaysThroughADragThatSpringsBack)
+{
+    ASSERT_TRUE(open());
+    nm::NMEmptyFaceView *face = screen->loadingView()->emptyFace();
+    ASSERT_TRUE(face->showing());
+    const QRect faceRect(face->mapTo(host.get(), QPoint()), face->size());
+    // Dark pixels of the face's outline, eyes and smile in a picture of the window.
+    auto facePixels = [&](const QImage &image) {
+        int n = 0;
+        for (int y = faceRect.top(); y <= faceRect.bottom(); ++y)
+            for (int x = faceRect.left(); x <= faceRect.right(); ++x)
+                n += qGray(image.pixel(x, y)) < 160 ? 1 : 0;
+        return n;
+    };
+    const int before = facePixels(nm_grab(host.get()).toImage());
+    ASSERT_GT(before, 100);
+
+    int moves = 0, inPicture = -1;
+    const int h = host->height();
+    nmtest::dragVertically(screen->loadingView(), screen->loadingView()->rect().center(), host.get(), int(0.1 * h), [&] {
+        step(0.02);
+        if (++moves != 2)
+            return;
+        // Mid-drag the screen is shown by its picture on the transition canvas.
+        for (const nm::TransitionCanvas *canvas : host->findChildren<nm::TransitionCanvas *>())
+            for (const nm::CanvasItem *item : canvas->items())
+                if (item->name == "from" && !item->pixmap.isNull())
+                    inPicture = facePixels(item->pixmap.toImage().scaled(host->size()));
+    });
+    EXPECT_GT(inPicture, before / 2);
+    step(0.6);
+    ASSERT_FALSE(host->isTransitioning());
+    EXPECT_TRUE(face->showing());
+    EXPECT_TRUE(face->isVisible());
+    EXPECT_EQ(face->face().strokeEnd, 1.0);
+    EXPECT_EQ(face->face().strokeStart, 0.0);
+    EXPECT_EQ(face->leftEye().opacity, 1.0);
+    EXPECT_GT(facePixels(nm_grab(host.get()).toImage()), before / 2);
+}
+
 TEST_F(StatisticScreenTest, MonthCostRowsSelectionAndDetail)
 {
     fillMonth();
@@ -207,6 +253,32 @@ TEST_F(StatisticScreenTest, MonthCostRowsSelectionAndDetail)
             EXPECT_NE(shot.pixelColor(card.right() - 1, card.y() + 1), QColor(Qt::white));
         }
     }
+    // By night the screen and the detail's record cards are #1B1D1F.
+    nm::ThemeManager::sharedInstance().setThemeVersion(nm::ThemeVersion::Night);
+    step(2);
+    {
+        const QColor night(0x1B, 0x1D, 0x1F);
+        const QImage shot = nm_grab(host.get()).toImage();
+        const QRect card(display()->infoView()->mapTo(host.get(), QPoint()), display()->infoView()->size());
+        EXPECT_EQ(shot.pixelColor(3, card.y() + 100), night);
+        NMStatisticDetailView *detail = display()->categoryDetailView();
+        const auto row = std::find_if(detail->items().begin(), detail->items().end(), [](const auto &i) { return !i.header; });
+        ASSERT_NE(row, detail->items().end());
+        const NMStatisticDetailViewCellLayout layout =
+            detail->content().data.value(detail->content().keys.value(row->section)).at(size_t(row->row));
+        QWidget *canvas = detail->listCanvas();
+        const QPoint inCard(canvas->width() - 10 - 15, int(row->y + layout.numberFrame.top() + 3 + 4));
+        EXPECT_EQ(shot.pixelColor(canvas->mapTo(host.get(), inCard)), night);
+        // Its amount is drawn like the ranking's: the decimals smaller and fainter.
+        const nm::AttributedText amount = NMStatisticDetailView::amountText(layout.model, nm::ThemeVersion::Night);
+        const QString text = amount.string();
+        const int dot = int(text.lastIndexOf('.'));
+        ASSERT_GT(dot, 0);
+        EXPECT_EQ(text, NMAmount::groupedText(layout.model.cents()));
+        EXPECT_LT(amount.runAt(dot).font.pixelSize(), amount.runAt(0).font.pixelSize());
+        EXPECT_LT(amount.runAt(dot + 1).color.alphaF(), amount.runAt(0).color.alphaF());
+        EXPECT_GT(amount.runAt(dot).baselineOffset, 0);
+    }
     nm::ThemeManager::sharedInstance().setThemeVersion(nm::ThemeVersion::Normal);
 
     // The same row again slides the detail out in 0.25 s and resets the strip.
@@ -240,6 +312,80 @@ TEST_F(StatisticScreenTest, MonthCostRowsSelectionAndDetail)
     EXPECT_EQ(display()->categoryDetailView()->selectedRow, -1);
     EXPECT_EQ(panel()->pieView()->highlightedIndex(), -1);
     EXPECT_EQ(strip(), (QStringList{"0.00%", "0", "0.00"}));
+}
+
+// The first-run guide frames what its captions name: the sub-tag button, the donut, the period
+// segment and the ranking's first row, where they really are on the screen.
+TEST_F(StatisticScreenTest, FirstRunGuideFramesTheDonutAndTheSegment)
+{
+    NMUserDefaults::nm_saveObject(QVariant(), "nmud_NMStatisticController"); // not seen yet
+    fillMonth();
+    ASSERT_TRUE(open());
+    auto *guide = screen->view()->findChild<nm::NMIntroGuideView *>();
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->geometry(), screen->view()->rect());
+    const QList<nm::NMCoachMark> &marks = guide->coachMarks();
+    ASSERT_EQ(marks.size(), 4);
+    auto inView = [this](const QWidget *w) { return QRectF(w->mapTo(screen->view(), QPoint()), QSizeF(w->size())); };
+    EXPECT_EQ(marks[0].ctFrame, inView(screen->subCategoryButton()));
+    EXPECT_EQ(marks[1].ctFrame, inView(panel()->pieView()));
+    EXPECT_EQ(marks[2].ctFrame, inView(panel()->dateView()));
+    const QRectF card = inView(display()->infoView());
+    EXPECT_EQ(marks[3].ctFrame, QRectF(card.x(), card.y() + 20, card.width(), 44));
+    // The donut's caption speaks of what the donut shows, not of a tap it does not take.
+    EXPECT_EQ(marks[1].caption, NMLocalizedString("3_guide_caption_of_static"));
+    EXPECT_FALSE(marks[1].caption.contains("Tap", Qt::CaseInsensitive));
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            QTest::mouseClick(guide, Qt::LeftButton, {}, QPoint(10, 10));
+        step(0.6);
+        if (i > 0) {
+            EXPECT_EQ(guide->cutoutRect().center(), marks[i].ctFrame.center());
+        }
+        if (i == 1 || i == 2) {
+            for (auto version : {nm::ThemeVersion::Normal, nm::ThemeVersion::Night}) {
+                nm::ThemeManager::sharedInstance().setThemeVersion(version);
+                step(0.5);
+                nmtest::renderToPng(host.get(), QString("stats_guide_%1_").arg(i == 1 ? "donut" : "segment") +
+                                                    (version == nm::ThemeVersion::Night ? "night" : "day"));
+            }
+            nm::ThemeManager::sharedInstance().setThemeVersion(nm::ThemeVersion::Normal);
+        }
+    }
+}
+
+// Scrolled, the ranking's rows stay inside the card's rounded top corners.
+TEST_F(StatisticScreenTest, ScrolledRankingKeepsTheCardsRoundedCorners)
+{
+    fillMonth();
+    const QDateTime today = NMDateUtil::nm_localDateTime(QDate::currentDate(), QTime(6, 0));
+    for (int i = 0; i < 8; ++i) {
+        NMCategoryModel extra = NMCategoryModel::create(QString("Extra%1").arg(i), NMCategoryModel::kWayCost, "#3366aa");
+        ASSERT_TRUE(extra.saveOrUpdate());
+        file(makeRecord(extra, QString::number(i + 1), today));
+    }
+    ASSERT_TRUE(open());
+    QScrollBar *bar = display()->tableView()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 60);
+    for (auto version : {nm::ThemeVersion::Normal, nm::ThemeVersion::Night}) {
+        SCOPED_TRACE(version == nm::ThemeVersion::Night ? "night" : "day");
+        nm::ThemeManager::sharedInstance().setThemeVersion(version);
+        step(0.5);
+        bar->setValue(60);
+        QCoreApplication::processEvents();
+        const QImage shot = nm_grab(host.get()).toImage();
+        const QRect card(display()->infoView()->mapTo(host.get(), QPoint()), display()->infoView()->size());
+        const QColor screenColour = version == nm::ThemeVersion::Night ? QColor(0x1B, 0x1D, 0x1F) : QColor(Qt::white);
+        const QColor rowColour = version == nm::ThemeVersion::Night ? QColor(32, 35, 40) : QColor(250, 250, 250);
+        // Outside the rounded corners: the screen; inside, just below the top edge: the card.
+        EXPECT_EQ(shot.pixelColor(card.x() + 1, card.y() + 2), screenColour);
+        EXPECT_EQ(shot.pixelColor(card.right() - 1, card.y() + 2), screenColour);
+        EXPECT_EQ(shot.pixelColor(card.center().x(), card.y() + 4), rowColour);
+        nmtest::renderToPng(host.get(), QString("stats_scrolled_ranking_") +
+                                            (version == nm::ThemeVersion::Night ? "night" : "day"));
+        bar->setValue(0);
+    }
+    nm::ThemeManager::sharedInstance().setThemeVersion(nm::ThemeVersion::Normal);
 }
 
 TEST_F(StatisticScreenTest, EmptyPeriodSubTagsAndTheStoredChoice)

@@ -42,24 +42,39 @@ TEST(WidgetRendering, ChildrenMadeDuringAnOffScreenRenderAreUpdatedOnScreen)
         },
         [](QWidget *parent) { EXPECT_FALSE(nm_grab(parent).isNull()); },
     };
+    // What is painted: the window above the panel; a shown sibling elsewhere in the window (its
+    // render flushes the whole window's pending events); a sibling not shown yet (its render lays
+    // out the whole window).
+    enum Painted { Window, ShownSibling, HiddenSibling };
     for (const auto &paint : paints) {
-        QWidget window;
-        window.resize(200, 200);
-        window.show();
-        auto *panel = new LazyPanel(&window);
-        panel->resize(100, 100);
-        auto *frozen = new QWidget(panel);
-        frozen->setUpdatesEnabled(false);
-        auto *underFrozen = new QWidget(frozen);
+        for (Painted painted : {Window, ShownSibling, HiddenSibling}) {
+            SCOPED_TRACE(int(painted));
+            QWidget window;
+            window.resize(200, 200);
+            auto *sibling = new QWidget(&window);
+            sibling->setGeometry(0, 0, 50, 50);
+            if (painted == HiddenSibling)
+                sibling->hide();
+            window.show();
+            auto *holder = new QWidget(&window);
+            holder->setGeometry(50, 50, 150, 150);
+            holder->show();
+            auto *panel = new LazyPanel(holder);
+            panel->hide();
+            panel->resize(100, 100);
+            auto *frozen = new QWidget(panel);
+            frozen->setUpdatesEnabled(false);
+            auto *underFrozen = new QWidget(frozen);
 
-        paint(&window);
-        panel->show();
-        ASSERT_NE(panel->child, nullptr);
-        EXPECT_TRUE(panel->child->updatesEnabled());
-        EXPECT_TRUE(panel->grandchild->updatesEnabled());
-        // What was switched off on purpose stays off, with everything below it.
-        EXPECT_FALSE(frozen->updatesEnabled());
-        EXPECT_FALSE(underFrozen->updatesEnabled());
+            paint(painted == Window ? &window : sibling);
+            panel->show();
+            ASSERT_NE(panel->child, nullptr);
+            EXPECT_TRUE(panel->child->updatesEnabled());
+            EXPECT_TRUE(panel->grandchild->updatesEnabled());
+            // What was switched off on purpose stays off, with everything below it.
+            EXPECT_FALSE(frozen->updatesEnabled());
+            EXPECT_FALSE(underFrozen->updatesEnabled());
+        }
     }
 }
 

@@ -30,7 +30,8 @@ void ShapeLayer::paint(QPainter &painter, ThemeVersion version) const
             const int steps = std::max(8, int(path.length() * (e - s) / 2));
             QPolygonF poly;
             for (int i = 0; i <= steps; ++i)
-                poly << path.pointAtPercent(s + (e - s) * i / steps);
+                // Rounding can take s + (e - s) a hair past 1, which pointAtPercent refuses.
+                poly << path.pointAtPercent(std::clamp(s + (e - s) * i / steps, 0.0, 1.0));
             painter.drawPolyline(poly);
         }
     }

@@ -2,6 +2,11 @@
 
 namespace nm {
 
+// Qt delivers pending move and resize events with updates switched off for more than the widget
+// rendered: a visible widget flushes those of its whole window, a hidden one lays out its whole
+// window. So the helpers below restore over the window, not only below the widget: a hidden
+// keypad elsewhere in the window that builds its keys on its first resize is covered too.
+
 void nm_restoreInheritedUpdates(QWidget *root)
 {
     if (!root || !root->updatesEnabled())
@@ -44,7 +49,7 @@ void nm_render(QWidget *widget, QPaintDevice *target, const QPoint &offset, cons
     if (!widget)
         return;
     widget->render(target, offset, region, flags);
-    nm_restoreInheritedUpdates(widget);
+    nm_restoreInheritedUpdates(widget->window());
 }
 
 } // namespace nm
