@@ -64,7 +64,11 @@ protected:
     {
         QFile script(bin() + "/xdg-email");
         ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\nexit %2\n").arg(log()).arg(status).toUtf8());
+        // Line ends inside arguments (the mail body) become blanks: one line a call.
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$*\" | /usr/bin/tr '\\n' ' ' >> '%1'\necho >> '%1'\nexit %2\n")
+                         .arg(log())
+                         .arg(status)
+                         .toUtf8());
         script.close();
         ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
