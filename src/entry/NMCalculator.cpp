@@ -1,5 +1,7 @@
 #include "NMCalculator.h"
 
+#include "NMAmount.h"
+
 #include <QLabel>
 #include <atomic>
 
@@ -48,6 +50,24 @@ bool fits(__int128 v)
     return v >= std::numeric_limits<qint64>::min() && v <= std::numeric_limits<qint64>::max();
 }
 
+bool isDigitOrDot(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.');
+}
+
+// An unsigned operand ("12", "3.5", ".3", "3.") in cents, read by the app's amount parser; a
+// lone "." (a number being typed) counts as 0. Nothing for anything else.
+std::optional<qint64> operandCents(const QString &operand)
+{
+    if (operand == QLatin1String("."))
+        return 0;
+    if (operand.isEmpty() || !isDigitOrDot(operand.front()) || !isDigitOrDot(operand.back()))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 cents = NMAmount::centsFromText(operand, &ok);
+    return ok ? std::optional<qint64>(cents) : std::nullopt;
+}
+
 } // namespace
 
 NMCalculator::NMCalculator() = default;
@@ -73,38 +93,6 @@ bool NMCalculator::hasExpression(const QString &text)
         if (isOperator(c))
             return true;
     return false;
-}
-
-std::optional<qint64> NMCalculator::parseOperand(const QString &operand)
-{
-    if (operand.isEmpty())
-        return std::nullopt;
-    qint64 whole = 0;
-    int fraction[3] = {0, 0, 0};
-    int fractionDigits = 0;
-    bool dot = false;
-    bool roundUp = false;
-    for (QChar c : operand) {
-        if (c == QLatin1Char('.')) {
-            if (dot)
-                return std::nullopt;
-            dot = true;
-            continue;
-        }
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-        const int d = c.unicode() - '0';
-        if (!dot) {
-            if (whole > (std::numeric_limits<qint64>::max() / 100 - d) / 10)
-                return std::nullopt;
-            whole = whole * 10 + d;
-        } else if (fractionDigits < 3) {
-            fraction[fractionDigits++] = d;
-        }
-    }
-    // Stored texts with more than two decimals round to the nearest cent.
-    roundUp = fraction[2] >= 5;
-    return whole * 100 + fraction[0] * 10 + fraction[1] + (roundUp ? 1 : 0);
 }
 
 QString NMCalculator::centsText(qint64 cents)
@@ -188,7 +176,7 @@ NMCalculator::Evaluation NMCalculator::evaluate(const QString &expression)
     std::vector<qint64> values;
     for (const QString &text : numberTexts) {
         const bool negative = text.startsWith(QLatin1Char('-'));
-        const auto v = parseOperand(negative ? text.mid(1) : text);
+        const auto v = operandCents(negative ? text.mid(1) : text);
         if (!v)
             return {Status::NoValue, 0};
         values.push_back(negative ? -*v : *v);
@@ -250,7 +238,7 @@ QString NMCalculator::formatResult(const QString &value)
     if (value.isEmpty())
         return QStringLiteral("0.00");
     const bool negative = value.startsWith(QLatin1Char('-'));
-    const auto cents = parseOperand(negative ? value.mid(1) : value);
+    const auto cents = operandCents(negative ? value.mid(1) : value);
     return cents ? centsText(*cents) : QStringLiteral("0.00");
 }
 
@@ -289,7 +277,7 @@ void NMCalculator::formatExp(QString &expression, const QString &key) const
         return;
     }
     if (keyIsOperator) {
-        const auto v = parseOperand(operand);
+        const auto v = operandCents(operand);
         if (v && *v == 0)
             expression = expression.left(opIndex + 1) + QLatin1Char('0') + key;
         else

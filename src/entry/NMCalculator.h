@@ -53,8 +53,6 @@ public:
         qint64 cents = 0;
     };
     static Evaluation evaluate(const QString &expression);
-    // Parses an unsigned operand ("12", "3.5", ".3", "3.", ".") into hundredths.
-    static std::optional<qint64> parseOperand(const QString &operand);
     static QString centsText(qint64 cents);
 
 private:

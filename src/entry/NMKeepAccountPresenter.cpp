@@ -2,6 +2,7 @@
 
 #include "Glossmer.h"
 #include "NMAccountModel.h"
+#include "NMAmount.h"
 #include "NMCalculator.h"
 #include "NMCalculatorScreen.h"
 #include "NMCreamAsset.h"
@@ -49,8 +50,9 @@ NMRecordStore &NMKeepAccountPresenter::store() const
 
 bool NMKeepAccountPresenter::isZeroAmount(const QString &result)
 {
-    const auto cents = NMCalculator::parseOperand(QString(result).remove(QLatin1Char(',')));
-    return !cents || *cents == 0;
+    bool ok = false;
+    const qint64 cents = NMAmount::centsFromText(QString(result).remove(QLatin1Char(',')), &ok);
+    return !ok || cents == 0;
 }
 
 bool NMKeepAccountPresenter::checkBeforeWriting(const Block &notEqualToZeroHandler) const

@@ -21,8 +21,8 @@
 #include "SpringAnimation.h"
 #include "ThemeManager.h"
 #include "ViewExtensions.h"
+#include "WidgetOpacity.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -36,23 +36,6 @@ namespace {
 
 const QString kMenuAnimation = QStringLiteral("detailMenuAni%1");
 const QString kTopMenuAnimation = QStringLiteral("detailTopMenuAni");
-
-void setAlpha(QWidget *w, qreal alpha)
-{
-    if (!w)
-        return;
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(w->graphicsEffect());
-    if (alpha >= 1) {
-        if (effect)
-            w->setGraphicsEffect(nullptr);
-        return;
-    }
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(w);
-        w->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(std::max<qreal>(0, alpha));
-}
 
 // A button of the card: a template icon tinted by theme, on a rounded plate when asked.
 class DetailButton : public ImageButton {
@@ -133,7 +116,7 @@ NMFlowDetailContentView::NMFlowDetailContentView(QWidget *parent) : QWidget(pare
     thumb_->setObjectName(QStringLiteral("detailPhoto"));
     // Taps reach the photo through the scroll view, so drags on it scroll.
     thumb_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAlpha(thumb_, 0);
+    nm_setWidgetOpacity(thumb_, 0);
     remark_ = nm_labelWithFontSize(18, nm_commonTextColor(), QStringLiteral("Let me know you"), scroll_->contentView());
     remark_->setObjectName(QStringLiteral("detailRemark"));
     remark_->setNumberOfLines(0);
@@ -153,7 +136,7 @@ NMFlowDetailContentView::NMFlowDetailContentView(QWidget *parent) : QWidget(pare
     topMenu_->setObjectName(QStringLiteral("detailTopMenu"));
     topMenu_->setAttribute(Qt::WA_TransparentForMouseEvents);
     blur_ = nm_addBlurEffect(topMenu_, night ? NMBlurEffectView::Dark : NMBlurEffectView::Light);
-    setAlpha(blur_, 0);
+    nm_setWidgetOpacity(blur_, 0);
 
     icon_ = new QLabel(this);
     icon_->setObjectName(QStringLiteral("detailIcon"));
@@ -321,7 +304,7 @@ void NMFlowDetailContentView::setSubviewsStartPosition()
     const QSizeF S = sizeForLayout();
     const int safeTop = NMUsefulUtil::nm_safeAresInsetsTop();
     for (QWidget *w : QList<QWidget *>{icon_, tag_, number_, time_, thumb_, scroll_, day_, topMenu_})
-        setAlpha(w, 0);
+        nm_setWidgetOpacity(w, 0);
 
     const QSizeF timeSize = time_->sizeThatFits(QSizeF(300, 100));
     // Sizes from the tapped row where it left them.
@@ -347,7 +330,7 @@ void NMFlowDetailContentView::setSubviewsToEndPosition()
 {
     endPosition_ = true;
     for (QWidget *w : QList<QWidget *>{thumb_, scroll_, day_, icon_, number_, tag_, time_, topMenu_})
-        setAlpha(w, 1);
+        nm_setWidgetOpacity(w, 1);
     remarkShift_ = 0;
     if (hasRemark_)
         remark_->setGeometry(remarkFrame_.toRect());
@@ -363,7 +346,7 @@ void NMFlowDetailContentView::setHeadShift(qreal shift, qreal alpha)
     headShift_ = shift;
     placeHead();
     for (QWidget *w : headViews())
-        setAlpha(w, alpha);
+        nm_setWidgetOpacity(w, alpha);
 }
 
 void NMFlowDetailContentView::placeHead()
@@ -448,7 +431,7 @@ void NMFlowDetailContentView::didmissMenu()
 
 // ---- Top bar
 
-void NMFlowDetailContentView::setBlurAlpha(qreal alpha) { setAlpha(blur_, std::clamp<qreal>(alpha, 0, 1)); }
+void NMFlowDetailContentView::setBlurAlpha(qreal alpha) { nm_setWidgetOpacity(blur_, std::clamp<qreal>(alpha, 0, 1)); }
 
 void NMFlowDetailContentView::scrollViewDidScroll()
 {
@@ -477,7 +460,7 @@ void NMFlowDetailContentView::showTopMenu()
         // The small twin clicks the large one, so the screen's actions run unchanged.
         connect(small, &QAbstractButton::clicked, large, [large] { large->click(); });
         small_[size_t(i)] = small;
-        setAlpha(small, 0);
+        nm_setWidgetOpacity(small, 0);
         // The large buttons take no more clicks once they fade.
         large->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -490,8 +473,8 @@ void NMFlowDetailContentView::showTopMenu()
         smallShift_ = 20 * (1 - v);
         placeSmallButtons();
         for (int i = 0; i < 3; ++i) {
-            setAlpha(large_[size_t(i)], 1 - v);
-            setAlpha(small_[size_t(i)], v);
+            nm_setWidgetOpacity(large_[size_t(i)], 1 - v);
+            nm_setWidgetOpacity(small_[size_t(i)], v);
         }
     });
     anim->setCompletion([this](bool) {

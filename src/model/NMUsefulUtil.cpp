@@ -73,27 +73,6 @@ QString NMUsefulUtil::nm_thousandsSeparator(std::optional<double> number)
     return nm_formatNumber(number, QString::fromLatin1(kThousandsPattern));
 }
 
-std::optional<double> NMUsefulUtil::nm_numberFromString(const QString &text)
-{
-    const QByteArray bytes = text.trimmed().toLatin1();
-    if (bytes.isEmpty())
-        return std::nullopt;
-    const char *begin = bytes.constData();
-    const char *end = begin + bytes.size();
-    if (*begin == '+')
-        ++begin;
-    double value = 0;
-    const auto result = std::from_chars(begin, end, value, std::chars_format::fixed);
-    if (result.ec != std::errc() || result.ptr != end)
-        return std::nullopt;
-    return value;
-}
-
-double NMUsefulUtil::nm_doubleValue(const QString &text)
-{
-    return nm_numberFromString(text).value_or(0.0);
-}
-
 QSizeF NMUsefulUtil::nm_sizeOfString(const QString &text, qreal width, const QFont &font)
 {
     const QFontMetricsF metrics(font);

@@ -17,11 +17,6 @@ public:
     static QString nm_thousandsSeparator(std::optional<double> number);
     // A null number gives "0.00"; an empty pattern means "#####0.00".
     static QString nm_formatNumber(std::optional<double> number, const QString &positiveFormat = {});
-    // Parses a stored amount text ("1234.5", "-3", " 12.00 ") without the locale; nothing when
-    // the text is not a plain decimal number.
-    static std::optional<double> nm_numberFromString(const QString &text);
-    // Like nm_numberFromString, 0 when the text is not a number.
-    static double nm_doubleValue(const QString &text);
 
     static QSizeF nm_sizeOfString(const QString &text, qreal width, const QFont &font);
     static QMargins nm_safeAreaInsets();

@@ -33,6 +33,8 @@ namespace {
 bool gShowing = false;
 QPointer<QWidget> gBlurCover;
 QPointer<NMPwdVerificationController> gPasscodeScreen;
+// The keychain could not be read: told once the passcode screen is up, so that it shows above it.
+bool gStoreUnreadableToast = false;
 
 // The cover over the window while the fingerprint is asked for: a blur, the prompt and the
 // passcode button. Escape cancels. It takes every click on its area.
@@ -112,6 +114,7 @@ QWidget *NMFingerprintLock::blurCover() { return gBlurCover; }
 void NMFingerprintLock::reset()
 {
     gShowing = false;
+    gStoreUnreadableToast = false;
     delete gBlurCover.data();
     gPasscodeScreen = nullptr;
 }
@@ -129,7 +132,7 @@ void NMFingerprintLock::presentVerification()
     gShowing = true;
     if (state == NMUserDefaults::PasscodeState::Error) {
         // The keychain cannot tell: the lock stays up and each try reads again.
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("passcode_store_unavailable")));
+        gStoreUnreadableToast = true;
         _presentPwdVerificationController();
         return;
     }
@@ -225,7 +228,13 @@ void NMFingerprintLock::_presentPwdVerificationController()
     auto *screen = gPasscodeScreen ? gPasscodeScreen.data() : new NMPwdVerificationController;
     gPasscodeScreen = screen;
     screen->setCompletionBlock([] { completeVerification(); });
-    from->presentViewController(screen, false);
+    // The toast comes once the screen is up, so that it stands above it.
+    from->presentViewController(screen, false, [] {
+        if (!gStoreUnreadableToast)
+            return;
+        gStoreUnreadableToast = false;
+        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("passcode_store_unavailable")));
+    });
     if (!screen->isPresented()) {
         // A transition was running: present as soon as it ends.
         QTimer::singleShot(50, [] {
@@ -239,6 +248,7 @@ void NMFingerprintLock::completeVerification()
 {
     _dismissCoverView(false);
     gShowing = false;
+    gStoreUnreadableToast = false;
     gPasscodeScreen = nullptr;
     NotificationCenter::defaultCenter().post(kNMPasscodeVerificationCompletionNotification);
 }

@@ -119,11 +119,16 @@ void NMSettingFooterView::showFigures()
     const QString sign = net < 0 ? QStringLiteral("-") : QString();
     sumLabel_->setText(sign + NMCacheManager::sharedInstance().currencySymbol()
                        + NMAmount::plainText(net < 0 ? -net : net));
+    // "1 day", "2 days": the singular key for exactly one.
+    const auto unit = [](qint64 count, const char *key) {
+        const QString name = QString::fromLatin1(key);
+        return NMLocalizedString(count == 1 ? name + QStringLiteral("_one") : name);
+    };
     infoLabel_->setText(QStringLiteral("%1 %2 . %3 %4")
                             .arg(gFigures.days)
-                            .arg(NMLocalizedString(QStringLiteral("days")))
+                            .arg(unit(gFigures.days, "days"))
                             .arg(gFigures.entries)
-                            .arg(NMLocalizedString(QStringLiteral("entries"))));
+                            .arg(unit(gFigures.entries, "entries")));
     sumLabel_->adjustSize();
     infoLabel_->adjustSize();
     updateFrame();

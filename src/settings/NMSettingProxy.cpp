@@ -28,7 +28,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMimeData>
@@ -52,6 +54,40 @@ void openUrl(const QString &address)
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || !QDesktopServices::openUrl(url))
         NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("link_open_failed")));
+}
+
+// A failed hand-off is reported; the app cannot see whether a mail is sent, so success is not.
+void reportHandOff(bool handedOff)
+{
+    if (!handedOff)
+        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("feedback_error")));
+}
+
+QString &supportEmailOverride()
+{
+    static QString address;
+    return address;
+}
+
+// Where the export went, with its folder one click away.
+void toastSavedExport(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    // Zero-width spaces after the separators let a long path wrap.
+    QString shown = QDir::toNativeSeparators(path);
+    shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    NMToast::toastWithAction(NMLocalizedString(QStringLiteral("export_saved_no_mail")).replace(QStringLiteral("%@"), shown),
+                             NMToast::Error, NMLocalizedString(QStringLiteral("show_in_folder")), [folder] {
+                                 if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+                                     NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("link_open_failed")));
+                             });
+}
+
+QString shareText()
+{
+    const QString store = QStringLiteral(NM_STORE_URL);
+    return NMLocalizedString(QStringLiteral("share_description"))
+           + (store.isEmpty() ? QString() : QStringLiteral("\n") + store);
 }
 
 QString deviceModel()
@@ -194,6 +230,8 @@ bool NMSettingProxy::isAvailable(const QString &key)
         return !reviewUrl().isEmpty();
     case Target::Help:
         return !helpUrl().isEmpty();
+    case Target::Feedback:
+        return !supportEmail().isEmpty();
     default:
         return true;
     }
@@ -306,20 +344,27 @@ QString NMSettingProxy::feedbackBody()
            + QStringLiteral("\n") + NMLocalizedString(QStringLiteral("setting_up_mail_content"));
 }
 
+QString NMSettingProxy::supportEmail()
+{
+    const QString &address = supportEmailOverride();
+    return address.isNull() ? QStringLiteral(NM_SUPPORT_EMAIL) : address;
+}
+
+void NMSettingProxy::setSupportEmailForTesting(const QString &address) { supportEmailOverride() = address; }
+
 void NMSettingProxy::sendFeedbackEmail()
 {
-    MailComposer::Mail mail{feedbackSubject(), feedbackBody(), {QStringLiteral(NM_SUPPORT_EMAIL)}, {}};
+    const QString to = supportEmail();
+    if (to.isEmpty())
+        return;
+    MailComposer::Mail mail{feedbackSubject(), feedbackBody(), {to}, {}};
     MailComposer &composer = MailComposer::shared();
     if (!composer.canSendMail()) {
         NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("email_isnot_available")));
         QDesktopServices::openUrl(QUrl(MailComposer::mailtoUrl(mail)));
         return;
     }
-    // The app cannot see whether the mail is sent: only a failed hand-off is reported.
-    composer.compose(mail, [](bool started) {
-        if (!started)
-            NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("feedback_error")));
-    });
+    composer.compose(mail, reportHandOff);
 }
 
 QString NMSettingProxy::reviewUrl()
@@ -357,9 +402,7 @@ void NMSettingProxy::share()
     WindowHost *host = WindowHost::keyWindow();
     if (!host)
         return;
-    const QString store = QStringLiteral(NM_STORE_URL);
-    const QString text = NMLocalizedString(QStringLiteral("share_description"))
-                         + (store.isEmpty() ? QString() : QStringLiteral("\n") + store);
+    const QString text = shareText();
     auto *sheet = new ActionSheet;
     const int copy = sheet->addButton(NMLocalizedString(QStringLiteral("share_copy")));
     const int mail = sheet->addButton(NMLocalizedString(QStringLiteral("share_mail")));
@@ -374,10 +417,23 @@ void NMSettingProxy::share()
             QApplication::clipboard()->setMimeData(data);
             NMToast::toastSuccessInfo(NMLocalizedString(QStringLiteral("share_copied")));
         } else if (index == mail) {
-            openUrl(MailComposer::mailtoUrl({NMLocalizedString(QStringLiteral("share_subject")), text, {}, {}}));
+            shareByMail();
         }
     });
     sheet->showInView(host);
+}
+
+void NMSettingProxy::shareByMail()
+{
+    const QString text = shareText();
+    const MailComposer::Mail mail{NMLocalizedString(QStringLiteral("share_subject")), text, {}, {}};
+    MailComposer &composer = MailComposer::shared();
+    if (!composer.canSendMail()) {
+        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("email_isnot_available")));
+        openUrl(MailComposer::mailtoUrl(mail));
+        return;
+    }
+    composer.compose(mail, reportHandOff);
 }
 
 } // namespace nm
@@ -403,8 +459,14 @@ QString NMSettingProxy::exportMailBody()
 
 void NMSettingProxy::exportCSVAndSend()
 {
-    // A tap while an export runs does nothing.
-    NMCSVCreator::exportBook([](const QString &path, const QString &) {
+    if (exporting_ || !exportQuiet_.hasExpired())
+        return;
+    QPointer<NMSettingProxy> self(this);
+    const auto done = [self](const QString &path, const QString &) {
+        if (self) {
+            self->exporting_ = false;
+            self->exportQuiet_.setRemainingTime(kExportQuietMs);
+        }
         if (path.isEmpty()) {
             NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("export_failed")));
             return;
@@ -412,16 +474,16 @@ void NMSettingProxy::exportCSVAndSend()
         MailComposer::Mail mail{feedbackSubject() + NMLocalizedString(QStringLiteral("backup")), exportMailBody(), {}, path};
         MailComposer &composer = MailComposer::shared();
         if (!composer.canSendMail()) {
-            // The file stays in the caches folder.
-            NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("email_isnot_available")));
-            QDesktopServices::openUrl(QUrl(MailComposer::mailtoUrl(mail)));
+            toastSavedExport(path);
             return;
         }
-        composer.compose(mail, [](bool started) {
-            if (!started)
-                NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("feedback_error")));
+        composer.compose(mail, [path](bool handedOff) {
+            if (!handedOff)
+                toastSavedExport(path);
         });
-    });
+    };
+    // Another screen's export may be running: then this tap does nothing either.
+    exporting_ = NMCSVCreator::exportBook(done);
 }
 
 } // namespace nm

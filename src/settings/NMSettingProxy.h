@@ -3,6 +3,7 @@
 // resource (with "change_passcode" after the lock row while a passcode is set) and, for a row
 // key, the action it runs, decided by an ordered "contains" test of the key.
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -51,9 +52,13 @@ public:
     QVariantMap row(int section, int row) const;
 
     static Target targetForKey(const QString &key);
-    // Whether a row's action can run in this build (rows whose screens are not there yet are
-    // shown inert).
+    // Whether a row's action can run in this build (rows whose screens or addresses are not
+    // there are shown inert).
     static bool isAvailable(const QString &key);
+    // The recipient of feedback mails (the build's setting; empty: no feedback row action).
+    static QString supportEmail();
+    // Replaces the build's recipient (tests); a null text restores it.
+    static void setSupportEmailForTesting(const QString &address);
 
     // A tap on a row: the peek haptic, then the row's action.
     void didSelectRow(int section, int row);
@@ -70,8 +75,14 @@ public:
     void sendFeedbackEmail();
     void openAppOnAppStore();
     void share();
+    // The share text handed to the mail client; an error toast when it cannot take it.
+    static void shareByMail();
     void openHelp();
+    // One export per user action: taps while an export runs, and for a second after it ended,
+    // do nothing. The file goes to the mail client; when none takes it, a toast names the file
+    // and offers its folder.
     void exportCSVAndSend();
+    static constexpr int kExportQuietMs = 1000;
     static QString exportMailBody();
     static QString reviewUrl();
     static QString helpUrl();
@@ -82,6 +93,8 @@ private:
     void popup(ViewController *content, double height);
     void push(ViewController *screen);
     QPointer<ViewController> host_;
+    bool exporting_ = false;
+    QDeadlineTimer exportQuiet_; // expired: a tap may export
 };
 
 } // namespace nm

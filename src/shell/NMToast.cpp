@@ -77,16 +77,17 @@ void NMToast::configure()
 
 void NMToast::toastInfo(const QString &text, int type)
 {
+    toastWithAction(text, type, QString(), {});
+}
+
+void NMToast::toastWithAction(const QString &text, int type, const QString &actionTitle, std::function<void()> action)
+{
     static const char *borders[] = {"#1043CE", "#ff8907", "#12af23"};
+    static const ProgressHud::Kind kinds[] = {ProgressHud::Kind::Info, ProgressHud::Kind::Error,
+                                              ProgressHud::Kind::Success};
     const int kind = std::clamp(type, 0, 2);
     show(borders[kind], ProgressHud::MaskType::None);
-    ProgressHud &hud = ProgressHud::shared();
-    if (kind == Error)
-        hud.showError(text);
-    else if (kind == Success)
-        hud.showSuccess(text);
-    else
-        hud.showInfo(text);
+    ProgressHud::shared().showMessage(kinds[kind], text, actionTitle, std::move(action));
 }
 
 void NMToast::showLoadingWithInfo(const QString &text)

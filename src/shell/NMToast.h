@@ -5,6 +5,7 @@
 // what the HUD shows. Texts are shown as given (callers pass localised texts).
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -18,6 +19,10 @@ public:
     static void toastInfo(const QString &text, int type);
     static void toastErrorInfo(const QString &text) { toastInfo(text, Error); }
     static void toastSuccessInfo(const QString &text) { toastInfo(text, Success); }
+    // A toast whose card can be clicked: actionTitle stands under the text, and a click runs
+    // action and hides the toast. Clicks beside the card still reach the screen.
+    static void toastWithAction(const QString &text, int type, const QString &actionTitle,
+                                std::function<void()> action);
     static void showLoadingWithInfo(const QString &text);
     static void showLoading();
     static void dismissLoading();

@@ -9,10 +9,10 @@
 #include "FontExtensions.h"
 #include "Glossmer.h"
 #include "NMDateUtil.h"
-#include "NMStatisticViewAlpha.h"
 #include "NMUsefulUtil.h"
 #include "PickerSetters.h"
 #include "ThemeManager.h"
+#include "WidgetOpacity.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -237,7 +237,7 @@ void NMDatePicker::reloadColumns()
     mark(dayTable_, day_);
     const bool dayOn = month_ != 0;
     dayTable_->setAttribute(Qt::WA_TransparentForMouseEvents, !dayOn);
-    nm_statisticSetAlpha(dayTable_, dayOn ? 1.0 - customProgress_ : 0.35 * (1.0 - customProgress_));
+    nm_setWidgetOpacity(dayTable_, dayOn ? 1.0 - customProgress_ : 0.35 * (1.0 - customProgress_));
 }
 
 void NMDatePicker::didSelectMonth(int row)
@@ -289,7 +289,7 @@ void NMDatePicker::confirm()
         return;
     }
     dayTable_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    nm_statisticSetAlpha(dayTable_, 1);
+    nm_setWidgetOpacity(dayTable_, 1);
     const QDateTime date = NMDateUtil::nm_dateWithYear(year_, month_ == 0 ? 1 : month_, day_ == 0 ? 1 : day_);
     QDateTime start, end;
     QString format;
@@ -337,7 +337,7 @@ void NMDatePicker::showCustomDatePicker()
 {
     isShowCustomView_ = true;
     NMDateCustomFromToEndPicker *range = fromToEndPicker();
-    nm_statisticSetAlpha(range, 0);
+    nm_setWidgetOpacity(range, 0);
     range->show();
     backButton_->setGlyphType(FlatGlyphButton::Back, true);
     auto anim = BasicAnimation::make(customProgress_, 1.0, 0.25, TimingCurve::EaseInEaseOut);
@@ -353,8 +353,8 @@ void NMDatePicker::dismissCustomDatePicker(bool confirming)
     if (confirming) {
         // The columns stay hidden; only the range fades while the popup closes.
         AnimationManager::shared().remove(this, QStringLiteral("custom"));
-        auto anim = BasicAnimation::make(nm_statisticAlpha(range), 0.0, 0.25, TimingCurve::EaseInEaseOut);
-        anim->setUpdateHandler([range](double p) { nm_statisticSetAlpha(range, p); });
+        auto anim = BasicAnimation::make(nm_widgetOpacity(range), 0.0, 0.25, TimingCurve::EaseInEaseOut);
+        anim->setUpdateHandler([range](double p) { nm_setWidgetOpacity(range, p); });
         anim->setCompletion([range](bool) { range->hide(); });
         AnimationManager::shared().add(range, QStringLiteral("fade"), anim);
         return;
@@ -372,10 +372,10 @@ void NMDatePicker::setCustomProgress(double p)
 {
     customProgress_ = p;
     if (fromToEndPicker_)
-        nm_statisticSetAlpha(fromToEndPicker_, p);
+        nm_setWidgetOpacity(fromToEndPicker_, p);
     for (QWidget *w : std::initializer_list<QWidget *>{tagLabel_, yearSelector_, monthTable_, customButton_})
-        nm_statisticSetAlpha(w, 1 - p);
-    nm_statisticSetAlpha(dayTable_, (month_ == 0 ? 0.35 : 1.0) * (1 - p));
+        nm_setWidgetOpacity(w, 1 - p);
+    nm_setWidgetOpacity(dayTable_, (month_ == 0 ? 0.35 : 1.0) * (1 - p));
     layoutParts();
 }
 

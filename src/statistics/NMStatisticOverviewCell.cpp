@@ -7,11 +7,11 @@
 #include "LabelExtensions.h"
 #include "NMAmount.h"
 #include "NMIconImages.h"
-#include "NMStatisticViewAlpha.h"
 #include "NMStatsDataSource.h"
 #include "SpringAnimation.h"
 #include "StringExtensions.h"
 #include "ThemeManager.h"
+#include "WidgetOpacity.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -192,7 +192,7 @@ void NMStatisticOverviewCell::applyEntrance()
 {
     const double t = entranceProgress();
     content_->move(0, int(std::lround(-10 * (1 - t))));
-    nm_statisticSetAlpha(content_, std::clamp(t, 0.0, 1.0));
+    nm_setWidgetOpacity(content_, std::clamp(t, 0.0, 1.0));
 }
 
 void NMStatisticOverviewCell::paintEvent(QPaintEvent *e)

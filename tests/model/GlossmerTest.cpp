@@ -76,7 +76,7 @@ TEST(Glossmer, LookupsAndNumberTexts)
     ASSERT_TRUE(g.setLanguage(QStringLiteral("Español")));
     EXPECT_EQ(g.erasingStringWithErasedCount(2), QStringLiteral("Se borran un total de 2 datos"));
     ASSERT_TRUE(g.setLanguage(QStringLiteral("English")));
-    EXPECT_EQ(g.erasingStringWithErasedCount(7), QStringLiteral("Aleady clean 7 records"));
+    EXPECT_EQ(g.erasingStringWithErasedCount(7), QStringLiteral("Already clean 7 records"));
     EXPECT_EQ(g.uploadingStringWithFileCount(4, 1234567), QStringLiteral("4 records contain image,total size 1.2 MB"));
     EXPECT_EQ(Glossmer::fileSizeString(0), "Zero KB");
     EXPECT_EQ(Glossmer::fileSizeString(512), "512 bytes");

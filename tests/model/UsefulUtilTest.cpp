@@ -1,5 +1,6 @@
 #include "ArrayExtensions.h"
 #include "Glossmer.h"
+#include "NMAmount.h"
 #include "NMURLParser.h"
 #include "NMUsefulUtil.h"
 #include "StringExtensions.h"
@@ -48,7 +49,7 @@ TEST(AmountFormat, IndependentOfLocaleAndThreads)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(NMUsefulUtil::nm_thousandsSeparator(1234.5), "1,234.50");
-    EXPECT_EQ(NMUsefulUtil::nm_numberFromString("1234.5"), 1234.5);
+    EXPECT_EQ(NMAmount::centsFromText("1234.5"), 123450);
     QLocale::setDefault(QLocale::c());
 
     const double values[] = {1234567.891, -42.005, 0.125, 99999.999};
@@ -75,12 +76,14 @@ TEST(AmountFormat, IndependentOfLocaleAndThreads)
 
 TEST(AmountFormat, ParsesStoredTextsWithoutLocale)
 {
-    EXPECT_EQ(NMUsefulUtil::nm_numberFromString("30.50"), 30.5);
-    EXPECT_EQ(NMUsefulUtil::nm_numberFromString(" -3 "), -3.0);
-    EXPECT_EQ(NMUsefulUtil::nm_numberFromString("+7.25"), 7.25);
-    for (const char *bad : {"", "1,5", "1.2.3", "abc", "12abc", "1e5x"})
-        EXPECT_FALSE(NMUsefulUtil::nm_numberFromString(QString::fromLatin1(bad)).has_value()) << bad;
-    EXPECT_EQ(NMUsefulUtil::nm_doubleValue("nope"), 0.0);
+    EXPECT_EQ(NMAmount::centsFromText("30.50"), 3050);
+    EXPECT_EQ(NMAmount::centsFromText(" -3 "), -300);
+    EXPECT_EQ(NMAmount::centsFromText("+7.25"), 725);
+    for (const char *bad : {"", "1,5", "1.2.3", "abc", "12abc", "1e5x"}) {
+        bool ok = true;
+        EXPECT_EQ(NMAmount::centsFromText(QString::fromLatin1(bad), &ok), 0) << bad;
+        EXPECT_FALSE(ok) << bad;
+    }
 }
 
 TEST(TextHelpers, TagTitlesImageNamesAndChecks)

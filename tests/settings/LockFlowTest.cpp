@@ -181,8 +181,17 @@ TEST_F(LockFlowTest, AnUnreadableKeychainKeepsTheLockUpAndReadsAgainAtEachTry)
     EXPECT_TRUE(NMUserDefaults::haveSetPasscode());
     NMFingerprintLock::presentVerification();
     EXPECT_EQ(ProgressHud::shared().status(), NMLocalizedString("passcode_store_unavailable"));
+    // The toast stands above the lock screen, not under it.
+    ASSERT_NE(lockScreen(), nullptr);
+    ProgressHud &hud = ProgressHud::shared();
+    QWidget *lockView = lockScreen()->view();
+    ASSERT_EQ(hud.parentWidget(), lockView->parentWidget());
+    EXPECT_TRUE(hud.isVisible());
+    const QObjectList stack = hud.parentWidget()->children();
+    EXPECT_GT(stack.indexOf(&hud), stack.indexOf(lockView));
     auto *screen = enteredLockScreen();
     ASSERT_NE(screen, nullptr);
+    EXPECT_GT(hud.parentWidget()->children().indexOf(&hud), hud.parentWidget()->children().indexOf(lockView));
     ProgressHud::resetShared();
     enter(screen, "482915");
     EXPECT_EQ(lockScreen(), screen);

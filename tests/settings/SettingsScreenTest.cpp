@@ -66,6 +66,7 @@ protected:
     {
         QDesktopServices::unsetUrlHandler("mailto");
         QDesktopServices::unsetUrlHandler("https");
+        NMSettingProxy::setSupportEmailForTesting(QString());
         MailComposer::setShared(nullptr);
         SettingsBookTest::TearDown();
     }
@@ -218,6 +219,8 @@ TEST_F(SettingsScreenTest, TheSummaryCountsTitledRecordsInExactCents)
     EXPECT_EQ(figures.entries, 3);
     EXPECT_EQ(figures.incomeCents, 100000000005);
     EXPECT_EQ(figures.expenseCents, 30);
+    EXPECT_EQ(summary->infoLabel()->text(),
+              QStringLiteral("2 %1 . 3 %2").arg(NMLocalizedString("days"), NMLocalizedString("entries")));
     EXPECT_TRUE(summary->sumLabel()->text().endsWith("999999999.75")) << summary->sumLabel()->text().toStdString();
 
     // A currency change only redraws.
@@ -258,6 +261,28 @@ TEST_F(SettingsScreenTest, TheSummaryShowsNoFiguresBeforeTheyAreKnown)
     EXPECT_EQ(second.sumLabel()->text(), first->sumLabel()->text());
     EXPECT_EQ(second.infoLabel()->text(), first->infoLabel()->text());
     waitForSummary(&second, 0);
+}
+
+TEST_F(SettingsScreenTest, TheSummaryNamesOneDayAndOneEntryInTheSingular)
+{
+    const QString language = Glossmer::sharedInstance().currentLanguage();
+    ASSERT_TRUE(Glossmer::sharedInstance().setLanguage(Glossmer::availableLanguagesArray().at(0)));
+    auto food = NMCategoryModel::create("nm_tag_food", NMCategoryModel::kWayCost, "#e0861a");
+    ASSERT_TRUE(food.saveOrUpdate());
+    NMSingleRecordModel record;
+    record.categoryModel = food;
+    record.categoryTitle = food.title;
+    record.number = "4.50";
+    record.dayStr = "20260101";
+    record.accountName = "DEFAULT";
+    record.createdTime = QDateTime::currentDateTime();
+    NMRecordStore store;
+    ASSERT_TRUE(store.actionAddRecord(record));
+    auto *settings = openSettings();
+    NMSettingFooterView *summary = settings->summary();
+    waitForSummary(summary, 0);
+    EXPECT_EQ(summary->infoLabel()->text(), "1 day . 1 entry");
+    Glossmer::sharedInstance().setLanguage(language);
 }
 
 TEST_F(SettingsScreenTest, PickersStoreTheirChoiceAndNotify)
@@ -311,9 +336,11 @@ TEST_F(SettingsScreenTest, PickersStoreTheirChoiceAndNotify)
 
 TEST_F(SettingsScreenTest, FeedbackIsHandedToTheMailClientOrFallsBackToMailto)
 {
+    NMSettingProxy::setSupportEmailForTesting("help@example.org");
     NMSettingProxy proxy;
     proxy.sendFeedbackEmail();
     ASSERT_EQ(mailer->mails.size(), 1u);
+    EXPECT_EQ(mailer->mails[0].recipients, QStringList{"help@example.org"});
     EXPECT_EQ(mailer->mails[0].subject, "Nummo(1.0.0)");
     EXPECT_EQ(mailer->mails[0].body.section('\n', 0, 0).count('/'), 1);
     EXPECT_TRUE(mailer->mails[0].body.endsWith(NMLocalizedString("setting_up_mail_content")));

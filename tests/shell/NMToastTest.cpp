@@ -185,3 +185,43 @@ TEST_F(NMToastTest, TopMessageSlidesInAtTheTopRightStaysAndGoes)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(gone);
 }
+
+TEST_F(NMToastTest, AToastWithAnActionTakesClicksOnItsCardOnlyAndRunsItOnce)
+{
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    int runs = 0;
+    const QString text = QStringLiteral("Saved as /home/someone/.cache/Nummo/Nummo_20260301.csv");
+    NMToast::toastWithAction(text, NMToast::Error, QStringLiteral("Show in Folder"), [&] { ++runs; });
+    ProgressHud &hud = ProgressHud::shared();
+    EXPECT_EQ(hud.kind(), ProgressHud::Kind::Error);
+    EXPECT_EQ(hud.actionTitle(), QStringLiteral("Show in Folder"));
+    AnimationManager::shared().advance(0.2);
+    nmtest::renderToPng(host.get(), "toast_with_action");
+
+    // Beside the card the screen below gets the click; the card runs the action and hides.
+    const QRect card = hud.cardRect().toAlignedRect();
+    const QPoint beside(card.left() - 10, card.top() - 10);
+    EXPECT_EQ(host->childAt(beside), button);
+    QTest::mouseClick(host->childAt(beside), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(runs, 0);
+    ASSERT_EQ(host->childAt(card.center()), &hud);
+    QTest::mouseClick(&hud, Qt::LeftButton, {}, card.center());
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(hud.isShowing());
+    EXPECT_TRUE(hud.actionTitle().isEmpty());
+    // While it fades out and after, the whole window is the screen's again.
+    EXPECT_NE(host->childAt(card.center()), &hud);
+    QTest::mouseClick(&hud, Qt::LeftButton, {}, card.center());
+    EXPECT_EQ(runs, 1);
+
+    // A plain toast after it has no action and takes no click.
+    NMToast::toastInfo(QStringLiteral("Saved"));
+    EXPECT_TRUE(hud.actionTitle().isEmpty());
+    EXPECT_NE(host->childAt(hud.cardRect().center().toPoint()), &hud);
+    // An action toast hides by itself like any toast.
+    NMToast::toastWithAction(text, NMToast::Info, QStringLiteral("Show in Folder"), [&] { ++runs; });
+    AnimationManager::shared().advance(5.5);
+    EXPECT_FALSE(hud.isShowing());
+    EXPECT_EQ(runs, 1);
+}

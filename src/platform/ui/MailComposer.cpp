@@ -1,6 +1,7 @@
 #include "MailComposer.h"
 
-#include <QProcess>
+#include "DesktopHelper.h"
+
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUrlQuery>
@@ -59,10 +60,7 @@ QStringList XdgEmailComposer::arguments(const Mail &mail)
 
 void XdgEmailComposer::compose(const Mail &mail, std::function<void(bool)> done)
 {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
-    const bool started = !program.isEmpty() && QProcess::startDetached(program, arguments(mail));
-    if (done)
-        done(started);
+    runDesktopHelper(QStandardPaths::findExecutable(QStringLiteral("xdg-email")), arguments(mail), std::move(done));
 }
 
 } // namespace nm

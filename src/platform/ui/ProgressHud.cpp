@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -23,6 +24,13 @@ const QString kSpinKey = QStringLiteral("hudSpin");
 const QString kFadeKey = QStringLiteral("hudFade");
 constexpr int kImageSize = 28;
 constexpr int kMaxTextWidth = 200;
+constexpr int kActionGap = 6;
+
+QRect wrappedTextRect(const QFontMetrics &fm, const QString &text)
+{
+    return text.isEmpty() ? QRect()
+                          : fm.boundingRect(QRect(0, 0, kMaxTextWidth, 1000), Qt::AlignCenter | Qt::TextWordWrap, text);
+}
 } // namespace
 
 ProgressHud &ProgressHud::shared()
@@ -87,10 +95,13 @@ void ProgressHud::attach()
     }
     if (container)
         setGeometry(container->rect());
-    // Toasts let every click through; loading swallows them.
-    setAttribute(Qt::WA_TransparentForMouseEvents, config().maskType == MaskType::None);
+    // Toasts let every click through (a toast with an action takes those on its card);
+    // loading swallows them.
+    setAttribute(Qt::WA_TransparentForMouseEvents, config().maskType == MaskType::None && !action_);
     shownKind_ = kind_;
     shownStatus_ = status_;
+    shownActionTitle_ = actionTitle_;
+    updateClickArea();
     raise();
     show();
     fadeTo(1);
@@ -116,12 +127,44 @@ void ProgressHud::fadeTo(double target)
     clock.add(this, kFadeKey, fade);
 }
 
+void ProgressHud::updateClickArea()
+{
+    if (action_ && kind_ != Kind::None) {
+        setMask(QRegion(cardRect().toAlignedRect().adjusted(-1, -1, 1, 1)));
+        setCursor(Qt::PointingHandCursor);
+    } else {
+        clearMask();
+        unsetCursor();
+    }
+}
+
+void ProgressHud::mousePressEvent(QMouseEvent *event)
+{
+    if (action_ && cardRect().contains(event->position()))
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
+void ProgressHud::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!action_ || event->button() != Qt::LeftButton || !cardRect().contains(event->position())) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const std::function<void()> action = std::move(action_);
+    dismiss();
+    action();
+}
+
 bool ProgressHud::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget()) {
-        if (event->type() == QEvent::Resize)
+        if (event->type() == QEvent::Resize) {
             setGeometry(parentWidget()->rect());
-        else if (event->type() == QEvent::ChildAdded && isVisible())
+            updateClickArea();
+        }
+        if (event->type() == QEvent::ChildAdded && isVisible())
             raise();
     }
     return QWidget::eventFilter(watched, event);
@@ -129,14 +172,24 @@ bool ProgressHud::eventFilter(QObject *watched, QEvent *event)
 
 void ProgressHud::showMessage(Kind kind, const QString &status)
 {
+    showMessage(kind, status, QString(), {});
+}
+
+void ProgressHud::showMessage(Kind kind, const QString &status, const QString &actionTitle,
+                              std::function<void()> action)
+{
     auto &clock = AnimationManager::shared();
     clock.remove(this, kSpinKey);
     if (hideTimer_)
         clock.cancel(hideTimer_);
     kind_ = kind;
     status_ = status;
+    const bool hasAction = action && !actionTitle.isEmpty();
+    actionTitle_ = hasAction ? actionTitle : QString();
+    action_ = hasAction ? std::move(action) : std::function<void()>();
     attach();
-    hideTimer_ = clock.after(this, displayDuration(status), [this] {
+    const QString read = hasAction ? status + QLatin1Char(' ') + actionTitle : status;
+    hideTimer_ = clock.after(this, displayDuration(read), [this] {
         hideTimer_ = 0;
         dismiss();
     });
@@ -151,6 +204,8 @@ void ProgressHud::showLoading(const QString &status)
     }
     kind_ = Kind::Loading;
     status_ = status;
+    actionTitle_.clear();
+    action_ = {};
     attach();
     if (!clock.isAnimating(this, kSpinKey)) {
         auto spin = BasicAnimation::make(0, 360, 1.0, TimingCurve::Linear);
@@ -172,8 +227,11 @@ void ProgressHud::dismiss()
         return;
     kind_ = Kind::None;
     status_.clear();
+    actionTitle_.clear();
+    action_ = {};
     // Fades out showing what it showed; clicks reach the screen at once.
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    updateClickArea();
     fadeTo(0);
 }
 
@@ -184,14 +242,17 @@ QRectF ProgressHud::cardRect() const
     const bool hasImage = shownKind_ != Kind::None;
     if (hasImage)
         content = QSizeF(kImageSize, kImageSize);
-    if (!shownStatus_.isEmpty()) {
-        const QRect text = fm.boundingRect(QRect(0, 0, kMaxTextWidth, 1000), Qt::AlignCenter | Qt::TextWordWrap,
-                                           shownStatus_);
+    const auto addLine = [&](const QString &line, int gap) {
+        if (line.isEmpty())
+            return;
+        const QRect text = wrappedTextRect(fm, line);
         content.setWidth(std::max<qreal>(content.width(), text.width()));
-        content.setHeight(content.height() + (hasImage ? 8 : 0) + text.height());
-    }
+        content.setHeight(content.height() + (content.height() > 0 ? gap : 0) + text.height());
+    };
+    addLine(shownStatus_, 8);
+    addLine(shownActionTitle_, kActionGap);
     const QSizeF card(std::max<qreal>(content.width() + 32, 100), std::max<qreal>(content.height() + 32, 100 * 0.9));
-    QRectF r(QPointF(), shownStatus_.isEmpty() ? QSizeF(100, 100) : card);
+    QRectF r(QPointF(), shownStatus_.isEmpty() && shownActionTitle_.isEmpty() ? QSizeF(100, 100) : card);
     r.moveCenter(QRectF(rect()).center());
     return r;
 }
@@ -213,13 +274,21 @@ void ProgressHud::paintEvent(QPaintEvent *)
         p.drawPath(path);
     }
     const QFontMetrics fm(config().font);
-    QRectF textRect;
-    if (!shownStatus_.isEmpty()) {
-        const QRect text = fm.boundingRect(QRect(0, 0, kMaxTextWidth, 1000), Qt::AlignCenter | Qt::TextWordWrap,
-                                           shownStatus_);
-        textRect = QRectF(card.left() + 16, card.bottom() - 16 - text.height(), card.width() - 32, text.height());
+    // Laid out from the bottom: the action's title, then the text above it.
+    QRectF textRect, actionRect;
+    qreal bottom = card.bottom() - 16;
+    if (!shownActionTitle_.isEmpty()) {
+        const QRect action = wrappedTextRect(fm, shownActionTitle_);
+        actionRect = QRectF(card.left() + 16, bottom - action.height(), card.width() - 32, action.height());
+        bottom = actionRect.top() - kActionGap;
     }
-    const qreal imageTop = shownStatus_.isEmpty() ? card.center().y() - kImageSize / 2.0 : card.top() + 16;
+    if (!shownStatus_.isEmpty()) {
+        const QRect text = wrappedTextRect(fm, shownStatus_);
+        textRect = QRectF(card.left() + 16, bottom - text.height(), card.width() - 32, text.height());
+    }
+    const qreal imageTop = shownStatus_.isEmpty() && shownActionTitle_.isEmpty()
+                               ? card.center().y() - kImageSize / 2.0
+                               : card.top() + 16;
     const QRectF imageRect(card.center().x() - kImageSize / 2.0, imageTop, kImageSize, kImageSize);
     if (shownKind_ == Kind::Loading) {
         const double angle = AnimationManager::shared().value(this, kSpinKey, 0);
@@ -235,6 +304,13 @@ void ProgressHud::paintEvent(QPaintEvent *)
         p.setFont(c.font);
         p.setPen(c.foreground);
         p.drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, shownStatus_);
+    }
+    if (!shownActionTitle_.isEmpty()) {
+        QFont font = c.font;
+        font.setUnderline(true);
+        p.setFont(font);
+        p.setPen(c.border.isValid() ? c.border : c.foreground);
+        p.drawText(actionRect, Qt::AlignCenter | Qt::TextWordWrap, shownActionTitle_);
     }
 }
 

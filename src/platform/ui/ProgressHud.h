@@ -8,12 +8,16 @@
 //
 // Mask types: None lets every click through to the screen below, Clear swallows every click on
 // the container until the HUD goes.
+//
+// A message may carry an action: its title is drawn under the text in the border colour, the
+// card (only the card) takes clicks, and a click runs the action and hides the HUD.
 
 #include <QColor>
 #include <QFont>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 namespace nm {
 
@@ -49,12 +53,16 @@ public:
     void showInfo(const QString &status) { showMessage(Kind::Info, status); }
     void showSuccess(const QString &status) { showMessage(Kind::Success, status); }
     void showError(const QString &status) { showMessage(Kind::Error, status); }
+    // A message whose card runs action when clicked.
+    void showMessage(Kind kind, const QString &status, const QString &actionTitle, std::function<void()> action);
     void showLoading(const QString &status = {});
     void dismiss();
 
     Kind kind() const { return kind_; }
     QString status() const { return status_; }
     bool isShowing() const { return kind_ != Kind::None; }
+    // The title of the shown message's action; empty without one.
+    QString actionTitle() const { return actionTitle_; }
     // Drawn opacity: 0 to 1 while fading in, back to 0 while fading out.
     double opacity() const { return opacity_; }
     // How long a message with this text stays.
@@ -64,12 +72,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     ProgressHud();
     void showMessage(Kind kind, const QString &status);
     void attach();
+    void updateClickArea();
     QWidget *targetContainer() const;
 
     struct Config {
@@ -89,6 +100,9 @@ private:
     QString status_;
     Kind shownKind_ = Kind::None; // what is drawn, kept while fading out
     QString shownStatus_;
+    QString actionTitle_;
+    std::function<void()> action_;
+    QString shownActionTitle_;
     double opacity_ = 0;
     quint64 hideTimer_ = 0;
 };
