@@ -1,0 +1,103 @@
+#include "NMPhotoTools.h"
+
+#include "ColorExtensions.h"
+#include "DeviceProfile.h"
+#include "Glossmer.h"
+#include "NMAlertCell.h"
+#include "NMAlertController.h"
+#include "NMToast.h"
+#include "PopupController.h"
+#include "PopupExtensions.h"
+#include "PhotoLibrary.h"
+#include "SerialQueue.h"
+#include "ThemeManager.h"
+#include "ViewControllerExtensions.h"
+
+#include <QDesktopServices>
+#include <QMetaObject>
+#include <QPointer>
+
+using namespace nm;
+
+namespace {
+NMPhotoTools::UrlOpener &urlOpener()
+{
+    static NMPhotoTools::UrlOpener opener;
+    return opener;
+}
+constexpr double kAlertWidthShare = 0.86;
+constexpr double kAlertMaxWidth = 330;
+} // namespace
+
+void NMPhotoTools::requestAuthorization(ViewController *controller, std::function<void(int status)> handler)
+{
+    QPointer<ViewController> target(controller);
+    auto answer = [target, handler](int status) {
+        if (handler)
+            handler(status);
+        if (status != int(PhotoAuthorizationStatus::Authorized))
+            showNoAuthorizedAlert(target);
+    };
+    const int status = int(PhotoLibrary::shared()->authorizationStatus());
+    if (status != int(PhotoAuthorizationStatus::NotDetermined)) {
+        if (status == int(PhotoAuthorizationStatus::Authorized)) {
+            if (handler)
+                handler(status);
+            return;
+        }
+        answer(status);
+        return;
+    }
+    // The library answers on another thread.
+    PhotoLibrary::shared()->requestAuthorization([answer](PhotoAuthorizationStatus status) {
+        runOnMainThread([answer, status] { answer(int(status)); });
+    });
+}
+
+void NMPhotoTools::setUrlOpener(UrlOpener opener)
+{
+    urlOpener() = std::move(opener);
+}
+
+bool NMPhotoTools::openPicturesFolder()
+{
+    const QUrl url = QUrl::fromLocalFile(PHOTO_LIBRARY_ROOT_PATH());
+    const bool opened = urlOpener() ? urlOpener()(url) : QDesktopServices::openUrl(url);
+    if (!opened)
+        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("pp_unable_access_album")));
+    return opened;
+}
+
+PopupController *NMPhotoTools::showNoAuthorizedAlert(ViewController *controller)
+{
+    if (!controller)
+        controller = currentViewController();
+    if (!controller)
+        return nullptr;
+    auto *alert = new NMAlertController(NMLocalizedString(QStringLiteral("pp_unable_access_album")));
+    QWidget *v = alert->view();
+    ThemeManager::sharedInstance().unbind(v, QStringLiteral("backgroundColor"));
+    v->setAutoFillBackground(false);
+    alert->setMessage(NMLocalizedString(QStringLiteral("pp_setting_privacy")));
+    alert->setupWithItems({NMLocalizedString(QStringLiteral("cancel")), NMLocalizedString(QStringLiteral("setting"))},
+                          [](PopupController *popup, int index) {
+                              if (popup)
+                                  popup->dismiss();
+                              if (index == 1)
+                                  openPicturesFolder();
+                          });
+    for (NMAlertCell *cell : alert->cells())
+        cell->titleLabel()->setTextAlignment(Qt::AlignCenter);
+    const QSize window = controller->view()->window() ? controller->view()->window()->size()
+                                                      : DeviceProfile::current().windowSize();
+    const double width = std::min(kAlertMaxWidth, kAlertWidthShare * window.width());
+    PopupController::setContentSizeInPopup(alert, {width, alert->contentHeightForWidth(width)});
+    nm_popupControllerBaseUISet();
+    auto *popup = new PopupController(alert);
+    alert->setPopupController(popup);
+    popup->setStyle(PopupController::Style::FormSheet);
+    popup->setCornerRadius(16);
+    popup->setContainerBackgroundColorPicker(dk_popupBackgroundColor());
+    popup->presentInViewController(controller);
+    return popup;
+}
