@@ -218,7 +218,8 @@ TEST_F(KeepAccountPresenterTest, EditKeepsThePhotoFileUnlessAPhotoWasPicked)
     const auto before = fileState();
     ASSERT_FALSE(before.first.isEmpty());
 
-    auto edit = [&](const std::function<void(NMCalculatorScreen &, NMKeepAccountPresenter &)> &change) {
+    auto edit = [&](const std::function<void(NMCalculatorScreen &, NMKeepAccountPresenter &)> &change,
+                    bool baseline = true) {
         NMCalculatorScreen display;
         display.resize(375, 320);
         display.changeToIncomeState(false);
@@ -227,7 +228,8 @@ TEST_F(KeepAccountPresenterTest, EditKeepsThePhotoFileUnlessAPhotoWasPicked)
         editor.setScreen(&display);
         editor.setRecord(day(QDate::currentDate()));
         editor.setCellRecord(stored[0]);
-        editor.captureBaseline();
+        if (baseline)
+            editor.captureBaseline();
         change(display, editor);
         editor.updateARecordWithCompletion(onDone, onZero);
         stored = records();
@@ -242,6 +244,15 @@ TEST_F(KeepAccountPresenterTest, EditKeepsThePhotoFileUnlessAPhotoWasPicked)
     ASSERT_TRUE(stored[0].firstImageAsset);
     EXPECT_EQ(stored[0].firstImageAsset->filePath(), path);
     EXPECT_EQ(fileState(), before) << "an amount-only edit rewrote the photo";
+    // Without a baseline the display's photo is still the record's own.
+    edit(
+        [](NMCalculatorScreen &display, NMKeepAccountPresenter &) {
+            display.inputString("Del");
+            display.inputString("8");
+        },
+        false);
+    EXPECT_EQ(stored[0].number, "48.00");
+    EXPECT_EQ(fileState(), before) << "an edit without a baseline rewrote the photo";
 
     QImage picked(30, 40, QImage::Format_RGB32);
     picked.fill(Qt::blue);
@@ -254,7 +265,7 @@ TEST_F(KeepAccountPresenterTest, EditKeepsThePhotoFileUnlessAPhotoWasPicked)
     const QImage read = stored[0].getImage();
     ASSERT_FALSE(read.isNull());
     EXPECT_EQ(read.size(), QSize(30, 40));
-    EXPECT_EQ(completions, 3);
+    EXPECT_EQ(completions, 4);
 }
 
 TEST_F(KeepAccountPresenterTest, UpdateNeedsADayObjectAndARecord)
