@@ -17,6 +17,7 @@
 #include "NMToast.h"
 #include "NMStatisticController.h"
 #include "NMWidgetDataWriter.h"
+#include "PhotoLibrary.h"
 #include "SoundEffectManager.h"
 #include "UserDefaults.h"
 #include "ViewControllerExtensions.h"
@@ -159,6 +160,7 @@ void shutdownApp(std::unique_ptr<AppDelegate> &delegate)
     NMCacheManager::resetShared();
     NMBackgroundWorker::sharedInstance().stop();
     stopSharedQueues();
+    PhotoLibrary::shutdownShared();
     SoundEffectManager::shutdown();
     UserDefaults::resetShared();
 }
