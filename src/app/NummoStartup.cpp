@@ -20,6 +20,7 @@
 #include "NMToast.h"
 #include "NMStatisticController.h"
 #include "NMWidgetDataWriter.h"
+#include "PhotoLibrary.h"
 #include "SoundEffectManager.h"
 #include "UserDefaults.h"
 #include "ViewControllerExtensions.h"
@@ -167,6 +168,7 @@ void shutdownApp(std::unique_ptr<AppDelegate> &delegate)
     NMCacheManager::resetShared();
     NMBackgroundWorker::sharedInstance().stop();
     stopSharedQueues();
+    PhotoLibrary::shutdownShared();
     SoundEffectManager::shutdown();
     UserDefaults::resetShared();
 }
