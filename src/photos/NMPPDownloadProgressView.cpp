@@ -90,6 +90,11 @@ void NMPPDownloadProgressView::resizeEvent(QResizeEvent *event)
     edgeShapeLayer_.path = bezierWithRadius(radius(), holeProgress_);
 }
 
+QWidget *NMPPDownloadProgressView::centerView() const
+{
+    return centerView_;
+}
+
 double NMPPDownloadProgressView::centerScale() const
 {
     return centerView_->scale();

@@ -30,7 +30,7 @@ public:
     // The frame with a hole of radius 0.65 r + width x progress about the centre.
     QPainterPath bezierWithRadius(double radius, double progressValue) const;
     const nm::ShapeLayer &edgeShapeLayer() const { return edgeShapeLayer_; }
-    QWidget *centerView() const { return centerView_; }
+    QWidget *centerView() const;
     nm::Label *label() const { return label_; }
     // What the animations show now: veil alpha, disc scale, hole progress.
     double veilAlpha() const { return veilAlpha_; }

@@ -61,23 +61,24 @@ void NMPhotoAlbumCell::resizeEvent(QResizeEvent *event)
 void NMPhotoAlbumCell::setModel(const NMPhotoAlbumModel::Ptr &model)
 {
     model_ = model;
-    albumTitleLabel_->setText(model ? model->albumName : QString());
+    albumTitleLabel_->setText(model ? model->albumName() : QString());
     if (thumbImageRequestID_ != kPhotoInvalidImageRequestID)
         PhotoModel::cancelRequest(thumbImageRequestID_);
     thumbImageRequestID_ = kPhotoInvalidImageRequestID;
-    const int count = model && model->result ? int(model->result->count()) : 0;
+    const int count = model ? int(model->result().count()) : 0;
     albumDesLabel_->setText(QString::number(count));
     if (!model)
         return;
-    if (!model->asset && model->result && model->result->count() > 0)
-        model->asset = model->result->lastObject();
-    if (!model->asset)
+    // The newest photo becomes the album's cover.
+    if (model->asset().isNull() && model->result().count() > 0)
+        model->setAsset(model->result().lastObject());
+    if (model->asset().isNull())
         return;
-    const auto cover = model->asset;
+    const PhotoAsset cover = model->asset();
     QPointer<NMPhotoAlbumCell> self(this);
     thumbImageRequestID_ = PhotoModel::requestThumbnailImage(cover, kCoverRequest, [self, cover](const QImage &image) {
         // Only while the row still shows the album of that cover.
-        if (!self || !self->model_ || self->model_->asset != cover || image.isNull())
+        if (!self || !self->model_ || !(self->model_->asset() == cover) || image.isNull())
             return;
         self->thumbImageRequestID_ = kPhotoInvalidImageRequestID;
         self->albumImageView_->setImage(image);

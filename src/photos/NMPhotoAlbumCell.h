@@ -21,8 +21,8 @@ public:
     explicit NMPhotoAlbumCell(QWidget *parent = nullptr);
     ~NMPhotoAlbumCell() override;
 
-    NMPhotoAlbumModel::Ptr model() const { return model_; }
-    void setModel(const NMPhotoAlbumModel::Ptr &model);
+    nm::NMPhotoAlbumModel::Ptr model() const { return model_; }
+    void setModel(const nm::NMPhotoAlbumModel::Ptr &model);
 
     NMPhotoImageView *albumImageView() const { return albumImageView_; }
     nm::Label *albumTitleLabel() const { return albumTitleLabel_; }
@@ -33,7 +33,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    NMPhotoAlbumModel::Ptr model_;
+    nm::NMPhotoAlbumModel::Ptr model_;
     NMPhotoImageView *albumImageView_ = nullptr;
     nm::Label *albumTitleLabel_ = nullptr;
     nm::Label *albumDesLabel_ = nullptr;

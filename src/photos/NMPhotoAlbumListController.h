@@ -23,9 +23,9 @@ public:
     explicit NMPhotoAlbumListController(QObject *parent = nullptr);
     ~NMPhotoAlbumListController() override;
 
-    const QList<NMPhotoAlbumModel::Ptr> &albumList() const { return albumList_; }
-    void setAlbumList(const QList<NMPhotoAlbumModel::Ptr> &list);
-    std::function<void(const NMPhotoAlbumModel::Ptr &album)> didSelectItemAtAlbumHandler;
+    const QList<nm::NMPhotoAlbumModel::Ptr> &albumList() const { return albumList_; }
+    void setAlbumList(const QList<nm::NMPhotoAlbumModel::Ptr> &list);
+    std::function<void(const nm::NMPhotoAlbumModel::Ptr &album)> didSelectItemAtAlbumHandler;
     // Runs at the start of every dismissal (a click on the title, a chosen album, Escape).
     std::function<void()> willDismissHandler;
 
@@ -43,7 +43,7 @@ public:
 private:
     void placeAt(double y, double alpha);
 
-    QList<NMPhotoAlbumModel::Ptr> albumList_;
+    QList<nm::NMPhotoAlbumModel::Ptr> albumList_;
     QPointer<NMPhotoCollectionView> tableView_;
     QPointer<nm::ViewController> host_;
     QRect target_;

@@ -99,6 +99,8 @@ void NMPhotoPickerController::layoutViews()
         loading->setGeometry(content);
     if (albumListController_ && albumListController_->isPresented())
         albumListController_->view()->setGeometry(content);
+    if (authorizationLb_)
+        authorizationLb_->setGeometry(0, 200, v->width(), 100);
 }
 
 NMSingleAlbumController *NMPhotoPickerController::singleAlbumController()
@@ -167,7 +169,11 @@ QList<NMAmazingLoadingView *> NMPhotoPickerController::loadingViews() const
     if (!isViewLoaded())
         return {};
     auto *self = const_cast<NMPhotoPickerController *>(this);
-    return self->view()->findChildren<NMAmazingLoadingView *>(Qt::FindDirectChildrenOnly);
+    QList<NMAmazingLoadingView *> shown;
+    for (NMAmazingLoadingView *v : self->view()->findChildren<NMAmazingLoadingView *>(Qt::FindDirectChildrenOnly))
+        if (!v->isHidden())
+            shown << v;
+    return shown;
 }
 
 NMAmazingLoadingView *NMPhotoPickerController::showLoading()
@@ -186,7 +192,10 @@ void NMPhotoPickerController::stopLoading(NMAmazingLoadingView *loading)
 {
     if (!loading)
         return;
-    loading->stopAnimatingWithCompletion([](bool, NMAmazingLoadingView *v) { v->deleteLater(); });
+    loading->stopAnimatingWithCompletion([](bool, NMAmazingLoadingView *v) {
+        v->hide();
+        v->deleteLater();
+    });
 }
 
 void NMPhotoPickerController::requestData()
@@ -234,7 +243,7 @@ void NMPhotoPickerController::requestPhotosOfAlbum(const NMPhotoAlbumModel::Ptr 
         return;
     currentAlbum_ = album;
     albumSelectionView()->setIsOpened(false);
-    albumSelectionView()->setTitle(album->albumName);
+    albumSelectionView()->setTitle(album->albumName());
     QPointer<NMAmazingLoadingView> loading = showLoading();
     QPointer<NMPhotoPickerController> self(this);
     NMPhotoManager::sharedManager().loadAssetsQueue().async([self, loading, album] {

@@ -6,6 +6,7 @@
 // clears the loader's isPresented; a change of day/night version closes it except on the
 // iPad layout; Escape closes the album list first, then the picker.
 
+#include "Label.h"
 #include "NMBaseController.h"
 #include "NMPhotoAlbumModel.h"
 
@@ -13,7 +14,6 @@
 
 namespace nm {
 class FlatGlyphButton;
-class Label;
 class NMAmazingLoadingView;
 }
 class NMPhotoAlbumListController;
@@ -42,9 +42,9 @@ public:
     void dismiss();
     void requestData();
     void getAlbumModelList();
-    void requestPhotosOfAlbum(const NMPhotoAlbumModel::Ptr &album);
+    void requestPhotosOfAlbum(const nm::NMPhotoAlbumModel::Ptr &album);
     void goSetup();
-    NMPhotoAlbumModel::Ptr currentAlbum() const { return currentAlbum_; }
+    nm::NMPhotoAlbumModel::Ptr currentAlbum() const { return currentAlbum_; }
 
     void setupSubviews() override;
     bool escapePressed() override;
@@ -64,6 +64,6 @@ private:
     QWidget *navigationBar_ = nullptr;
     nm::FlatGlyphButton *closeButton_ = nullptr;
     QWidget *rightBarView_ = nullptr;
-    NMPhotoAlbumModel::Ptr currentAlbum_;
+    nm::NMPhotoAlbumModel::Ptr currentAlbum_;
     bool dismissing_ = false;
 };

@@ -76,7 +76,7 @@ void NMPhotoPickerManager::presentPicker(int source, ViewController *target, Cal
         target->presentViewController(picker, true);
         return;
     }
-    nm::Camera *camera = nm::Camera::shared();
+    const std::shared_ptr<nm::Camera> camera = nm::Camera::shared();
     if (source == Camera && target && camera && camera->isAvailable()) {
         QPointer<NMPhotoPickerManager> self(this);
         nm::Camera::Handlers handlers;

@@ -4,14 +4,16 @@
 
 #include "NMBaseNavigationController.h"
 
+namespace nm {
 class NMPhotoManager;
+}
 class NMPhotoPickerController;
 
 class NMPhotoPickerNavController : public nm::NMBaseNavigationController {
     Q_OBJECT
 public:
     // The manager may be null: the screens use the shared loader.
-    explicit NMPhotoPickerNavController(NMPhotoManager *manager = nullptr, QObject *parent = nullptr);
+    explicit NMPhotoPickerNavController(nm::NMPhotoManager *manager = nullptr, QObject *parent = nullptr);
     ~NMPhotoPickerNavController() override;
 
     NMPhotoPickerController *pickerController() const;

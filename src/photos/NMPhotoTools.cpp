@@ -3,11 +3,13 @@
 #include "ColorExtensions.h"
 #include "DeviceProfile.h"
 #include "Glossmer.h"
+#include "Label.h"
 #include "NMAlertCell.h"
 #include "NMAlertController.h"
 #include "NMToast.h"
 #include "PopupController.h"
 #include "PopupExtensions.h"
+#include "FolderPhotoLibrary.h"
 #include "PhotoLibrary.h"
 #include "SerialQueue.h"
 #include "ThemeManager.h"
@@ -61,7 +63,9 @@ void NMPhotoTools::setUrlOpener(UrlOpener opener)
 
 bool NMPhotoTools::openPicturesFolder()
 {
-    const QUrl url = QUrl::fromLocalFile(PHOTO_LIBRARY_ROOT_PATH());
+    // The library's own folder when it has one.
+    const auto folder = std::dynamic_pointer_cast<FolderPhotoLibrary>(PhotoLibrary::shared());
+    const QUrl url = QUrl::fromLocalFile(folder ? folder->rootPath() : FolderPhotoLibrary::defaultRootPath());
     const bool opened = urlOpener() ? urlOpener()(url) : QDesktopServices::openUrl(url);
     if (!opened)
         NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("pp_unable_access_album")));

@@ -23,11 +23,11 @@ QImage NMSingleAlbumCell::placeholderImage(const QSize &size, const QString &nam
     image.setDevicePixelRatio(scale);
     image.fill(kCellColor);
     const qreal side = std::min(size.width(), size.height()) * 0.36;
-    const QImage icon = PhotoPickerImages::imageNamed(name, QSizeF(side, side));
+    const QPixmap icon = PhotoPickerImages::imageNamed(name, QSizeF(side, side));
     if (!icon.isNull()) {
         QPainter p(&image);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRectF((size.width() - side) / 2, (size.height() - side) / 2, side, side), icon);
+        p.drawPixmap(QRectF((size.width() - side) / 2, (size.height() - side) / 2, side, side), icon, QRectF(icon.rect()));
     }
     return image;
 }
@@ -44,7 +44,8 @@ NMSingleAlbumCell::NMSingleAlbumCell(QWidget *parent) : QWidget(parent)
     iCloudFlagView_ = new NMPhotoImageView(this);
     iCloudFlagView_->setMode(NMPhotoImageView::Mode::Center);
     iCloudFlagView_->setImage(
-        PhotoPickerImages::imageNamed(QStringLiteral("nm_photopicker_icloud_asset"), QSizeF(kBadgeSide, kBadgeSide)));
+        PhotoPickerImages::imageNamed(QStringLiteral("nm_photopicker_icloud_asset"), QSizeF(kBadgeSide, kBadgeSide))
+            .toImage());
     iCloudFlagView_->hide();
     downloadProgressView_ = new NMPPDownloadProgressView(QRect(), this);
     downloadProgressView_->hide();

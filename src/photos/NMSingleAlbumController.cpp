@@ -4,6 +4,7 @@
 #include "DeviceProfile.h"
 #include "NMEmptyFaceView.h"
 #include "NMPhotoCollectionView.h"
+#include "NMPhotoImageView.h"
 #include "NMPhotoManager.h"
 #include "NMSingleAlbumCell.h"
 #include "NavigationController.h"
@@ -67,8 +68,9 @@ double NMSingleAlbumController::layoutWidth() const
                     return nav->view()->width();
     }
     // The main screen is the app's window.
-    QWidget *window = isViewLoaded() ? const_cast<NMSingleAlbumController *>(this)->view()->window() : nullptr;
-    if (window && window != view() && window->width() > 0)
+    QWidget *own = isViewLoaded() ? const_cast<NMSingleAlbumController *>(this)->view() : nullptr;
+    QWidget *window = own ? own->window() : nullptr;
+    if (window && window != own && window->width() > 0)
         return window->width();
     return DeviceProfile::current().windowSize().width();
 }

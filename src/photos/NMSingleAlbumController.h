@@ -6,15 +6,14 @@
 // getPhotoCompletedBlock gets it and the picker closes (closePickerHandler).
 
 #include "NMBaseController.h"
+#include "Label.h"
+#include "NMEmptyFaceView.h"
 #include "PhotoModel.h"
 
 #include <QList>
 #include <QPointer>
 #include <functional>
 
-namespace nm {
-class NMEmptyFaceView;
-}
 class NMPhotoCollectionView;
 class NMSingleAlbumCell;
 

@@ -6,7 +6,6 @@
 #include "EntryScreenTestSupport.h"
 
 #include "Camera.h"
-#include "FakeCamera.h"
 #include "FakePhotoLibrary.h"
 #include "FlatGlyphButton.h"
 #include "Glossmer.h"
@@ -33,6 +32,8 @@
 #include "SharedQueues.h"
 
 namespace phototest {
+
+using nm::NMPhotoManager;
 
 inline QImage solid(const QSize &size, QColor color)
 {

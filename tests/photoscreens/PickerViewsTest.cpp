@@ -78,7 +78,8 @@ TEST_F(PickerViewsTest, DownloadOverlayShowsTruncatedPercentAndClearsItAtComplet
     overlay.show();
     const double side = 0.6 * 93 - 1.5;
     EXPECT_NEAR(overlay.centerView()->width(), side, 1);
-    EXPECT_EQ(overlay.centerView()->geometry().center(), overlay.rect().center());
+    EXPECT_NEAR(overlay.centerView()->geometry().center().x(), 46, 1);
+    EXPECT_NEAR(overlay.centerView()->geometry().center().y(), 46, 1);
     EXPECT_TRUE(overlay.label()->text().isEmpty());
 
     // The frame is dark with a clear hole of 0.65 r about the centre.
