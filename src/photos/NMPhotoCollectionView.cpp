@@ -152,8 +152,11 @@ QWidget *NMPhotoCollectionView::dequeueCell()
         return reusable_.takeLast();
     QWidget *cell = makeCell ? makeCell(viewport()) : nullptr;
     // Clicks and drags over cells belong to the grid.
-    if (cell)
+    if (cell) {
         cell->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // A cell fills with its own Window colour, not the viewport's Base role.
+        cell->setBackgroundRole(QPalette::Window);
+    }
     return cell;
 }
 

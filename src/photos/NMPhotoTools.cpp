@@ -1,5 +1,6 @@
 #include "NMPhotoTools.h"
 
+#include "AnimationManager.h"
 #include "ColorExtensions.h"
 #include "DeviceProfile.h"
 #include "Glossmer.h"
@@ -14,6 +15,7 @@
 #include "SerialQueue.h"
 #include "ThemeManager.h"
 #include "ViewControllerExtensions.h"
+#include "WindowHost.h"
 
 #include <QDesktopServices>
 #include <QMetaObject>
@@ -29,6 +31,8 @@ NMPhotoTools::UrlOpener &urlOpener()
 }
 constexpr double kAlertWidthShare = 0.86;
 constexpr double kAlertMaxWidth = 330;
+// Checks, 0.05 s apart, for the screen to be in place before the alert shows anyway.
+constexpr int kMaxWaits = 40;
 } // namespace
 
 void NMPhotoTools::requestAuthorization(ViewController *controller, std::function<void(int status)> handler)
@@ -78,6 +82,20 @@ PopupController *NMPhotoTools::showNoAuthorizedAlert(ViewController *controller)
         controller = currentViewController();
     if (!controller)
         return nullptr;
+    // A screen being presented (the picker asks while it loads) would cover the card: it
+    // shows once the screen is in place.
+    WindowHost *host = controller->windowHost();
+    static int waits = 0;
+    if (host && (host->isTransitioning() || !controller->view()->isVisible()) && waits < kMaxWaits) {
+        ++waits;
+        QPointer<ViewController> target(controller);
+        AnimationManager::shared().after(controller, 0.05, [target] {
+            if (target)
+                showNoAuthorizedAlert(target);
+        });
+        return nullptr;
+    }
+    waits = 0;
     auto *alert = new NMAlertController(NMLocalizedString(QStringLiteral("pp_unable_access_album")));
     QWidget *v = alert->view();
     ThemeManager::sharedInstance().unbind(v, QStringLiteral("backgroundColor"));

@@ -16,6 +16,7 @@ public:
     // Status: 0 not determined, 1 restricted, 2 denied, 3 authorised. The handler gets the
     // status on the main thread; any status but 3 also shows the alert on controller.
     static void requestAuthorization(nm::ViewController *controller, std::function<void(int status)> handler);
+    // Null when it waits for a screen transition to end first.
     static nm::PopupController *showNoAuthorizedAlert(nm::ViewController *controller);
 
     // Opens the pictures folder in the desktop's file manager; false when nothing opened it.

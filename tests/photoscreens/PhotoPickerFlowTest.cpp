@@ -250,6 +250,10 @@ TEST_F(PhotoPickerFlowTest, WithoutAccessTheLabelAndTheAlertOpenThePicturesFolde
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->items(), (QStringList{NMLocalizedString("cancel"), NMLocalizedString("setting")}));
     EXPECT_EQ(alert->message(), NMLocalizedString("pp_setting_privacy"));
+    // The card lies over the picker.
+    QWidget *row = alert->cells()[1];
+    QWidget *hit = host->childAt(row->mapTo(host.get(), row->rect().center()));
+    EXPECT_TRUE(hit == row || row->isAncestorOf(hit)) << (hit ? hit->metaObject()->className() : "none");
     clickAlertRow(1);
     step(0.6);
     ASSERT_EQ(opened.size(), 1);
