@@ -297,3 +297,39 @@ TEST_F(PhotoPickerFlowTest, ADayNightChangeClosesThePickerExceptOnThePadLayout)
     EXPECT_NE(pickerNav(entry), nullptr);
     EXPECT_TRUE(NMPhotoManager::sharedManager().isPresented());
 }
+
+// A confirmed photo whose full-size image cannot be read tells the user and calls nothing; in
+// the handler mode a click hands the photo over with its thumbnail instead of confirming.
+TEST_F(PhotoPickerFlowTest, AnUnreadableFullSizePhotoShowsTheDownloadErrorAndTheHandlerModeTakesClicks)
+{
+    library->addAsset("roll", nm::FakePhotoLibrary::makeAsset("broken", nm::PhotoAssetMediaType::Image,
+                                                              QDateTime(QDate(2026, 4, 1), QTime(8, 0)), false));
+    NMPhotoPickerController *picker = openPickerFromEntry();
+    ASSERT_NE(picker, nullptr);
+    NMSingleAlbumController *grid = picker->singleAlbumController();
+    ASSERT_EQ(grid->photoModelList().size(), 5);
+    ASSERT_EQ(grid->photoModelList()[0]->asset().localIdentifier, "broken");
+
+    std::vector<int> handled;
+    grid->setSinglePhotoDidTapHandler([&handled](const nm::PhotoModel::Ptr &model, int index) {
+        EXPECT_FALSE(model->previewPhoto().isNull());
+        handled.push_back(index);
+    });
+    clickItem(grid->collectionView(), 1);
+    settle(0.2);
+    EXPECT_EQ(handled, std::vector<int>{1});
+    EXPECT_NE(pickerNav(entry), nullptr);
+    grid->setSinglePhotoDidTapHandler({});
+
+    int delivered = 0;
+    NMPhotoPickerManager::shareInstance().setCallBackBlock([&delivered](const QVariantMap &, bool) { ++delivered; });
+    nm::ProgressHud::resetShared();
+    clickItem(grid->collectionView(), 0);
+    settle(0.8);
+    EXPECT_EQ(pickerNav(entry), nullptr);
+    EXPECT_FALSE(NMPhotoManager::sharedManager().isPresented());
+    EXPECT_EQ(delivered, 0);
+    EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Error);
+    EXPECT_EQ(nm::ProgressHud::shared().status(), NMLocalizedString("pp_download_failed"));
+    EXPECT_TRUE(entry->screen()->image().isNull());
+}
