@@ -352,6 +352,17 @@ TEST_F(PhotoLibraryTest, ThumbnailsAreScaledAndCachedOnDisk)
     ASSERT_TRUE(nmtest::waitUntil([&] { return !second.isNull(); }));
     EXPECT_EQ(second.size(), got.size());
     EXPECT_EQ(cachedFiles(), 1);
+
+    // A changed picture is a new key: its new content shows.
+    writePicture(root_ + "/big.jpg", Qt::blue, 800, 600);
+    setModified(root_ + "/big.jpg", QDateTime::currentDateTime().addDays(1));
+    useFolder();
+    QImage third;
+    PhotoModel::requestThumbnailImage(all.first()->asset(), QSize(100, 100), [&](const QImage &image) { third = image; });
+    ASSERT_TRUE(nmtest::waitUntil([&] { return !third.isNull(); }));
+    EXPECT_GT(qBlue(third.pixel(50, 50)), 200);
+    EXPECT_LT(qGreen(third.pixel(50, 50)), 50);
+    EXPECT_EQ(cachedFiles(), 2);
 }
 
 TEST_F(PhotoLibraryTest, BrokenAndEnormousPicturesGiveNoImage)

@@ -72,7 +72,14 @@ PhotoAsset probePhoto(const QFileInfo &info, const QString &root)
 struct FolderPhotoLibrary::Impl {
     QString root;
     QString cacheRoot;
+    mutable QMutex checkMutex; // guards readable, which a status read must not wait for a walk to use
     std::function<bool(const QString &)> readable;
+
+    bool rootReadable() const
+    {
+        QMutexLocker lock(&checkMutex);
+        return readable(root);
+    }
 
     QMutex scanMutex; // the scan is made and read on the loader's thread, any thread in general
     std::shared_ptr<const Scan> scan;
@@ -108,7 +115,7 @@ std::shared_ptr<const Scan> FolderPhotoLibrary::Impl::rescan(const std::shared_p
     const QFileInfo rootInfo(root);
     if (!rootInfo.exists())
         return next; // nothing to show, but nothing refused either
-    if (!rootInfo.isDir() || !readable(root)) {
+    if (!rootInfo.isDir() || !rootReadable()) {
         next->status = PhotoAuthorizationStatus::Denied;
         return next;
     }
@@ -218,9 +225,11 @@ QString FolderPhotoLibrary::cachePath() const
 
 void FolderPhotoLibrary::setReadableCheckForTesting(std::function<bool(const QString &)> check)
 {
-    QMutexLocker lock(&d_->scanMutex);
-    d_->readable = std::move(check);
-    d_->scan.reset();
+    {
+        QMutexLocker lock(&d_->checkMutex);
+        d_->readable = std::move(check);
+    }
+    invalidate();
 }
 
 void FolderPhotoLibrary::invalidate()
@@ -234,8 +243,7 @@ PhotoAuthorizationStatus FolderPhotoLibrary::authorizationStatus() const
     const QFileInfo rootInfo(d_->root);
     if (!rootInfo.exists())
         return PhotoAuthorizationStatus::Authorized;
-    QMutexLocker lock(&d_->scanMutex);
-    return rootInfo.isDir() && d_->readable(d_->root) ? PhotoAuthorizationStatus::Authorized
+    return rootInfo.isDir() && d_->rootReadable() ? PhotoAuthorizationStatus::Authorized
                                                       : PhotoAuthorizationStatus::Denied;
 }
 
