@@ -249,7 +249,8 @@ TEST_F(BudgetScreensTest, ThePencilFollowsTheTotalsTextWidth)
                 break;
         }
         settle(c->mainVC());
-        EXPECT_EQ(NMBudgetModel::budgetObject(db)->budgetValue, total);
+        // A total of zero clears the stored budget.
+        EXPECT_EQ(NMBudgetModel::budgetObject(db)->budgetValue, QString::fromLatin1(total) == "0" ? QString() : QString::fromLatin1(total));
         EXPECT_EQ(info->moneyLabel()->targetValue(), QString::fromLatin1(total).toDouble());
         EXPECT_GE(gap(), 0);
         EXPECT_LE(gap(), 10) << info->moneyLabel()->text().toStdString();
