@@ -92,8 +92,14 @@ protected:
         ASSERT_TRUE(nmtest::waitUntil([&] { return done; }));
         QCoreApplication::processEvents();
         step(2.0);
+        // A reload that a change notification started after this computation may still be
+        // on its way on a loaded machine; its loader must go too.
+        EXPECT_TRUE(nmtest::waitUntil([&] {
+            step(0.1);
+            return main->presenter()->loadingViewCount() == 0;
+        })) << main->presenter()->loadingViewCount();
+        step(2.0);
         QCoreApplication::processEvents();
-        EXPECT_EQ(main->presenter()->loadingViewCount(), 0);
     }
     NQBudgetCategoryCell *row(NQBudgetMainViewController *main, const QString &tagKey)
     {
