@@ -320,12 +320,13 @@ TEST_P(CloudContract, TokensOlderThanForgottenDeletionsExpire)
     EXPECT_EQ(names(fetchZone(*c, zone_, afterDeletion).changed), QStringList({"c"}));
     EXPECT_EQ(names(fetchZone(*c, zone_).changed), QStringList({"b", "c"}));
 
-    // A recreated zone expires the tokens of the old one.
+    // A token of a zone deleted and made again says so, not that history was forgotten.
     const auto current = fetchZone(*c, zone_).token;
     ASSERT_FALSE(modifyZones(*c, {}, {zone_}));
     EXPECT_EQ(fetchZone(*c, zone_).zoneError->code(), CKErrorZoneNotFound);
     ASSERT_FALSE(modifyZones(*c, {zone_}));
-    EXPECT_EQ(fetchZone(*c, zone_, current).zoneError->code(), CKErrorChangeTokenExpired);
+    EXPECT_EQ(fetchZone(*c, zone_, current).zoneError->code(), CKErrorUserDeletedZone);
+    EXPECT_EQ(fetchZone(*c, zone_, before).zoneError->code(), CKErrorUserDeletedZone);
 }
 
 TEST_P(CloudContract, QueriesMatchAFieldAndPage)

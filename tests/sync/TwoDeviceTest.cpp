@@ -339,23 +339,23 @@ const Case kScenarios[] = {
      }},
     {"ZonesDeletedOnTheServerAreMadeAgain",
      [](const World &w) {
-         auto a = w.device("a");
-         auto b = w.device("b");
+         auto a = w.device(QStringLiteral("a"));
+         auto b = w.device(QStringLiteral("b"));
+         // B never hears of x: after the drop only A holds it.
+         w.setOffline(QStringLiteral("b"), true);
          const QString x = md5Of(a->ask(QStringLiteral("add 5.00 kept"), QStringLiteral("added")));
-         a->settle();
-         b->ask(QStringLiteral("pass"), QStringLiteral("pass"));
+         EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
          ASSERT_EQ(a->ask(QStringLiteral("dropzones"), QStringLiteral("dropped")), QStringLiteral("dropped"));
+         w.setOffline(QStringLiteral("b"), false);
          // B's next upload finds no zone: B makes the zones again and sends its whole book.
          const QString y = md5Of(b->ask(QStringLiteral("add 6.00 new"), QStringLiteral("added")));
          EXPECT_EQ(b->settle(), QStringLiteral("idle 0"));
-         // A's zone tokens are older than the new zones: the pass reports their expiry, then
-         // starts those zones again and reports once more when that ends.
-         EXPECT_EQ(a->ask(QStringLiteral("pass"), QStringLiteral("pass ok")), QStringLiteral("pass ok")) << a->log().toStdString();
-         a->ask(QStringLiteral("idle"), QStringLiteral("idle"));
-         QStringList expected = {QStringLiteral("record %1 5.00 kept").arg(x), QStringLiteral("record %1 6.00 new").arg(y)};
-         expected.sort();
-         EXPECT_EQ(a->book(), expected);
-         EXPECT_EQ(b->book(), expected);
+         // A's tokens are of the deleted zones: what the new ones lack was never deleted, so A
+         // sends its book again instead of dropping it.
+         const QStringList expected =
+             sorted({QStringLiteral("record %1 5.00 kept").arg(x), QStringLiteral("record %1 6.00 new").arg(y)});
+         EXPECT_EQ(awaitBook(*a, expected), expected) << a->log().toStdString();
+         EXPECT_EQ(awaitBook(*b, expected), expected) << b->log().toStdString();
      }},
     {"WithoutAnAccountNothingRunsAndTheNextLaunchPushesOnce",
      [](const World &w) {

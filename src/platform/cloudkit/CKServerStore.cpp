@@ -147,8 +147,13 @@ CKResult CKServerStore::checkToken(const CKServerChangeToken &token, const QStri
                                    qint64 zoneCreatedSeq, qint64 *seq)
 {
     const auto parts = parseToken(token);
-    if (!parts || parts->zone != zone || parts->epoch != user.epoch || parts->seq < user.purged
-        || parts->seq < zoneCreatedSeq || parts->seq > user.seq || faults_->state().tokenExpired)
+    if (!parts || parts->zone != zone || parts->epoch != user.epoch || parts->seq > user.seq || faults_->state().tokenExpired)
+        return CKError(CKErrorChangeTokenExpired);
+    // The zone this token knew was deleted; the one here was made after it. Told apart from
+    // forgotten history: nothing the zone lacks was deleted by anyone.
+    if (parts->seq < zoneCreatedSeq)
+        return CKError(CKErrorUserDeletedZone);
+    if (parts->seq < user.purged)
         return CKError(CKErrorChangeTokenExpired);
     *seq = parts->seq;
     return std::nullopt;
