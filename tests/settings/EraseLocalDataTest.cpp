@@ -3,6 +3,7 @@
 
 #include "LockTestSupport.h"
 
+#include "CKContainer.h"
 #include "Database.h"
 #include "FlatGlyphButton.h"
 #include "Glossmer.h"
@@ -22,10 +23,15 @@
 #include "NMSyncable.h"
 #include "PopupController.h"
 #include "PopupExtensions.h"
+#include "SharedQueues.h"
 #include "UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <csignal>
 #include <mutex>
+#include <unistd.h>
 
 using namespace nm;
 
@@ -248,9 +254,23 @@ TEST_F(EraseLocalDataTest, AStartAfterAnEraseCutShortCleansTheCache)
     EXPECT_FALSE(UserDefaults::standardUserDefaults().hasKey(NMEraseLocalData::kPendingEraseKey));
 }
 
+// The names of this process's threads but the calling one.
+QStringList otherThreads()
+{
+    QStringList names;
+    const QString self = QString::number(gettid());
+    for (const QString &id : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(id));
+        if (id != self && comm.open(QIODevice::ReadOnly))
+            names.append(QString::fromUtf8(comm.readAll().trimmed()));
+    }
+    return names;
+}
+
 TEST_F(EraseLocalDataTest, AProcessKilledDuringOrRightAfterTheCommitLeavesTheWholeBookOrNone)
 {
-    // The child is forked (it shares this test's folders); no thread or connection may be open then.
+    // The child is forked (it shares this test's folders); no other thread or connection may be
+    // open then.
     GTEST_FLAG_SET(death_test_style, "fast");
     fillBook();
     const QString balanceKey = NMCacheManager::balanceCacheKeyForDayStr("20260301");
@@ -265,6 +285,12 @@ TEST_F(EraseLocalDataTest, AProcessKilledDuringOrRightAfterTheCommitLeavesTheWho
         NMBackgroundWorker::sharedInstance().start([] { db::Database::closeThreadDatabases(); });
         NMBackgroundWorker::sharedInstance().stop();
         db::Database::closeThreadDatabases();
+        // A lock another thread held at the fork would stay held in the child.
+        stopSharedQueues();
+        CKContainer::setDefaultContainer(nullptr);
+        // A stopped thread may take a moment to leave.
+        nmtest::waitUntil([] { return otherThreads().isEmpty(); }, 5000);
+        ASSERT_EQ(otherThreads(), QStringList());
         EXPECT_EXIT(
             {
                 auto kill = [] { std::raise(SIGKILL); };

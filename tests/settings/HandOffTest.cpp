@@ -64,8 +64,10 @@ protected:
     {
         QFile script(bin() + "/xdg-email");
         ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        // Line ends inside arguments (the mail body) become blanks: one line a call.
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$*\" | /usr/bin/tr '\\n' ' ' >> '%1'\necho >> '%1'\nexit %2\n")
+        // Line ends inside arguments (the mail body) become blanks: one line a call, written at
+        // once, so two helpers running together do not mix their lines.
+        script.write(QStringLiteral("#!/bin/sh\nline=$(printf '%s' \"$*\" | /usr/bin/tr '\\n' ' ')\n"
+                                    "printf '%s\\n' \"$line\" >> '%1'\nexit %2\n")
                          .arg(log())
                          .arg(status)
                          .toUtf8());
