@@ -92,8 +92,14 @@ protected:
         ASSERT_TRUE(nmtest::waitUntil([&] { return done; }));
         QCoreApplication::processEvents();
         step(2.0);
+        // A reload that a change notification started after this computation may still be
+        // on its way on a loaded machine; its loader must go too.
+        EXPECT_TRUE(nmtest::waitUntil([&] {
+            step(0.1);
+            return main->presenter()->loadingViewCount() == 0;
+        })) << main->presenter()->loadingViewCount();
+        step(2.0);
         QCoreApplication::processEvents();
-        EXPECT_EQ(main->presenter()->loadingViewCount(), 0);
     }
     NQBudgetCategoryCell *row(NQBudgetMainViewController *main, const QString &tagKey)
     {
@@ -249,7 +255,8 @@ TEST_F(BudgetScreensTest, ThePencilFollowsTheTotalsTextWidth)
                 break;
         }
         settle(c->mainVC());
-        EXPECT_EQ(NMBudgetModel::budgetObject(db)->budgetValue, total);
+        // A total of zero clears the stored budget.
+        EXPECT_EQ(NMBudgetModel::budgetObject(db)->budgetValue, QString::fromLatin1(total) == "0" ? QString() : QString::fromLatin1(total));
         EXPECT_EQ(info->moneyLabel()->targetValue(), QString::fromLatin1(total).toDouble());
         EXPECT_GE(gap(), 0);
         EXPECT_LE(gap(), 10) << info->moneyLabel()->text().toStdString();

@@ -323,16 +323,24 @@ TEST_F(SyncableTest, APageIsAppliedInOneCommitInItsOrder)
     }
 }
 
-using SyncFailureTest = ModelTest;
+class SyncFailureTest : public ModelTest {
+protected:
+    // The record syncable, giving up on a held write lock after 20 ms.
+    static std::unique_ptr<NMSyncable> recordsWithShortWait()
+    {
+        auto config = NMDatabase::defaultConfiguration();
+        config.busyTimeoutMs = 20;
+        auto records = NMSyncable::forClass<NMSingleRecordModel>();
+        records->setDatabaseConfig(config);
+        return records;
+    }
+};
 
 TEST_F(SyncFailureTest, APageThatCannotBeCommittedStoresNothing)
 {
     NMCategoryModel food = category(QStringLiteral("nm_tag_food"), 1);
     ASSERT_TRUE(food.saveOrUpdate());
-    auto config = NMDatabase::defaultConfiguration();
-    config.busyTimeoutMs = 20;
-    auto records = NMSyncable::forClass<NMSingleRecordModel>();
-    records->setDatabaseConfig(config);
+    auto records = recordsWithShortWait();
     const NMSingleRecordModel a = record(food, QStringLiteral("1"), false);
     const NMSingleRecordModel b = record(food, QStringLiteral("2"), false);
     const std::vector<NMSyncable::Change> page{{a.record(), {}}, {b.record(), {}}};
@@ -357,10 +365,7 @@ TEST_F(SyncFailureTest, ACommitThatFailsIsReportedAsAFailure)
 {
     NMCategoryModel food = category(QStringLiteral("nm_tag_food"), 1);
     ASSERT_TRUE(food.saveOrUpdate());
-    auto config = NMDatabase::defaultConfiguration();
-    config.busyTimeoutMs = 20;
-    auto records = NMSyncable::forClass<NMSingleRecordModel>();
-    records->setDatabaseConfig(config);
+    auto records = recordsWithShortWait();
 
     // Another connection holds the write lock: the worker's writes cannot begin.
     ASSERT_TRUE(db->beginWrite());

@@ -70,6 +70,21 @@ protected:
         MailComposer::setShared(nullptr);
         SettingsBookTest::TearDown();
     }
+    // One expense of the food category on 1 January 2026.
+    static bool storeFoodRecord(const char *number)
+    {
+        auto food = NMCategoryModel::create("nm_tag_food", NMCategoryModel::kWayCost, "#e0861a");
+        if (!food.saveOrUpdate())
+            return false;
+        NMSingleRecordModel record;
+        record.categoryModel = food;
+        record.categoryTitle = food.title;
+        record.number = number;
+        record.dayStr = "20260101";
+        record.accountName = "DEFAULT";
+        record.createdTime = QDateTime::currentDateTime();
+        return NMRecordStore().actionAddRecord(record);
+    }
     NMSettingController *openSettings()
     {
         auto *settings = new NMSettingController;
@@ -236,16 +251,7 @@ TEST_F(SettingsScreenTest, TheSummaryCountsTitledRecordsInExactCents)
 // a card made afterwards shows the last figures from its first frame.
 TEST_F(SettingsScreenTest, TheSummaryShowsNoFiguresBeforeTheyAreKnown)
 {
-    auto food = NMCategoryModel::create("nm_tag_food", NMCategoryModel::kWayCost, "#e0861a");
-    ASSERT_TRUE(food.saveOrUpdate());
-    NMSingleRecordModel record;
-    record.categoryModel = food;
-    record.categoryTitle = food.title;
-    record.number = "12.50";
-    record.dayStr = "20260101";
-    record.accountName = "DEFAULT";
-    record.createdTime = QDateTime::currentDateTime();
-    ASSERT_TRUE(NMRecordStore().actionAddRecord(record));
+    ASSERT_TRUE(storeFoodRecord("12.50"));
 
     auto first = std::make_unique<NMSettingFooterView>();
     first->resize(375, 84);
@@ -267,17 +273,7 @@ TEST_F(SettingsScreenTest, TheSummaryNamesOneDayAndOneEntryInTheSingular)
 {
     const QString language = Glossmer::sharedInstance().currentLanguage();
     ASSERT_TRUE(Glossmer::sharedInstance().setLanguage(Glossmer::availableLanguagesArray().at(0)));
-    auto food = NMCategoryModel::create("nm_tag_food", NMCategoryModel::kWayCost, "#e0861a");
-    ASSERT_TRUE(food.saveOrUpdate());
-    NMSingleRecordModel record;
-    record.categoryModel = food;
-    record.categoryTitle = food.title;
-    record.number = "4.50";
-    record.dayStr = "20260101";
-    record.accountName = "DEFAULT";
-    record.createdTime = QDateTime::currentDateTime();
-    NMRecordStore store;
-    ASSERT_TRUE(store.actionAddRecord(record));
+    ASSERT_TRUE(storeFoodRecord("4.50"));
     auto *settings = openSettings();
     NMSettingFooterView *summary = settings->summary();
     waitForSummary(summary, 0);
