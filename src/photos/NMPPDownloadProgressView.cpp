@@ -2,6 +2,7 @@
 
 #include "AnimationManager.h"
 #include "BasicAnimation.h"
+#include "FontExtensions.h"
 #include "KeyframeAnimation.h"
 #include "Label.h"
 
@@ -60,10 +61,7 @@ NMPPDownloadProgressView::NMPPDownloadProgressView(const QRect &frame, QWidget *
     label_ = new Label(centerView_);
     label_->setTextColor(Qt::white);
     label_->setTextAlignment(Qt::AlignCenter);
-    QFont bold = font();
-    bold.setPixelSize(15);
-    bold.setBold(true);
-    label_->setFont(bold);
+    label_->setFont(nm_blodFontWithSize(15));
     label_->setUserInteractionEnabled(false);
 }
 

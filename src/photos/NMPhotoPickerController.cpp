@@ -22,12 +22,17 @@
 
 #include <QEvent>
 
+#include <algorithm>
+
 using namespace nm;
 
 namespace {
 constexpr int kCloseWidth = 24;
 constexpr int kBarSideMargin = 16;
 constexpr int kTitleInset = 200;
+
+// Centred text with room at the sides, so it never touches the screen's edges.
+QRect authorizationFrame(int width) { return QRect(24, 200, std::max(0, width - 48), 100); }
 } // namespace
 
 NMPhotoPickerController::NMPhotoPickerController(QObject *parent) : NMBaseController(parent)
@@ -100,7 +105,7 @@ void NMPhotoPickerController::layoutViews()
     if (albumListController_ && albumListController_->isPresented())
         albumListController_->view()->setGeometry(content);
     if (authorizationLb_)
-        authorizationLb_->setGeometry(0, 200, v->width(), 100);
+        authorizationLb_->setGeometry(authorizationFrame(v->width()));
 }
 
 NMSingleAlbumController *NMPhotoPickerController::singleAlbumController()
@@ -149,13 +154,11 @@ Label *NMPhotoPickerController::authorizationLb()
     if (!authorizationLb_) {
         auto *label = new Label(NMLocalizedString(QStringLiteral("pp_unable_access_photos")), view());
         label->setObjectName(QStringLiteral("NMPhotoPickerAuthorizationLabel"));
-        label->setGeometry(0, 200, view()->width(), 100);
+        label->setGeometry(authorizationFrame(view()->width()));
         label->setTextAlignment(Qt::AlignCenter);
         label->setNumberOfLines(0);
         dk_setTextColorPicker(label, dk_commonTextColor());
-        QFont font = label->font();
-        font.setPixelSize(15);
-        label->setFont(font);
+        label->setFont(nm_normalFontWithSize(15));
         label->setUserInteractionEnabled(true);
         label->setCursor(Qt::PointingHandCursor);
         connect(label, &Label::clicked, this, [this] { goSetup(); });

@@ -242,7 +242,7 @@ TEST_F(PhotoPickerFlowTest, WithoutAccessTheLabelAndTheAlertOpenThePicturesFolde
     ASSERT_NE(picker, nullptr);
     EXPECT_TRUE(picker->authorizationLb()->isVisible());
     EXPECT_EQ(picker->authorizationLb()->text(), NMLocalizedString("pp_unable_access_photos"));
-    EXPECT_EQ(picker->authorizationLb()->geometry(), QRect(0, 200, 375, 100));
+    EXPECT_EQ(picker->authorizationLb()->geometry(), QRect(24, 200, 327, 100)); // room at the sides
     EXPECT_TRUE(picker->albumSelectionView()->title().isEmpty());
     EXPECT_TRUE(picker->loadingViews().isEmpty());
 
