@@ -11,12 +11,16 @@
 #include "NMFingerprintLock.h"
 #include "NMHomeViewController.h"
 #include "NMKeepAccountsController.h"
+#include "NMPhotoManager.h"
+#include "NMPhotoOptions.h"
+#include "NMPhotoPickerManager.h"
 #include "NMRecordStore.h"
 #include "NMSettingController.h"
 #include "NMSyncEngine.h"
 #include "NMToast.h"
 #include "NMStatisticController.h"
 #include "NMWidgetDataWriter.h"
+#include "PhotoLibrary.h"
 #include "SoundEffectManager.h"
 #include "UserDefaults.h"
 #include "ViewControllerExtensions.h"
@@ -55,6 +59,10 @@ void registerFeatureScreens()
     NMStatisticController::registerScreen();
     NMCategoryListController::registerScreen();
     NMCategoryDeleteController::registerScreen();
+    // The entry screen's photo option goes to the photo picking service.
+    NMPhotoOptions::setPresenter([](ViewController *controller, const QImage &current, NMPhotoOptions::CallBack callBack) {
+        NMPhotoPickerManager::shareInstance().presentOptionsInViewController(controller, current, std::move(callBack));
+    });
 }
 
 void showSyncAlert(const QString &title, const QString &message, const QString &button)
@@ -129,6 +137,7 @@ std::unique_ptr<AppDelegate> makeAppDelegate()
         auto *home = qobject_cast<NMHomeViewController *>(root);
         return home && home->calendarIsShowing();
     };
+    hooks.cleanPhotoCacheIfNeeded = [] { NMPhotoManager::sharedManager().cleanCacheIfNeeded(); };
     auto delegate = std::make_unique<AppDelegate>(std::move(hooks));
     prepareSync(delegate.get());
     return delegate;
@@ -159,6 +168,7 @@ void shutdownApp(std::unique_ptr<AppDelegate> &delegate)
     NMCacheManager::resetShared();
     NMBackgroundWorker::sharedInstance().stop();
     stopSharedQueues();
+    PhotoLibrary::shutdownShared();
     SoundEffectManager::shutdown();
     UserDefaults::resetShared();
 }

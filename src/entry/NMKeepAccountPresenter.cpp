@@ -116,14 +116,30 @@ void NMKeepAccountPresenter::captureBaseline()
         return;
     baseline_ = *cellRecord_;
     readDisplay(*baseline_);
-    baselineImage_ = screen_->image().cacheKey();
+    baselineHadImage_ = !screen_->image().isNull();
+}
+
+bool NMKeepAccountPresenter::photoTouched() const
+{
+    // A picked photo is new; a shown photo that went away is removed; anything else stays.
+    return photoPicked_ || (baselineHadImage_ && screen_ && screen_->image().isNull());
+}
+
+void NMKeepAccountPresenter::setImageInfoDict(const QVariantMap &info)
+{
+    imageInfoDict_ = info;
+    photoPicked_ = true;
 }
 
 NMKeepAccountPresenter::Touched NMKeepAccountPresenter::touched(const NMSingleRecordModel &mine) const
 {
     Touched t;
     if (!baseline_ || !screen_) {
-        t.amount = t.direction = t.remark = t.category = t.date = t.photo = true;
+        t.amount = t.direction = t.remark = t.category = t.date = true;
+        // Without a baseline the photo is touched when the display differs from the record in
+        // having one; a photo both have stays as stored.
+        const bool shown = screen_ && !screen_->image().isNull();
+        t.photo = photoPicked_ || (cellRecord_ && bool(cellRecord_->firstImageAsset) != shown);
         return t;
     }
     const NMSingleRecordModel &base = *baseline_;
@@ -133,7 +149,7 @@ NMKeepAccountPresenter::Touched NMKeepAccountPresenter::touched(const NMSingleRe
     t.remark = mine.remark != base.remark;
     t.category = categoryID(mine) != categoryID(base) || mine.categoryTitle != base.categoryTitle;
     t.date = mine.createdTime != base.createdTime;
-    t.photo = screen_->image().cacheKey() != baselineImage_;
+    t.photo = photoTouched();
     return t;
 }
 

@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QVariantMap>
 #include <functional>
 #include <optional>
 
@@ -59,6 +60,11 @@ public:
     void captureBaseline();
     // Whether the user changed any field of the display since captureBaseline().
     bool hasEdits() const;
+    // The photo picker's info map of a photo picked on the screen: only such a photo is
+    // written; an edit that keeps the record's photo leaves its file alone.
+    void setImageInfoDict(const QVariantMap &info);
+    const QVariantMap &imageInfoDict() const { return imageInfoDict_; }
+    bool hasPickedPhoto() const { return photoPicked_; }
 
     // The amount text is zero (or not an amount).
     static bool isZeroAmount(const QString &result);
@@ -77,6 +83,7 @@ private:
         bool any() const { return amount || direction || remark || category || date || photo; }
     };
     Touched touched(const NMSingleRecordModel &mine) const;
+    bool photoTouched() const;
 
     QPointer<NMCalculatorScreen> screen_;
     std::optional<NMNummoModel> record_;
@@ -85,5 +92,7 @@ private:
     bool followsToday_ = false;
     NMRecordStore *store_ = nullptr;
     std::optional<NMSingleRecordModel> baseline_;
-    qint64 baselineImage_ = 0;
+    QVariantMap imageInfoDict_;
+    bool photoPicked_ = false;
+    bool baselineHadImage_ = false;
 };

@@ -12,6 +12,7 @@
 #include "NMEntryDatePickerController.h"
 #include "NMGobalModel.h"
 #include "NMIntroGuideManager.h"
+#include "NMPhotoOptions.h"
 #include "NMScreenRegistry.h"
 #include "NMTagPickerController.h"
 #include "NMToast.h"
@@ -108,6 +109,8 @@ NMCalculatorScreen *NMKeepAccountsController::screen()
             nm_peekFeedback();
             self->cameraOnClick(image);
         });
+        // The photo option works only when the program has a photo picker.
+        screen_->drawerView()->setPhotoEnabled(NMPhotoOptions::isAvailable());
         screen_->setDidTapTimerHandler([self](const QDateTime &date) {
             if (!self || !self->acceptsInput())
                 return;
@@ -500,7 +503,16 @@ void NMKeepAccountsController::timerOnClick(const QDateTime &)
     popupController(picker, -1);
 }
 
-void NMKeepAccountsController::cameraOnClick(const QImage &)
+void NMKeepAccountsController::cameraOnClick(const QImage &image)
 {
-    // The photo options come with the photo-picking service; until it exists the tap does nothing.
+    QPointer<NMKeepAccountsController> self(this);
+    NMPhotoOptions::present(this, image, [self](const QVariantMap &info, bool flag) {
+        if (!self || flag || self->isClosing())
+            return;
+        const QImage picked = NMPhotoOptions::originalImage(info);
+        if (picked.isNull())
+            return;
+        self->presenter_.setImageInfoDict(info);
+        self->screen()->setImage(picked);
+    });
 }

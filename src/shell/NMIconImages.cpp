@@ -47,6 +47,10 @@ const Entry kTable[] = {
     {"photo_placeholder", "outline/photo"},
     {"icon_subcategory_more", "outline/chevron-right"},
     {"icon_sort", "outline/arrows-sort"},
+    // The photo picker: album row and grid cell placeholders, the badge of a photo to download.
+    {"photopicker_placeholder", "outline/photo"},
+    {"nm_photopicker_placeholder", "outline/photo"},
+    {"nm_photopicker_icloud_asset", "outline/cloud-download"},
     // Category icons, by the built-in key without "nm_tag_".
     {"general", "outline/category"},
     {"food", "outline/tools-kitchen-2"},

@@ -5,6 +5,7 @@
 #include "NMDateUtil.h"
 #include "NMKeepAccountPresenter.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <ctime>
 
@@ -187,6 +188,84 @@ TEST_F(KeepAccountPresenterTest, PhotoIsStoredAsTheRecordsAttachmentAndRemovedOn
     EXPECT_EQ(stored[0].categoryTitle, "nm_tag_general");
     EXPECT_FALSE(stored[0].firstImageAsset);
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// An edit writes the photo only when one was picked on the screen: keeping the record's photo
+// leaves its file as it was, so no other device downloads it again.
+TEST_F(KeepAccountPresenterTest, EditKeepsThePhotoFileUnlessAPhotoWasPicked)
+{
+    presenter.setRecord(day(QDate::currentDate()));
+    QImage photo(40, 30, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    screen->setImage(photo);
+    type("42");
+    presenter.saveARecordWithCompletion(onDone, onZero);
+    auto stored = records();
+    ASSERT_EQ(stored.size(), 1u);
+    ASSERT_TRUE(stored[0].firstImageAsset);
+    const QString path = stored[0].firstImageAsset->filePath();
+    auto fileState = [&path] {
+        QFile f(path);
+        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return std::make_pair(bytes, QFileInfo(path).fileTime(QFileDevice::FileModificationTime));
+    };
+    // Back-date the file so that a rewrite in the same second still shows.
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+    }
+    const auto before = fileState();
+    ASSERT_FALSE(before.first.isEmpty());
+
+    auto edit = [&](const std::function<void(NMCalculatorScreen &, NMKeepAccountPresenter &)> &change,
+                    bool baseline = true) {
+        NMCalculatorScreen display;
+        display.resize(375, 320);
+        display.changeToIncomeState(false);
+        display.updateContentWithModel(stored[0]);
+        NMKeepAccountPresenter editor;
+        editor.setScreen(&display);
+        editor.setRecord(day(QDate::currentDate()));
+        editor.setCellRecord(stored[0]);
+        if (baseline)
+            editor.captureBaseline();
+        change(display, editor);
+        editor.updateARecordWithCompletion(onDone, onZero);
+        stored = records();
+    };
+
+    edit([](NMCalculatorScreen &display, NMKeepAccountPresenter &) {
+        display.inputString("Del");
+        display.inputString("7");
+    });
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].number, "47.00");
+    ASSERT_TRUE(stored[0].firstImageAsset);
+    EXPECT_EQ(stored[0].firstImageAsset->filePath(), path);
+    EXPECT_EQ(fileState(), before) << "an amount-only edit rewrote the photo";
+    // Without a baseline the display's photo is still the record's own.
+    edit(
+        [](NMCalculatorScreen &display, NMKeepAccountPresenter &) {
+            display.inputString("Del");
+            display.inputString("8");
+        },
+        false);
+    EXPECT_EQ(stored[0].number, "48.00");
+    EXPECT_EQ(fileState(), before) << "an edit without a baseline rewrote the photo";
+
+    QImage picked(30, 40, QImage::Format_RGB32);
+    picked.fill(Qt::blue);
+    edit([&picked](NMCalculatorScreen &display, NMKeepAccountPresenter &editor) {
+        editor.setImageInfoDict({{"UIImagePickerControllerOriginalImage", picked}});
+        display.setImage(picked);
+    });
+    ASSERT_TRUE(stored[0].firstImageAsset);
+    EXPECT_NE(fileState().first, before.first);
+    const QImage read = stored[0].getImage();
+    ASSERT_FALSE(read.isNull());
+    EXPECT_EQ(read.size(), QSize(30, 40));
+    EXPECT_EQ(completions, 4);
 }
 
 TEST_F(KeepAccountPresenterTest, UpdateNeedsADayObjectAndARecord)

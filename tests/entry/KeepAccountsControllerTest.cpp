@@ -9,6 +9,7 @@
 #include "NMDateUtil.h"
 #include "NMEntryDatePickerController.h"
 #include "NMIntroGuideView.h"
+#include "NMPhotoOptions.h"
 #include "NMTagCell.h"
 #include "NMTagPickerController.h"
 #include "PopupController.h"
@@ -338,6 +339,47 @@ TEST_F(KeepAccountsControllerTest, GridColumnsTimeLabelAndInertPhotoOption)
     step(0.6);
     EXPECT_EQ(entry->presentedPopup(), nullptr);
     EXPECT_TRUE(isEntryShown());
+}
+
+// With a photo picker registered the photo option is on: a click asks the picker over the entry
+// screen with the shown image, and the picked image lands in the drawer; a call flagged YES
+// is ignored.
+TEST_F(KeepAccountsControllerTest, PhotoOptionAsksTheRegisteredPickerAndShowsThePickedImage)
+{
+    struct Call {
+        nm::ViewController *controller;
+        QImage current;
+        nm::NMPhotoOptions::CallBack callBack;
+    };
+    std::vector<Call> calls;
+    nm::NMPhotoOptions::setPresenter([&calls](nm::ViewController *c, const QImage &current, nm::NMPhotoOptions::CallBack cb) {
+        calls.push_back({c, current, std::move(cb)});
+    });
+    struct Reset {
+        ~Reset() { nm::NMPhotoOptions::setPresenter({}); }
+    } reset;
+    ASSERT_NE(open(QDate::currentDate()), nullptr);
+    EXPECT_TRUE(drawer()->isPhotoEnabled());
+    click(drawer()->placeholderImageView);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].controller, entry);
+    EXPECT_TRUE(calls[0].current.isNull());
+
+    QImage picked(60, 40, QImage::Format_RGB32);
+    picked.fill(Qt::green);
+    const QVariantMap info{{"UIImagePickerControllerOriginalImage", picked}};
+    calls[0].callBack(info, true);
+    EXPECT_TRUE(entry->screen()->image().isNull());
+    EXPECT_FALSE(entry->presenter().hasPickedPhoto());
+    calls[0].callBack(info, false);
+    EXPECT_EQ(entry->screen()->image(), picked);
+    EXPECT_TRUE(entry->presenter().hasPickedPhoto());
+
+    // The shown photo's own view asks again with the image.
+    step(0.6);
+    click(drawer()->imageView);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].current, picked);
 }
 
 TEST_F(KeepAccountsControllerTest, EditingKeepsCreatedTimeUnlessTheDateChanges)

@@ -1,10 +1,13 @@
 // Test main: an offscreen QApplication and fresh XDG folders for every test.
 
+#include "SharedQueues.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -43,14 +46,34 @@ class FolderListener : public testing::EmptyTestEventListener {
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
+// Waits (at most 3 s) until the number of threads has held still for 200 ms: the leak check at
+// exit stops every thread and can fail on one that is half way out.
+void letEndingThreadsLeave()
+{
+    auto count = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    qsizetype last = count();
+    for (int waited = 0, still = 0; waited < 3000 && still < 200; waited += 20) {
+        QThread::msleep(20);
+        const qsizetype now = count();
+        still = now == last ? still + 20 : 0;
+        last = now;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Nummo"));
-    testing::UnitTest::GetInstance()->listeners().Append(new FolderListener);
-    return RUN_ALL_TESTS();
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Nummo"));
+        testing::UnitTest::GetInstance()->listeners().Append(new FolderListener);
+        status = RUN_ALL_TESTS();
+        nm::stopSharedQueues();
+    }
+    letEndingThreadsLeave();
+    return status;
 }

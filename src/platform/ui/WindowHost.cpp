@@ -10,6 +10,9 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
+#include <vector>
+
 namespace nm {
 
 namespace {
@@ -18,7 +21,41 @@ QPointer<WindowHost> &keyHost()
     static QPointer<WindowHost> host;
     return host;
 }
+
+struct Overlay {
+    QPointer<QWidget> view;
+    std::function<void()> close;
+};
+
+std::vector<Overlay> &overlays()
+{
+    static std::vector<Overlay> list;
+    std::erase_if(list, [](const Overlay &o) { return !o.view; });
+    return list;
+}
 } // namespace
+
+void WindowHost::addOverlay(QWidget *view, std::function<void()> close)
+{
+    if (!view)
+        return;
+    removeOverlay(view);
+    overlays().push_back({view, std::move(close)});
+}
+
+void WindowHost::removeOverlay(QWidget *view)
+{
+    std::erase_if(overlays(), [view](const Overlay &o) { return o.view == view; });
+}
+
+QWidget *WindowHost::topmostOverlay() const
+{
+    auto &list = overlays();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (isAncestorOf(it->view))
+            return it->view;
+    return nullptr;
+}
 
 WindowHost::WindowHost(QWidget *parent) : QWidget(parent)
 {
@@ -92,8 +129,17 @@ void WindowHost::resizeEvent(QResizeEvent *event)
 
 bool WindowHost::performBackAction()
 {
-    // The top-most thing closes first: a popup or sheet, then a presented screen, then a
-    // pushed one.
+    // The top-most thing closes first: an overlay, a popup or sheet, then a presented screen,
+    // then a pushed one.
+    if (QWidget *overlay = topmostOverlay()) {
+        auto &list = overlays();
+        auto it = std::find_if(list.begin(), list.end(), [overlay](const Overlay &o) { return o.view == overlay; });
+        std::function<void()> close = std::move(it->close);
+        list.erase(it);
+        if (close)
+            close();
+        return true;
+    }
     if (PopupController *popup = PopupController::topmostIn(this))
         return popup->performBackAction();
     if (isTransitioning())

@@ -2,13 +2,15 @@
 // The content of the app's window: shows the root screen and, stacked over it, the screens
 // presented from it. The latest host made (or made key) is the key window. It runs at most one
 // screen transition at a time, and turns Escape into the back action of what is on top: an
-// open popup or sheet first, then the screen on top: pop when its stack holds more than one
-// screen, else dismiss when it was presented.
+// overlay first (a drop-down list, browser or panel laid over a screen, which joins the
+// overlay stack while it shows), then an open popup or sheet, then the screen on top: pop
+// when its stack holds more than one screen, else dismiss when it was presented.
 
 #include "ViewController.h"
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 namespace nm {
@@ -36,8 +38,16 @@ public:
     std::shared_ptr<TransitionContext> currentTransition() const { return transition_; }
     void setCurrentTransition(std::shared_ptr<TransitionContext> context) { transition_ = std::move(context); }
 
-    // The back action Escape runs; true when something was popped or dismissed.
+    // The back action Escape runs; true when something was closed, popped or dismissed.
     bool performBackAction();
+
+    // The overlay stack. view joins on top (again on top when it was in already); close runs
+    // when Escape reaches it, after it has left the stack. An overlay leaves when removed or
+    // when its view is destroyed. Only overlays inside a host count for that host.
+    static void addOverlay(QWidget *view, std::function<void()> close);
+    static void removeOverlay(QWidget *view);
+    // The top-most overlay inside this host, or null.
+    QWidget *topmostOverlay() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

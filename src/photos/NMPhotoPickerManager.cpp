@@ -1,0 +1,153 @@
+#include "NMPhotoPickerManager.h"
+
+#include "Camera.h"
+#include "ColorExtensions.h"
+#include "Glossmer.h"
+#include "NMAlertController.h"
+#include "NMPhotoManager.h"
+#include "NMPhotoOptions.h"
+#include "NMPhotoPickerNavController.h"
+#include "NMToast.h"
+#include "PhotoTypes.h"
+#include "PopupController.h"
+#include "PopupExtensions.h"
+
+#include <QApplication>
+
+using namespace nm;
+
+namespace {
+constexpr double kOptionsHeight = 138;
+}
+
+NMPhotoPickerManager &NMPhotoPickerManager::shareInstance()
+{
+    // Lives with the application object: no static owns it past the event loop.
+    static QPointer<NMPhotoPickerManager> shared;
+    if (!shared)
+        shared = new NMPhotoPickerManager(qApp);
+    return *shared;
+}
+
+NMPhotoPickerManager::NMPhotoPickerManager(QObject *parent) : QObject(parent) {}
+
+PopupController *NMPhotoPickerManager::presentOptionsInViewController(ViewController *controller, const QImage &,
+                                                                      CallBack callBack)
+{
+    if (!controller)
+        return nullptr;
+    auto *alert = new NMAlertController(QString());
+    QPointer<ViewController> target(controller);
+    alert->setupWithItems({NMLocalizedString(QStringLiteral("take_a_photo")),
+                           NMLocalizedString(QStringLiteral("choose_a_photo"))},
+                          [this, target, callBack](PopupController *popup, int index) {
+                              if (!popup)
+                                  return;
+                              QPointer<NMPhotoPickerManager> self(this);
+                              // The picker comes once the popup has gone.
+                              popup->dismissWithCompletion([self, target, callBack, index] {
+                                  if (self && target)
+                                      self->presentPicker(index == 0 ? Camera : Album, target, callBack);
+                              });
+                          });
+    PopupController *popup = nm_popupController(controller, alert, kOptionsHeight);
+    alert->setPopupController(popup);
+    QPointer<PopupController> weakPopup(popup);
+    alert->setCancelHandler([weakPopup] {
+        if (weakPopup)
+            weakPopup->dismiss();
+    });
+    return popup;
+}
+
+void NMPhotoPickerManager::presentPicker(int source, ViewController *target, CallBack callBack)
+{
+    target_ = target;
+    callBackBlock_ = std::move(callBack);
+    NMPhotoManager &loader = NMPhotoManager::sharedManager();
+    loader.setIsPresented(true);
+    if (source == Album && target) {
+        QPointer<NMPhotoPickerManager> self(this);
+        loader.setGetPhotoCompletedBlock([self](const PhotoModel::Ptr &model) {
+            if (self)
+                self->albumDidPickPhoto(model);
+        });
+        auto *picker = new NMPhotoPickerNavController(nullptr);
+        target->presentViewController(picker, true);
+        return;
+    }
+    const std::shared_ptr<nm::Camera> camera = nm::Camera::shared();
+    if (source == Camera && target && camera && camera->isAvailable()) {
+        QPointer<NMPhotoPickerManager> self(this);
+        nm::Camera::Handlers handlers;
+        handlers.didFinishPicking = [self](const QVariantMap &info) {
+            if (self)
+                self->imagePickerControllerDidFinishPickingMediaWithInfo(info);
+        };
+        handlers.didCancel = [self] {
+            if (self)
+                self->imagePickerControllerDidCancel();
+        };
+        handlers.didFail = [self](const QString &) {
+            if (self)
+                self->imagePickerControllerDidFail();
+        };
+        camera->present(target->view()->window(), std::move(handlers));
+        return;
+    }
+    NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("camera_isnot_available")));
+    loader.setIsPresented(false);
+}
+
+void NMPhotoPickerManager::imagePickerControllerDidFinishPickingMediaWithInfo(const QVariantMap &info)
+{
+    // The camera's own map goes on as it is.
+    NMPhotoManager::sharedManager().setIsPresented(false);
+    if (callBackBlock_)
+        callBackBlock_(info, false);
+}
+
+void NMPhotoPickerManager::imagePickerControllerDidCancel()
+{
+    NMPhotoManager::sharedManager().setIsPresented(false);
+}
+
+void NMPhotoPickerManager::imagePickerControllerDidFail()
+{
+    NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("camera_isnot_available")));
+    NMPhotoManager::sharedManager().setIsPresented(false);
+}
+
+void NMPhotoPickerManager::deliver(const QImage &image)
+{
+    if (callBackBlock_)
+        callBackBlock_({{kNMPhotoOriginalImageKey, image}}, false);
+}
+
+void NMPhotoPickerManager::albumDidPickPhoto(const PhotoModel::Ptr &model)
+{
+    NMPhotoManager::sharedManager().setIsPresented(false);
+    if (!model)
+        return;
+    if (!model->previewPhoto().isNull()) {
+        deliver(model->previewPhoto());
+        return;
+    }
+    QPointer<NMPhotoPickerManager> self(this);
+    auto failed = [] { NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("pp_download_failed"))); };
+    model->requestPreviewImage(
+        kPhotoImageManagerMaximumSize, nullptr, nullptr,
+        [self, failed](const QImage &image, const PhotoModel::Ptr &, const QVariantMap &) {
+            // A full-size request that yields nothing tells the user.
+            if (image.isNull()) {
+                failed();
+                return;
+            }
+            if (self)
+                self->deliver(image);
+        },
+        [failed](const QVariantMap &info, const PhotoModel::Ptr &) {
+            if (!info.value(QString::fromLatin1(kPhotoImageCancelledKey)).toBool())
+                failed();
+        });
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The one way a record gets its photo: the options popup ("take_a_photo", "choose_a_photo"),
+// then the camera or the album picker. Either road calls the callback with a map holding the
+// image under "UIImagePickerControllerOriginalImage" and the flag NO; cancelling calls nothing.
+// A source that is not available shows "camera_isnot_available". Main thread only.
+
+#include "PhotoModel.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <functional>
+
+namespace nm {
+class PopupController;
+class ViewController;
+}
+
+class NMPhotoPickerManager : public QObject {
+    Q_OBJECT
+public:
+    using CallBack = std::function<void(const QVariantMap &info, bool flag)>;
+    enum Source { Camera = 0, Album = 1 };
+
+    static NMPhotoPickerManager &shareInstance();
+
+    // The options popup over controller; currentImage is not used.
+    nm::PopupController *presentOptionsInViewController(nm::ViewController *controller, const QImage &currentImage,
+                                                        CallBack callBack);
+    // Presents the camera (0) or the album picker (1) on target.
+    void presentPicker(int source, nm::ViewController *target, CallBack callBack);
+
+    // The camera's answers.
+    void imagePickerControllerDidFinishPickingMediaWithInfo(const QVariantMap &info);
+    void imagePickerControllerDidCancel();
+    void imagePickerControllerDidFail();
+    // The album picker's confirmed photo.
+    void albumDidPickPhoto(const nm::PhotoModel::Ptr &model);
+
+    CallBack callBackBlock() const { return callBackBlock_; }
+    void setCallBackBlock(CallBack callBack) { callBackBlock_ = std::move(callBack); }
+    nm::ViewController *target() const { return target_; }
+
+private:
+    explicit NMPhotoPickerManager(QObject *parent = nullptr);
+    void deliver(const QImage &image);
+
+    QPointer<nm::ViewController> target_;
+    CallBack callBackBlock_;
+};

@@ -1,0 +1,125 @@
+#include "NMPhotoTools.h"
+
+#include "AnimationManager.h"
+#include "ColorExtensions.h"
+#include "DeviceProfile.h"
+#include "Glossmer.h"
+#include "Label.h"
+#include "NMAlertCell.h"
+#include "NMAlertController.h"
+#include "NMToast.h"
+#include "PopupController.h"
+#include "PopupExtensions.h"
+#include "FolderPhotoLibrary.h"
+#include "PhotoLibrary.h"
+#include "SerialQueue.h"
+#include "ThemeManager.h"
+#include "ViewControllerExtensions.h"
+#include "WindowHost.h"
+
+#include <QDesktopServices>
+#include <QMetaObject>
+#include <QPointer>
+
+using namespace nm;
+
+namespace {
+NMPhotoTools::UrlOpener &urlOpener()
+{
+    static NMPhotoTools::UrlOpener opener;
+    return opener;
+}
+constexpr double kAlertWidthShare = 0.86;
+constexpr double kAlertMaxWidth = 330;
+// Checks, 0.05 s apart, for the screen to be in place before the alert shows anyway.
+constexpr int kMaxWaits = 40;
+} // namespace
+
+void NMPhotoTools::requestAuthorization(ViewController *controller, std::function<void(int status)> handler)
+{
+    QPointer<ViewController> target(controller);
+    auto answer = [target, handler](int status) {
+        if (handler)
+            handler(status);
+        if (status != int(PhotoAuthorizationStatus::Authorized))
+            showNoAuthorizedAlert(target);
+    };
+    const int status = int(PhotoLibrary::shared()->authorizationStatus());
+    if (status != int(PhotoAuthorizationStatus::NotDetermined)) {
+        if (status == int(PhotoAuthorizationStatus::Authorized)) {
+            if (handler)
+                handler(status);
+            return;
+        }
+        answer(status);
+        return;
+    }
+    // The library answers on another thread.
+    PhotoLibrary::shared()->requestAuthorization([answer](PhotoAuthorizationStatus status) {
+        runOnMainThread([answer, status] { answer(int(status)); });
+    });
+}
+
+void NMPhotoTools::setUrlOpener(UrlOpener opener)
+{
+    urlOpener() = std::move(opener);
+}
+
+bool NMPhotoTools::openPicturesFolder()
+{
+    // The library's own folder when it has one.
+    const auto folder = std::dynamic_pointer_cast<FolderPhotoLibrary>(PhotoLibrary::shared());
+    const QUrl url = QUrl::fromLocalFile(folder ? folder->rootPath() : FolderPhotoLibrary::defaultRootPath());
+    const bool opened = urlOpener() ? urlOpener()(url) : QDesktopServices::openUrl(url);
+    if (!opened)
+        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("pp_unable_access_album")));
+    return opened;
+}
+
+PopupController *NMPhotoTools::showNoAuthorizedAlert(ViewController *controller)
+{
+    if (!controller)
+        controller = currentViewController();
+    if (!controller)
+        return nullptr;
+    // A screen being presented (the picker asks while it loads) would cover the card: it
+    // shows once the screen is in place.
+    WindowHost *host = controller->windowHost();
+    static int waits = 0;
+    if (host && (host->isTransitioning() || !controller->view()->isVisible()) && waits < kMaxWaits) {
+        ++waits;
+        QPointer<ViewController> target(controller);
+        AnimationManager::shared().after(controller, 0.05, [target] {
+            if (target)
+                showNoAuthorizedAlert(target);
+        });
+        return nullptr;
+    }
+    waits = 0;
+    auto *alert = new NMAlertController(NMLocalizedString(QStringLiteral("pp_unable_access_album")));
+    QWidget *v = alert->view();
+    ThemeManager::sharedInstance().unbind(v, QStringLiteral("backgroundColor"));
+    v->setAutoFillBackground(false);
+    alert->setMessage(NMLocalizedString(QStringLiteral("pp_setting_privacy")));
+    alert->setupWithItems({NMLocalizedString(QStringLiteral("cancel")), NMLocalizedString(QStringLiteral("setting"))},
+                          [](PopupController *popup, int index) {
+                              if (popup)
+                                  popup->dismiss();
+                              if (index == 1)
+                                  openPicturesFolder();
+                          });
+    for (NMAlertCell *cell : alert->cells())
+        cell->titleLabel()->setTextAlignment(Qt::AlignCenter);
+    const QSize window = controller->view()->window() ? controller->view()->window()->size()
+                                                      : DeviceProfile::current().windowSize();
+    const double width = std::min(kAlertMaxWidth, kAlertWidthShare * window.width());
+    PopupController::setContentSizeInPopup(alert, {width, alert->contentHeightForWidth(width)});
+    nm_popupControllerBaseUISet();
+    auto *popup = new PopupController(alert);
+    alert->setPopupController(popup);
+    popup->setStyle(PopupController::Style::FormSheet);
+    popup->setCornerRadius(16);
+    popup->setContainerBackgroundColorPicker(dk_popupBackgroundColor());
+    popup->presentInViewController(controller);
+    return popup;
+}

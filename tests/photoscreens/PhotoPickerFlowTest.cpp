@@ -1,0 +1,335 @@
+// From the entry screen's photo option through the album picker to a saved record, the camera
+// road, the grid's download road and the picker without access to the pictures.
+
+#include "PhotoScreensTestSupport.h"
+
+#include "DeviceProfile.h"
+
+#include <QFileInfo>
+
+using namespace phototest;
+
+namespace {
+class PhotoPickerFlowTest : public PhotoScreensTest {};
+} // namespace
+
+TEST_F(PhotoPickerFlowTest, AChosenPhotoReachesTheDrawerAndIsSavedWithTheRecord)
+{
+    ASSERT_NE(open(QDate::currentDate()), nullptr);
+    ASSERT_TRUE(entry->screen()->drawerView()->isPhotoEnabled());
+    click(entry->screen()->drawerView()->placeholderImageView);
+    step(0.6);
+    auto *options = popupContent<nm::NMAlertController>();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->items(), (QStringList{NMLocalizedString("take_a_photo"), NMLocalizedString("choose_a_photo")}));
+    EXPECT_EQ(nm::PopupController::contentSizeInPopup(options).height(), 138);
+
+    clickAlertRow(1);
+    settle(0.8);
+    NMPhotoPickerNavController *nav = pickerNav(entry);
+    ASSERT_NE(nav, nullptr);
+    EXPECT_TRUE(NMPhotoManager::sharedManager().isPresented());
+    NMPhotoPickerController *picker = nav->pickerController();
+    NMPhotoPickerAlbumSelectionView *title = picker->albumSelectionView();
+    EXPECT_EQ(title->title(), "Camera Roll");
+    EXPECT_TRUE(title->arrowButton()->isVisible());
+    EXPECT_EQ(title->arrowButton()->glyphType(), nm::FlatGlyphButton::DownChevron);
+    NMSingleAlbumController *grid = picker->singleAlbumController();
+    ASSERT_EQ(grid->photoModelList().size(), 4);
+    EXPECT_TRUE(picker->loadingViews().isEmpty());
+
+    // The title drops the album list over the grid; Escape closes only the list.
+    NMPhotoAlbumListController *list = picker->albumListController();
+    click(title);
+    step(0.5);
+    EXPECT_TRUE(list->isPresented());
+    EXPECT_TRUE(list->view()->isVisible());
+    EXPECT_EQ(list->view()->geometry(), picker->contentFrame());
+    EXPECT_TRUE(title->isOpened());
+    EXPECT_EQ(title->arrowButton()->glyphType(), nm::FlatGlyphButton::UpChevron);
+    ASSERT_EQ(list->albumList().size(), 2);
+    EXPECT_EQ(list->cellForRow(0)->albumTitleLabel()->text(), "Camera Roll");
+    EXPECT_EQ(list->cellForRow(0)->albumDesLabel()->text(), "4");
+    EXPECT_EQ(list->cellForRow(1)->height(), 94);
+    QTest::keyClick(host.get(), Qt::Key_Escape);
+    step(0.5);
+    EXPECT_FALSE(list->isPresented());
+    EXPECT_FALSE(list->view()->isVisible());
+    EXPECT_FALSE(title->isOpened());
+    EXPECT_EQ(pickerNav(entry), nav) << "Escape closed the picker under the list";
+
+    // Title click in and out, then choosing the other album loads it.
+    click(title);
+    step(0.5);
+    click(title);
+    step(0.5);
+    EXPECT_FALSE(list->view()->isVisible());
+    click(title);
+    step(0.5);
+    QTest::mouseClick(list->tableView()->viewport(), Qt::LeftButton, {}, QPoint(100, 94 + 40));
+    settle(0.6);
+    EXPECT_FALSE(list->isPresented());
+    EXPECT_EQ(title->title(), "Trips/Alps");
+    EXPECT_FALSE(title->isOpened());
+    ASSERT_EQ(grid->photoModelList().size(), 1);
+
+    // A click confirms the photo at once: the picker closes and the drawer shows it.
+    clickItem(grid->collectionView(), 0);
+    settle(0.8);
+    EXPECT_EQ(pickerNav(entry), nullptr);
+    EXPECT_FALSE(NMPhotoManager::sharedManager().isPresented());
+    const QImage shown = entry->screen()->image();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.size(), QSize(90, 120));
+    EXPECT_EQ(shown.pixelColor(10, 10), QColor(Qt::cyan));
+
+    typeKeys("12");
+    QTest::keyClick(host.get(), Qt::Key_Return);
+    step(1.0);
+    const auto saved = liveRecords();
+    ASSERT_EQ(saved.size(), 1u);
+    ASSERT_TRUE(saved[0].firstImageAsset);
+    EXPECT_EQ(saved[0].firstImageAsset->uniqueFileName, saved[0].md5 + "WrenlogImageOne");
+    const QString path = saved[0].firstImageAsset->filePath();
+    ASSERT_TRUE(QFileInfo::exists(path));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    }
+    const QDateTime mtime = QFileInfo(path).lastModified();
+
+    // An amount-only edit leaves the photo file as it is.
+    entry = nullptr;
+    ASSERT_NE(open(QDate::currentDate(), saved[0]), nullptr);
+    EXPECT_FALSE(entry->screen()->image().isNull());
+    typeKeys("3");
+    QTest::keyClick(host.get(), Qt::Key_Return);
+    step(1.0);
+    const auto edited = liveRecords();
+    ASSERT_EQ(edited.size(), 1u);
+    EXPECT_EQ(edited[0].number, "123.00");
+    ASSERT_TRUE(edited[0].firstImageAsset);
+    EXPECT_EQ(edited[0].firstImageAsset->filePath(), path);
+    EXPECT_EQ(QFileInfo(path).lastModified(), mtime);
+}
+
+TEST_F(PhotoPickerFlowTest, TakingAPhotoWithoutACameraShowsTheErrorAndCallsNothing)
+{
+    camera->setAvailable(false);
+    int calls = 0;
+    ASSERT_NE(open(QDate::currentDate()), nullptr);
+    NMPhotoPickerManager::shareInstance().presentOptionsInViewController(entry, {}, [&calls](const QVariantMap &, bool) {
+        ++calls;
+    });
+    step(0.6);
+    clickAlertRow(0);
+    step(0.6);
+    EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Error);
+    EXPECT_EQ(nm::ProgressHud::shared().status(), NMLocalizedString("camera_isnot_available"));
+    EXPECT_FALSE(NMPhotoManager::sharedManager().isPresented());
+    EXPECT_EQ(camera->presentCount(), 0);
+    EXPECT_EQ(entry->presentedViewController(), nullptr);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(PhotoPickerFlowTest, TheCamerasCaptureReturnsItsMapToTheDrawer)
+{
+    ASSERT_NE(open(QDate::currentDate()), nullptr);
+    click(entry->screen()->drawerView()->placeholderImageView);
+    step(0.6);
+    clickAlertRow(0);
+    step(0.6);
+    ASSERT_EQ(camera->presentCount(), 1);
+    EXPECT_TRUE(NMPhotoManager::sharedManager().isPresented());
+    const QImage shot = solid(QSize(64, 48), Qt::yellow);
+    camera->capture(shot);
+    settle(0.3);
+    EXPECT_FALSE(NMPhotoManager::sharedManager().isPresented());
+    EXPECT_EQ(entry->screen()->image(), shot);
+    EXPECT_TRUE(entry->presenter().hasPickedPhoto());
+
+    // A cancelled camera calls nothing.
+    entry->screen()->setImage({});
+    click(entry->screen()->drawerView()->placeholderImageView);
+    step(0.6);
+    clickAlertRow(0);
+    step(0.6);
+    camera->cancel();
+    settle(0.3);
+    EXPECT_FALSE(NMPhotoManager::sharedManager().isPresented());
+    EXPECT_TRUE(entry->screen()->image().isNull());
+}
+
+// Grid: 93-point items with 1-point gaps at 375; the photo still to download shows its badge,
+// downloads under the overlay ("50%" at one half, cleared at 1) and then opens; a failed
+// download tells the user and shows the badge again, a cancelled one tells nothing.
+TEST_F(PhotoPickerFlowTest, GridLayoutAndTheDownloadRoad)
+{
+    NMPhotoPickerController *picker = openPickerFromEntry();
+    ASSERT_NE(picker, nullptr);
+    NMSingleAlbumController *grid = picker->singleAlbumController();
+    NMPhotoCollectionView *view = grid->collectionView();
+    EXPECT_EQ(view->itemSize(), QSizeF(93, 93));
+    EXPECT_EQ(view->lineSpacing(), 1);
+    EXPECT_EQ(view->interitemSpacing(), 1);
+    EXPECT_EQ(view->itemFrame(1).x(), 94);
+    EXPECT_EQ(view->itemFrame(4).y(), 94);
+    EXPECT_EQ(view->width(), 375);
+
+    const int cloud = 3; // oldest last
+    ASSERT_TRUE(grid->photoModelList()[cloud]->isICloud());
+    NMSingleAlbumCell *cell = grid->cellForItem(cloud);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->iCloudFlagView()->isVisible());
+    EXPECT_FALSE(grid->cellForItem(0)->iCloudFlagView()->isVisible());
+
+    int delivered = 0;
+    NMPhotoPickerManager::shareInstance().setCallBackBlock([&delivered](const QVariantMap &, bool) { ++delivered; });
+
+    // A failure: toast and badge back.
+    nm::ProgressHud::resetShared();
+    clickItem(view, cloud);
+    settle(0.1);
+    ASSERT_EQ(library->pendingDownloads().size(), 1);
+    EXPECT_TRUE(cell->downloadProgressView()->isVisible());
+    EXPECT_FALSE(cell->iCloudFlagView()->isVisible());
+    clickItem(view, cloud); // a second click while it downloads does nothing
+    settle(0.1);
+    EXPECT_EQ(library->pendingDownloads().size(), 1);
+    library->failDownload(library->pendingDownloads().first(), "offline");
+    settle(0.1);
+    EXPECT_EQ(nm::ProgressHud::shared().status(), NMLocalizedString("pp_download_failed"));
+    EXPECT_FALSE(cell->downloadProgressView()->isVisible());
+    EXPECT_TRUE(cell->iCloudFlagView()->isVisible());
+
+    // A cancel: no toast.
+    nm::ProgressHud::resetShared();
+    clickItem(view, cloud);
+    settle(0.1);
+    ASSERT_EQ(library->pendingDownloads().size(), 1);
+    cell->cancelRequest();
+    settle(0.1);
+    EXPECT_NE(nm::ProgressHud::shared().status(), NMLocalizedString("pp_download_failed"));
+    EXPECT_EQ(cell->iCloudRequestID(), nm::kPhotoInvalidImageRequestID);
+
+    // Progress, completion, then the next click confirms it.
+    clickItem(view, cloud);
+    settle(0.1);
+    ASSERT_FALSE(library->pendingDownloads().isEmpty());
+    const auto id = library->pendingDownloads().last();
+    library->driveDownloadProgress(id, 0.5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cell->downloadProgressView()->label()->text(), "50%");
+    library->finishDownload(id);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(cell->downloadProgressView()->label()->text().isEmpty());
+    EXPECT_FALSE(grid->photoModelList()[cloud]->isICloud());
+    step(0.8);
+    EXPECT_FALSE(cell->downloadProgressView()->isVisible());
+    EXPECT_FALSE(cell->iCloudFlagView()->isVisible());
+    EXPECT_EQ(delivered, 0);
+    clickItem(view, cloud);
+    settle(0.8);
+    EXPECT_EQ(delivered, 1);
+    EXPECT_EQ(pickerNav(entry), nullptr);
+}
+
+TEST_F(PhotoPickerFlowTest, WithoutAccessTheLabelAndTheAlertOpenThePicturesFolder)
+{
+    library->setAuthorizationStatus(nm::PhotoAuthorizationStatus::Denied);
+    NMPhotoPickerController *picker = openPickerFromEntry();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->authorizationLb()->isVisible());
+    EXPECT_EQ(picker->authorizationLb()->text(), NMLocalizedString("pp_unable_access_photos"));
+    EXPECT_EQ(picker->authorizationLb()->geometry(), QRect(24, 200, 327, 100)); // room at the sides
+    EXPECT_TRUE(picker->albumSelectionView()->title().isEmpty());
+    EXPECT_TRUE(picker->loadingViews().isEmpty());
+
+    auto *alert = popupContent<nm::NMAlertController>();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->items(), (QStringList{NMLocalizedString("cancel"), NMLocalizedString("setting")}));
+    EXPECT_EQ(alert->message(), NMLocalizedString("pp_setting_privacy"));
+    // The card lies over the picker.
+    QWidget *row = alert->cells()[1];
+    QWidget *hit = host->childAt(row->mapTo(host.get(), row->rect().center()));
+    EXPECT_TRUE(hit == row || row->isAncestorOf(hit)) << (hit ? hit->metaObject()->className() : "none");
+    clickAlertRow(1);
+    step(0.6);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].isLocalFile());
+
+    // The label opens it too; a desktop that opens nothing gets an error toast.
+    openerWorks = false;
+    nm::ProgressHud::resetShared();
+    click(picker->authorizationLb());
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Error);
+
+    // A click on the empty title does nothing; the close button closes the picker.
+    click(picker->albumSelectionView());
+    step(0.5);
+    EXPECT_FALSE(picker->albumListController()->isPresented());
+    click(picker->closeButton());
+    step(0.8);
+    EXPECT_EQ(pickerNav(entry), nullptr);
+    EXPECT_FALSE(NMPhotoManager::sharedManager().isPresented());
+}
+
+TEST_F(PhotoPickerFlowTest, ADayNightChangeClosesThePickerExceptOnThePadLayout)
+{
+    NMPhotoPickerController *picker = openPickerFromEntry();
+    ASSERT_NE(picker, nullptr);
+    nm::ThemeManager::sharedInstance().setThemeVersion(nm::ThemeVersion::Night);
+    step(0.8);
+    EXPECT_EQ(pickerNav(entry), nullptr);
+    EXPECT_FALSE(NMPhotoManager::sharedManager().isPresented());
+
+    nm::DeviceProfile::current().setIdiom(nm::DeviceProfile::Idiom::Pad);
+    struct Reset {
+        ~Reset() { nm::DeviceProfile::current().setIdiom(nm::DeviceProfile::Idiom::Phone); }
+    } reset;
+    NMPhotoPickerManager::shareInstance().presentPicker(NMPhotoPickerManager::Album, entry, {});
+    settle(0.8);
+    ASSERT_NE(pickerNav(entry), nullptr);
+    nm::ThemeManager::sharedInstance().setThemeVersion(nm::ThemeVersion::Normal);
+    step(0.8);
+    EXPECT_NE(pickerNav(entry), nullptr);
+    EXPECT_TRUE(NMPhotoManager::sharedManager().isPresented());
+}
+
+// A confirmed photo whose full-size image cannot be read tells the user and calls nothing; in
+// the handler mode a click hands the photo over with its thumbnail instead of confirming.
+TEST_F(PhotoPickerFlowTest, AnUnreadableFullSizePhotoShowsTheDownloadErrorAndTheHandlerModeTakesClicks)
+{
+    library->addAsset("roll", nm::FakePhotoLibrary::makeAsset("broken", nm::PhotoAssetMediaType::Image,
+                                                              QDateTime(QDate(2026, 4, 1), QTime(8, 0)), false));
+    NMPhotoPickerController *picker = openPickerFromEntry();
+    ASSERT_NE(picker, nullptr);
+    NMSingleAlbumController *grid = picker->singleAlbumController();
+    ASSERT_EQ(grid->photoModelList().size(), 5);
+    ASSERT_EQ(grid->photoModelList()[0]->asset().localIdentifier, "broken");
+
+    std::vector<int> handled;
+    grid->setSinglePhotoDidTapHandler([&handled](const nm::PhotoModel::Ptr &model, int index) {
+        EXPECT_FALSE(model->previewPhoto().isNull());
+        handled.push_back(index);
+    });
+    clickItem(grid->collectionView(), 1);
+    settle(0.2);
+    EXPECT_EQ(handled, std::vector<int>{1});
+    EXPECT_NE(pickerNav(entry), nullptr);
+    grid->setSinglePhotoDidTapHandler({});
+
+    int delivered = 0;
+    NMPhotoPickerManager::shareInstance().setCallBackBlock([&delivered](const QVariantMap &, bool) { ++delivered; });
+    nm::ProgressHud::resetShared();
+    clickItem(grid->collectionView(), 0);
+    settle(0.8);
+    EXPECT_EQ(pickerNav(entry), nullptr);
+    EXPECT_FALSE(NMPhotoManager::sharedManager().isPresented());
+    EXPECT_EQ(delivered, 0);
+    EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Error);
+    EXPECT_EQ(nm::ProgressHud::shared().status(), NMLocalizedString("pp_download_failed"));
+    EXPECT_TRUE(entry->screen()->image().isNull());
+}
