@@ -6,6 +6,7 @@
 #include "UsageStatistics.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
@@ -129,3 +130,29 @@ TEST_F(ServicesTest, RatingPromptWaitsForTwoDaysAndTwoUsesAndNeverAfterRating)
 }
 
 } // namespace
+
+TEST_F(ServicesTest, ACustomExceptionKeepsCodeDomainAndAShortFirstLineOnly)
+{
+    CrashReporter::CustomException e;
+    e.category = 3;
+    e.name = "name";
+    e.reason = "reason";
+    e.errorCode = 4;
+    e.errorDomain = "Domain";
+    e.errorMessage = QString(200, QLatin1Char('m')) + "\nsecond line";
+    EXPECT_FALSE(CrashReporter::reportException(e)); // not started: dropped
+    EXPECT_EQ(CrashReporter::reportCount(), 0);
+
+    ASSERT_TRUE(CrashReporter::startWithAppId("0a1b2c3d4e"));
+    ASSERT_TRUE(CrashReporter::reportException(e));
+    ASSERT_EQ(CrashReporter::reportCount(), 1);
+    QFile log(ServiceStore::path("crash-reports.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QJsonObject line = QJsonDocument::fromJson(log.readAll().trimmed()).object();
+    EXPECT_EQ(line.value("category").toInt(), 3);
+    EXPECT_EQ(line.value("name").toString(), "name");
+    EXPECT_EQ(line.value("reason").toString(), "reason");
+    EXPECT_EQ(line.value("code").toInt(), 4);
+    EXPECT_EQ(line.value("domain").toString(), "Domain");
+    EXPECT_EQ(line.value("message").toString(), QString(CrashReporter::kMaxMessageLength, QLatin1Char('m')));
+}

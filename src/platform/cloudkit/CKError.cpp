@@ -31,10 +31,12 @@ QString CKError::standardDescription(int code)
     case CKErrorServiceUnavailable: return QStringLiteral("The cloud service is unavailable.");
     case CKErrorRequestRateLimited: return QStringLiteral("Too many requests; try again later.");
     case CKErrorNotAuthenticated: return QStringLiteral("The cloud refused the login.");
+    case CKErrorPermissionFailure: return QStringLiteral("The cloud did not allow this request.");
     case CKErrorUnknownItem: return QStringLiteral("The item does not exist.");
     case CKErrorInvalidArguments: return QStringLiteral("The request is not valid.");
     case CKErrorAssetFileNotFound: return QStringLiteral("An attached file is missing.");
     case CKErrorIncompatibleVersion: return QStringLiteral("The cloud store is of a newer version.");
+    case CKErrorOperationCancelled: return QStringLiteral("The request was cancelled.");
     case CKErrorChangeTokenExpired: return QStringLiteral("The change token has expired.");
     case CKErrorBatchRequestFailed: return QStringLiteral("The batch was rejected.");
     case CKErrorZoneBusy: return QStringLiteral("The cloud store is busy.");

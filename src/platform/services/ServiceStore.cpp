@@ -40,7 +40,8 @@ bool appendLine(const QString &fileName, const QString &line)
     QFile file(path(fileName));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
-    return file.write((line + '\n').toUtf8()) > 0;
+    const QByteArray bytes = (line + '\n').toUtf8();
+    return file.write(bytes) == bytes.size() && file.flush();
 }
 
 } // namespace nm::ServiceStore
