@@ -305,7 +305,8 @@ TEST_F(LegacyCloudTest, AFailedBatchDoesNotStopTheLaterOnesAndTheCompletionCarri
             ++completions;
         },
         {}, *cloud);
-    ASSERT_TRUE(nmtest::waitUntil([&] { return completions > 0; }, 120000));
+    // Every batch answers, the failed one included; the completion comes with the last.
+    ASSERT_TRUE(nmtest::waitUntil([&] { return totals.size() == 3 && completions > 0; }, 120000));
     QCoreApplication::processEvents();
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(totals, (std::vector<double>{400, 400, 500}));
