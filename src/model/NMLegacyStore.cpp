@@ -145,7 +145,12 @@ Connection *connection(bool create)
     }
     sqlite3_busy_timeout(db, 2000);
     auto c = std::make_unique<Connection>(db, path);
-    if (!ensureTable(*c, daySpec()) || !ensureTable(*c, recordSpec()) || !ensureTable(*c, deletedSpec())) {
+    // Lookups by day and by md5 run once per day or downloaded record: without an index each
+    // would read the whole table.
+    if (!ensureTable(*c, daySpec()) || !ensureTable(*c, recordSpec()) || !ensureTable(*c, deletedSpec())
+        || !c->exec("CREATE INDEX IF NOT EXISTS nm_cell_by_day ON bg_nummobookCellModel (dayAccountId)")
+        || !c->exec("CREATE INDEX IF NOT EXISTS nm_cell_by_md5 ON bg_nummobookCellModel (md5)")
+        || !c->exec("CREATE INDEX IF NOT EXISTS nm_day_by_key ON bg_nummobookModel (day)")) {
         qWarning("Old store: the tables cannot be made: %s", sqlite3_errmsg(db));
         return nullptr;
     }
