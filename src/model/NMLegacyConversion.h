@@ -1,0 +1,62 @@
+#pragma once
+// Converts the old store (NMLegacyStore) into the object database: each old day becomes a day
+// object, each old record a record with its identity, amount, time, remark, expression,
+// direction, category title and photo, in one write transaction per day. Nothing stored is
+// overwritten or revived: a record whose identity the book holds already (live or deleted) and
+// a day the book holds already stay as they are, so a repeated or interrupted run converts the
+// rest and ends as one uninterrupted run would. The old rows are deleted only after every day
+// committed, and only the rows converted.
+
+#include "NMAccountRecord.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+struct NMLegacyConversionResult {
+    bool succeeded = false;
+    QString error;             // why it stopped; empty on success
+    int daysConverted = 0;     // days whose transaction committed
+    int recordsConverted = 0;  // records written into the book
+    int recordsKept = 0;       // rows whose identity the book held already, left as they are
+    int unreadableAmounts = 0; // amounts that were not plain decimals, written as 0.00
+    int unreadablePhotos = 0;  // photo files that were not pictures, left out
+    int rowsLeft = 0;          // rows without any day to put them on; they stay in the old store
+    // The old rows converted or kept, for deleteConvertedRows().
+    std::vector<quint64> recordIds;
+    std::vector<quint64> dayIds;
+};
+
+class NMLegacyConversion {
+public:
+    struct Options {
+        // Colour text ("#RRGGBB") of a category title; categories get none without it.
+        std::function<QString(const QString &title)> colorForTitle;
+        // After each committed day, on the converting thread: days done and days in all.
+        std::function<void(int done, int total)> dayCommitted;
+    };
+
+    // Runs the conversion on the background worker (inline when called there) while the caller
+    // waits. Call on the GUI thread only in tests.
+    static NMLegacyConversionResult convert(const Options &options = {});
+    // The same handed over from a queue of its own, so the GUI thread stays live; completion
+    // runs on the main thread.
+    static void convertAsync(Options options, std::function<void(const NMLegacyConversionResult &)> completion);
+    // After a conversion that succeeded: deletes its old rows, writing deletion rows for the
+    // synchronised ones. False (nothing deleted) when the conversion failed or the write did.
+    static bool deleteConvertedRows(const NMLegacyConversionResult &result);
+
+    // The record's identity in the book: its md5 when that is a safe identity, else a stable
+    // one made from the table name, the day id and the row id.
+    static QString bookIdentity(const NMAccountRecord &row);
+
+    // Offer flags in the standard user defaults.
+    static constexpr const char *kIsAlreadyUpToDateKey = "nq_kIsAlreadyUpToDateKey";
+    static constexpr const char *kIsAlreadyCancelUpdateKey = "nq_kIsAlreadyCancelUpdateICloud";
+    static bool isAlreadyUpToDate();
+    static bool isAlreadyCancelled();
+    static void completionUpdate(); // done: sets "nq_kIsAlreadyUpToDateKey"
+    static void cancelUpdate();     // declined: sets "nq_kIsAlreadyCancelUpdateICloud"
+    // Whether the old store holds a day row (a missing file holds none and stays missing).
+    static bool isLocalHasOldDate();
+};
