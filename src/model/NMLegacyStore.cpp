@@ -567,6 +567,24 @@ void NMLegacyStore::removeWhere(const QString &table, const QString &clause, con
     });
 }
 
+bool NMLegacyStore::removeRows(const QString &table, const QString &clause, const QVariantList &arguments)
+{
+    if (table != QLatin1String(kDayTable) && table != QLatin1String(kRecordTable)
+        && table != QLatin1String(kDeletedTable))
+        return false;
+    bool ok = true;
+    queue().sync([&] {
+        Connection *c = connection(false);
+        if (!c)
+            return;
+        QString sql = QStringLiteral("DELETE FROM ") + table;
+        if (!clause.isEmpty())
+            sql += QLatin1Char(' ') + clause;
+        ok = run(*c, sql, arguments);
+    });
+    return ok;
+}
+
 bool NMLegacyStore::deleteSynchronizedRecordsNotIn(const QStringList &md5s)
 {
     bool ok = true;

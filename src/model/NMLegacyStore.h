@@ -61,6 +61,9 @@ public:
     static bool updateRecord(quint64 recordId, const QVariantMap &set);
     // Deletes the rows of a table ("bg_…") matching a clause, queued without waiting.
     static void removeWhere(const QString &table, const QString &clause, const QVariantList &arguments);
+    // The same, waiting; false for an unknown table or a failed statement (a missing file is
+    // not a failure).
+    static bool removeRows(const QString &table, const QString &clause, const QVariantList &arguments);
 
     // Deletes the synchronised record rows whose md5 is not among md5s (through a temporary
     // table of the names), then the day rows left without records, in one transaction.

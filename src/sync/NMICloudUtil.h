@@ -1,8 +1,8 @@
 #pragma once
-// The cloud side of the old-format records: downloading all of the user's records and deleting
-// them by name in batches, through NMCloud. Every callback runs on the main thread. The legacy
-// tables are not touched here: the caller writes what was downloaded and strikes deleted names
-// off its list with the batch callback.
+// The old-format records between the old store (NMLegacyStore) and the cloud (NMCloud):
+// downloading all of the user's records into the old store, listing the names still to be
+// deleted in the cloud and deleting them there in batches while striking them off that list.
+// Local work runs on a serial queue of its own; every callback runs on the main thread.
 
 #include "NMCloud.h"
 
@@ -29,14 +29,36 @@ public:
     using DeleteProgress = std::function<void(double)>;               // deleted so far
     using BatchDeleted = std::function<void(const QStringList &)>;    // names the cloud confirmed
     using DeleteCompletion = std::function<void(const NMCloudResult &)>;
-    // Deletes the records in batches of 400. After each batch: batchDeleted with the names it
-    // deleted (none for a failed batch), then progressHandler with the running total. The
-    // completion runs once, after the last batch, with the first error.
+    // Deletes the records in batches of 400. After each batch: progressHandler with the running
+    // total, and the names it deleted (none for a failed batch) leave the old store's deletion
+    // list, after which batchDeleted gets them. The completion runs once, after the last batch
+    // and after the last strike, with the first error.
     static void synchronizeDeletedRecordsToCloudWithRecords(const std::vector<nm::CKRecordID> &recordIDs,
                                                             DeleteProgress progressHandler,
                                                             DeleteCompletion completionHandler,
                                                             BatchDeleted batchDeleted = {},
                                                             NMCloud &cloud = NMCloud::sharedCloud());
+
+    using SyncProgress = std::function<void(int)>; // records downloaded so far
+    using SaveToLocal = std::function<void()>;     // the download is complete, writing begins
+    using SyncCompletion = std::function<void(const NMCloudResult &)>;
+    // Downloads every old-format record of the user into the old store: names listed for
+    // deletion are left out, a known md5 updates its row, a new one gets the row of its day
+    // (made when missing). Only after a whole, non-empty download that was written without
+    // failure are the synchronised rows the cloud no longer has (and days left empty) deleted.
+    // A failed download changes nothing; an empty one deletes nothing and completes with the
+    // code-8 error; a failed local write completes with a code-0 error and deletes nothing.
+    static void synchronizeLocalRecordsFromCloudWithProgressHandler(SyncProgress progressHandler,
+                                                                   SaveToLocal saveToLocalHandler,
+                                                                   SyncCompletion completionHandler,
+                                                                   NMCloud &cloud = NMCloud::sharedCloud());
+
+    // The record IDs of the names in "bg_nummobookDeletedCellModel" (empty when none).
+    static void getNeedDeletedRecordsWithCompletionHandler(
+        std::function<void(std::vector<nm::CKRecordID>)> completionHandler);
+
+    // Deletes every day row no record points to; waits. False when the statement failed.
+    static bool cleanNoneRecordsDayAccount();
 
     // The code-8 error of a download that found nothing.
     static NMCloudError noRecordsError();
