@@ -313,7 +313,8 @@ TEST_F(LegacySyncTest, CloudDeletionsStrikeTheirNamesBatchByBatchAndAFailedBatch
     ASSERT_EQ(ids.size(), 900u);
     EXPECT_EQ(ids.front().recordName(), nameOf(0));
 
-    std::vector<size_t> leftAfterBatch;
+    std::vector<qsizetype> batches;
+    int stillListed = 0;
     std::vector<double> totals;
     int completions = 0;
     NMCloudResult result;
@@ -323,14 +324,21 @@ TEST_F(LegacySyncTest, CloudDeletionsStrikeTheirNamesBatchByBatchAndAFailedBatch
             result = error;
             ++completions;
         },
-        [&](const QStringList &) { leftAfterBatch.push_back(NMLegacyStore::deletedRecords().size()); }, *cloud);
+        [&](const QStringList &names) {
+            batches.push_back(names.size());
+            const QStringList left = listedNames();
+            for (const QString &name : names)
+                stillListed += left.contains(name) ? 1 : 0;
+        },
+        *cloud);
     ASSERT_TRUE(nmtest::waitUntil([&] { return completions > 0; }, 120000));
     QCoreApplication::processEvents();
     EXPECT_EQ(completions, 1);
     EXPECT_TRUE(result);
     EXPECT_EQ(totals, (std::vector<double>{400, 400, 500}));
     // Each confirmed batch has left the list by the time it is reported.
-    EXPECT_EQ(leftAfterBatch, (std::vector<size_t>{500, 400}));
+    EXPECT_EQ(batches, (std::vector<qsizetype>{400, 100}));
+    EXPECT_EQ(stillListed, 0);
     QStringList failedBatch;
     for (int i = 400; i < 800; ++i)
         failedBatch << nameOf(i);
