@@ -53,8 +53,8 @@ class FolderListener : public testing::EmptyTestEventListener {
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
-// Waits (at most 3 s) until the number of threads has held still for 200 ms: the leak check at
-// exit stops every thread and can fail on one that is half way out.
+// Waits (at most 3 s) until the number of threads has held still for 200 ms: the leak check
+// stops every thread and can fail on one that is half way out.
 void letEndingThreadsLeave()
 {
     auto count = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
