@@ -29,8 +29,6 @@ NMPhotoTools::UrlOpener &urlOpener()
     static NMPhotoTools::UrlOpener opener;
     return opener;
 }
-constexpr double kAlertWidthShare = 0.86;
-constexpr double kAlertMaxWidth = 330;
 // Checks, 0.05 s apart, for the screen to be in place before the alert shows anyway.
 constexpr int kMaxWaits = 40;
 } // namespace
@@ -96,30 +94,11 @@ PopupController *NMPhotoTools::showNoAuthorizedAlert(ViewController *controller)
         return nullptr;
     }
     waits = 0;
-    auto *alert = new NMAlertController(NMLocalizedString(QStringLiteral("pp_unable_access_album")));
-    QWidget *v = alert->view();
-    ThemeManager::sharedInstance().unbind(v, QStringLiteral("backgroundColor"));
-    v->setAutoFillBackground(false);
-    alert->setMessage(NMLocalizedString(QStringLiteral("pp_setting_privacy")));
-    alert->setupWithItems({NMLocalizedString(QStringLiteral("cancel")), NMLocalizedString(QStringLiteral("setting"))},
-                          [](PopupController *popup, int index) {
-                              if (popup)
-                                  popup->dismiss();
-                              if (index == 1)
-                                  openPicturesFolder();
-                          });
-    for (NMAlertCell *cell : alert->cells())
-        cell->titleLabel()->setTextAlignment(Qt::AlignCenter);
-    const QSize window = controller->view()->window() ? controller->view()->window()->size()
-                                                      : DeviceProfile::current().windowSize();
-    const double width = std::min(kAlertMaxWidth, kAlertWidthShare * window.width());
-    PopupController::setContentSizeInPopup(alert, {width, alert->contentHeightForWidth(width)});
-    nm_popupControllerBaseUISet();
-    auto *popup = new PopupController(alert);
-    alert->setPopupController(popup);
-    popup->setStyle(PopupController::Style::FormSheet);
-    popup->setCornerRadius(16);
-    popup->setContainerBackgroundColorPicker(dk_popupBackgroundColor());
-    popup->presentInViewController(controller);
-    return popup;
+    return NMAlertController::showAlert(NMLocalizedString(QStringLiteral("pp_unable_access_album")),
+                                        NMLocalizedString(QStringLiteral("pp_setting_privacy")),
+                                        {NMLocalizedString(QStringLiteral("cancel")), NMLocalizedString(QStringLiteral("setting"))},
+                                        controller, [](int index) {
+                                            if (index == 1)
+                                                openPicturesFolder();
+                                        });
 }

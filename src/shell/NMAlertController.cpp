@@ -202,6 +202,15 @@ void NMAlertController::styleCancelButton(bool night)
 PopupController *NMAlertController::showMessage(const QString &title, const QString &message, const QString &button,
                                                 ViewController *presenter, std::function<void()> closed)
 {
+    PopupController *popup = showAlert(title, message, {button}, presenter, {});
+    if (popup && closed)
+        QObject::connect(popup, &PopupController::didDismiss, popup, [closed] { closed(); });
+    return popup;
+}
+
+PopupController *NMAlertController::showAlert(const QString &title, const QString &message, const QStringList &buttons,
+                                              ViewController *presenter, std::function<void(int)> chosen)
+{
     if (!presenter)
         presenter = currentViewController();
     if (!presenter)
@@ -212,9 +221,11 @@ PopupController *NMAlertController::showMessage(const QString &title, const QStr
     ThemeManager::sharedInstance().unbind(v, QStringLiteral("backgroundColor"));
     v->setAutoFillBackground(false);
     alert->setMessage(message);
-    alert->setupWithItems({button}, [](PopupController *popup, int) {
+    alert->setupWithItems(buttons, [chosen](PopupController *popup, int index) {
         if (popup)
             popup->dismiss();
+        if (chosen)
+            chosen(index);
     });
     for (NMAlertCell *cell : alert->cells())
         cell->titleLabel()->setTextAlignment(Qt::AlignCenter);
@@ -230,8 +241,6 @@ PopupController *NMAlertController::showMessage(const QString &title, const QStr
     popup->setCornerRadius(16);
     popup->setContainerBackgroundColorPicker(dk_popupBackgroundColor());
     popup->backgroundTapDismisses = false;
-    if (closed)
-        QObject::connect(popup, &PopupController::didDismiss, popup, [closed] { closed(); });
     popup->presentInViewController(presenter);
     return popup;
 }

@@ -11,7 +11,8 @@
 //   alert->setPopupController(popup);
 //
 // With a message (setMessage) the text stands above the rows. showMessage() makes the app's
-// alert: a title, a message and one closing row, as a centred card inside the window.
+// alert: a title, a message and one closing row, as a centred card inside the window;
+// showAlert() the same card with several rows.
 
 #include "NMBaseController.h"
 #include "PopupController.h"
@@ -49,6 +50,9 @@ public:
     // is no window to show it in.
     static PopupController *showMessage(const QString &title, const QString &message, const QString &button,
                                         ViewController *presenter = nullptr, std::function<void()> closed = {});
+    // The same card with one row per button: a click closes it, then chosen gets the row's index.
+    static PopupController *showAlert(const QString &title, const QString &message, const QStringList &buttons,
+                                      ViewController *presenter, std::function<void(int)> chosen);
     QStringList items() const { return items_; }
     void setCancelHandler(std::function<void()> handler) { cancelHandler_ = std::move(handler); }
     PopupController *popupController() const { return popupController_; }

@@ -35,6 +35,19 @@ protected:
     }
     static NMNummoModel day(const QDate &date) { return dayOf(date); }
     std::vector<NMSingleRecordModel> records() { return db->query<NMSingleRecordModel>("deleted == false").all(); }
+    // Saves a 42.00 expense of today with a small red photo: the book's only record.
+    void saveWithPhoto()
+    {
+        presenter.setRecord(day(QDate::currentDate()));
+        QImage photo(40, 30, QImage::Format_RGB32);
+        photo.fill(Qt::red);
+        screen->setImage(photo);
+        type("42");
+        presenter.saveARecordWithCompletion(onDone, onZero);
+        const auto stored = records();
+        ASSERT_EQ(stored.size(), 1u);
+        ASSERT_TRUE(stored[0].firstImageAsset);
+    }
 
     std::unique_ptr<NMCalculatorScreen> screen;
     NMKeepAccountPresenter presenter;
@@ -148,15 +161,8 @@ TEST_F(KeepAccountPresenterTest, NoSelectedCategoryWritesNothingAndDoesNotComple
 
 TEST_F(KeepAccountPresenterTest, PhotoIsStoredAsTheRecordsAttachmentAndRemovedOnEditWithoutIt)
 {
-    presenter.setRecord(day(QDate::currentDate()));
-    QImage photo(40, 30, QImage::Format_RGB32);
-    photo.fill(Qt::red);
-    screen->setImage(photo);
-    type("42");
-    presenter.saveARecordWithCompletion(onDone, onZero);
+    ASSERT_NO_FATAL_FAILURE(saveWithPhoto());
     auto stored = records();
-    ASSERT_EQ(stored.size(), 1u);
-    ASSERT_TRUE(stored[0].firstImageAsset);
     EXPECT_EQ(stored[0].firstImageAsset->uniqueFileName, stored[0].md5 + "WrenlogImageOne");
     const QString path = stored[0].firstImageAsset->filePath();
     EXPECT_TRUE(QFileInfo::exists(path));
@@ -194,15 +200,8 @@ TEST_F(KeepAccountPresenterTest, PhotoIsStoredAsTheRecordsAttachmentAndRemovedOn
 // leaves its file as it was, so no other device downloads it again.
 TEST_F(KeepAccountPresenterTest, EditKeepsThePhotoFileUnlessAPhotoWasPicked)
 {
-    presenter.setRecord(day(QDate::currentDate()));
-    QImage photo(40, 30, QImage::Format_RGB32);
-    photo.fill(Qt::red);
-    screen->setImage(photo);
-    type("42");
-    presenter.saveARecordWithCompletion(onDone, onZero);
+    ASSERT_NO_FATAL_FAILURE(saveWithPhoto());
     auto stored = records();
-    ASSERT_EQ(stored.size(), 1u);
-    ASSERT_TRUE(stored[0].firstImageAsset);
     const QString path = stored[0].firstImageAsset->filePath();
     auto fileState = [&path] {
         QFile f(path);

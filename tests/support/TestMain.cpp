@@ -11,6 +11,13 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#define NM_LEAK_CHECK_NOW() __lsan_do_leak_check()
+#else
+#define NM_LEAK_CHECK_NOW() ((void)0)
+#endif
+
 namespace nmtest::detail {
 std::vector<std::function<void()>> &resetHooks();
 QString &currentRoot();
@@ -46,8 +53,8 @@ class FolderListener : public testing::EmptyTestEventListener {
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
-// Waits (at most 3 s) until the number of threads has held still for 200 ms: the leak check at
-// exit stops every thread and can fail on one that is half way out.
+// Waits (at most 3 s) until the number of threads has held still for 200 ms: the leak check
+// stops every thread and can fail on one that is half way out.
 void letEndingThreadsLeave()
 {
     auto count = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
@@ -75,5 +82,8 @@ int main(int argc, char **argv)
         nm::stopSharedQueues();
     }
     letEndingThreadsLeave();
+    // The leak check runs here, while no thread starts or ends, rather than at exit, where
+    // static destructors stop workers as it runs.
+    NM_LEAK_CHECK_NOW();
     return status;
 }

@@ -46,6 +46,22 @@ struct FakePhotoLibrary::Impl {
         QMutexLocker lock(&mutex);
         return images.value(asset.localIdentifier);
     }
+    // Waits for the test to drive it; its start shows as progress 0 on the next turn.
+    static void startDownload(const std::shared_ptr<Impl> &d, PhotoImageRequestID id, Download download)
+    {
+        const bool reports = bool(download.progress);
+        d->downloads.insert(id, std::move(download));
+        if (!reports)
+            return;
+        std::weak_ptr<Impl> weak = d;
+        QMetaObject::invokeMethod(
+            qApp, [weak, id] {
+                auto self = weak.lock();
+                if (self && self->downloads.contains(id) && self->downloads[id].progress)
+                    self->downloads[id].progress(0);
+            },
+            Qt::QueuedConnection);
+    }
 };
 
 namespace {
@@ -210,18 +226,7 @@ PhotoImageRequestID FakePhotoLibrary::requestImageForAsset(const PhotoAsset &ass
     if (d_->stopped)
         return id;
     if (!d_->isLocal(asset) && options.networkAccessAllowed) {
-        Impl::Download download{asset, false, targetSize, contentMode, options.progressHandler, std::move(resultHandler), {}};
-        d_->downloads.insert(id, std::move(download));
-        if (options.progressHandler) {
-            std::weak_ptr<Impl> weak = d_;
-            QMetaObject::invokeMethod(
-                qApp, [weak, id] {
-                    auto d = weak.lock();
-                    if (d && d->downloads.contains(id) && d->downloads[id].progress)
-                        d->downloads[id].progress(0);
-                },
-                Qt::QueuedConnection);
-        }
+        Impl::startDownload(d_, id, {asset, false, targetSize, contentMode, options.progressHandler, std::move(resultHandler), {}});
         return id;
     }
     d_->queued.insert(id);
@@ -254,17 +259,8 @@ PhotoImageRequestID FakePhotoLibrary::requestImageDataForAsset(const PhotoAsset 
     if (d_->stopped)
         return id;
     if (!d_->isLocal(asset) && options.networkAccessAllowed) {
-        Impl::Download download{asset, true, {}, PhotoImageContentMode::AspectFit, options.progressHandler, {},
-                                std::move(resultHandler)};
-        d_->downloads.insert(id, std::move(download));
-        std::weak_ptr<Impl> weak = d_;
-        QMetaObject::invokeMethod(
-            qApp, [weak, id] {
-                auto d = weak.lock();
-                if (d && d->downloads.contains(id) && d->downloads[id].progress)
-                    d->downloads[id].progress(0);
-            },
-            Qt::QueuedConnection);
+        Impl::startDownload(d_, id, {asset, true, {}, PhotoImageContentMode::AspectFit, options.progressHandler, {},
+                                     std::move(resultHandler)});
         return id;
     }
     d_->queued.insert(id);
