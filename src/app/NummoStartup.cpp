@@ -7,6 +7,9 @@
 #include "NMCacheManager.h"
 #include "NMCashierReceiptView.h"
 #include "NMCloudPasswordDialog.h"
+#include "NMDataUpdator.h"
+#include "NMICloudUpToDateController.h"
+#include "NotificationCenter.h"
 #include "NMFlowDetailController.h"
 #include "NMFingerprintLock.h"
 #include "NMHomeViewController.h"
@@ -59,6 +62,7 @@ void registerFeatureScreens()
     NMStatisticController::registerScreen();
     NMCategoryListController::registerScreen();
     NMCategoryDeleteController::registerScreen();
+    NMICloudUpToDateController::registerScreen();
     // The entry screen's photo option goes to the photo picking service.
     NMPhotoOptions::setPresenter([](ViewController *controller, const QImage &current, NMPhotoOptions::CallBack callBack) {
         NMPhotoPickerManager::shareInstance().presentOptionsInViewController(controller, current, std::move(callBack));
@@ -98,12 +102,22 @@ void prepareSync(AppDelegate *delegate)
     presenter.showAlert = &showSyncAlert;
     NMSyncEngine::shareInstance().setPresenter(std::move(presenter));
     NMCloudPasswordDialog::allowAsking();
+    // After every sync pass: old-format records found in the cloud or here are offered their
+    // upgrade.
+    NotificationCenter::defaultCenter().addObserver(delegate, kNMSyncEngineDidEndNotification,
+                                                    [](const Notification &) { NMDataUpdator::slientCheckHasOldDataInICloud(); });
     CKContainer::setDefaultPasswordPrompt(&NMCloudPasswordDialog::ask);
 
     QPointer<AppDelegate> weak(delegate);
     NMHomeViewController::setEntranceEndedHandler([weak] {
         const bool first = !NMSyncEngine::shareInstance().databaseManager();
         NMSyncEngine::start();
+        // Books of earlier versions are offered their upgrade once, before anything else.
+        if (first)
+            NMICloudUpToDateController::appFirstOpenCheck([weak] {
+                if (auto *home = weak ? qobject_cast<NMHomeViewController *>(weak->rootViewController()) : nullptr)
+                    home->refresh();
+            });
         NMPrivateDatabaseManager *manager = NMSyncEngine::shareInstance().databaseManager();
         if (!first || !manager)
             return;

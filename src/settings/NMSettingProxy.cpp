@@ -99,8 +99,8 @@ QString deviceModel()
     return name.isEmpty() ? QStringLiteral("PC") : name;
 }
 
-// How a row opens its screen.
-enum class Open { Run, Push, Popup };
+// How a row opens its screen (Present: full screen over the screen the user sees).
+enum class Open { Run, Push, Popup, Present };
 
 // The row dispatch, in the order of the "contains" test: the target, and either the screen it
 // opens (a registered screen by name, or one made here) or the proxy action it runs. A row
@@ -138,7 +138,7 @@ const RowAction kRowActions[] = {
     {"erase_device", T::EraseDevice, Open::Popup, "NMEraseLocalDataController", nullptr, 300},
     {"export_csv", T::ExportCSV, Open::Run, nullptr, nullptr, 0, &NMSettingProxy::exportCSVAndSend},
     {"erase_iCloud", T::EraseICloud, Open::Popup, "NMICloudController", nullptr, 300},
-    {"update_icloud_old_to_new", T::UpdateICloud, Open::Push, "NMICloudUpToDateController"},
+    {"update_icloud_old_to_new", T::UpdateICloud, Open::Present, "NMICloudUpToDateController"},
     {"help", T::Help, Open::Run, nullptr, nullptr, 0, &NMSettingProxy::openHelp},
     {"about", T::About, Open::Push, "NMAboutController"},
 };
@@ -275,6 +275,17 @@ void NMSettingProxy::push(ViewController *screen)
     nm_pushViewController(from, screen, true);
 }
 
+void NMSettingProxy::present(ViewController *screen)
+{
+    ViewController *from = currentViewController();
+    if (!from) {
+        delete screen;
+        return;
+    }
+    screen->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
+    from->presentViewController(screen, true);
+}
+
 void NMSettingProxy::popup(ViewController *content, double height)
 {
     ViewController *from = currentViewController();
@@ -322,6 +333,8 @@ void NMSettingProxy::runTarget(Target target)
         return;
     if (action->open == Open::Popup)
         popup(screen, action->popupHeight);
+    else if (action->open == Open::Present)
+        present(screen);
     else
         push(screen);
 }

@@ -92,6 +92,7 @@ public:
 private:
     void popup(ViewController *content, double height);
     void push(ViewController *screen);
+    void present(ViewController *screen);
     QPointer<ViewController> host_;
     bool exporting_ = false;
     QDeadlineTimer exportQuiet_; // expired: a tap may export

@@ -9,6 +9,9 @@
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+#include <cmath>
 #include <QPixmapCache>
 #include <QSvgRenderer>
 
@@ -259,6 +262,105 @@ QPixmap NMIconImages::innerShadow()
     top.setColorAt(0, QColor(0, 0, 0, 120));
     top.setColorAt(1, QColor(0, 0, 0, 0));
     p.fillRect(QRectF(0, 0, 30, 5), top);
+    return pm;
+}
+
+namespace {
+const QColor kMarkGreen(0x18, 0xA3, 0x60);
+
+// A cloud over a 140 x 100 box, between two arrows that turn round it.
+void paintDataSync(QPainter &p)
+{
+    QPainterPath cloud;
+    cloud.addEllipse(QRectF(30, 38, 40, 40));
+    cloud.addEllipse(QRectF(48, 22, 50, 50));
+    cloud.addEllipse(QRectF(80, 40, 34, 34));
+    cloud.addRoundedRect(QRectF(40, 56, 64, 24), 12, 12);
+    cloud = cloud.simplified();
+    p.setPen(Qt::NoPen);
+    p.setBrush(kMarkGreen);
+    p.drawPath(cloud);
+
+    // Two arrows on a ring round the cloud, one along the top turning right, one along the
+    // bottom turning left.
+    QPen pen(kMarkGreen.lighter(125), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const QRectF ring(12, 4, 116, 92);
+    p.drawArc(ring, 100 * 16, 110 * 16);
+    p.drawArc(ring, 280 * 16, 110 * 16);
+    auto head = [&](QPointF tip, qreal angleDeg) {
+        QTransform t;
+        t.translate(tip.x(), tip.y());
+        t.rotate(angleDeg);
+        QPainterPath a;
+        a.moveTo(-8, -9);
+        a.lineTo(0, 0);
+        a.lineTo(9, -7);
+        p.drawPath(t.map(a));
+    };
+    const QPointF c = ring.center();
+    const qreal rx = ring.width() / 2, ry = ring.height() / 2;
+    auto at = [&](qreal deg) {
+        const qreal r = qDegreesToRadians(deg);
+        return QPointF(c.x() + rx * std::cos(r), c.y() - ry * std::sin(r));
+    };
+    head(at(210), -30);
+    head(at(30), 150);
+
+    // Up and down strokes inside the cloud.
+    QPen inner(Qt::white, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(inner);
+    p.drawLine(QPointF(62, 70), QPointF(62, 50));
+    p.drawPolyline(QPolygonF({QPointF(55, 57), QPointF(62, 50), QPointF(69, 57)}));
+    p.drawLine(QPointF(80, 46), QPointF(80, 66));
+    p.drawPolyline(QPolygonF({QPointF(73, 59), QPointF(80, 66), QPointF(87, 59)}));
+}
+
+// The mark over a 64 x 64 box: a white disc with the green N.
+void paintLogoSmall(QPainter &p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(2, 2, 60, 60));
+    QPen ring(kMarkGreen, 1.5);
+    ring.setColor(QColor(0x18, 0xA3, 0x60, 90));
+    p.setPen(ring);
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(8, 8, 48, 48));
+    QPen n(kMarkGreen, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(n);
+    p.drawPolyline(QPolygonF({QPointF(23, 42), QPointF(23, 22), QPointF(41, 42), QPointF(41, 22)}));
+}
+} // namespace
+
+QSizeF NMIconImages::paintedImageSize(const QString &name)
+{
+    if (name == QLatin1String("data_sync"))
+        return {140, 100};
+    if (name == QLatin1String("logo_small"))
+        return {64, 64};
+    return {};
+}
+
+QPixmap NMIconImages::paintedImage(const QString &name, QSizeF size)
+{
+    const QSizeF natural = paintedImageSize(name);
+    if (natural.isEmpty())
+        return {};
+    if (size.isEmpty())
+        size = natural;
+    const qreal scale = DeviceProfile::current().scale();
+    QPixmap pm((size * scale).toSize());
+    pm.setDevicePixelRatio(scale);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size.width() / natural.width(), size.height() / natural.height());
+    if (name == QLatin1String("data_sync"))
+        paintDataSync(p);
+    else
+        paintLogoSmall(p);
     return pm;
 }
 

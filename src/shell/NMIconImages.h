@@ -31,6 +31,11 @@ public:
     static bool hasImage(const QString &name) { return !svgPath(name).isEmpty(); }
     // The soft inner shadow under a swipe cell's content (stretchable: left cap 10, top cap 5).
     static QPixmap innerShadow();
+    // Pictures painted here, at the device scale: "data_sync" (a cloud between two turning
+    // arrows, in the main green) and "logo_small" (the app's mark: a white disc with the green
+    // N). size empty: the natural size. A null pixmap for other names.
+    static QPixmap paintedImage(const QString &name, QSizeF size = {});
+    static QSizeF paintedImageSize(const QString &name); // empty for other names
 };
 
 } // namespace nm
