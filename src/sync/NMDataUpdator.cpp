@@ -10,6 +10,7 @@
 #include "NMICloudUtil.h"
 #include "ViewControllerExtensions.h"
 
+#include <QApplication>
 #include <QPointer>
 
 namespace nm {
@@ -64,15 +65,25 @@ void NMDataUpdator::presentICloudUpdatorIfNeeded()
     shownPrompt() = NMAlertController::showAlert(
         NMLocalizedString(QStringLiteral("icloud_db_update_check_title")),
         NMLocalizedString(QStringLiteral("icloud_db_update_check_message")),
-        {NMLocalizedString(QStringLiteral("sync")), NMLocalizedString(QStringLiteral("cancel"))}, from, [](int index) {
-            if (index == 0)
-                NMICloudUpToDateController::startWithCompletioin([] {});
-            else
+        {NMLocalizedString(QStringLiteral("sync")), NMLocalizedString(QStringLiteral("cancel"))}, from,
+        [](int index) {
+            if (index != 0) {
                 cancelUpdate();
+                return;
+            }
+            // The screen opens once the closing prompt is gone.
+            PopupController *prompt = shownPrompt();
+            if (!prompt || prompt->state() == PopupController::State::Dismissed) {
+                NMICloudUpToDateController::startWithCompletioin([] {});
+                return;
+            }
+            QObject::connect(prompt, &PopupController::didDismiss, qApp,
+                             [] { NMICloudUpToDateController::startWithCompletioin([] {}); },
+                             Qt::SingleShotConnection);
         });
 }
 
-bool NMDataUpdator::isPromptShowing() { return promptShowing(); }
+PopupController *NMDataUpdator::promptController() { return promptShowing() ? shownPrompt().data() : nullptr; }
 
 bool NMDataUpdator::isAlreadyUpToDate() { return NMLegacyConversion::isAlreadyUpToDate(); }
 bool NMDataUpdator::isAlreadyCancelled() { return NMLegacyConversion::isAlreadyCancelled(); }

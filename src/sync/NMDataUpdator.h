@@ -15,6 +15,8 @@
 
 namespace nm {
 
+class PopupController;
+
 class NMDataUpdator {
 public:
     // After a sync pass: unless done or declined, shows the prompt when old rows exist here,
@@ -23,8 +25,8 @@ public:
     // The prompt: "sync" opens the upgrade screen, "cancel" declines for good. Nothing when
     // the screen the user sees is an upgrade screen or the prompt already shows.
     static void presentICloudUpdatorIfNeeded();
-    // Whether the prompt is on screen (tests).
-    static bool isPromptShowing();
+    // The prompt while it is on screen; null otherwise.
+    static PopupController *promptController();
 
     static bool isAlreadyUpToDate();
     static bool isAlreadyCancelled();

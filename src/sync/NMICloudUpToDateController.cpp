@@ -17,6 +17,7 @@
 #include "ViewControllerExtensions.h"
 #include "ViewExtensions.h"
 #include "WidgetOpacity.h"
+#include "WindowHost.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -178,15 +179,39 @@ void NMICloudUpToDateController::appFirstOpenCheck(std::function<void()> callbac
         callback();
 }
 
-NMICloudUpToDateController *NMICloudUpToDateController::startWithCompletioin(std::function<void()> callback)
+NMICloudUpToDateController *NMICloudUpToDateController::startWithCompletioin(std::function<void()> callback,
+                                                                          ViewController *presenter)
 {
-    ViewController *from = currentViewController();
+    ViewController *from = presenter ? presenter : currentViewController();
     if (!from)
         return nullptr;
     auto *controller = new NMICloudUpToDateController;
     controller->setCompletion(std::move(callback));
-    from->presentViewController(controller, true);
+    presentWhenIdle(from, controller);
     return controller;
+}
+
+void NMICloudUpToDateController::presentWhenIdle(QPointer<ViewController> from,
+                                                 QPointer<NMICloudUpToDateController> controller)
+{
+    if (!controller)
+        return;
+    if (!from) {
+        // Nothing left to show it on: the caller's callback still runs.
+        auto completion = controller->completion_;
+        delete controller.data();
+        if (completion)
+            completion();
+        return;
+    }
+    // Presenting is refused while a transition runs: it waits for the end.
+    if (WindowHost *host = from->windowHost(); host && host->isTransitioning()) {
+        auto wait = BasicAnimation::make(0, 1, 0.05, TimingCurve::Linear);
+        wait->setCompletion([from, controller](bool) { presentWhenIdle(from, controller); });
+        AnimationManager::shared().add(controller, QStringLiteral("presentWait"), wait);
+        return;
+    }
+    from->presentViewController(controller, true);
 }
 
 void NMICloudUpToDateController::registerScreen()
@@ -460,10 +485,26 @@ void NMICloudUpToDateController::dismiss()
         inhibitor_->release();
     if (orbitView_)
         AnimationManager::shared().remove(orbitView_, QStringLiteral("orbitAni"));
+    dismissWhenIdle();
+}
+
+void NMICloudUpToDateController::dismissWhenIdle()
+{
     auto completion = completion_;
     if (!presentingViewController()) {
         if (completion)
             completion();
+        return;
+    }
+    // A screen still coming in (or another transition) is dismissed once it has ended.
+    if (WindowHost *host = windowHost(); host && host->isTransitioning()) {
+        auto wait = BasicAnimation::make(0, 1, 0.05, TimingCurve::Linear);
+        QPointer<NMICloudUpToDateController> self(this);
+        wait->setCompletion([self](bool) {
+            if (self)
+                self->dismissWhenIdle();
+        });
+        AnimationManager::shared().add(this, QStringLiteral("dismissWait"), wait);
         return;
     }
     dismissViewController(true, [completion] {

@@ -36,9 +36,10 @@ public:
     // Shows the screen when old rows exist and "kIsFirstOpenAPPKey" is empty; otherwise runs
     // callback at once.
     static void appFirstOpenCheck(std::function<void()> callback);
-    // Presents a new screen full screen over the screen the user sees; callback runs after it
-    // was dismissed. Null when there is nothing to present on.
-    static NMICloudUpToDateController *startWithCompletioin(std::function<void()> callback);
+    // Presents a new screen full screen over presenter (the screen the user sees when null);
+    // callback runs after it was dismissed. Null when there is nothing to present on.
+    static NMICloudUpToDateController *startWithCompletioin(std::function<void()> callback,
+                                                            ViewController *presenter = nullptr);
     // Registers the maker under "NMICloudUpToDateController" (a full-screen screen).
     static void registerScreen();
     // The images of the orbit, in order.
@@ -73,6 +74,8 @@ protected:
     void loadView() override;
 
 private:
+    static void presentWhenIdle(QPointer<ViewController> from, QPointer<NMICloudUpToDateController> controller);
+    void dismissWhenIdle();
     void convertStep();
     void deleteStep(const NMLegacyConversionResult &result);
     void finishStep(bool rowsDeleted);
