@@ -272,6 +272,7 @@ const QColor kMarkGreen(0x18, 0xA3, 0x60);
 void paintDataSync(QPainter &p)
 {
     QPainterPath cloud;
+    cloud.setFillRule(Qt::WindingFill);
     cloud.addEllipse(QRectF(30, 38, 40, 40));
     cloud.addEllipse(QRectF(48, 22, 50, 50));
     cloud.addEllipse(QRectF(80, 40, 34, 34));
@@ -311,10 +312,10 @@ void paintDataSync(QPainter &p)
     // Up and down strokes inside the cloud.
     QPen inner(Qt::white, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(inner);
-    p.drawLine(QPointF(62, 70), QPointF(62, 50));
-    p.drawPolyline(QPolygonF({QPointF(55, 57), QPointF(62, 50), QPointF(69, 57)}));
-    p.drawLine(QPointF(80, 46), QPointF(80, 66));
-    p.drawPolyline(QPolygonF({QPointF(73, 59), QPointF(80, 66), QPointF(87, 59)}));
+    p.drawLine(QPointF(59, 70), QPointF(59, 50));
+    p.drawPolyline(QPolygonF({QPointF(53, 56), QPointF(59, 50), QPointF(65, 56)}));
+    p.drawLine(QPointF(83, 46), QPointF(83, 66));
+    p.drawPolyline(QPolygonF({QPointF(77, 60), QPointF(83, 66), QPointF(89, 60)}));
 }
 
 // The mark over a 64 x 64 box: a white disc with the green N.

@@ -19,7 +19,6 @@
 #include "WidgetOpacity.h"
 #include "WindowHost.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QtMath>
@@ -75,24 +74,31 @@ protected:
         p.fillRect(sq, main);
         const QStringList names = NMICloudUpToDateController::orbitImageNames();
         const QVector<QPointF> points = centers();
+        // The lower part of the orbit fades into the background: each icon is covered as the
+        // main colour at alpha 0 / 0.95 / 1 at 0.3 / 0.5 / 1.0 of the square's height would
+        // cover it (drawn as the icon's own opacity, so the square shows no bands).
         for (int i = 0; i < points.size(); ++i) {
             const QPixmap icon = NMIconImages::image(names.at(i), QSizeF(kIconSide, kIconSide), Qt::white,
                                                      NMIconImages::Unknown::GeneralCategory);
+            p.setOpacity(1 - coverAt((points.at(i).y() - sq.top()) / sq.height()));
             p.drawPixmap(QRectF(points.at(i) - QPointF(kIconSide / 2, kIconSide / 2), QSizeF(kIconSide, kIconSide)),
                          icon, QRectF(icon.rect()));
         }
-        QLinearGradient fade(sq.topLeft(), sq.bottomLeft());
-        QColor clear = main, dim = main;
-        clear.setAlphaF(0);
-        dim.setAlphaF(0.95);
-        fade.setColorAt(0, clear);
-        fade.setColorAt(0.3, clear);
-        fade.setColorAt(0.5, dim);
-        fade.setColorAt(1.0, main);
-        p.fillRect(sq, fade);
+        p.setOpacity(1);
         const QPixmap logo = NMIconImages::paintedImage(QStringLiteral("logo_small"), QSizeF(kLogoSide, kLogoSide));
         p.drawPixmap(QRectF(sq.center() - QPointF(kLogoSide / 2, kLogoSide / 2), QSizeF(kLogoSide, kLogoSide)), logo,
                      QRectF(logo.rect()));
+    }
+
+public:
+    // How much of an icon the fade covers at a relative height t of the square (0 top, 1 bottom).
+    static qreal coverAt(qreal t)
+    {
+        if (t <= 0.3)
+            return 0;
+        if (t <= 0.5)
+            return 0.95 * (t - 0.3) / 0.2;
+        return std::min(1.0, 0.95 + 0.05 * (t - 0.5) / 0.5);
     }
 
 private:
@@ -445,7 +451,7 @@ void NMICloudUpToDateController::showMessage(const QString &title, const QString
     NMUpToDateTipView *panel = tipView();
     panel->setEnabled(true);
     panel->setButtonsHidden(true);
-    panel->setTipText(title, description);
+    panel->setMessageText(title, description);
     panel->setGeometry(view()->rect());
     panel->show();
     panel->raise();

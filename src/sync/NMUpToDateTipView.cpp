@@ -9,6 +9,7 @@
 
 #include <QPainter>
 #include <QTextLayout>
+#include <cmath>
 
 namespace nm {
 
@@ -28,6 +29,11 @@ public:
         text_ = text;
         update();
     }
+    void setJustified(bool justified)
+    {
+        justified_ = justified;
+        update();
+    }
     qreal heightForWidth(qreal width) const { return text_.isEmpty() ? 0 : lineCount(width) * lineHeight_; }
 
 protected:
@@ -44,7 +50,7 @@ protected:
 private:
     int lay(QTextLayout &layout, qreal width) const
     {
-        QTextOption option(Qt::AlignJustify);
+        QTextOption option(justified_ ? Qt::AlignJustify : Qt::AlignLeft);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
         layout.beginLayout();
@@ -63,6 +69,7 @@ private:
     }
 
     QString text_;
+    bool justified_ = true;
     QFont font_;
     qreal lineHeight_;
     ColorPicker color_;
@@ -147,8 +154,19 @@ NMUpToDateTipView::NMUpToDateTipView(QWidget *parent) : QWidget(parent)
 
 void NMUpToDateTipView::setTipText(const QString &tipText, const QString &desText)
 {
+    tipLabel_->setJustified(true);
+    desLabel_->setJustified(true);
     tipLabel_->setText(tipText);
     desLabel_->setText(desText);
+    layoutContent();
+}
+
+void NMUpToDateTipView::setMessageText(const QString &title, const QString &description)
+{
+    tipLabel_->setJustified(false);
+    desLabel_->setJustified(false);
+    tipLabel_->setText(title);
+    desLabel_->setText(description);
     layoutContent();
 }
 
@@ -174,10 +192,10 @@ void NMUpToDateTipView::layoutContent()
     const qreal w = std::max<qreal>(0, width() - 2 * kSide);
     const qreal tipH = tipLabel_->heightForWidth(w);
     const qreal desH = desLabel_->heightForWidth(w);
-    const qreal top = (height() - tipH - desH) / 2;
+    const qreal top = std::round((height() - tipH - desH) / 2);
     tipLabel_->setGeometry(QRectF(kSide, top, w, tipH).toRect());
     desLabel_->setGeometry(QRectF(kSide, top + tipH + 24, w, desH).toRect());
-    imageView_->move(int((width() - imageView_->width()) / 2.0), int(top - 32 - imageView_->height()));
+    imageView_->move(int((width() - imageView_->width()) / 2), int(top) - 32 - imageView_->height());
     const qreal noTop = height() - kBottomInset - 10 - kButtonHeight;
     noButton_->setGeometry(QRectF(kSide, noTop, w, kButtonHeight).toRect());
     yesButton_->setGeometry(QRectF(kSide, noTop - 16 - kButtonHeight, w, kButtonHeight).toRect());

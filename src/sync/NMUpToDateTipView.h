@@ -17,6 +17,8 @@ public:
 
     // Title and description in their styles (line heights 28 and 24).
     void setTipText(const QString &tipText, const QString &desText);
+    // A message as plain text, left aligned (long error texts read badly justified).
+    void setMessageText(const QString &title, const QString &description);
     QString tipText() const;
     QString desText() const;
     void setButtonsHidden(bool hidden);

@@ -412,3 +412,60 @@ TEST_F(UpgradeFlowTest, AnOldFormatRecordInTheCloudPromptsAndCancelDeclinesForGo
 }
 
 } // namespace
+
+namespace {
+
+// The screen's three looks, day and night, with their layout: question, orbit, message.
+TEST_F(UpgradeFlowTest, TheScreenLaysOutItsPanelsAndOrbitDayAndNight)
+{
+    CKContainer::Options off;
+    off.cloudURL = QStringLiteral("off");
+    off.dataFolder = dir.path() + QStringLiteral("/data");
+    CKContainer::setDefaultContainer(std::make_shared<CKContainer>(std::move(off)));
+    NMCloud::resetShared();
+    for (ThemeVersion version : {ThemeVersion::Normal, ThemeVersion::Night}) {
+        const QString suffix = version == ThemeVersion::Night ? QStringLiteral("_night") : QStringLiteral("_day");
+        ThemeManager::sharedInstance().setThemeVersion(version);
+        int completions = 0;
+        QPointer<NMICloudUpToDateController> screen = present(&completions);
+        ASSERT_TRUE(screen);
+        NMUpToDateTipView *tip = screen->tipView();
+        const int w = tip->width(), h = tip->height();
+        // Buttons 32 from the sides, 54 high; the lower one 10 above the bottom, the upper 16 above it.
+        EXPECT_EQ(tip->noButton()->geometry(), QRect(32, h - 10 - 54, w - 64, 54));
+        EXPECT_EQ(tip->yesButton()->geometry(), QRect(32, h - 10 - 54 - 16 - 54, w - 64, 54));
+        EXPECT_EQ(tip->desLabel()->y(), tip->tipLabel()->geometry().bottom() + 1 + 24);
+        EXPECT_EQ(tip->imageView()->geometry().bottom() + 1, tip->tipLabel()->y() - 32);
+        EXPECT_EQ(tip->tipLabel()->height() % 28, 0);
+        EXPECT_EQ(tip->desLabel()->height() % 24, 0);
+        nmtest::renderToPng(window.get(), QStringLiteral("upgrade_question") + suffix);
+
+        // The orbit: twenty icons evenly spaced on a circle of radius 86 round the centre.
+        QTest::mouseClick(tip->noButton(), Qt::LeftButton);
+        ASSERT_TRUE(runUntil([&] { return screen->orbitView() != nullptr; }, 10));
+        for (int i = 0; i < 20; ++i)
+            AnimationManager::shared().advance(0.05);
+        const QVector<QPointF> centers = screen->orbitIconCenters();
+        ASSERT_EQ(centers.size(), 20);
+        const QPointF c = QRectF(screen->orbitView()->rect()).center();
+        for (int i = 0; i < centers.size(); ++i) {
+            EXPECT_NEAR(QLineF(c, centers[i]).length(), 86, 0.5);
+            const QPointF next = centers[(i + 1) % centers.size()];
+            EXPECT_NEAR(QLineF(centers[i], next).length(), 2 * 86 * std::sin(M_PI / 20), 0.5);
+        }
+        nmtest::renderToPng(window.get(), QStringLiteral("upgrade_orbit") + suffix);
+
+        // Without an account it ends in the message panel with its close button.
+        ASSERT_TRUE(runUntil([&] { return screen->state() == NMICloudUpToDateController::State::Message; }));
+        settle();
+        ASSERT_TRUE(screen->closeButton());
+        EXPECT_FALSE(screen->closeButton()->isHidden());
+        nmtest::renderToPng(window.get(), QStringLiteral("upgrade_message") + suffix);
+        screen->closeButton()->click();
+        ASSERT_TRUE(runUntil([&] { return completions == 1; }, 10));
+        settle();
+    }
+    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
+}
+
+} // namespace
