@@ -16,10 +16,18 @@ QDBusMessage screenSaverCall(const char *method)
                                           QString::fromLatin1(IdleInhibitor::kPath),
                                           QString::fromLatin1(IdleInhibitor::kService), QString::fromLatin1(method));
 }
-void sendUnInhibit(uint cookie);
+void sendUnInhibit(QDBusConnection bus, uint cookie);
 } // namespace
 
-IdleInhibitor::IdleInhibitor(const QString &reason, QObject *parent) : QObject(parent), reason_(reason) {}
+IdleInhibitor::IdleInhibitor(const QString &reason, QObject *parent)
+    : IdleInhibitor(reason, QDBusConnection::sessionBus(), parent)
+{
+}
+
+IdleInhibitor::IdleInhibitor(const QString &reason, const QDBusConnection &bus, QObject *parent)
+    : QObject(parent), reason_(reason), bus_(bus)
+{
+}
 
 IdleInhibitor::~IdleInhibitor() { release(); }
 
@@ -27,7 +35,7 @@ bool IdleInhibitor::inhibit()
 {
     if (requested_)
         return true;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = bus_;
     if (!bus.isConnected())
         return false;
     // Asked without waiting and without starting the service: where none runs, the error
@@ -41,13 +49,13 @@ bool IdleInhibitor::inhibit()
     // destruction) is still given back.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
     QPointer<IdleInhibitor> self(this);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [self](QDBusPendingCallWatcher *w) {
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [self, bus](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         const QDBusPendingReply<uint> reply = *w;
         if (reply.isError())
             return;
         if (!self || self->released_)
-            sendUnInhibit(reply.value());
+            sendUnInhibit(bus, reply.value());
         else
             self->cookie_ = reply.value();
     });
@@ -65,12 +73,11 @@ void IdleInhibitor::release()
     }
 }
 
-void IdleInhibitor::unInhibit(uint cookie) { sendUnInhibit(cookie); }
+void IdleInhibitor::unInhibit(uint cookie) { sendUnInhibit(bus_, cookie); }
 
 namespace {
-void sendUnInhibit(uint cookie)
+void sendUnInhibit(QDBusConnection bus, uint cookie)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
     QDBusMessage call = screenSaverCall("UnInhibit");

@@ -4,6 +4,7 @@
 // released or destroyed. Without a session bus or that service it does nothing; no call
 // blocks the caller.
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 
@@ -15,7 +16,9 @@ public:
     static constexpr const char *kService = "org.freedesktop.ScreenSaver";
     static constexpr const char *kPath = "/org/freedesktop/ScreenSaver";
 
+    // On the session bus, or on the given bus.
     explicit IdleInhibitor(const QString &reason, QObject *parent = nullptr);
+    IdleInhibitor(const QString &reason, const QDBusConnection &bus, QObject *parent = nullptr);
     ~IdleInhibitor() override;
 
     // Asks for the inhibit (once); true when the request went out on a session bus.
@@ -30,6 +33,7 @@ private:
     void unInhibit(uint cookie);
 
     QString reason_;
+    QDBusConnection bus_;
     bool requested_ = false;
     bool released_ = false;
     uint cookie_ = 0;
