@@ -26,6 +26,7 @@
 #include "WindowHost.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <future>
@@ -62,6 +63,7 @@ protected:
     void TearDown() override
     {
         AppTest::TearDown();
+        qunsetenv("NUMMO_CLOUD_FAULTS");
         qputenv("NUMMO_CLOUD_URL", "off");
         CKContainer::setDefaultContainer(nullptr);
     }
@@ -184,6 +186,7 @@ TEST_F(CloudOperationsTest, EraseFromSettingsEmptiesTheCloudAndSwitchesSyncOffHe
     EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("cloudURL")), QStringLiteral("off"));
     EXPECT_EQ(NMSyncEngine::shareInstance().databaseManager(), nullptr);
     EXPECT_EQ(settings->cellForKey(QStringLiteral("icloud_backup"))->title(), text("icloud_off_on_device"));
+    step(2.0);
     renderPicture(delegate->window(), QStringLiteral("panel_popup_done"));
     // The popup shows the result itself: no toast.
     EXPECT_NE(ProgressHud::shared().status(), text("erase_data_done"));
@@ -216,10 +219,13 @@ TEST_F(CloudOperationsTest, EraseFromSettingsEmptiesTheCloudAndSwitchesSyncOffHe
 TEST_F(CloudOperationsTest, AFailedEraseShowsTheErrorAndChangesNoSetting)
 {
     ASSERT_NO_FATAL_FAILURE(launchSynced());
-    CKFaults::Rule rule;
-    rule.operation = QStringLiteral("modifyRecordZones");
-    rule.code = CKErrorServiceUnavailable;
-    CKContainer::defaultContainer()->faults().addError(rule);
+    // The faults file reaches every container, also the one made after the engine stopped.
+    const QString faults = cloud.path() + QStringLiteral("/faults.json");
+    QFile file(faults);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_GT(file.write(R"({"errors": [{"operation": "modifyRecordZones", "code": 6, "times": -1}]})"), 0);
+    file.close();
+    qputenv("NUMMO_CLOUD_FAULTS", faults.toUtf8());
     NMSettingController *settings = openSettings();
     ASSERT_TRUE(settings);
     NMICloudController *popup = tapEraseRow(settings);
@@ -233,14 +239,16 @@ TEST_F(CloudOperationsTest, AFailedEraseShowsTheErrorAndChangesNoSetting)
     // Sync goes on here.
     EXPECT_NE(NMSyncEngine::shareInstance().databaseManager(), nullptr);
     EXPECT_EQ(settings->cellForKey(QStringLiteral("icloud_backup"))->title(), text("icloud_backup_auto"));
+    settle(4);
     renderPicture(delegate->window(), QStringLiteral("panel_popup_error"));
+    qunsetenv("NUMMO_CLOUD_FAULTS");
 
     // A second appearance of the same popup (back from a screen pushed over it) checks nothing.
     PopupController *host = PopupController::popupControllerOf(popup);
     host->pushViewController(new ViewController, false);
     settle(1);
     host->popViewController(false);
-    settle(1);
+    settle(4); // the warning's shake has ended
     EXPECT_EQ(host->topViewController(), popup);
     EXPECT_NE(panel->titleLabel()->text(), text("account_checking"));
     EXPECT_TRUE(warned(panel));
