@@ -154,6 +154,8 @@ void NMiCloudOperationsView::showButton(QAbstractButton *button)
 {
     layoutParts();
     button->raise();
+    if (warningView_)
+        warningView_->stackUnder(button);
     nm_showWithDelay(button, 0.75);
 }
 
@@ -307,10 +309,15 @@ void NMiCloudOperationsView::afterOperation(const QPointer<NMiCloudOperationsVie
                                                               : QStringLiteral("sync_data_done")));
 }
 
+void NMiCloudOperationsView::removeWarningView()
+{
+    // Deleted rather than hidden: a shake still running would show it again at its end.
+    delete warningView_;
+}
+
 void NMiCloudOperationsView::retry()
 {
-    if (warningView_)
-        warningView_->hide();
+    removeWarningView();
     if (retryButton_)
         nm_dismiss(retryButton_);
     message_.clear();
@@ -328,8 +335,7 @@ void NMiCloudOperationsView::confirm()
 
 void NMiCloudOperationsView::reset()
 {
-    if (warningView_)
-        warningView_->hide();
+    removeWarningView();
     titleLabel_->setText(QString());
     nm_showWithDelay(titleLabel_, 0);
     delete successView_;

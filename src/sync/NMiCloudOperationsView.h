@@ -81,6 +81,7 @@ private:
     QAbstractButton *makeButton(const QString &key, void (NMiCloudOperationsView::*action)());
     void showButton(QAbstractButton *button);
     bool isUserInPopup() const;
+    void removeWarningView();
     // What the host is told once the operation ended; also runs when the panel is gone.
     static void afterOperation(const QPointer<NMiCloudOperationsView> &panel, bool fullScreen, int type,
                                const QString &message);

@@ -257,9 +257,10 @@ TEST_F(CloudOperationsTest, AFailedEraseShowsTheErrorAndChangesNoSetting)
 // The lock screen's forgotten-passcode path, with pictures of each state in the theme.
 void CloudOperationsTest::forgottenPasscodeFlow(bool night)
 {
-    ASSERT_NO_FATAL_FAILURE(launchSynced());
+    // The desktop's appearance, which the app follows by default.
     if (night)
-        ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Night);
+        ThemeManager::sharedInstance().setForcedSystemThemeVersion(ThemeVersion::Night);
+    ASSERT_NO_FATAL_FAILURE(launchSynced());
     const QString prefix = night ? QStringLiteral("panel_night_") : QStringLiteral("panel_day_");
     auto *lock = new NMPwdVerificationController;
     home()->presentViewController(lock, false);
@@ -280,6 +281,7 @@ void CloudOperationsTest::forgottenPasscodeFlow(bool night)
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->geometry(), screen->rect());
     EXPECT_EQ(panel->titleLabel()->text(), text("account_checking"));
+    EXPECT_EQ(ThemeManager::sharedInstance().isNight(), night);
     renderPicture(screen, prefix + QStringLiteral("checking"));
 
     ASSERT_TRUE(until([&] { return warned(panel); }));
@@ -295,12 +297,7 @@ void CloudOperationsTest::forgottenPasscodeFlow(bool night)
     writeRecord(QStringLiteral("00112233445566778899AABBCCDDEEFF"));
     QTest::mouseClick(panel->retryButton(), Qt::LeftButton);
     EXPECT_EQ(panel->titleLabel()->text(), text("account_checking"));
-    EXPECT_FALSE(panel->warningView()->isVisible());
-    ASSERT_TRUE(nmtest::waitUntil([&] { return panel->isRunning() || ticked(panel); }, 30000));
-    if (panel->isRunning()) {
-        step(0.4);
-        renderPicture(screen, prefix + QStringLiteral("running"));
-    }
+    EXPECT_EQ(panel->warningView(), nullptr);
     ASSERT_TRUE(until([&] { return ticked(panel); })) << panel->message().toStdString();
     ASSERT_TRUE(panel->confirmButton());
     ASSERT_TRUE(until([&] { return panel->confirmButton()->isVisible(); }));
@@ -315,6 +312,7 @@ void CloudOperationsTest::forgottenPasscodeFlow(bool night)
     EXPECT_EQ(panel->successView(), nullptr);
     EXPECT_TRUE(lock->isEntryShown());
     EXPECT_FALSE(lock->isUnlocking());
+
 }
 
 TEST_F(CloudOperationsTest, ForgottenPasscodeUploadsThroughThePanelWithRetry) { forgottenPasscodeFlow(false); }
