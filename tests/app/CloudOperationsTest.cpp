@@ -44,6 +44,8 @@ void renderPicture(QWidget *widget, const QString &name)
     if (dir.isEmpty())
         dir = QDir::currentPath() + QStringLiteral("/test-output");
     QDir().mkpath(dir);
+    // What the event loop would have deleted by now (snapshots of finished animations).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QImage image(widget->size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(Qt::transparent);
@@ -186,7 +188,7 @@ TEST_F(CloudOperationsTest, EraseFromSettingsEmptiesTheCloudAndSwitchesSyncOffHe
     EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("cloudURL")), QStringLiteral("off"));
     EXPECT_EQ(NMSyncEngine::shareInstance().databaseManager(), nullptr);
     EXPECT_EQ(settings->cellForKey(QStringLiteral("icloud_backup"))->title(), text("icloud_off_on_device"));
-    step(2.0);
+    step(4.0); // the success ring finishes its turn, then draws the tick
     renderPicture(delegate->window(), QStringLiteral("panel_popup_done"));
     // The popup shows the result itself: no toast.
     EXPECT_NE(ProgressHud::shared().status(), text("erase_data_done"));
@@ -287,7 +289,7 @@ void CloudOperationsTest::forgottenPasscodeFlow(bool night)
     ASSERT_TRUE(until([&] { return warned(panel); }));
     ASSERT_TRUE(panel->retryButton());
     ASSERT_TRUE(until([&] { return panel->retryButton()->isVisible(); }));
-    step(1.5);
+    settle(6); // risen and shaken
     // The network error names the store: shown highlighted.
     EXPECT_TRUE(panel->warningView()->desLabel()->hasAttributedText());
     renderPicture(screen, prefix + QStringLiteral("warning"));
@@ -302,7 +304,7 @@ void CloudOperationsTest::forgottenPasscodeFlow(bool night)
     ASSERT_TRUE(panel->confirmButton());
     ASSERT_TRUE(until([&] { return panel->confirmButton()->isVisible(); }));
     EXPECT_TRUE(panel->message().isEmpty());
-    step(2.0);
+    step(4.0);
     renderPicture(screen, prefix + QStringLiteral("tick"));
 
     // Confirm: the panel fades out and is reset; the entry is as it was.
