@@ -12,6 +12,11 @@
 #include "NotificationCenter.h"
 #include "NMFlowDetailController.h"
 #include "NMFingerprintLock.h"
+#include "NMICloudController.h"
+#include "NMPwdVerificationController.h"
+#include "NMiCloudOperationsView.h"
+#include "PickerSetters.h"
+#include "ColorExtensions.h"
 #include "NMHomeViewController.h"
 #include "NMKeepAccountsController.h"
 #include "NMPhotoManager.h"
@@ -63,6 +68,29 @@ void registerFeatureScreens()
     NMCategoryListController::registerScreen();
     NMCategoryDeleteController::registerScreen();
     NMICloudUpToDateController::registerScreen();
+    // The cloud operations: the settings popup that erases the synced data, and the lock
+    // screen's full-screen upload after a forgotten passcode.
+    NMICloudController::registerScreen();
+    NMPwdVerificationController::OperationsPanel panel;
+    panel.make = [](std::function<void()> confirm) -> QWidget * {
+        auto *view = new NMiCloudOperationsView;
+        dk_setBackgroundColorPicker(view, dk_backgroundColor());
+        view->setOperationType(NMiCloudOperationsView::Upload);
+        view->setFullScreenMode(true);
+        view->setConfirmHandler(std::move(confirm));
+        return view;
+    };
+    panel.start = [](QWidget *widget) {
+        if (auto *view = qobject_cast<NMiCloudOperationsView *>(widget)) {
+            view->updateStatusWithIsAppeared(false);
+            view->checkStatusAndStartOperationIfAvailable();
+        }
+    };
+    panel.reset = [](QWidget *widget) {
+        if (auto *view = qobject_cast<NMiCloudOperationsView *>(widget))
+            view->reset();
+    };
+    NMPwdVerificationController::setOperationsPanel(std::move(panel));
     // The entry screen's photo option goes to the photo picking service.
     NMPhotoOptions::setPresenter([](ViewController *controller, const QImage &current, NMPhotoOptions::CallBack callBack) {
         NMPhotoPickerManager::shareInstance().presentOptionsInViewController(controller, current, std::move(callBack));

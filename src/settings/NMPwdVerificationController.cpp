@@ -18,6 +18,7 @@
 #include "SnapshotView.h"
 #include "ThemeManager.h"
 #include "ViewExtensions.h"
+#include "WidgetOpacity.h"
 #include "WindowHost.h"
 
 #include <QEvent>
@@ -53,6 +54,12 @@ void fillBackground(QWidget *v, const QColor &color)
     QPalette pal = v->palette();
     pal.setColor(QPalette::Window, color);
     v->setPalette(pal);
+}
+
+NMPwdVerificationController::OperationsPanel &operationsPanel()
+{
+    static NMPwdVerificationController::OperationsPanel panel;
+    return panel;
 }
 
 QColor mix(const QColor &a, const QColor &b, qreal t)
@@ -238,6 +245,59 @@ void NMPwdVerificationController::forgetAction()
     m->show();
     m->raise();
     m->open();
+}
+
+void NMPwdVerificationController::setOperationsPanel(OperationsPanel panel) { operationsPanel() = std::move(panel); }
+
+void NMPwdVerificationController::sync()
+{
+    const OperationsPanel &hooks = operationsPanel();
+    if (!hooks.make)
+        return;
+    QPointer<NMPwdVerificationController> self(this);
+    if (!panel_) {
+        panel_ = hooks.make([self] {
+            if (!self || !self->panel_)
+                return;
+            QPointer<QWidget> panel = self->panel_;
+            auto fade = BasicAnimation::make(1, 0, 0.55);
+            fade->setUpdateHandler([panel](double alpha) {
+                if (panel)
+                    nm_setWidgetOpacity(panel, alpha);
+            });
+            fade->setCompletion([panel](bool) {
+                if (!panel)
+                    return;
+                panel->hide();
+                nm_setWidgetOpacity(panel, 1);
+                if (const auto &reset = operationsPanel().reset)
+                    reset(panel);
+            });
+            AnimationManager::shared().add(panel, QStringLiteral("panelFade"), fade);
+        });
+        if (!panel_)
+            return;
+        panel_->setObjectName(QStringLiteral("iCloudOperationsView"));
+    }
+    QPointer<QWidget> panel = panel_;
+    panel->setParent(view());
+    nm_makeConstraintsEdgesEqualToSupperView(panel);
+    nm_setWidgetOpacity(panel, 0);
+    panel->show();
+    panel->raise();
+    auto fade = BasicAnimation::make(0, 1, 0.55);
+    fade->setUpdateHandler([panel](double alpha) {
+        if (panel)
+            nm_setWidgetOpacity(panel, alpha);
+    });
+    fade->setCompletion([panel](bool) {
+        if (!panel)
+            return;
+        nm_setWidgetOpacity(panel, 1);
+        if (const auto &start = operationsPanel().start)
+            start(panel);
+    });
+    AnimationManager::shared().add(panel, QStringLiteral("panelFade"), fade);
 }
 
 } // namespace nm

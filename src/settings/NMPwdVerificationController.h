@@ -22,8 +22,22 @@ public:
 
     void numberInputCompletion();
     void forgetAction();
-    // The operations panel that uploads the book is not part of the app yet; the menu only closes.
-    void sync() {}
+    // Shows the cloud operations panel full screen: it fades in, then checks the account and
+    // uploads the book; its confirm button fades it out and resets it. Nothing without a panel.
+    void sync();
+
+    // The panel the forgotten-passcode path shows, supplied by the app (the sync screens are
+    // not linked here).
+    struct OperationsPanel {
+        // A new panel (upload, full-screen mode, background colour) whose confirm runs confirm.
+        std::function<QWidget *(std::function<void()> confirm)> make;
+        // After the fade-in: the "checking" status and the account check.
+        std::function<void(QWidget *panel)> start;
+        // After the fade-out: the results off the panel.
+        std::function<void(QWidget *panel)> reset;
+    };
+    static void setOperationsPanel(OperationsPanel panel);
+    QWidget *iCloudOperationsView() const { return panel_; }
 
     QAbstractButton *forgetButton() const { return forgetButton_; }
     NMLaunchAnimationView *launchAnimationView() const { return launchAnimationView_; }
@@ -47,6 +61,7 @@ private:
     QAbstractButton *forgetButton_ = nullptr;
     NMLaunchAnimationView *launchAnimationView_ = nullptr;
     QPointer<QWidget> menu_; // an NMCircleMenu while it is open
+    QPointer<QWidget> panel_; // made on the first sync()
     bool entranceStarted_ = false;
     bool entryShown_ = false;
     bool unlocking_ = false;

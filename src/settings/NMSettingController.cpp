@@ -73,13 +73,16 @@ NMSettingController::NMSettingController(QObject *parent) : NMBaseController(par
     center.addObserver(this, kPasscodeStatusChangedNotification, reload);
     center.addObserver(this, QString::fromLatin1(kCurrencyDidChangeNotification), reload);
     center.addObserver(this, QString::fromLatin1(kWeekStartsOnDayDidChangeNotification), reload);
-    center.addObserver(this, QStringLiteral("com.nummo.notifications.icloud.engine.didend"), [this](const Notification &) {
+    auto refreshCloudRow = [this](const Notification &) {
         // The row shows the state and the date of this sync.
         if (NMSettingCell *cell = cellForKey(QStringLiteral("icloud_backup"))) {
             cell->stopProgressingAnimation();
             cell->updateContentWithDict(cell->data(), {});
         }
-    });
+    };
+    center.addObserver(this, QStringLiteral("com.nummo.notifications.icloud.engine.didend"), refreshCloudRow);
+    // Sync was switched off on this device (after an erase of the synced data).
+    center.addObserver(this, QStringLiteral("com.nummo.notifications.icloud.switchedoff"), refreshCloudRow);
 }
 
 NMSettingController::~NMSettingController() { NotificationCenter::defaultCenter().removeObservers(this); }

@@ -113,6 +113,7 @@ struct RowAction {
     ViewController *(*make)() = nullptr;
     double popupHeight = 0;
     void (NMSettingProxy::*run)() = nullptr;
+    int operationType = -1; // handed to the registered screen with the row's index path
 };
 
 using T = NMSettingProxy::Target;
@@ -137,7 +138,7 @@ const RowAction kRowActions[] = {
     {"language", T::Language, Open::Popup, nullptr, &made<NMLanguagePickerController>, 300},
     {"erase_device", T::EraseDevice, Open::Popup, "NMEraseLocalDataController", nullptr, 300},
     {"export_csv", T::ExportCSV, Open::Run, nullptr, nullptr, 0, &NMSettingProxy::exportCSVAndSend},
-    {"erase_iCloud", T::EraseICloud, Open::Popup, "NMICloudController", nullptr, 300},
+    {"erase_iCloud", T::EraseICloud, Open::Popup, "NMICloudController", nullptr, 300, nullptr, 2},
     {"update_icloud_old_to_new", T::UpdateICloud, Open::Present, "NMICloudUpToDateController"},
     {"help", T::Help, Open::Run, nullptr, nullptr, 0, &NMSettingProxy::openHelp},
     {"about", T::About, Open::Push, "NMAboutController"},
@@ -305,10 +306,10 @@ void NMSettingProxy::didSelectRow(int section, int rowIndex)
     if (!isAvailable(key))
         return;
     nm_peekFeedback();
-    runTarget(targetForKey(key));
+    runTarget(targetForKey(key), QVariantList{section, rowIndex});
 }
 
-void NMSettingProxy::runTarget(Target target)
+void NMSettingProxy::runTarget(Target target, const QVariant &indexPath)
 {
     // Categories are not edited while the first cloud import of them is unfinished: live
     // categories exist but no live expense category of "DEFAULT" does.
@@ -327,6 +328,10 @@ void NMSettingProxy::runTarget(Target target)
     ViewController *screen = nullptr;
     if (action->make)
         screen = action->make();
+    else if (action->screen && action->operationType >= 0)
+        screen = NMScreenRegistry::make(QString::fromLatin1(action->screen),
+                                        {{QStringLiteral("operationType"), action->operationType},
+                                         {QStringLiteral("indexPath"), indexPath}});
     else if (action->screen)
         screen = NMScreenRegistry::make(QString::fromLatin1(action->screen));
     if (!screen)

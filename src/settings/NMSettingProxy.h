@@ -62,7 +62,8 @@ public:
 
     // A tap on a row: the peek haptic, then the row's action.
     void didSelectRow(int section, int row);
-    void runTarget(Target target);
+    // indexPath: the row that asked ({section, row}), handed to the screens that take it.
+    void runTarget(Target target, const QVariant &indexPath = {});
 
     // The handler of a switch row's key.
     std::function<void(NMSwitch *)> switchHandlerForKey(const QString &key);

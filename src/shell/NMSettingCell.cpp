@@ -13,6 +13,7 @@
 #include "NMSwitch.h"
 #include "NMUserDefaults.h"
 #include "ThemeManager.h"
+#include "UserDefaults.h"
 #include "ViewExtensions.h"
 
 #include <QLabel>
@@ -53,6 +54,15 @@ bool NMSettingCell::isCloudSignedIn()
     return container && container->isSignedIn();
 }
 
+bool NMSettingCell::isSyncOffOnThisDevice()
+{
+    return UserDefaults::standardUserDefaults()
+               .stringForKey(QStringLiteral("cloudURL"))
+               .trimmed()
+               .compare(QStringLiteral("off"), Qt::CaseInsensitive)
+           == 0;
+}
+
 QString NMSettingCell::title() const { return title_->text(); }
 
 QLabel *NMSettingCell::valueLabel(const QString &text)
@@ -85,9 +95,12 @@ void NMSettingCell::updateContentWithDict(const QVariantMap &dict, std::function
     const QString key = dict.value(QStringLiteral("text")).toString();
     iconName_ = dict.value(QStringLiteral("img")).toString();
     QString titleKey = key;
-    // The cloud row: on with a usable cloud, else unavailable.
+    // The cloud row: on with a usable cloud; off when this device's setting says so (after an
+    // erase of the synced data); else unavailable.
     if (key == QLatin1String("icloud_backup"))
-        titleKey = isCloudSignedIn() ? key + QStringLiteral("_auto") : QStringLiteral("icloud_unavailable");
+        titleKey = isCloudSignedIn()        ? key + QStringLiteral("_auto")
+                   : isSyncOffOnThisDevice() ? QStringLiteral("icloud_off_on_device")
+                                             : QStringLiteral("icloud_unavailable");
     title_->setText(NMLocalizedString(titleKey));
     title_->adjustSize();
     handler_ = {};

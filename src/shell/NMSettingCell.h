@@ -33,6 +33,8 @@ public:
     QString key() const { return data_.value(QStringLiteral("text")).toString(); }
     // Whether the app's cloud container counts as signed in.
     static bool isCloudSignedIn();
+    // The setting "cloudURL" of this device is "off".
+    static bool isSyncOffOnThisDevice();
 
     // Shows a row {"text", "img"}; the handler is kept only for switch rows.
     void updateContentWithDict(const QVariantMap &dict, std::function<void(NMSwitch *)> switchValueChangedHandler);

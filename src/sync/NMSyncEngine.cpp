@@ -55,6 +55,10 @@ void NMSyncEngine::shutdown()
     manager_.reset();
     container_.reset();
     CKContainer::setDefaultContainer(nullptr);
+    std::lock_guard lock(mutex_);
+    account_ = 0;
+    accountError_.reset();
+    waitingPushes_.clear();
 }
 
 void NMSyncEngine::resetForTesting()
@@ -68,6 +72,9 @@ void NMSyncEngine::resetForTesting()
     alertShown_ = false;
     std::lock_guard lock(mutex_);
     latestUpdateDate_ = QDateTime();
+    account_ = 0;
+    accountError_.reset();
+    waitingPushes_.clear();
 }
 
 void NMSyncEngine::setupWithObjects(std::vector<std::unique_ptr<NMSyncable>> objects, bool)
@@ -182,6 +189,8 @@ void NMSyncEngine::setup()
         if (status != CKAccountStatus::Available) {
             NMUserDefaults::nm_saveObject(1, kNMHasPushLocalToICloudKey);
             refused(error);
+            accountChecked(false, error ? error : CKResult(CKError(CKErrorNotAuthenticated,
+                                                                   NMLocalizedString(QStringLiteral("NMCloudMessengerErroriCloudAccount")))));
             runOnMainThread([this] {
                 if (presenter_.dismissBlockingToast)
                     presenter_.dismissBlockingToast();
@@ -213,12 +222,16 @@ void NMSyncEngine::accountAvailable()
 {
     NMCacheManager::sharedInstance().setProgressing(true);
     manager_->setOnline(true);
+    accountChecked(true, std::nullopt);
     manager_->createCustomZonesIfAllowed();
     manager_->fetchChangesInDatabaseWithCallback([this](const CKResult &error) { passEnded(error); });
     manager_->resumeLongLivedOperationIfPossible();
     manager_->resendOutbox();
     manager_->startObservingRemoteChanges();
-    runOnMainThread([this] { manager_->startObservingTermination(); });
+    runOnMainThread([this] {
+        if (manager_)
+            manager_->startObservingTermination();
+    });
     manager_->createDatabaseSubscriptionIfHaveNot();
 }
 
@@ -244,10 +257,47 @@ void NMSyncEngine::passEnded(const CKResult &error)
     });
 }
 
+void NMSyncEngine::accountChecked(bool available, const CKResult &error)
+{
+    std::vector<Completion> waiting;
+    {
+        std::lock_guard lock(mutex_);
+        account_ = available ? 1 : 2;
+        accountError_ = available ? CKResult() : error;
+        waiting.swap(waitingPushes_);
+    }
+    if (waiting.empty())
+        return;
+    runOnMainThread([this, waiting, available, error] {
+        for (const Completion &completion : waiting) {
+            if (available)
+                pushAllWithCompletion(completion);
+            else if (completion)
+                completion(error);
+        }
+    });
+}
+
 void NMSyncEngine::pushAllWithCompletion(Completion completion)
 {
     if (!manager_)
         return;
+    {
+        // Before the account check ended the hand-overs would only reach the outbox.
+        std::lock_guard lock(mutex_);
+        if (account_ == 0) {
+            waitingPushes_.push_back(std::move(completion));
+            return;
+        }
+        if (account_ == 2) {
+            const CKResult error = accountError_;
+            runOnMainThread([completion, error] {
+                if (completion)
+                    completion(error);
+            });
+            return;
+        }
+    }
     // Later uploads of the last class no longer raise the engine's alert.
     manager_->setSyncToCloudCompletion(nullptr);
     manager_->pushAll(std::move(completion));

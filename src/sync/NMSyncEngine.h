@@ -37,7 +37,8 @@ public:
     QDateTime latestUpdateDate() const;
     void setLatestUpdateDate(const QDateTime &date);
     // Every object of every class to the cloud; completion runs once on the GUI thread, with the
-    // first error or none. Nothing happens before start().
+    // first error or none. Nothing happens before start(). A push asked for while the account
+    // check of start() still runs waits for it; without a usable account it ends in an error.
     void pushAllWithCompletion(Completion completion);
     void cleanUp();
 
@@ -69,6 +70,8 @@ private:
     // One alert per failure episode; an episode ends at the next successful upload or pass.
     void alertOnce(const QString &title, const QString &message);
     void refused(const nm::CKResult &error);
+    // Ends the account check: the waiting pushes run (available) or fail with error.
+    void accountChecked(bool available, const nm::CKResult &error);
     bool cloudReachable() const;
 
     std::unique_ptr<NMPrivateDatabaseManager> manager_;
@@ -78,6 +81,11 @@ private:
     mutable std::mutex mutex_;
     QDateTime latestUpdateDate_;
     std::atomic<bool> alertShown_{false};
+    // The account check of the running manager: 0 running, 1 available, 2 not usable (guarded
+    // by mutex_, with the pushes waiting for it).
+    int account_ = 0;
+    nm::CKResult accountError_;
+    std::vector<Completion> waitingPushes_;
 };
 
 // The message naming what to do about a refusal of the cloud account (a container error).

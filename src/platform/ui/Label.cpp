@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <cmath>
+#include <memory>
 
 namespace nm {
 
@@ -67,6 +68,52 @@ Laid layoutLines(const QString &text, const QFont &font, qreal width, int maxLin
         out.width = std::max(out.width, fm.horizontalAdvance(l));
     }
     Q_UNUSED(spacing);
+    return out;
+}
+
+// Attributed text of several runs on several lines, each run in its own font and colour.
+struct RichLaid {
+    std::unique_ptr<QTextLayout> layout;
+    qreal height = 0;
+};
+
+RichLaid layoutRich(const AttributedText &text, qreal width, qreal spacing, Qt::Alignment alignment)
+{
+    RichLaid out;
+    QString string = text.string();
+    string.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    out.layout = std::make_unique<QTextLayout>(string, text.runs().first().font);
+    QList<QTextLayout::FormatRange> formats;
+    int start = 0;
+    for (const TextRun &run : text.runs()) {
+        QTextLayout::FormatRange range;
+        range.start = start;
+        range.length = int(run.text.size());
+        QFont font = run.font;
+        if (run.kerning != 0)
+            font.setLetterSpacing(QFont::AbsoluteSpacing, run.kerning);
+        range.format.setFont(font);
+        range.format.setForeground(run.color);
+        formats.append(range);
+        start += range.length;
+    }
+    out.layout->setFormats(formats);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setAlignment(alignment & Qt::AlignHorizontal_Mask);
+    out.layout->setTextOption(option);
+    out.layout->beginLayout();
+    qreal y = 0;
+    for (;;) {
+        QTextLine line = out.layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width > 0 ? width : 100000);
+        line.setPosition(QPointF(0, y));
+        y += line.height() + spacing;
+    }
+    out.layout->endLayout();
+    out.height = std::max<qreal>(0, y - spacing);
     return out;
 }
 
@@ -171,6 +218,11 @@ QSizeF Label::sizeThatFits(const QSizeF &bounds) const
 {
     if (hasAttributed_ && lines_ == 1)
         return attributed_.lineSize();
+    if (isRich()) {
+        const RichLaid laid = layoutRich(attributed_, bounds.width(), attributed_.lineSpacing(), alignment_);
+        const qreal h = bounds.height() > 0 ? std::min(laid.height, bounds.height()) : laid.height;
+        return {std::ceil(bounds.width() > 0 ? bounds.width() : laid.layout->maximumWidth()), std::ceil(h)};
+    }
     const QFont f = effectiveFont(0);
     const qreal spacing = hasAttributed_ ? attributed_.lineSpacing() : lineSpacing_;
     const Laid laid = layoutLines(text_, f, bounds.width() > 0 ? bounds.width() : 0, lines_, Qt::ElideNone, spacing);
@@ -214,7 +266,17 @@ void Label::paintEvent(QPaintEvent *)
         attributed_.drawLine(p, QPointF(x, top + attributed_.ascent()));
         return;
     }
-    // Plain (or multi-line attributed, drawn in the first run's attributes).
+    if (isRich()) {
+        const RichLaid laid = layoutRich(attributed_, r.width(), attributed_.lineSpacing(), alignment_);
+        qreal top = r.top() + (r.height() - laid.height) / 2;
+        if (alignment_ & Qt::AlignTop)
+            top = r.top();
+        else if (alignment_ & Qt::AlignBottom)
+            top = r.bottom() - laid.height;
+        laid.layout->draw(&p, QPointF(r.left(), top));
+        return;
+    }
+    // Plain (or multi-line attributed in one run, drawn in its attributes).
     QFont f = effectiveFont(r.width());
     QColor color = textColor_;
     if (hasAttributed_ && !attributed_.runs().isEmpty()) {
@@ -248,6 +310,8 @@ void Label::paintEvent(QPaintEvent *)
         y += laid.lineHeight + spacing;
     }
 }
+
+bool Label::isRich() const { return hasAttributed_ && lines_ != 1 && attributed_.runs().size() > 1; }
 
 void Label::mouseReleaseEvent(QMouseEvent *e)
 {

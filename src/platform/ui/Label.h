@@ -61,6 +61,8 @@ protected:
 
 private:
     QFont effectiveFont(qreal width) const;
+    // Attributed text of several runs that may wrap: each run keeps its font and colour.
+    bool isRich() const;
     QString text_;
     AttributedText attributed_;
     bool hasAttributed_ = false;

@@ -1,0 +1,324 @@
+// The cloud operations panel in the app: the settings row that erases the synced data (type 2,
+// popup) and the lock screen's forgotten-passcode upload (type 0, full screen), against a
+// folder-store cloud and its fault switches.
+
+#include "AppTestSupport.h"
+
+#include "CKFetchDatabaseChangesOperation.h"
+#include "Glossmer.h"
+#include "NMBottomMenuBar.h"
+#include "NMCircleMenu.h"
+#include "NMCloud.h"
+#include "ProgressHud.h"
+#include "ThemeManager.h"
+#include "NMICloudController.h"
+#include "NMLoadingView.h"
+#include "NMPopWarningView.h"
+#include "NMPwdVerificationController.h"
+#include "NMSettingCell.h"
+#include "NMSettingController.h"
+#include "NMSingleRecordModel.h"
+#include "NMSyncEngine.h"
+#include "NMCloudEraser.h"
+#include "NMiCloudOperationsView.h"
+#include "PopupController.h"
+#include "WidgetRendering.h"
+#include "WindowHost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <future>
+
+using namespace nm;
+
+namespace {
+
+QString text(const char *key) { return NMLocalizedString(QString::fromLatin1(key)); }
+
+// A picture through nm_render into NM_TEST_OUTPUT (or test-output).
+void renderPicture(QWidget *widget, const QString &name)
+{
+    QString dir = qEnvironmentVariable("NM_TEST_OUTPUT");
+    if (dir.isEmpty())
+        dir = QDir::currentPath() + QStringLiteral("/test-output");
+    QDir().mkpath(dir);
+    // What the event loop would have deleted by now (snapshots of finished animations).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QImage image(widget->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    nm_render(widget, &image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+class CloudOperationsTest : public apptest::AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_TRUE(cloud.isValid());
+        qputenv("NUMMO_CLOUD_URL", cloud.path().toUtf8());
+        CKContainer::setDefaultContainer(nullptr);
+    }
+    void TearDown() override
+    {
+        AppTest::TearDown();
+        qunsetenv("NUMMO_CLOUD_FAULTS");
+        qputenv("NUMMO_CLOUD_URL", "off");
+        CKContainer::setDefaultContainer(nullptr);
+    }
+    void settle(int rounds = 4)
+    {
+        for (int i = 0; i < rounds; ++i) {
+            QCoreApplication::processEvents();
+            step(0.5);
+        }
+        QCoreApplication::processEvents();
+    }
+    // Launched, with the first pass of the engine ended (the zones are made).
+    void launchSynced()
+    {
+        launch();
+        settle(12);
+        ASSERT_TRUE(nmtest::waitUntil(
+            [] { return UserDefaults::standardUserDefaults().stringForKey(kNMCategorySyncedKey) == QStringLiteral("true"); },
+            30000));
+    }
+    // The zones of the sync engine the cloud holds for this user, asked by another container.
+    QStringList cloudZones()
+    {
+        CKContainer::Options options;
+        options.cloudURL = cloud.path();
+        options.dataFolder = nmtest::testRoot() + QStringLiteral("/other");
+        CKContainer other(options);
+        QStringList zones;
+        std::promise<CKResult> done;
+        auto op = std::make_shared<CKFetchDatabaseChangesOperation>();
+        op->recordZoneWithIDChangedBlock = [&zones](const CKRecordZoneID &zone) { zones << zone.zoneName(); };
+        op->fetchDatabaseChangesCompletionBlock = [&done](auto &, bool, const CKResult &error) { done.set_value(error); };
+        other.privateDatabase().addOperation(op);
+        auto future = done.get_future();
+        EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_FALSE(future.get());
+        QStringList ours;
+        for (const CKRecordZoneID &zone : NMCloudEraser::zoneIDs())
+            if (zones.contains(zone.zoneName()))
+                ours << zone.zoneName();
+        other.abandonOperations();
+        return ours;
+    }
+    NMSettingController *openSettings()
+    {
+        QTest::mouseClick(home()->bottomMenuBar()->settingButton(), Qt::LeftButton);
+        settle(3);
+        return qobject_cast<NMSettingController *>(currentViewController());
+    }
+    NMICloudController *shownCloudPopup()
+    {
+        PopupController *popup = PopupController::topmostIn(delegate->window());
+        return popup ? qobject_cast<NMICloudController *>(popup->topViewController()) : nullptr;
+    }
+    NMICloudController *tapEraseRow(NMSettingController *settings)
+    {
+        NMSettingCell *row = settings->cellForKey(QStringLiteral("erase_iCloud"));
+        EXPECT_TRUE(row);
+        if (!row)
+            return nullptr;
+        QTest::mouseClick(row, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        return shownCloudPopup();
+    }
+    // Steps the clock and the loop until the condition holds.
+    bool until(const std::function<bool()> &condition, int timeoutMs = 30000)
+    {
+        return nmtest::waitUntil(
+            [&] {
+                step(0.1);
+                return condition();
+            },
+            timeoutMs);
+    }
+    static bool ticked(NMiCloudOperationsView *panel)
+    {
+        return panel->successView() && panel->successView()->isEnded();
+    }
+    static bool warned(NMiCloudOperationsView *panel)
+    {
+        return panel->warningView() && panel->warningView()->isVisible() && !panel->message().isEmpty();
+    }
+    void writeRecord(const QString &md5)
+    {
+        NMSingleRecordModel r;
+        r.md5 = md5;
+        r.number = QStringLiteral("3.50");
+        r.dayStr = QStringLiteral("20260301");
+        r.accountName = QStringLiteral("DEFAULT");
+        r.createdTime = QDateTime(QDate(2026, 3, 1), QTime(12, 0));
+        auto *database = db::Database::defaultDatabase();
+        ASSERT_TRUE(database->write([&] { database->addOrUpdate(r); }));
+    }
+
+    void forgottenPasscodeFlow(bool night);
+
+    QTemporaryDir cloud;
+};
+
+TEST_F(CloudOperationsTest, EraseFromSettingsEmptiesTheCloudAndSwitchesSyncOffHere)
+{
+    ASSERT_NO_FATAL_FAILURE(launchSynced());
+    writeRecord(QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
+    ASSERT_EQ(cloudZones().size(), 6);
+    NMSettingController *settings = openSettings();
+    ASSERT_TRUE(settings);
+
+    NMICloudController *popup = tapEraseRow(settings);
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->operationType(), NMiCloudOperationsView::Erase);
+    EXPECT_TRUE(popup->indexPathOfSetting().isValid());
+    EXPECT_EQ(popup->title(), text("iCloud"));
+    NMiCloudOperationsView *panel = popup->iCloudOperationsView();
+    EXPECT_EQ(panel->titleLabel()->text(), text("account_checking"));
+    ASSERT_TRUE(until([&] { return ticked(panel); })) << panel->message().toStdString();
+    EXPECT_TRUE(panel->message().isEmpty());
+
+    // Confirmed by the server: no zone of the user is left; this device is off.
+    EXPECT_TRUE(cloudZones().isEmpty());
+    EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("cloudURL")), QStringLiteral("off"));
+    EXPECT_EQ(NMSyncEngine::shareInstance().databaseManager(), nullptr);
+    EXPECT_EQ(settings->cellForKey(QStringLiteral("icloud_backup"))->title(), text("icloud_off_on_device"));
+    step(4.0); // the success ring finishes its turn, then draws the tick
+    renderPicture(delegate->window(), QStringLiteral("panel_popup_done"));
+    // The popup shows the result itself: no toast.
+    EXPECT_NE(ProgressHud::shared().status(), text("erase_data_done"));
+    PopupController::popupControllerOf(popup)->dismissWithCompletion({});
+    settle(4);
+
+    // The engine is gone for the run: a change and a new start push nothing.
+    writeRecord(QStringLiteral("FEDCBA9876543210FEDCBA9876543210"));
+    NMSyncEngine::start();
+    bool pushed = false;
+    CKResult pushError;
+    NMSyncEngine::shareInstance().pushAllWithCompletion([&](const CKResult &error) {
+        pushed = true;
+        pushError = error;
+    });
+    ASSERT_TRUE(until([&] { return pushed; }));
+    EXPECT_TRUE(pushError);
+    EXPECT_TRUE(cloudZones().isEmpty());
+
+    // A second opening checks again: sync is off, so the account error shows.
+    popup = tapEraseRow(settings);
+    ASSERT_TRUE(popup);
+    panel = popup->iCloudOperationsView();
+    EXPECT_EQ(panel->titleLabel()->text(), text("account_checking"));
+    ASSERT_TRUE(until([&] { return warned(panel); }));
+    EXPECT_FALSE(ticked(panel));
+    EXPECT_EQ(panel->retryButton(), nullptr); // no retry in the popup
+}
+
+TEST_F(CloudOperationsTest, AFailedEraseShowsTheErrorAndChangesNoSetting)
+{
+    ASSERT_NO_FATAL_FAILURE(launchSynced());
+    // The faults file reaches every container, also the one made after the engine stopped.
+    const QString faults = cloud.path() + QStringLiteral("/faults.json");
+    QFile file(faults);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_GT(file.write(R"({"errors": [{"operation": "modifyRecordZones", "code": 6, "times": -1}]})"), 0);
+    file.close();
+    qputenv("NUMMO_CLOUD_FAULTS", faults.toUtf8());
+    NMSettingController *settings = openSettings();
+    ASSERT_TRUE(settings);
+    NMICloudController *popup = tapEraseRow(settings);
+    ASSERT_TRUE(popup);
+    NMiCloudOperationsView *panel = popup->iCloudOperationsView();
+    ASSERT_TRUE(until([&] { return warned(panel); }));
+    EXPECT_EQ(panel->warningView()->desLabel()->text(), NMCloud::simpleCloudMessengerErrorForError(CKError(CKErrorServiceUnavailable)).localizedDescription);
+    EXPECT_FALSE(ticked(panel));
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().hasKey(QStringLiteral("cloudURL")));
+    EXPECT_EQ(cloudZones().size(), 6);
+    // Sync goes on here.
+    EXPECT_NE(NMSyncEngine::shareInstance().databaseManager(), nullptr);
+    EXPECT_EQ(settings->cellForKey(QStringLiteral("icloud_backup"))->title(), text("icloud_backup_auto"));
+    settle(4);
+    renderPicture(delegate->window(), QStringLiteral("panel_popup_error"));
+    qunsetenv("NUMMO_CLOUD_FAULTS");
+
+    // A second appearance of the same popup (back from a screen pushed over it) checks nothing.
+    PopupController *host = PopupController::popupControllerOf(popup);
+    host->pushViewController(new ViewController, false);
+    settle(1);
+    host->popViewController(false);
+    settle(4); // the warning's shake has ended
+    EXPECT_EQ(host->topViewController(), popup);
+    EXPECT_NE(panel->titleLabel()->text(), text("account_checking"));
+    EXPECT_TRUE(warned(panel));
+}
+
+// The lock screen's forgotten-passcode path, with pictures of each state in the theme.
+void CloudOperationsTest::forgottenPasscodeFlow(bool night)
+{
+    // The desktop's appearance, which the app follows by default.
+    if (night)
+        ThemeManager::sharedInstance().setForcedSystemThemeVersion(ThemeVersion::Night);
+    ASSERT_NO_FATAL_FAILURE(launchSynced());
+    const QString prefix = night ? QStringLiteral("panel_night_") : QStringLiteral("panel_day_");
+    auto *lock = new NMPwdVerificationController;
+    home()->presentViewController(lock, false);
+    settle(8);
+    ASSERT_TRUE(lock->isEntryShown());
+    QWidget *screen = lock->view();
+    // The cloud cannot be reached.
+    CKContainer::defaultContainer()->faults().setNetworkOff(true);
+
+    QTest::mouseClick(lock->forgetButton(), Qt::LeftButton);
+    settle(2);
+    ASSERT_TRUE(lock->menu());
+    QTest::mouseClick(lock->menu()->buttons().at(1), Qt::LeftButton);
+    step(0.3);
+    step(0.3); // faded in: the check is asked, not yet answered
+    auto *panel = qobject_cast<NMiCloudOperationsView *>(lock->iCloudOperationsView());
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->geometry(), screen->rect());
+    EXPECT_EQ(panel->titleLabel()->text(), text("account_checking"));
+    EXPECT_EQ(ThemeManager::sharedInstance().isNight(), night);
+    renderPicture(screen, prefix + QStringLiteral("checking"));
+
+    ASSERT_TRUE(until([&] { return warned(panel); }));
+    ASSERT_TRUE(panel->retryButton());
+    ASSERT_TRUE(until([&] { return panel->retryButton()->isVisible(); }));
+    settle(6); // risen and shaken
+    // The network error names the store: shown highlighted.
+    EXPECT_TRUE(panel->warningView()->desLabel()->hasAttributedText());
+    renderPicture(screen, prefix + QStringLiteral("warning"));
+
+    // Back online: retry checks again and uploads.
+    CKContainer::defaultContainer()->faults().setNetworkOff(false);
+    writeRecord(QStringLiteral("00112233445566778899AABBCCDDEEFF"));
+    QTest::mouseClick(panel->retryButton(), Qt::LeftButton);
+    EXPECT_EQ(panel->titleLabel()->text(), text("account_checking"));
+    EXPECT_EQ(panel->warningView(), nullptr);
+    ASSERT_TRUE(until([&] { return ticked(panel); })) << panel->message().toStdString();
+    ASSERT_TRUE(panel->confirmButton());
+    ASSERT_TRUE(until([&] { return panel->confirmButton()->isVisible(); }));
+    EXPECT_TRUE(panel->message().isEmpty());
+    step(4.0);
+    renderPicture(screen, prefix + QStringLiteral("tick"));
+
+    // Confirm: the panel fades out and is reset; the entry is as it was.
+    QTest::mouseClick(panel->confirmButton(), Qt::LeftButton);
+    settle(2);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(panel->successView(), nullptr);
+    EXPECT_TRUE(lock->isEntryShown());
+    EXPECT_FALSE(lock->isUnlocking());
+
+}
+
+TEST_F(CloudOperationsTest, ForgottenPasscodeUploadsThroughThePanelWithRetry) { forgottenPasscodeFlow(false); }
+
+TEST_F(CloudOperationsTest, ForgottenPasscodePanelAtNight) { forgottenPasscodeFlow(true); }
+
+} // namespace
