@@ -67,6 +67,24 @@ QColor mix(const QColor &a, const QColor &b, qreal t)
     return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
                             a.blueF() + (b.blueF() - a.blueF()) * t);
 }
+
+// Fades the operations panel over 0.55 s, then hands it on.
+void fadePanel(QWidget *widget, double from, double to, std::function<void(QWidget *)> then)
+{
+    QPointer<QWidget> panel = widget;
+    auto fade = BasicAnimation::make(from, to, 0.55);
+    fade->setUpdateHandler([panel](double alpha) {
+        if (panel)
+            nm_setWidgetOpacity(panel, alpha);
+    });
+    fade->setCompletion([panel, to, then = std::move(then)](bool) {
+        if (!panel)
+            return;
+        nm_setWidgetOpacity(panel, to);
+        then(panel);
+    });
+    AnimationManager::shared().add(panel, QStringLiteral("panelFade"), fade);
+}
 } // namespace
 
 NMPwdVerificationController::NMPwdVerificationController(QObject *parent) : NMBasePwdController(parent)
@@ -259,21 +277,12 @@ void NMPwdVerificationController::sync()
         panel_ = hooks.make([self] {
             if (!self || !self->panel_)
                 return;
-            QPointer<QWidget> panel = self->panel_;
-            auto fade = BasicAnimation::make(1, 0, 0.55);
-            fade->setUpdateHandler([panel](double alpha) {
-                if (panel)
-                    nm_setWidgetOpacity(panel, alpha);
-            });
-            fade->setCompletion([panel](bool) {
-                if (!panel)
-                    return;
+            fadePanel(self->panel_, 1, 0, [](QWidget *panel) {
                 panel->hide();
                 nm_setWidgetOpacity(panel, 1);
                 if (const auto &reset = operationsPanel().reset)
                     reset(panel);
             });
-            AnimationManager::shared().add(panel, QStringLiteral("panelFade"), fade);
         });
         if (!panel_)
             return;
@@ -285,19 +294,10 @@ void NMPwdVerificationController::sync()
     nm_setWidgetOpacity(panel, 0);
     panel->show();
     panel->raise();
-    auto fade = BasicAnimation::make(0, 1, 0.55);
-    fade->setUpdateHandler([panel](double alpha) {
-        if (panel)
-            nm_setWidgetOpacity(panel, alpha);
-    });
-    fade->setCompletion([panel](bool) {
-        if (!panel)
-            return;
-        nm_setWidgetOpacity(panel, 1);
+    fadePanel(panel, 0, 1, [](QWidget *panel) {
         if (const auto &start = operationsPanel().start)
             start(panel);
     });
-    AnimationManager::shared().add(panel, QStringLiteral("panelFade"), fade);
 }
 
 } // namespace nm
