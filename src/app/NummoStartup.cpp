@@ -46,6 +46,8 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <memory>
+#include <utility>
 
 namespace nm {
 
@@ -137,23 +139,21 @@ void prepareSync(AppDelegate *delegate)
     CKContainer::setDefaultPasswordPrompt(&NMCloudPasswordDialog::ask);
 
     QPointer<AppDelegate> weak(delegate);
-    NMHomeViewController::setEntranceEndedHandler([weak] {
-        const bool first = !NMSyncEngine::shareInstance().databaseManager();
+    NMSyncEngine::shareInstance().setRemoteNotificationHandler([weak](const QVariantMap &payload) {
+        QMetaObject::invokeMethod(qApp, [weak, payload] {
+            if (weak)
+                weak->didReceiveRemoteNotification(payload);
+        });
+    });
+    auto checked = std::make_shared<bool>(false);
+    NMHomeViewController::setEntranceEndedHandler([weak, checked] {
         NMSyncEngine::start();
         // Books of earlier versions are offered their upgrade once, before anything else.
-        if (first)
-            NMICloudUpToDateController::appFirstOpenCheck([weak] {
-                if (auto *home = weak ? qobject_cast<NMHomeViewController *>(weak->rootViewController()) : nullptr)
-                    home->refresh();
-            });
-        NMPrivateDatabaseManager *manager = NMSyncEngine::shareInstance().databaseManager();
-        if (!first || !manager)
+        if (std::exchange(*checked, true))
             return;
-        manager->container().setRemoteNotificationHandler([weak](const QVariantMap &payload) {
-            QMetaObject::invokeMethod(qApp, [weak, payload] {
-                if (weak)
-                    weak->didReceiveRemoteNotification(payload);
-            });
+        NMICloudUpToDateController::appFirstOpenCheck([weak] {
+            if (auto *home = weak ? qobject_cast<NMHomeViewController *>(weak->rootViewController()) : nullptr)
+                home->refresh();
         });
     });
 }
@@ -189,6 +189,7 @@ void closeApp(std::unique_ptr<AppDelegate> &delegate)
 {
     // The sync engine first: its cloud answers write through the workers below.
     NMHomeViewController::setEntranceEndedHandler(nullptr);
+    NMSyncEngine::shareInstance().setRemoteNotificationHandler(nullptr);
     NMCloudPasswordDialog::cancelAll();
     NMSyncEngine::shareInstance().shutdown();
     NMWidgetDataWriter::shared().waitForWrites();

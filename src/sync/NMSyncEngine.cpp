@@ -45,6 +45,12 @@ void NMSyncEngine::start() { shareInstance().setupWithObjects(makeSyncObjects(),
 void NMSyncEngine::setContainer(std::shared_ptr<CKContainer> container) { container_ = std::move(container); }
 void NMSyncEngine::setOutboxPath(const QString &path) { outboxPath_ = path; }
 void NMSyncEngine::setPresenter(Presenter presenter) { presenter_ = std::move(presenter); }
+void NMSyncEngine::setRemoteNotificationHandler(std::function<void(const QVariantMap &)> handler)
+{
+    remoteNotificationHandler_ = std::move(handler);
+    if (manager_)
+        manager_->container().setRemoteNotificationHandler(remoteNotificationHandler_);
+}
 
 void NMSyncEngine::shutdown()
 {
@@ -85,6 +91,8 @@ void NMSyncEngine::setupWithObjects(std::vector<std::unique_ptr<NMSyncable>> obj
         container_ = CKContainer::defaultContainer();
     const QString outbox = outboxPath_.isEmpty() ? Folders::documents() + QStringLiteral("/NMSyncOutbox.sqlite") : outboxPath_;
     manager_ = std::make_unique<NMPrivateDatabaseManager>(std::move(objects), container_, outbox);
+    if (remoteNotificationHandler_)
+        manager_->container().setRemoteNotificationHandler(remoteNotificationHandler_);
     setup();
 }
 

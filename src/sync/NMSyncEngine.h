@@ -51,6 +51,9 @@ public:
         std::function<void(const QString &title, const QString &message, const QString &button)> showAlert;
     };
     void setPresenter(Presenter presenter);
+    // Given to the container of every start, so pushes of other devices reach the app also after
+    // a restart of the engine. Called on the cloud layer's thread.
+    void setRemoteNotificationHandler(std::function<void(const QVariantMap &payload)> handler);
 
     // Replaceable parts (tests): the container (the app's by default), where the outbox lives.
     void setContainer(std::shared_ptr<nm::CKContainer> container);
@@ -78,6 +81,7 @@ private:
     std::shared_ptr<nm::CKContainer> container_;
     QString outboxPath_;
     Presenter presenter_;
+    std::function<void(const QVariantMap &)> remoteNotificationHandler_;
     mutable std::mutex mutex_;
     QDateTime latestUpdateDate_;
     std::atomic<bool> alertShown_{false};

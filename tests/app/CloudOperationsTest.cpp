@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 
 #include "CKFetchDatabaseChangesOperation.h"
+#include "CKModifyRecordZonesOperation.h"
 #include "Glossmer.h"
 #include "NMBottomMenuBar.h"
 #include "NMCircleMenu.h"
@@ -21,6 +22,7 @@
 #include "NMSyncEngine.h"
 #include "NMCloudEraser.h"
 #include "NMiCloudOperationsView.h"
+#include "NotificationCenter.h"
 #include "PopupController.h"
 #include "WidgetRendering.h"
 #include "WindowHost.h"
@@ -238,8 +240,32 @@ TEST_F(CloudOperationsTest, AFailedEraseShowsTheErrorAndChangesNoSetting)
     EXPECT_FALSE(ticked(panel));
     EXPECT_FALSE(UserDefaults::standardUserDefaults().hasKey(QStringLiteral("cloudURL")));
     EXPECT_EQ(cloudZones().size(), 6);
-    // Sync goes on here.
+    // Sync goes on here, and a change made on another device still reaches the app.
     EXPECT_NE(NMSyncEngine::shareInstance().databaseManager(), nullptr);
+    qunsetenv("NUMMO_CLOUD_FAULTS");
+    settle(2);
+    int pushes = 0;
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        nullptr, kNMCloudKitDataDidChangeRemotelyNofication, [&pushes](const Notification &) { ++pushes; },
+        NotificationCenter::Delivery::MainThread);
+    {
+        CKContainer::Options options;
+        options.cloudURL = cloud.path();
+        options.dataFolder = nmtest::testRoot() + QStringLiteral("/other");
+        CKContainer other(options);
+        std::promise<CKResult> done;
+        auto op = std::make_shared<CKModifyRecordZonesOperation>(
+            std::vector<CKRecordZone>{CKRecordZone(CKRecordZoneID(QStringLiteral("OtherDeviceZone")))},
+            std::vector<CKRecordZoneID>{});
+        op->modifyRecordZonesCompletionBlock = [&done](auto &, auto &, const CKResult &error) { done.set_value(error); };
+        other.privateDatabase().addOperation(op);
+        auto future = done.get_future();
+        ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_FALSE(future.get());
+    }
+    EXPECT_TRUE(until([&] { return pushes > 0; }));
+    NotificationCenter::defaultCenter().removeObserver(token);
+    qputenv("NUMMO_CLOUD_FAULTS", faults.toUtf8());
     EXPECT_EQ(settings->cellForKey(QStringLiteral("icloud_backup"))->title(), text("icloud_backup_auto"));
     settle(4);
     renderPicture(delegate->window(), QStringLiteral("panel_popup_error"));
