@@ -1,10 +1,10 @@
 #include "Glossmer.h"
 
+#include "LanguageFolders.h"
 #include "NotificationCenter.h"
 #include "UserDefaults.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 namespace {
 
@@ -64,8 +64,7 @@ QStringList Glossmer::availableLanguagesArray()
 
 QStringList Glossmer::fileNames()
 {
-    return {QStringLiteral("en"), QStringLiteral("zh-Hans"), QStringLiteral("zh-Hant"), QStringLiteral("ja"),
-            QStringLiteral("es")};
+    return nm::LanguageFolders::ids();
 }
 
 QString Glossmer::tablePath(const QString &folderId)
@@ -169,31 +168,7 @@ void Glossmer::setSaveInUserDefaults(bool save)
 
 QString Glossmer::folderIdForLanguageTag(const QString &tag)
 {
-    const QStringList parts = tag.split(QRegularExpression(QStringLiteral("[-_]")), Qt::SkipEmptyParts);
-    if (parts.isEmpty())
-        return QStringLiteral("en");
-    const QString language = parts.first().toLower();
-    if (language == QLatin1String("zh")) {
-        for (const QString &part : parts.mid(1)) {
-            const QString p = part.toLower();
-            if (p == QLatin1String("hans") || p == QLatin1String("cn") || p == QLatin1String("sg"))
-                return QStringLiteral("zh-Hans");
-            if (p == QLatin1String("hant") || p == QLatin1String("tw") || p == QLatin1String("hk")
-                || p == QLatin1String("mo"))
-                return QStringLiteral("zh-Hant");
-        }
-    }
-    const QStringList ids = fileNames();
-    const QString normalised = parts.join(QLatin1Char('-'));
-    for (const QString &id : ids) {
-        if (id.compare(normalised, Qt::CaseInsensitive) == 0)
-            return id;
-    }
-    for (const QString &id : ids) {
-        if (!id.contains(QLatin1Char('-')) && id == language)
-            return id;
-    }
-    return QStringLiteral("en");
+    return nm::LanguageFolders::idForTag(tag);
 }
 
 QString Glossmer::preferredLanguage()
@@ -203,10 +178,8 @@ QString Glossmer::preferredLanguage()
         std::lock_guard lock(overrideMutex());
         tag = deviceLanguageOverride();
     }
-    if (tag.isEmpty()) {
-        const QStringList languages = QLocale::system().uiLanguages();
-        tag = languages.isEmpty() ? QString() : languages.first();
-    }
+    if (tag.isEmpty())
+        return nm::LanguageFolders::deviceId();
     return folderIdForLanguageTag(tag);
 }
 

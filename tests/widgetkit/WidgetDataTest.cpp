@@ -1,0 +1,172 @@
+#include "ChildProcess.h"
+#include "UserDefaults.h"
+#include "WidgetData.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <clocale>
+#include <gtest/gtest.h>
+
+using nm::WidgetData;
+
+namespace {
+
+void store(const QString &key, const QVariant &value)
+{
+    auto &suite = nm::UserDefaults::appGroup();
+    suite.setObject(value, key);
+    ASSERT_TRUE(suite.synchronize());
+}
+
+// The value of key as a QSettings that has never seen the file parses it from disk.
+QVariant parsedFromDisk(const QString &key)
+{
+    QTemporaryDir dir;
+    const QString copy = dir.path() + "/copy.conf";
+    if (!QFile::copy(WidgetData::suitePath(), copy))
+        return {};
+    return QSettings(copy, QSettings::IniFormat).value(key);
+}
+
+} // namespace
+
+TEST(WidgetData, DefaultsBeforeAnyWrite)
+{
+    ASSERT_FALSE(QFile::exists(WidgetData::suitePath()));
+    const QString yen = WidgetData::defaultAmount();
+    EXPECT_EQ(yen, QStringLiteral(u"\uFFE50.00"));
+    EXPECT_EQ(yen.size(), 5);
+    EXPECT_EQ(yen.toUtf8().size(), 7);
+    EXPECT_EQ(WidgetData::todayCost(), yen);
+    EXPECT_EQ(WidgetData::todayEarn(), yen);
+    EXPECT_EQ(WidgetData::monthCost(), yen);
+    EXPECT_EQ(WidgetData::monthEarn(), yen);
+    EXPECT_EQ(WidgetData::budgetRest(), yen);
+    EXPECT_EQ(WidgetData::budgetProgress(), 0.0f);
+    EXPECT_EQ(WidgetData::budgetPeriodTitle(), WidgetData::monthCaption());
+    EXPECT_FALSE(WidgetData::todayValue().has_value());
+    EXPECT_FALSE(WidgetData::monthValue().has_value());
+    EXPECT_EQ(WidgetData::todayValue(QStringLiteral("$0.00")), "$0.00");
+}
+
+TEST(WidgetData, SuiteIsTheAppGroupFile)
+{
+    EXPECT_EQ(WidgetData::suitePath(), nm::UserDefaults::appGroup().filePath());
+    EXPECT_TRUE(WidgetData::suitePath().endsWith("/group.tovel.nummo/group.tovel.nummo.conf"));
+    EXPECT_TRUE(WidgetData::suitePath().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+}
+
+TEST(WidgetData, AmountsAreReturnedAsStored)
+{
+    const struct {
+        const char *key;
+        QString (*read)();
+    } readers[] = {{nm::kWidgetTodayCostKey, &WidgetData::todayCost},
+                   {nm::kWidgetTodayEarnKey, &WidgetData::todayEarn},
+                   {nm::kWidgetMonCostKey, &WidgetData::monthCost},
+                   {nm::kWidgetMonEarnKey, &WidgetData::monthEarn},
+                   {nm::kWidgetBudgetRestKey, &WidgetData::budgetRest}};
+    int n = 0;
+    for (const auto &r : readers) {
+        const QString text = QStringLiteral("$12.5%1").arg(n++);
+        store(r.key, text);
+        EXPECT_EQ(r.read(), text) << r.key;
+    }
+    // Empty text is text; other kinds of value are not.
+    store(nm::kWidgetTodayCostKey, QString());
+    EXPECT_EQ(WidgetData::todayCost(), QString());
+    EXPECT_TRUE(WidgetData::storedText(nm::kWidgetTodayCostKey).has_value());
+    store(nm::kWidgetMonCostKey, QStringList{"a", "b"});
+    EXPECT_EQ(WidgetData::monthCost(), WidgetData::defaultAmount());
+    store(nm::kWidgetMonEarnKey, QByteArray("\x01\x02", 2));
+    EXPECT_EQ(WidgetData::monthEarn(), WidgetData::defaultAmount());
+}
+
+TEST(WidgetData, ProgressParsesTheWholeText)
+{
+    const struct {
+        const char *text;
+        float expected;
+    } cases[] = {{"0.00", 0.0f},  {"1.25", 1.25f}, {"0.35", 0.35f}, {"-0.5", -0.5f}, {" 0.5", 0},
+                 {"\t0.5", 0},    {"0.5 ", 0},     {"", 0},         {"x", 0},        {"0.5x", 0},
+                 {"nan", 0},      {"inf", 0},      {"-inf", 0},     {"1e60", 0},     {"0,35", 0},
+                 {"+0.5", 0},     {"2", 2.0f}};
+    for (const auto &c : cases) {
+        store(nm::kWidgetBudgetProgressKey, QString::fromUtf8(c.text));
+        EXPECT_FLOAT_EQ(WidgetData::budgetProgress(), c.expected) << '"' << c.text << '"';
+        EXPECT_FLOAT_EQ(WidgetData::parseProgress(QString::fromUtf8(c.text)), c.expected) << '"' << c.text << '"';
+    }
+}
+
+TEST(WidgetData, ProgressIgnoresTheLocale)
+{
+    const QLocale before;
+    const std::string cLocale = std::setlocale(LC_ALL, nullptr);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    std::setlocale(LC_ALL, "de_DE.UTF-8"); // may be missing; from_chars ignores it either way
+    store(nm::kWidgetBudgetProgressKey, QStringLiteral("0.35"));
+    const float progress = WidgetData::budgetProgress();
+    std::setlocale(LC_ALL, cLocale.c_str());
+    QLocale::setDefault(before);
+    EXPECT_FLOAT_EQ(progress, 0.35f);
+}
+
+TEST(WidgetData, PeriodTitle)
+{
+    store(nm::kWidgetBudgetDurKey, QString());
+    EXPECT_EQ(WidgetData::budgetPeriodTitle(), QString());
+    store(nm::kWidgetBudgetDurKey, QStringLiteral("01.15 - 02.14"));
+    EXPECT_EQ(WidgetData::budgetPeriodTitle(), "01.15 - 02.14");
+    store(nm::kWidgetBudgetDurKey, QVariant());
+    EXPECT_EQ(WidgetData::budgetPeriodTitle(), WidgetData::monthCaption());
+}
+
+TEST(WidgetData, CaptionsAndWeekdays)
+{
+    const QLocale system = QLocale::system();
+    EXPECT_EQ(WidgetData::monthCaption(),
+              system.standaloneMonthName(QDate::currentDate().month(), QLocale::ShortFormat));
+    // 2024-03-03 is a Sunday, 2024-03-09 a Saturday.
+    EXPECT_EQ(WidgetData::weekdayName(QDate(2024, 3, 3)), system.dayName(7, QLocale::LongFormat));
+    EXPECT_EQ(WidgetData::weekdayName(QDate(2024, 3, 9)), system.dayName(6, QLocale::LongFormat));
+    EXPECT_FALSE(WidgetData::weekdayName(QDate(2024, 3, 4)).isEmpty());
+}
+
+// Texts the app writes with characters that the INI format quotes or escapes must come back as
+// one text, both through the reader and through a parse of the file itself.
+TEST(WidgetData, TextsSurviveTheFile)
+{
+    const QString texts[] = {QStringLiteral("01,15 - 02,15"), QStringLiteral("a, b"), QStringLiteral("+$1.00;20240105"),
+                             QStringLiteral("35%"), QStringLiteral(u"\uFFE512.50"), QStringLiteral("@String"),
+                             QStringLiteral(" padded "), QStringLiteral("\"quoted\" \\ back"), QStringLiteral("MÄR")};
+    for (const QString &text : texts) {
+        store(nm::kWidgetBudgetDurKey, text);
+        EXPECT_EQ(WidgetData::budgetPeriodTitle(), text);
+        const QVariant parsed = parsedFromDisk(nm::kWidgetBudgetDurKey);
+        EXPECT_EQ(parsed.typeId(), QMetaType::QString) << text.toStdString();
+        EXPECT_EQ(parsed.toString(), text);
+    }
+}
+
+TEST(WidgetData, SecondWriteIsSeenByTheNextRead)
+{
+    store(nm::kWidgetTodayCostKey, QStringLiteral("$1.00"));
+    EXPECT_EQ(WidgetData::todayCost(), "$1.00");
+    store(nm::kWidgetTodayCostKey, QStringLiteral("$2.00"));
+    EXPECT_EQ(WidgetData::todayCost(), "$2.00");
+}
+
+// Another process replaces the file while this one keeps reading: each read sees the last
+// write, including one of the same length as the one before.
+TEST(WidgetData, WritesOfAnotherProcessAreSeen)
+{
+    const QString suite = WidgetData::suitePath();
+    EXPECT_EQ(WidgetData::todayCost(), WidgetData::defaultAmount());
+    const QString values[] = {QStringLiteral("$12.50"), QStringLiteral("$12.60"), QStringLiteral("01,15 - 02,15")};
+    for (const QString &value : values) {
+        ASSERT_TRUE(widgetkit_test::runChild({"write", suite, nm::kWidgetTodayCostKey, value}).ok);
+        EXPECT_EQ(WidgetData::todayCost(), value);
+    }
+}
