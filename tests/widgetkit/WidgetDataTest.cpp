@@ -2,7 +2,9 @@
 #include "UserDefaults.h"
 #include "WidgetData.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -156,6 +158,25 @@ TEST(WidgetData, SecondWriteIsSeenByTheNextRead)
     EXPECT_EQ(WidgetData::todayCost(), "$1.00");
     store(nm::kWidgetTodayCostKey, QStringLiteral("$2.00"));
     EXPECT_EQ(WidgetData::todayCost(), "$2.00");
+}
+
+// A rewrite of the same length that keeps the file's time, as two writes within one
+// millisecond do, is still read.
+TEST(WidgetData, ARewriteOfTheSameLengthAndTimeIsRead)
+{
+    const QString path = WidgetData::suitePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    const auto write = [&path](const QByteArray &amount) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray text = "[General]\nnm_widgetTodayCostKey=" + amount + "\n";
+        ASSERT_EQ(file.write(text), text.size());
+        ASSERT_TRUE(file.setFileTime(QDateTime::fromMSecsSinceEpoch(1700000000000), QFileDevice::FileModificationTime));
+    };
+    write("$12.50");
+    EXPECT_EQ(WidgetData::todayCost(), "$12.50");
+    write("$12.60");
+    EXPECT_EQ(WidgetData::todayCost(), "$12.60");
 }
 
 // Another process replaces the file while this one keeps reading: each read sees the last

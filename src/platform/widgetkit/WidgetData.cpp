@@ -2,8 +2,11 @@
 
 #include "Folders.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QSettings>
+#include <QTemporaryFile>
 #include <charconv>
 #include <cmath>
 
@@ -21,10 +24,22 @@ QString WidgetData::suitePath()
 
 std::optional<QString> WidgetData::storedText(const QString &key)
 {
-    // QSettings objects of one process share a parsed copy per file; sync() compares that copy
-    // with the file on disk and parses the file again when another process has replaced it.
-    QSettings suite(suitePath(), QSettings::IniFormat);
-    suite.sync();
+    // QSettings objects of one process share one parsed copy per file name and parse the file
+    // again only when its size or its time in milliseconds changed, which two quick writes of
+    // one length can both keep. A copy under a new name is always parsed from what is on disk.
+    QFile file(suitePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    file.close();
+    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/nummo-suite-XXXXXX.conf"));
+    const bool copied = copy.open() && copy.write(bytes) == bytes.size() && copy.flush();
+    copy.close();
+    QSettings suite(copied ? copy.fileName() : suitePath(), QSettings::IniFormat);
+    if (!copied)
+        suite.sync();
     if (suite.status() != QSettings::NoError)
         return std::nullopt;
     const QVariant value = suite.value(key);
