@@ -4,7 +4,6 @@
 
 #include "BenchApp.h"
 #include "BookDatabase.h"
-#include "NMBudgetModel.h"
 #include "NMCacheManager.h"
 #include "NMWidgetDataWriter.h"
 
@@ -12,19 +11,10 @@
 
 namespace {
 
-bool storeBudget(qint64 startDay)
-{
-    nmbench::fillDefaultDatabaseWithBook();
-    NMBudgetModel budget = NMBudgetModel::budgetObject().value_or(NMBudgetModel());
-    budget.budgetValue = QStringLiteral("3000");
-    budget.monthStartDay = startDay;
-    return budget.saveOrUpdate();
-}
-
 // One write as the writer's queue runs it, on the book's "today".
 void BM_WriterFigures(benchmark::State &state)
 {
-    if (!storeBudget(15)) {
+    if (!nmbench::fillDefaultDatabaseWithBudget(15)) {
         state.SkipWithError("the budget was not stored");
         return;
     }
@@ -34,7 +24,8 @@ void BM_WriterFigures(benchmark::State &state)
     const auto records = nm::NMWidgetDataWriter::monthRecords(nmbench::kBookNow.toString(QStringLiteral("yyyyMM")));
     state.counters["monthRecords"] = double(records.size());
 }
-BENCHMARK(BM_WriterFigures)->Unit(benchmark::kMillisecond);
+// Wall time: the batches are written by the suite's own thread while this one waits.
+BENCHMARK(BM_WriterFigures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
