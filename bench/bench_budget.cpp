@@ -9,7 +9,6 @@
 #include "Database.h"
 #include "NMBudgetButton.h"
 #include "NMBudgetInfo.h"
-#include "NMBudgetModel.h"
 
 #include "NMDatabase.h"
 #include "PhoneWindow.h"
@@ -19,18 +18,12 @@
 
 namespace {
 
-void storeBudget(qint64 startDay)
-{
-    nmbench::fillDefaultDatabaseWithBook();
-    NMBudgetModel budget = NMBudgetModel::budgetObject().value_or(NMBudgetModel());
-    budget.budgetValue = QStringLiteral("3000");
-    budget.monthStartDay = startDay;
-    budget.saveOrUpdate();
-}
-
 void figures(benchmark::State &state, qint64 startDay, const QDate &today)
 {
-    storeBudget(startDay);
+    if (!nmbench::fillDefaultDatabaseWithBudget(startDay)) {
+        state.SkipWithError("the budget was not stored");
+        return;
+    }
     nm::db::Database *db = nm::db::Database::defaultDatabase();
     quint64 records = 0, rounds = 0;
     for (auto _ : state) {
@@ -53,7 +46,10 @@ BENCHMARK(BM_FiguresStartDay15)->Unit(benchmark::kMillisecond);
 // The button's refresh from the call to the applied result (today's period of the book).
 void BM_ButtonRefresh(benchmark::State &state)
 {
-    storeBudget(0);
+    if (!nmbench::fillDefaultDatabaseWithBudget(0)) {
+        state.SkipWithError("the budget was not stored");
+        return;
+    }
     nm::AnimationManager::shared().reset(true);
     nm::NMBudgetButton button;
     button.resize(44, 78);

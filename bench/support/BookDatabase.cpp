@@ -2,6 +2,7 @@
 
 #include "BookGenerator.h"
 #include "Database.h"
+#include "NMBudgetModel.h"
 #include "NMCategoryModel.h"
 #include "NMDateUtil.h"
 #include "NMNummoModel.h"
@@ -57,6 +58,15 @@ void fillDefaultDatabaseWithBook()
     NMRecordStore warm;
     for (int i = 0; i < 40; ++i)
         warm.actionToggleDate(NMDateUtil::nm_date(kBookNow, 2000 + i));
+}
+
+bool fillDefaultDatabaseWithBudget(qint64 startDay)
+{
+    fillDefaultDatabaseWithBook();
+    NMBudgetModel budget = NMBudgetModel::budgetObject().value_or(NMBudgetModel());
+    budget.budgetValue = QStringLiteral("3000");
+    budget.monthStartDay = startDay;
+    return budget.saveOrUpdate();
 }
 
 } // namespace nmbench

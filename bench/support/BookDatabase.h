@@ -11,4 +11,8 @@ inline const QDateTime kBookNow(QDate(2022, 6, 15), QTime(12, 0));
 
 void fillDefaultDatabaseWithBook();
 
+// The book with a budget of 3000 whose periods start on startDay (0 = calendar months).
+// False when the budget was not stored.
+bool fillDefaultDatabaseWithBudget(qint64 startDay);
+
 } // namespace nmbench

@@ -1,7 +1,9 @@
 #include "NMWidgetDataWriter.h"
 
 #include "Database.h"
+#include "Glossmer.h"
 #include "NMAmount.h"
+#include "NMBudgetInfo.h"
 #include "NMCacheManager.h"
 #include "NMDateUtil.h"
 #include "NMSingleRecordModel.h"
@@ -10,6 +12,7 @@
 #include "UserDefaults.h"
 #include "WidgetKitHelper.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace nm {
@@ -17,6 +20,14 @@ namespace nm {
 namespace {
 // "%.2f" of the absolute value: fixed, two decimals, "." and no grouping.
 QString twoDecimals(qint64 cents) { return NMAmount::plainText(cents < 0 ? -cents : cents); }
+
+// "%.2f" of the absolute share, whatever the locale: "0.35".
+QString shareText(double share)
+{
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, std::fabs(share), std::chars_format::fixed, 2);
+    return error == std::errc() ? QString::fromLatin1(text, int(end - text)) : QStringLiteral("0.00");
+}
 } // namespace
 
 NMWidgetDataWriter &NMWidgetDataWriter::shared()
@@ -88,15 +99,45 @@ std::vector<NMWidgetDataWriter::Amount> NMWidgetDataWriter::monthRecords(const Q
     return amounts;
 }
 
+QVariantMap NMWidgetDataWriter::budgetFigures(const NMBudgetInfo &info, const QString &symbol)
+{
+    if (!info.hasBudgetObject)
+        return {};
+    QString caption = info.period.title;
+    if (caption.isEmpty())
+        caption = NMLocalizedString(NMDateUtil::nm_monthEnWith(info.period.month)).toUpper();
+    return {
+        {QStringLiteral("nm_widgetBudgetKey"), symbol + twoDecimals(info.budgetCents)},
+        {QStringLiteral("nm_widgetBudgetRestKey"), symbol + twoDecimals(info.restExpenseOfMonthCents)},
+        {QStringLiteral("nm_widgetBudgetProgressKey"), shareText(info.expenseProgress())},
+        {QStringLiteral("nm_widgetBudgetDurKey"), caption},
+    };
+}
+
+void NMWidgetDataWriter::write(const QDateTime &now, const QString &symbol)
+{
+    const QString todayKey = NMDateUtil::nm_dateStringFromDate(now, QStringLiteral("yyyyMMdd"));
+    NMUserDefaults::widgetSetValues(figures(monthRecords(todayKey.left(6)), todayKey, symbol));
+    WidgetKitHelper::reloadAllWidgets();
+
+    // The budget figures follow in the same write, so no later write can come between.
+    db::Database *db = db::Database::defaultDatabase();
+    if (!db)
+        return;
+    const QVariantMap budget = budgetFigures(NMBudgetInfo::compute(*db, now.toLocalTime().date()), symbol);
+    if (budget.isEmpty())
+        return;
+    NMUserDefaults::widgetSetValues(budget);
+    WidgetKitHelper::reloadAllWidgets();
+}
+
 void NMWidgetDataWriter::setupWidgetData()
 {
     // The day and the symbol are taken now, on the caller's thread.
-    const QString todayKey = NMDateUtil::nm_dateStringFromDate(QDateTime::currentDateTime(), QStringLiteral("yyyyMMdd"));
+    const QDateTime now = QDateTime::currentDateTime();
     const QString symbol = NMCacheManager::sharedInstance().currencySymbol();
-    queue().async([todayKey, symbol] {
-        const QVariantMap batch = figures(monthRecords(todayKey.left(6)), todayKey, symbol);
-        NMUserDefaults::widgetSetValues(batch);
-        WidgetKitHelper::reloadAllWidgets();
+    queue().async([now, symbol] {
+        write(now, symbol);
         db::Database::closeThreadDatabases();
     });
 }

@@ -3,6 +3,7 @@
 // under "nm_widgetReloadRequestKey", which the widget programs watch through the file.
 
 #include <QString>
+#include <QtGlobal>
 
 namespace nm {
 
@@ -12,6 +13,8 @@ class WidgetKitHelper {
 public:
     // Writes a new request value (a batch of its own, after every batch handed over before).
     static void reloadAllWidgets();
+    // How many requests this process has written.
+    static quint64 requestCount();
 };
 
 } // namespace nm
