@@ -1,0 +1,126 @@
+#include "TodayViewController.h"
+
+#include "AppLauncher.h"
+#include "CostButton.h"
+#include "DayFigures.h"
+#include "ShrinkingLabel.h"
+#include "SuiteWatcher.h"
+#include "WidgetColors.h"
+#include "WidgetData.h"
+#include "WidgetStrings.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace nm {
+
+namespace {
+
+const QString kMissingText = QStringLiteral("$0.00");
+const QString kCostUrl = QStringLiteral("Nummo.todayWidget://cost");
+
+QLabel *makeCaption(const QString &key, QWidget *parent)
+{
+    auto *caption = new QLabel(WidgetStrings::text(key), parent);
+    QFont font = caption->font();
+    font.setPixelSize(13);
+    caption->setFont(font);
+    return caption;
+}
+
+ShrinkingLabel *makeAmount(const QString &name, QWidget *parent)
+{
+    auto *label = new ShrinkingLabel(parent);
+    label->setObjectName(name);
+    QFont font(QStringLiteral("Rubik"));
+    font.setPixelSize(26);
+    font.setWeight(QFont::Medium);
+    label->setTextFont(font);
+    return label;
+}
+
+// A caption over its amount.
+QVBoxLayout *figureColumn(QLabel *caption, ShrinkingLabel *amount)
+{
+    auto *column = new QVBoxLayout;
+    column->setSpacing(4);
+    column->addStretch();
+    column->addWidget(caption);
+    column->addWidget(amount);
+    column->addStretch();
+    return column;
+}
+
+} // namespace
+
+TodayViewController::TodayViewController(QWidget *parent) : QWidget(parent)
+{
+    setWindowTitle(WidgetStrings::text(QStringLiteral("today_view_displayname")));
+    setFixedSize(kWidth, kHeight);
+    setAutoFillBackground(true);
+
+    todayCaption_ = makeCaption(QStringLiteral("today_balance"), this);
+    monthCaption_ = makeCaption(QStringLiteral("month_balance"), this);
+    expenseOfTodayLabel_ = makeAmount(QStringLiteral("expenseOfTodayLabel"), this);
+    expenseOfMonthLabel_ = makeAmount(QStringLiteral("expenseOfMonthLabel"), this);
+
+    costButton_ = new CostButton(this);
+    costButton_->setObjectName(QStringLiteral("costButton"));
+    costButton_->setToolTip(WidgetStrings::text(QStringLiteral("cost")));
+    costButton_->setAccessibleName(WidgetStrings::text(QStringLiteral("cost")));
+    connect(costButton_, &QAbstractButton::clicked, this, &TodayViewController::didTapCost);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 0, 20, 0);
+    row->setSpacing(16);
+    row->addLayout(figureColumn(todayCaption_, expenseOfTodayLabel_), 1);
+    row->addLayout(figureColumn(monthCaption_, expenseOfMonthLabel_), 1);
+    row->addWidget(costButton_, 0, Qt::AlignVCenter);
+
+    watcher_ = new SuiteWatcher(this);
+    connect(watcher_, &SuiteWatcher::changed, this, &TodayViewController::reloadData);
+    reloadData();
+}
+
+QString TodayViewController::widgetStringForKey(const QString &key)
+{
+    return WidgetData::storedText(key, kMissingText);
+}
+
+void TodayViewController::reloadData()
+{
+    // Today's key is Gregorian in ASCII digits, as the app writes the day part, whatever the
+    // device's calendar or digits.
+    const TodayViewTexts texts = todayViewTexts(widgetStringForKey(QString::fromLatin1(kTodayExpenseKey)),
+                                                widgetStringForKey(QString::fromLatin1(kMonthExpenseKey)), todayKey());
+    expenseOfTodayLabel_->setText(texts.today);
+    expenseOfMonthLabel_->setText(texts.month);
+    applyColors(WidgetColors::desktopIsDark());
+}
+
+void TodayViewController::applyColors(bool dark)
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, WidgetColors::wdBackgroundColor(dark));
+    palette.setColor(QPalette::WindowText, WidgetColors::wbMainGreen(dark));
+    setPalette(palette);
+    for (QLabel *caption : {todayCaption_, monthCaption_})
+        caption->setPalette(palette);
+    for (ShrinkingLabel *amount : {expenseOfTodayLabel_, expenseOfMonthLabel_})
+        amount->setColor(WidgetColors::wbMainText(dark));
+    costButton_->setColors(WidgetColors::wbMainGreen(dark), WidgetColors::wdBackgroundColor(dark));
+}
+
+void TodayViewController::didTapCost()
+{
+    AppLauncher::startApp({kCostUrl});
+}
+
+void TodayViewController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    reloadData();
+}
+
+} // namespace nm

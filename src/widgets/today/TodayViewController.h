@@ -1,0 +1,52 @@
+#pragma once
+// The today view: today's and this month's balance as the app last wrote them into the
+// app-group suite, and a round button that opens record entry in the app. It refills whenever
+// the suite changes, at local midnight and each time it is shown.
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+namespace nm {
+
+class CostButton;
+class ShrinkingLabel;
+class SuiteWatcher;
+
+class TodayViewController : public QWidget {
+    Q_OBJECT
+public:
+    explicit TodayViewController(QWidget *parent = nullptr);
+
+    ShrinkingLabel *expenseOfTodayLabel() const { return expenseOfTodayLabel_; }
+    ShrinkingLabel *expenseOfMonthLabel() const { return expenseOfMonthLabel_; }
+    CostButton *costButton() const { return costButton_; }
+    SuiteWatcher *suiteWatcher() const { return watcher_; }
+
+    // The text stored under key in the suite, read anew; "$0.00" when there is none.
+    static QString widgetStringForKey(const QString &key);
+
+    // Reads both figures and the desktop's appearance again.
+    void reloadData();
+    // Starts the app with the record-entry URL.
+    void didTapCost();
+
+    static constexpr int kWidth = 380;
+    static constexpr int kHeight = 110;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void applyColors(bool dark);
+
+    QLabel *todayCaption_ = nullptr;
+    QLabel *monthCaption_ = nullptr;
+    ShrinkingLabel *expenseOfTodayLabel_ = nullptr;
+    ShrinkingLabel *expenseOfMonthLabel_ = nullptr;
+    CostButton *costButton_ = nullptr;
+    SuiteWatcher *watcher_ = nullptr;
+};
+
+} // namespace nm

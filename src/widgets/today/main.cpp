@@ -1,0 +1,30 @@
+// Nummotoday: today's and this month's balance of Nummo in a small window, with a button that
+// opens record entry in the app.
+
+#include "PhoneWindow.h"
+#include "QuitSignals.h"
+#include "TodayViewController.h"
+#include "WidgetStrings.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Nummotoday"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("nummotoday"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(nm::WidgetStrings::text(QStringLiteral("today_view_displayname")));
+    parser.addHelpOption();
+    parser.process(app);
+
+    nm::loadBundledFonts();
+    nm::QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &nm::QuitSignals::received, &app, &QCoreApplication::quit);
+
+    nm::TodayViewController view;
+    view.show();
+    return app.exec();
+}
