@@ -135,8 +135,8 @@ QPoint GlanceWindow::initialPlace() const
 void GlanceWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
-        refresh();
+    // Shown again, also after the desktop restored it: the figures may have aged.
+    refresh();
 }
 
 void GlanceWindow::mousePressEvent(QMouseEvent *event)
