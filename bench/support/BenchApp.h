@@ -24,8 +24,8 @@ struct RunOptions {
 // backend while the application exists. Returns the process's exit status.
 int runAppBenchmarks(int argc, char **argv, const RunOptions &options = {});
 
-// Kilobytes of a field of /proc/self/status ("VmRSS:", "VmHWM:").
-double statusKb(const char *field);
+// Kilobytes of a field of /proc/<pid>/status ("VmRSS:", "VmHWM:"); pid 0 is this process.
+double statusKb(const char *field, long long pid = 0);
 
 // Resets the shared objects of the app to the state a new process has.
 void resetProcessState();

@@ -1,0 +1,19 @@
+#pragma once
+// The remaining budget and the spent share for the budget tile.
+
+#include "TimelineEntries.h"
+
+namespace nm {
+
+class BudgetProvider {
+public:
+    static constexpr float kPlaceholderProgress = 0.1f;
+
+    static BudgetEntry placeholder(const QDateTime &now = QDateTime::currentDateTime());
+    static BudgetEntry snapshot(const QDateTime &now = QDateTime::currentDateTime()) { return placeholder(now); }
+    // What the suite holds now. The figures are kept whatever day the app wrote them: the tile
+    // cannot know where the budget period ends.
+    static BudgetEntry timeline(const QDateTime &now = QDateTime::currentDateTime());
+};
+
+} // namespace nm

@@ -1,0 +1,17 @@
+#pragma once
+// Today's expenses and income for the today tile.
+
+#include "TimelineEntries.h"
+
+namespace nm {
+
+class Provider {
+public:
+    // The figures of the gallery: the default amounts, nothing read.
+    static SimpleEntry placeholder(const QDateTime &now = QDateTime::currentDateTime());
+    static SimpleEntry snapshot(const QDateTime &now = QDateTime::currentDateTime()) { return placeholder(now); }
+    // What the suite holds now; "0.00" twice when the stored figures belong to another day.
+    static SimpleEntry timeline(const QDateTime &now = QDateTime::currentDateTime());
+};
+
+} // namespace nm

@@ -1,0 +1,18 @@
+#include "WidgetMonthView.h"
+
+#include "WidgetData.h"
+
+namespace nm {
+
+WidgetMonthView::WidgetMonthView(QWidget *parent)
+    : BalanceTileView(40, QStringLiteral("widget_month_cost"), parent)
+{
+}
+
+void WidgetMonthView::setEntry(const MonthEntry &entry)
+{
+    entry_ = entry;
+    setFigures(WidgetData::monthCaption(), entry.cost, entry.earn);
+}
+
+} // namespace nm
