@@ -57,7 +57,8 @@ TEST(WidgetStrings, EveryTableHasTheSameKeys)
         "widget_month_description", "widget_budget_displayname", "widget_budget_description",
         "widget_today_cost",        "widget_month_cost",        "earn",
         "widget_month_budget_rest", "today_view_displayname",   "today_balance",
-        "month_balance",            "cost"};
+        "month_balance",            "cost",                     "glance_displayname",
+        "glance_description"};
     const QStringList keys = english->keys();
     EXPECT_EQ(std::set<QString>(keys.begin(), keys.end()), expectedKeys);
     for (const QString &id : nm::LanguageFolders::ids()) {

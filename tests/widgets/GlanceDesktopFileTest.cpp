@@ -76,8 +76,8 @@ TEST(GlanceDesktopFile, OffersEachKindAsAnAction)
     EXPECT_EQ(entry.value("Exec"), "Nummoglance --kind today_balance");
     EXPECT_EQ(entry.value("Icon"), "nummo");
     EXPECT_EQ(entry.value("Categories"), "Office;Finance;");
-    expectNamesFromTables(entry, "widget_today_displayname");
-    expectNamesFromTables(entry, "widget_today_description", "Comment");
+    expectNamesFromTables(entry, "glance_displayname");
+    expectNamesFromTables(entry, "glance_description", "Comment");
 
     EXPECT_EQ(entry.value("Actions"), glanceKindNames().join(';') + ';');
     for (GlanceKind kind : kGlanceKinds) {
