@@ -1,4 +1,5 @@
 #include "AppLauncher.h"
+#include "FakeApp.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -14,38 +15,13 @@ struct ProgramScope {
     ~ProgramScope() { AppLauncher::setAppProgramForTesting({}); }
 };
 
-// A stand-in app that appends each of its arguments to a file, one a line.
-QString writeFakeApp(const QString &folder, const QString &record)
-{
-    const QString path = folder + "/Nummo";
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    const QByteArray script = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record.toUtf8()
-                              + "'; done\nprintf 'end\\n' >> '" + record.toUtf8() + "'\n";
-    if (file.write(script) != script.size() || !file.flush())
-        return {};
-    file.close();
-    if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        return {};
-    return path;
-}
-
-QStringList recordedLines(const QString &record)
-{
-    QFile file(record);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-}
-
 } // namespace
 
 TEST(AppLauncher, ArgumentsArriveOneEach)
 {
     QTemporaryDir dir;
     const QString record = dir.path() + "/arguments.txt";
-    const QString app = writeFakeApp(dir.path(), record);
+    const QString app = nmtest::writeRecordingApp(dir.path(), record);
     ASSERT_FALSE(app.isEmpty());
     ProgramScope scope(app);
     EXPECT_EQ(AppLauncher::appProgram(), app);
@@ -54,8 +30,8 @@ TEST(AppLauncher, ArgumentsArriveOneEach)
     for (const QStringList &arguments : cases) {
         QFile::remove(record);
         ASSERT_TRUE(AppLauncher::startApp(arguments));
-        ASSERT_TRUE(nmtest::waitUntil([&] { return recordedLines(record).contains("end"); }));
-        EXPECT_EQ(recordedLines(record), arguments + QStringList{"end"});
+        ASSERT_TRUE(nmtest::waitUntil([&] { return nmtest::recordedLines(record).contains("end"); }));
+        EXPECT_EQ(nmtest::recordedLines(record), arguments + QStringList{"end"});
     }
 }
 

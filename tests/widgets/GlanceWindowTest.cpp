@@ -1,4 +1,5 @@
 #include "AppLauncher.h"
+#include "FakeApp.h"
 #include "GlanceChild.h"
 #include "GlanceSupport.h"
 #include "GlanceWindow.h"
@@ -25,29 +26,6 @@
 using namespace nm;
 
 namespace {
-
-// A stand-in app that records its arguments, one a line, and "end" after each start.
-QString writeRecordingApp(const QString &folder, const QString &record)
-{
-    const QString path = folder + "/Nummo";
-    QFile file(path);
-    const QByteArray script = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record.toUtf8()
-                              + "'; done\nprintf 'end\\n' >> '" + record.toUtf8() + "'\n";
-    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size() || !file.flush())
-        return {};
-    file.close();
-    if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        return {};
-    return path;
-}
-
-QStringList recordedLines(const QString &record)
-{
-    QFile file(record);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-}
 
 void sendMouse(QWidget *window, QEvent::Type type, QPointF global, Qt::MouseButtons buttons)
 {
@@ -137,7 +115,7 @@ TEST(GlanceWindow, DragMovesAndKeepsThePlace)
 {
     QTemporaryDir dir;
     const QString record = dir.path() + "/record.txt";
-    LauncherScope launcher(writeRecordingApp(dir.path(), record));
+    LauncherScope launcher(nmtest::writeRecordingApp(dir.path(), record));
 
     QPoint placed;
     {
@@ -161,9 +139,9 @@ TEST(GlanceWindow, DragMovesAndKeepsThePlace)
     EXPECT_EQ(again.pos(), placed);
 
     // The small press above was a click: the app started once; the drag started nothing.
-    ASSERT_TRUE(nmtest::waitUntil([&] { return recordedLines(record).contains("end"); }));
+    ASSERT_TRUE(nmtest::waitUntil([&] { return nmtest::recordedLines(record).contains("end"); }));
     QTest::qWait(200);
-    EXPECT_EQ(recordedLines(record), QStringList{"end"});
+    EXPECT_EQ(nmtest::recordedLines(record), QStringList{"end"});
 }
 
 TEST(GlanceWindow, AnOffScreenPlaceIsPulledIntoView)
@@ -204,20 +182,20 @@ TEST(GlanceWindow, AClickStartsTheAppPlainly)
 {
     QTemporaryDir dir;
     const QString record = dir.path() + "/record.txt";
-    LauncherScope launcher(writeRecordingApp(dir.path(), record));
+    LauncherScope launcher(nmtest::writeRecordingApp(dir.path(), record));
     GlanceWindow window(GlanceKind::TodayBalance);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QPoint start = window.pos();
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(100, 100));
-    ASSERT_TRUE(nmtest::waitUntil([&] { return recordedLines(record).contains("end"); }));
+    ASSERT_TRUE(nmtest::waitUntil([&] { return nmtest::recordedLines(record).contains("end"); }));
     // No arguments: a plain launch.
-    EXPECT_EQ(recordedLines(record), QStringList{"end"});
+    EXPECT_EQ(nmtest::recordedLines(record), QStringList{"end"});
     EXPECT_EQ(window.pos(), start);
     // Other buttons do nothing.
     QTest::mouseClick(&window, Qt::RightButton, {}, QPoint(100, 100));
     QTest::qWait(200);
-    EXPECT_EQ(recordedLines(record), QStringList{"end"});
+    EXPECT_EQ(nmtest::recordedLines(record), QStringList{"end"});
 }
 
 TEST(GlanceWindow, RedrawsWhenAnotherWriterChangesTheSuite)

@@ -1,6 +1,7 @@
 #include "AppLauncher.h"
 #include "CostButton.h"
 #include "DayFigures.h"
+#include "FakeApp.h"
 #include "PhoneWindow.h"
 #include "ShrinkingLabel.h"
 #include "SuiteWatcher.h"
@@ -212,15 +213,8 @@ TEST(TodayView, CostButtonStartsRecordEntry)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString record = dir.path() + "/arguments.txt";
-    const QString app = dir.path() + "/Nummo";
-    {
-        QFile script(app);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        const QByteArray text = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record.toUtf8() + "'; done\n";
-        ASSERT_EQ(script.write(text), text.size());
-        script.close();
-        ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
+    const QString app = nmtest::writeRecordingApp(dir.path(), record);
+    ASSERT_FALSE(app.isEmpty());
     ProgramScope program(app);
 
     TodayViewController view;
@@ -233,12 +227,8 @@ TEST(TodayView, CostButtonStartsRecordEntry)
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     EXPECT_EQ(clicks.count(), 1);
 
-    auto recorded = [&] {
-        QFile file(record);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    ASSERT_TRUE(nmtest::waitUntil([&] { return recorded().endsWith('\n'); }));
-    EXPECT_EQ(recorded(), "Nummo.todayWidget://cost\n");
+    ASSERT_TRUE(nmtest::waitUntil([&] { return nmtest::recordedLines(record).contains("end"); }));
+    EXPECT_EQ(nmtest::recordedLines(record), (QStringList{"Nummo.todayWidget://cost", "end"}));
 }
 
 TEST(TodayView, CostButtonIsRound)
