@@ -40,6 +40,7 @@
 #include "NMEraseLocalDataController.h"
 #include "IconPickerViewController.h"
 #include "NMAboutController.h"
+#include "NMAppearanceController.h"
 #include "NMAppIcons.h"
 #include "NMCategoryDeleteController.h"
 #include "NMCategoryListController.h"
@@ -65,6 +66,7 @@ void registerFeatureScreens()
     NQBudgetViewController::registerScreen();
     NMEraseLocalDataController::registerScreen();
     NMAboutController::registerScreen();
+    NMAppearanceController::registerScreen();
     IconPickerViewController::registerScreen();
     NMStatisticController::registerScreen();
     NMCategoryListController::registerScreen();

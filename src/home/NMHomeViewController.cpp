@@ -1,5 +1,6 @@
 #include "NMHomeViewController.h"
 
+#include "NMAspectFillImageView.h"
 #include "NMBudgetButton.h"
 #include "NMBookChangeMonitor.h"
 #include "NMBudgetModel.h"
@@ -43,7 +44,6 @@
 #include "ViewExtensions.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimeZone>
@@ -789,18 +789,17 @@ void NMHomeViewController::themeChanging()
             setBackground(headerView_, Qt::transparent);
             cashierReceiptView_->setBackgroundColor(Qt::transparent);
         }
-        auto *bg = qobject_cast<QLabel *>(customThemeBGImageView_.data());
+        // Centred and covering the view at the window's pixel ratio; it follows the view's size.
+        auto *bg = qobject_cast<NMAspectFillImageView *>(customThemeBGImageView_.data());
         if (!bg) {
-            bg = new QLabel(v);
-            bg->setScaledContents(true);
+            bg = new NMAspectFillImageView(v);
+            bg->setObjectName(QStringLiteral("customThemeBGImageView"));
             bg->setGeometry(v->rect());
             bg->lower();
             bg->show();
             customThemeBGImageView_ = bg;
         }
-        const QSize target = v->size();
-        bg->setPixmap(QPixmap::fromImage(image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
-                                             .copy(QRect(QPoint(0, 0), target))));
+        bg->setImage(image);
         nm_updateContextAnimation(bg, QStringLiteral("fade"), {}, 0.5);
     } else {
         delete customThemeBGImageView_;

@@ -106,6 +106,8 @@ public:
 
     NMRecordStore &store() const { return NMRecordStore::sharedInstance(); }
     NMHomeHeaderView *headerView() const { return headerView_; }
+    // The custom picture behind the home while one shows by day, else null.
+    QWidget *customThemeBGImageView() const { return customThemeBGImageView_; }
     NMCashierReceiptView *cashierReceiptView() const { return cashierReceiptView_; }
     NMRecycleView *recycleView() const { return recycleView_; }
     NMHomeViewProxy *proxy() const { return proxy_; }

@@ -4,7 +4,7 @@
 #include "FontExtensions.h"
 #include "IconPickItem.h"
 #include "Label.h"
-#include "NMIconImages.h"
+#include "NMPickMarkButton.h"
 #include "PickerSetters.h"
 
 #include <QPainter>
@@ -16,7 +16,6 @@ namespace {
 constexpr double kIconSize = 44;
 constexpr double kIconRadius = 8;
 constexpr double kPickSize = 48;
-constexpr double kMarkSize = 24;
 constexpr double kInset = 16;
 
 // The preview: the image filling a rounded square (cropped to keep its proportions).
@@ -39,30 +38,6 @@ protected:
         p.drawImage(QRectF(QPointF((width() - fill.width()) / 2, (height() - fill.height()) / 2), fill), image);
     }
 };
-
-// The pick mark: a selectable image button that lets clicks through to the row.
-class PickMark : public QAbstractButton {
-public:
-    explicit PickMark(QWidget *parent) : QAbstractButton(parent)
-    {
-        setCheckable(true);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        dk_followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const bool picked = isChecked();
-        const QColor tint = picked ? nm_mainGreenColor() : dk_dimTextColor().current();
-        const QPixmap pm = NMIconImages::image(picked ? QStringLiteral("icon_picked") : QStringLiteral("icon_unpicked"),
-                                               {kMarkSize, kMarkSize}, tint);
-        if (!pm.isNull())
-            p.drawPixmap(QRectF((width() - kMarkSize) / 2, (height() - kMarkSize) / 2, kMarkSize, kMarkSize), pm,
-                         QRectF(pm.rect()));
-    }
-};
 } // namespace
 
 IconToggleCollectionCell::IconToggleCollectionCell(QWidget *parent) : QWidget(parent)
@@ -71,7 +46,7 @@ IconToggleCollectionCell::IconToggleCollectionCell(QWidget *parent) : QWidget(pa
     name_ = new Label(this);
     name_->setTextColorPicker(dk_commonTextColor());
     name_->setFont(nm_normalFontWithSize(16));
-    pick_ = new PickMark(this);
+    pick_ = new NMPickMarkButton(this);
     resize(375, int(kRowHeight));
 }
 

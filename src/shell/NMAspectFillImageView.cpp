@@ -1,0 +1,51 @@
+#include "NMAspectFillImageView.h"
+
+#include <QPainter>
+#include <cmath>
+
+namespace nm {
+
+NMAspectFillImageView::NMAspectFillImageView(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void NMAspectFillImageView::setImage(const QImage &image)
+{
+    image_ = image;
+    drawn_ = QPixmap();
+    update();
+}
+
+QRectF NMAspectFillImageView::sourceRectForSize(const QSize &image, const QSizeF &size)
+{
+    if (image.isEmpty() || size.isEmpty())
+        return {};
+    // The largest part of the image with the view's proportions, centred.
+    const QSizeF part = size.scaled(QSizeF(image), Qt::KeepAspectRatio);
+    return {QPointF((image.width() - part.width()) / 2, (image.height() - part.height()) / 2), part};
+}
+
+void NMAspectFillImageView::paintEvent(QPaintEvent *)
+{
+    if (image_.isNull() || width() <= 0 || height() <= 0)
+        return;
+    QPainter p(this);
+    // The device pixels per point of this painting: the window's ratio on screen, the target's
+    // when rendered into a picture.
+    const QTransform device = p.deviceTransform();
+    const qreal scale = std::hypot(device.m11(), device.m12());
+    const qreal ratio = scale > 0 ? scale : 1;
+    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    if (drawn_.isNull() || drawn_.size() != pixels || drawn_.devicePixelRatio() != ratio) {
+        // Scaled whole to cover, then the middle cut out (within half a pixel of centred).
+        const QImage cover = image_.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        QImage cut = cover.copy(QRect(QPoint((cover.width() - pixels.width()) / 2, (cover.height() - pixels.height()) / 2),
+                                      pixels));
+        cut.setDevicePixelRatio(ratio);
+        drawn_ = QPixmap::fromImage(std::move(cut));
+    }
+    p.drawPixmap(QPointF(0, 0), drawn_);
+}
+
+} // namespace nm
