@@ -76,6 +76,11 @@ protected:
         window->show();
         model = addPhoto("quad", quadrants(1200, 900));
         model->setThumbPhoto(quadrants(120, 90));
+        openEditor();
+    }
+    // Presents a new editor of the model over the root screen.
+    void openEditor()
+    {
         editor = new PhotoCropEditor(model);
         editor->setWillDismissHandler([this] { ++willDismiss; });
         editor->setDidGetPhotoHandler([this](const PhotoModel::Ptr &m) { got.append(m); });
@@ -127,14 +132,8 @@ TEST_F(PhotoCropEditorTest, CancelAndEscapeLeaveTheModelUntouched)
 {
     for (const char *how : {"cancel button", "escape"}) {
         SCOPED_TRACE(how);
-        if (!editor) {
-            editor = new PhotoCropEditor(model);
-            editor->setWillDismissHandler([this] { ++willDismiss; });
-            editor->setDidGetPhotoHandler([this](const PhotoModel::Ptr &m) { got.append(m); });
-            root->presentViewController(editor, false);
-            step(1.0);
-            view = editor->cropView();
-        }
+        if (!editor)
+            openEditor();
         willDismiss = 0;
         view->turnClockwise();
         view->setNormalizedCrop({0.1, 0.1, 0.3, 0.3});
