@@ -8,6 +8,22 @@
 #include <QSaveFile>
 
 namespace nm {
+namespace {
+
+QMutex observerMutex;
+std::function<void(const QImage &)> &decodeObserver()
+{
+    static auto *observer = new std::function<void(const QImage &)>;
+    return *observer;
+}
+
+} // namespace
+
+void PhotoThumbnailCache::setDecodeObserver(std::function<void(const QImage &decoded)> observer)
+{
+    QMutexLocker lock(&observerMutex);
+    decodeObserver() = std::move(observer);
+}
 
 PhotoThumbnailCache::PhotoThumbnailCache(const QString &folder, qint64 memoryBytes)
     : folder_(folder)
@@ -39,6 +55,9 @@ QImage PhotoThumbnailCache::decode(const QString &path, QSize target, PhotoImage
     QImage image;
     if (!reader.read(&image))
         return {};
+    QMutexLocker lock(&observerMutex);
+    if (decodeObserver())
+        decodeObserver()(image);
     return image;
 }
 

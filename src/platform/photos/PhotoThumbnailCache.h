@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QString>
 #include <atomic>
+#include <functional>
 
 namespace nm {
 
@@ -23,6 +24,8 @@ public:
 
     // Decodes without any cache: scaled reading, orientation applied.
     static QImage decode(const QString &path, QSize target, PhotoImageContentMode mode);
+    // Tests: called after every decode with the image made, on the thread that made it.
+    static void setDecodeObserver(std::function<void(const QImage &decoded)> observer);
     // Thumbnails larger than this on either side are not cached.
     static constexpr int kLargestCachedSide = 1024;
 
