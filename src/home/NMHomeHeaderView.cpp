@@ -377,6 +377,8 @@ void NMHomeHeaderView::registerTemplateViewMaker()
         auto *header = new NMHomeHeaderView(parent);
         header->templateMode();
         header->updateDayWithDate(NMHomeViewController::now());
+        // No week is loaded: no day's figures to show over the chart.
+        header->lineChart()->hidePopoverInfo();
         QPointer<NMHomeHeaderView> weak(header);
         return NMScreenRegistry::MadeView{header, [weak] {
                                               if (weak)

@@ -2,6 +2,7 @@
 
 #include "AnimationManager.h"
 #include "BasicAnimation.h"
+#include "ImageExtensions.h"
 #include "NMIconImages.h"
 #include "NMSpringLayerAnimation.h"
 
@@ -115,14 +116,8 @@ void NMThemeColorCell::paintEvent(QPaintEvent *)
     const QRectF r = rect();
     if (imageShown_ && !image_.isNull()) {
         const qreal dpr = p.device()->devicePixelRatioF();
-        const QSize pixels = (QSizeF(size()) * dpr).toSize();
-        if (scaled_.isNull() || scaled_.size() != pixels) {
-            const QImage fill = image_.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            scaled_ = QPixmap::fromImage(fill.copy(QRect(QPoint((fill.width() - pixels.width()) / 2,
-                                                                (fill.height() - pixels.height()) / 2),
-                                                         pixels)));
-            scaled_.setDevicePixelRatio(dpr);
-        }
+        if (scaled_.isNull() || scaled_.size() != (QSizeF(size()) * dpr).toSize())
+            scaled_ = nm_aspectFillPixmap(image_, size(), dpr);
         p.drawPixmap(r, scaled_, QRectF(scaled_.rect()));
     } else if (colorShown_) {
         p.fillRect(r, color_);

@@ -307,6 +307,9 @@ void NMThemePickerController::setupDefaultData()
 
 void NMThemePickerController::layoutSubviews()
 {
+    // Resizes arrive while the views are still being made.
+    if (!templateView_ || !bottomBar_ || !collectionView_ || !pageControl_ || !backButton_)
+        return;
     QWidget *v = view();
     const QMargins safe = NMUsefulUtil::nm_safeAreaInsets();
     templateView()->setGeometry(v->rect());

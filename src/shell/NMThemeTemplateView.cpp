@@ -4,6 +4,7 @@
 #include "BasicAnimation.h"
 #include "ColorExtensions.h"
 #include "DeviceProfile.h"
+#include "ImageExtensions.h"
 
 #include <QPainter>
 
@@ -51,12 +52,11 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         const qreal dpr = p.device()->devicePixelRatioF();
-        if (current_.isNull() && !image_.isNull())
-            current_ = filled(image_, dpr);
+        if (!image_.isNull() && (current_.isNull() || current_.devicePixelRatio() != dpr))
+            current_ = nm_aspectFillPixmap(image_, size(), dpr);
         const double t = AnimationManager::shared().value(this, kFadeKey, 1.0);
-        if (!previous_.isNull() && t < 1) {
+        if (!previous_.isNull() && t < 1)
             p.drawPixmap(QRectF(rect()), previous_, QRectF(previous_.rect()));
-        }
         if (!current_.isNull()) {
             p.setOpacity(std::clamp(t, 0.0, 1.0));
             p.drawPixmap(QRectF(rect()), current_, QRectF(current_.rect()));
@@ -69,18 +69,6 @@ protected:
     }
 
 private:
-    QPixmap filled(const QImage &image, qreal dpr) const
-    {
-        const QSize pixels = (QSizeF(size()) * dpr).toSize();
-        if (pixels.isEmpty())
-            return {};
-        const QImage fill = image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        QPixmap pm = QPixmap::fromImage(
-            fill.copy(QRect(QPoint((fill.width() - pixels.width()) / 2, (fill.height() - pixels.height()) / 2), pixels)));
-        pm.setDevicePixelRatio(dpr);
-        return pm;
-    }
-
     QImage image_;
     QPixmap current_;
     QPixmap previous_;
@@ -110,6 +98,8 @@ NMThemeTemplateView::NMThemeTemplateView(QWidget *parent) : QWidget(parent)
         header_.view = new QWidget(this);
         header_.view->setObjectName(QStringLiteral("themeTemplateHeaderBand"));
     }
+    // A picture of the home screen: nothing in it reacts to the mouse.
+    header_.view->setAttribute(Qt::WA_TransparentForMouseEvents);
     header_.view->show();
     header_.view->raise();
 }
@@ -152,7 +142,7 @@ void NMThemeTemplateView::setImage(const QImage &image)
         isImagePresented_ = true;
     image_ = image;
     animateBackground(Qt::transparent);
-    static_cast<BackgroundImageView *>(imageView_)->setImage(image, imageView_->isVisible() || !image.isNull());
+    static_cast<BackgroundImageView *>(imageView_)->setImage(image, true);
     imageView_->show();
 }
 

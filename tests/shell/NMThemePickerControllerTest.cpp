@@ -139,6 +139,16 @@ protected:
         ASSERT_TRUE(QDir().mkpath(QFileInfo(NMGobalModel::customImagePath()).path()));
         ASSERT_TRUE(image.save(NMGobalModel::customImagePath(), "PNG"));
     }
+    // Keeps the save queue busy until releaseSaveQueue().
+    void holdSaveQueue()
+    {
+        sharedQueue(NMThemePickerController::kSaveQueueLabel).async([this] {
+            holding.release();
+            hold.acquire();
+        });
+        holding.acquire();
+    }
+    void releaseSaveQueue() { hold.release(); }
     // The save queue has finished what it was given and its results reached the main thread.
     static void finishSaves()
     {
@@ -197,6 +207,7 @@ protected:
     FakePhotoSheet *sheet = nullptr;
     QObject observer;
     int themeChanges = 0;
+    QSemaphore hold, holding;
 };
 
 TEST_F(ThemePickerTest, OpeningMarksTheStoredTileAndLeavesTheValueAlone)
@@ -404,19 +415,14 @@ TEST_F(ThemePickerTest, APickedPhotoShowsAtOnceAndIsSavedOnTheSaveQueue)
     EXPECT_EQ(picker->cellAt(7)->customImage(), thumbnail);
 
     // Hold the save queue: the full-size picture waits for it, the main thread goes on.
-    QSemaphore hold, holding;
-    sharedQueue(NMThemePickerController::kSaveQueueLabel).async([&] {
-        holding.release();
-        hold.acquire();
-    });
-    holding.acquire();
+    holdSaveQueue();
     const QImage full = photo({900, 1200});
     sheet->fullSizeArrives(full);
     EXPECT_EQ(picker->templateView()->image(), full);
     QCoreApplication::processEvents();
     EXPECT_FALSE(QFile::exists(NMGobalModel::customImagePath()));
     EXPECT_TRUE(NMGobalModel::sharedInstance().customImage().isNull());
-    hold.release();
+    releaseSaveQueue();
     finishSaves();
     // Stored at most as large as the largest window (1024 points square) at the screen's ratio.
     ASSERT_EQ(picker->view()->devicePixelRatioF(), 1.0);
@@ -553,12 +559,7 @@ TEST_F(ThemePickerTest, ASaveEndingAfterTheScreenHasGoneStillReportsItsFailure)
     ASSERT_TRUE(QDir().mkpath(NMGobalModel::customImagePath()));
     click(7);
     sheet->pickPhoto(filled({60, 60}, Qt::darkBlue));
-    QSemaphore hold, holding;
-    sharedQueue(NMThemePickerController::kSaveQueueLabel).async([&] {
-        holding.release();
-        hold.acquire();
-    });
-    holding.acquire();
+    holdSaveQueue();
     sheet->fullSizeArrives(filled({500, 500}, Qt::darkGreen));
     sheet->dismiss();
     QPointer<NMThemePickerController> gone(picker);
@@ -567,7 +568,7 @@ TEST_F(ThemePickerTest, ASaveEndingAfterTheScreenHasGoneStillReportsItsFailure)
     ASSERT_TRUE(gone.isNull());
     EXPECT_EQ(stored().toString(), "CUSTOM");
     EXPECT_EQ(themeChanges, 1);
-    hold.release();
+    releaseSaveQueue();
     finishSaves();
     EXPECT_TRUE(toastShows("theme_save_failed"));
     EXPECT_EQ(stored().toString(), "#EDD569");
