@@ -17,7 +17,9 @@
 #include "NMiCloudOperationsView.h"
 #include "PickerSetters.h"
 #include "ColorExtensions.h"
+#include "NMHomeHeaderView.h"
 #include "NMHomeViewController.h"
+#include "NMThemePickerController.h"
 #include "NMKeepAccountsController.h"
 #include "NMPhotoManager.h"
 #include "NMPhotoOptions.h"
@@ -95,6 +97,10 @@ void registerFeatureScreens()
             view->reset();
     };
     NMPwdVerificationController::setOperationsPanel(std::move(panel));
+    // The home colour and background picker of the settings' theme row, with the home header
+    // as its preview.
+    NMThemePickerController::registerScreen();
+    NMHomeHeaderView::registerTemplateViewMaker();
     // The entry screen's photo option goes to the photo picking service.
     NMPhotoOptions::setPresenter([](ViewController *controller, const QImage &current, NMPhotoOptions::CallBack callBack) {
         NMPhotoPickerManager::shareInstance().presentOptionsInViewController(controller, current, std::move(callBack));

@@ -19,6 +19,7 @@
 #include "NMIconImages.h"
 #include "NMNumberLoadingView.h"
 #include "NMRecordStore.h"
+#include "NMThemeTemplateView.h"
 #include "NMUsefulUtil.h"
 #include "ObjectExtensions.h"
 #include "PickerSetters.h"
@@ -368,6 +369,22 @@ void NMHomeHeaderView::templateMode()
     templateMode_ = true;
     monthAndDateLabel_->setTextColorPicker(ColorPicker::constant(nm_commonTextColor()));
     layoutSubviews();
+}
+
+void NMHomeHeaderView::registerTemplateViewMaker()
+{
+    NMScreenRegistry::registerViewMaker(NMThemeTemplateView::kHeaderViewName, [](QWidget *parent) {
+        auto *header = new NMHomeHeaderView(parent);
+        header->templateMode();
+        header->updateDayWithDate(NMHomeViewController::now());
+        // No week is loaded: no day's figures to show over the chart.
+        header->lineChart()->hidePopoverInfo();
+        QPointer<NMHomeHeaderView> weak(header);
+        return NMScreenRegistry::MadeView{header, [weak] {
+                                              if (weak)
+                                                  weak->lineChart()->updateHighlightedColor();
+                                          }};
+    });
 }
 
 } // namespace nm

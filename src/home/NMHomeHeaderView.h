@@ -52,6 +52,9 @@ public:
     void show(double duration = 0);
     // The theme preview: the plain day colour for the month text.
     void templateMode();
+    // Registers the maker of the theme preview's header: a header in template mode showing
+    // today, whose refresh re-reads the week chart's highlight colours.
+    static void registerTemplateViewMaker();
 
     Label *monthAndDateLabel() const { return monthAndDateLabel_; }
     NMBalanceLabel *coutingLabel() const { return coutingLabel_; }

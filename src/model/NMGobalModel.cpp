@@ -2,10 +2,11 @@
 
 #include "Folders.h"
 #include "NMDateUtil.h"
+#include "SaveFile.h"
 #include "SerialQueue.h"
 
 #include <QBuffer>
-#include <QSaveFile>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -91,21 +92,33 @@ QImage NMGobalModel::customImage()
     return customImage_;
 }
 
-bool NMGobalModel::saveCustomImage(const QImage &image)
+QSize NMGobalModel::customImageStoredSize(const QSize &size, qreal devicePixelRatio)
 {
-    if (image.isNull())
+    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    const int side = int(std::lround(kCustomImageMaxPoints * ratio));
+    if (size.width() <= side && size.height() <= side)
+        return size;
+    return size.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+bool NMGobalModel::saveCustomImage(const QImage &image, qreal devicePixelRatio)
+{
+    if (image.isNull() || nm::isMainThread())
         return false;
-    QSaveFile file(customImagePath());
-    bool written = file.open(QIODevice::WriteOnly) && image.save(&file, "PNG");
-    written = written && file.commit();
-    if (!written)
-        file.cancelWriting();
-    // The kept picture changes on the main thread, where it is read.
-    const QImage copy = image.copy();
-    nm::runOnMainThread([copy] {
+    const QSize stored = customImageStoredSize(image.size(), devicePixelRatio);
+    QImage picture = stored == image.size() ? image : image.scaled(stored, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
+        return false;
+    if (!nm::replaceFileContents(customImagePath(), bytes))
+        return false;
+    // Kept on the main thread, where it is read.
+    picture.detach();
+    nm::runOnMainThread([picture] {
         auto &model = NMGobalModel::sharedInstance();
         std::lock_guard lock(model.imageMutex_);
-        model.customImage_ = copy;
+        model.customImage_ = picture;
     });
-    return written;
+    return true;
 }

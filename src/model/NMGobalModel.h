@@ -1,8 +1,8 @@
 #pragma once
 // Run-time state several screens share: the pending quick entry, the day selected on the home
 // screen, the first-sync flag, the lock's closing animation and the custom home background.
-// Used on the main thread, except setIsFirstSyncing() and saveCustomImage(), which may be
-// called from any thread.
+// Used on the main thread, except setIsFirstSyncing(), which may be called from any thread, and
+// saveCustomImage(), which runs on a background queue.
 
 #include <QDateTime>
 #include <QImage>
@@ -44,9 +44,15 @@ public:
 
     // The kept picture, else the one in the documents folder (then kept); null when none.
     QImage customImage();
-    // Writes the picture atomically as PNG on the calling thread and hands the kept picture to
-    // the main thread (at once when called there). Returns whether the write succeeded.
-    bool saveCustomImage(const QImage &image);
+    // Off the main thread only (refused there: false, nothing written). Scales the picture down
+    // to fit the largest window (kCustomImageMaxPoints square) at devicePixelRatio, aspect
+    // kept, writes it atomically as PNG and, only when the write succeeded, hands it to the
+    // main thread to be kept (queued before anything the caller queues afterwards). Returns
+    // whether the write succeeded; on failure the earlier picture and file stay.
+    bool saveCustomImage(const QImage &image, qreal devicePixelRatio = 1.0);
+    static constexpr int kCustomImageMaxPoints = 1024;
+    // The size a picture of size is stored at.
+    static QSize customImageStoredSize(const QSize &size, qreal devicePixelRatio);
     static QString customImagePath();
 
 private:

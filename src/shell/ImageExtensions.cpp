@@ -232,4 +232,16 @@ QImage applyBlurWithCrop(const QImage &image, const QRectF &crop, const QSizeF &
     return out;
 }
 
+QPixmap nm_aspectFillPixmap(const QImage &image, const QSizeF &size, qreal pixelRatio)
+{
+    const QSize pixels = (size * pixelRatio).toSize();
+    if (image.isNull() || pixels.isEmpty())
+        return {};
+    const QImage fill = image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QPixmap pm = QPixmap::fromImage(
+        fill.copy(QRect(QPoint((fill.width() - pixels.width()) / 2, (fill.height() - pixels.height()) / 2), pixels)));
+    pm.setDevicePixelRatio(pixelRatio);
+    return pm;
+}
+
 } // namespace nm

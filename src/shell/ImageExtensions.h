@@ -46,4 +46,8 @@ QImage applyBlurWithCrop(const QImage &image, const QRectF &crop, const QSizeF &
 // Kernel side for a blur radius (odd).
 int nm_blurKernelSide(qreal blurRadius);
 
+// The image filling size (points) at pixelRatio: scaled to cover it, aspect kept, centred and
+// cut to it. A null pixmap for a null image or an empty size.
+QPixmap nm_aspectFillPixmap(const QImage &image, const QSizeF &size, qreal pixelRatio);
+
 } // namespace nm

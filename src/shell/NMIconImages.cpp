@@ -54,6 +54,8 @@ const Entry kTable[] = {
     {"photopicker_placeholder", "outline/photo"},
     {"nm_photopicker_placeholder", "outline/photo"},
     {"nm_photopicker_icloud_asset", "outline/cloud-download"},
+    // The theme picker's choice mark.
+    {"theme_choose", "filled/circle-check"},
     // Category icons, by the built-in key without "nm_tag_".
     {"general", "outline/category"},
     {"food", "outline/tools-kitchen-2"},

@@ -8,6 +8,7 @@ namespace {
 struct Registry {
     QHash<QString, NMScreenRegistry::Maker> screens;
     QHash<QString, std::pair<TransitioningDelegate *, NavigationControllerDelegate *>> transitions;
+    QHash<QString, NMScreenRegistry::ViewMaker> views;
 };
 Registry &registry()
 {
@@ -37,6 +38,23 @@ ViewController *NMScreenRegistry::make(const QString &className, const QVariantM
     if (auto maker = registry().screens.value(className))
         return maker(arguments);
     return nullptr;
+}
+
+void NMScreenRegistry::registerViewMaker(const QString &name, ViewMaker maker)
+{
+    registry().views.insert(name, std::move(maker));
+}
+
+bool NMScreenRegistry::hasViewMaker(const QString &name)
+{
+    return bool(registry().views.value(name));
+}
+
+NMScreenRegistry::MadeView NMScreenRegistry::makeView(const QString &name, QWidget *parent)
+{
+    if (auto maker = registry().views.value(name))
+        return maker(parent);
+    return {};
 }
 
 TransitioningDelegate *NMScreenRegistry::transitioningDelegate(const QString &name)
