@@ -1,5 +1,7 @@
 #include "NMAspectFillImageView.h"
 
+#include "ImageExtensions.h"
+
 #include <QPainter>
 #include <cmath>
 
@@ -36,15 +38,8 @@ void NMAspectFillImageView::paintEvent(QPaintEvent *)
     const QTransform device = p.deviceTransform();
     const qreal scale = std::hypot(device.m11(), device.m12());
     const qreal ratio = scale > 0 ? scale : 1;
-    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
-    if (drawn_.isNull() || drawn_.size() != pixels || drawn_.devicePixelRatio() != ratio) {
-        // Scaled whole to cover, then the middle cut out (within half a pixel of centred).
-        const QImage cover = image_.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        QImage cut = cover.copy(QRect(QPoint((cover.width() - pixels.width()) / 2, (cover.height() - pixels.height()) / 2),
-                                      pixels));
-        cut.setDevicePixelRatio(ratio);
-        drawn_ = QPixmap::fromImage(std::move(cut));
-    }
+    if (drawn_.isNull() || drawn_.deviceIndependentSize() != QSizeF(size()) || drawn_.devicePixelRatio() != ratio)
+        drawn_ = nm_aspectFillPixmap(image_, size(), ratio);
     p.drawPixmap(QPointF(0, 0), drawn_);
 }
 

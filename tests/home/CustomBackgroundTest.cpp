@@ -8,6 +8,7 @@
 #include "WidgetRendering.h"
 
 #include <QPainter>
+#include <thread>
 
 using namespace nm;
 
@@ -69,7 +70,11 @@ protected:
     }
     void useCustomPicture(const QImage &picture)
     {
-        ASSERT_TRUE(NMGobalModel::sharedInstance().saveCustomImage(picture));
+        // Saved off the GUI thread as the theme screen does, at a ratio that keeps every test
+        // picture whole.
+        bool written = false;
+        std::thread([&] { written = NMGobalModel::sharedInstance().saveCustomImage(picture, 2.0); }).join();
+        ASSERT_TRUE(written);
         ASSERT_TRUE(nmtest::waitUntil([&] { return NMGobalModel::sharedInstance().customImage().size() == picture.size(); }));
         NMUserDefaults::nm_saveObject(QStringLiteral("CUSTOM"), QString::fromLatin1(NMUserDefaultsKeys::kHomeDayColor));
     }
