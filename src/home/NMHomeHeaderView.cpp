@@ -376,8 +376,13 @@ void NMHomeHeaderView::registerTemplateViewMaker()
     NMScreenRegistry::registerViewMaker(NMThemeTemplateView::kHeaderViewName, [](QWidget *parent) {
         auto *header = new NMHomeHeaderView(parent);
         header->templateMode();
-        header->updateDayWithDate(NMHomeViewController::now());
-        // No week is loaded: no day's figures to show over the chart.
+        const QDateTime now = NMHomeViewController::now();
+        header->updateDayWithDate(now);
+        // Today's point of an empty week is the chosen and highlighted one; no figures show.
+        const QStringList week = NMDateUtil::nm_getDaysForWeekOf(now, NMCacheManager::sharedInstance().weekStartsOn());
+        const int today = int(week.indexOf(NMDateUtil::nm_YMDStringWithDate(now)));
+        if (today >= 0)
+            header->lineChart()->setXAxisDatas(std::vector<double>(size_t(week.size()), 0.0), today, today, 0, 0);
         header->lineChart()->hidePopoverInfo();
         QPointer<NMHomeHeaderView> weak(header);
         return NMScreenRegistry::MadeView{header, [weak] {
