@@ -37,8 +37,12 @@ QRect authorizationFrame(int width) { return QRect(24, 200, std::max(0, width - 
 
 NMPhotoPickerController::NMPhotoPickerController(QObject *parent) : NMBaseController(parent)
 {
-    // A change of day/night version closes the picker (the iPad layout keeps it).
+    // A change of day/night version closes the picker (the iPad layout keeps it). A screen
+    // pushed over this one (the preview) closes the picker itself.
     connect(&ThemeManager::sharedInstance(), &ThemeManager::themeVersionChanged, this, [this] {
+        NavigationController *nav = navigationController();
+        if (nav && nav->topViewController() != this)
+            return;
         if (!DeviceProfile::current().isPad() && isViewLoaded())
             dismiss();
     });
@@ -112,7 +116,6 @@ NMSingleAlbumController *NMPhotoPickerController::singleAlbumController()
 {
     if (!singleAlbumController_) {
         singleAlbumController_ = new NMSingleAlbumController(this);
-        singleAlbumController_->closePickerHandler = [this] { dismiss(); };
     }
     return singleAlbumController_;
 }

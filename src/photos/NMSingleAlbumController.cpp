@@ -6,6 +6,7 @@
 #include "NMPhotoCollectionView.h"
 #include "NMPhotoImageView.h"
 #include "NMPhotoManager.h"
+#include "NMPhotoPreviewController.h"
 #include "NMSingleAlbumCell.h"
 #include "NavigationController.h"
 #include "PickerSetters.h"
@@ -137,11 +138,35 @@ void NMSingleAlbumController::didSelectItem(int index)
         singlePhotoDidTapHandler(model, index);
         return;
     }
-    // The photo is confirmed at once: the picking service takes it and the picker closes.
-    model->setIndex(index);
+    openPreview(index);
+}
+
+void NMSingleAlbumController::openPreview(int index)
+{
+    // The grid is a child of the picker screen, whose stack takes the preview.
+    ViewController *screen = parentViewController() ? parentViewController() : qobject_cast<ViewController *>(parent());
+    NavigationController *nav = screen ? screen->navigationController() : navigationController();
+    if (!nav || nav->isTransitioning())
+        return;
+    auto *preview = new NMPhotoPreviewController;
+    preview->setPhotoModelList(photoModelList_);
+    preview->setCurrentModelIndex(index);
     QPointer<NMSingleAlbumController> self(this);
-    if (auto block = NMPhotoManager::sharedManager().getPhotoCompletedBlock())
-        block(model);
-    if (self && self->closePickerHandler)
-        self->closePickerHandler();
+    preview->willPopControllerHandler = [self](int shown) {
+        if (self && self->collectionView_ && shown >= 0 && shown < self->photoModelList_.size())
+            self->collectionView_->scrollToItem(shown);
+    };
+    preview->didDownloadICloudAssetCompleteHandler = [self](const PhotoModel::Ptr &model) {
+        if (!self || !self->collectionView_)
+            return;
+        for (int item : self->collectionView_->indexPathsForVisibleItems()) {
+            NMSingleAlbumCell *cell = self->cellForItem(item);
+            if (cell && cell->model() == model) {
+                cell->cancelRequest();
+                self->collectionView_->reloadItem(item);
+                break;
+            }
+        }
+    };
+    nav->pushViewController(preview, true);
 }

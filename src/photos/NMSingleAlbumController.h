@@ -2,8 +2,8 @@
 // The photo grid of one album: four square columns with 1-point gaps over the app window's
 // width (the navigation stack's width on the iPad layout), the empty face while the list is
 // empty. A click on a photo still to download starts its download in place; on a local photo
-// it calls singlePhotoDidTapHandler when set, else confirms the photo: the loader's
-// getPhotoCompletedBlock gets it and the picker closes (closePickerHandler).
+// it calls singlePhotoDidTapHandler when set, else pushes the preview of the album's photos on
+// the picker's stack. Back from the preview scrolls the grid to the photo last shown there.
 
 #include "NMBaseController.h"
 #include "Label.h"
@@ -31,8 +31,6 @@ public:
     {
         singlePhotoDidTapHandler = std::move(handler);
     }
-    // Closes the picker after a photo was confirmed.
-    std::function<void()> closePickerHandler;
 
     NMPhotoCollectionView *collectionView();
     nm::NMEmptyFaceView *emptyFaceView() const { return emptyFaceView_; }
@@ -52,6 +50,7 @@ protected:
 
 private:
     void updateLayout();
+    void openPreview(int index);
 
     PhotoList photoModelList_;
     QPointer<NMPhotoCollectionView> collectionView_;

@@ -50,12 +50,15 @@ const Entry kTable[] = {
     {"photo_placeholder", "outline/photo"},
     {"icon_subcategory_more", "outline/chevron-right"},
     {"icon_sort", "outline/arrows-sort"},
-    // The photo picker: album row and grid cell placeholders, the badge of a photo to download.
+    // The photo picker: album row and grid cell placeholders, the badge of a photo to download,
+    // the preview's edit button.
     {"photopicker_placeholder", "outline/photo"},
     {"nm_photopicker_placeholder", "outline/photo"},
     {"nm_photopicker_icloud_asset", "outline/cloud-download"},
     // The theme picker's choice mark.
     {"theme_choose", "filled/circle-check"},
+    // The photo preview's edit button.
+    {"nm_photopicker_edit", "outline/crop"},
     // Category icons, by the built-in key without "nm_tag_".
     {"general", "outline/category"},
     {"food", "outline/tools-kitchen-2"},

@@ -73,9 +73,8 @@ TEST_F(PhotoPickerFlowTest, AChosenPhotoReachesTheDrawerAndIsSavedWithTheRecord)
     EXPECT_FALSE(title->isOpened());
     ASSERT_EQ(grid->photoModelList().size(), 1);
 
-    // A click confirms the photo at once: the picker closes and the drawer shows it.
-    clickItem(grid->collectionView(), 0);
-    settle(0.8);
+    // A click opens the preview; OK there closes the picker and the drawer shows the photo.
+    confirmItem(grid->collectionView(), 0);
     EXPECT_EQ(pickerNav(entry), nullptr);
     EXPECT_FALSE(NMPhotoManager::sharedManager().isPresented());
     const QImage shown = entry->screen()->image();
@@ -213,7 +212,7 @@ TEST_F(PhotoPickerFlowTest, GridLayoutAndTheDownloadRoad)
     EXPECT_NE(nm::ProgressHud::shared().status(), NMLocalizedString("pp_download_failed"));
     EXPECT_EQ(cell->iCloudRequestID(), nm::kPhotoInvalidImageRequestID);
 
-    // Progress, completion, then the next click confirms it.
+    // Progress, completion, then the next click opens it and OK confirms it.
     clickItem(view, cloud);
     settle(0.1);
     ASSERT_FALSE(library->pendingDownloads().isEmpty());
@@ -229,8 +228,7 @@ TEST_F(PhotoPickerFlowTest, GridLayoutAndTheDownloadRoad)
     EXPECT_FALSE(cell->downloadProgressView()->isVisible());
     EXPECT_FALSE(cell->iCloudFlagView()->isVisible());
     EXPECT_EQ(delivered, 0);
-    clickItem(view, cloud);
-    settle(0.8);
+    confirmItem(view, cloud);
     EXPECT_EQ(delivered, 1);
     EXPECT_EQ(pickerNav(entry), nullptr);
 }
@@ -324,8 +322,7 @@ TEST_F(PhotoPickerFlowTest, AnUnreadableFullSizePhotoShowsTheDownloadErrorAndThe
     int delivered = 0;
     NMPhotoPickerManager::shareInstance().setCallBackBlock([&delivered](const QVariantMap &, bool) { ++delivered; });
     nm::ProgressHud::resetShared();
-    clickItem(grid->collectionView(), 0);
-    settle(0.8);
+    confirmItem(grid->collectionView(), 0);
     EXPECT_EQ(pickerNav(entry), nullptr);
     EXPECT_FALSE(NMPhotoManager::sharedManager().isPresented());
     EXPECT_EQ(delivered, 0);

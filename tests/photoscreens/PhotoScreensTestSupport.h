@@ -23,6 +23,7 @@
 #include "NMPhotoPickerController.h"
 #include "NMPhotoPickerManager.h"
 #include "NMPhotoPickerNavController.h"
+#include "NMPhotoPreviewController.h"
 #include "NMPhotoTools.h"
 #include "NMSingleAlbumCell.h"
 #include "NMSingleAlbumController.h"
@@ -47,7 +48,9 @@ protected:
     void SetUp() override
     {
         EntryScreenTest::SetUp();
-        library = std::make_shared<nm::FakePhotoLibrary>();
+        // A fixture may have put a library of its own (one that records requests) first.
+        if (!library)
+            library = std::make_shared<nm::FakePhotoLibrary>();
         nm::PhotoLibrary::setShared(library);
         camera = std::make_shared<nm::FakeCamera>();
         nm::Camera::setShared(camera);
@@ -129,6 +132,22 @@ protected:
         settle(0.8);
         NMPhotoPickerNavController *nav = pickerNav(entry);
         return nav ? nav->pickerController() : nullptr;
+    }
+    // The preview on top of the picker's stack.
+    NMPhotoPreviewController *previewOf(nm::ViewController *over) const
+    {
+        NMPhotoPickerNavController *nav = pickerNav(over);
+        return nav ? qobject_cast<NMPhotoPreviewController *>(nav->topViewController()) : nullptr;
+    }
+    // Clicks a grid item and confirms it in the preview that opens.
+    void confirmItem(NMPhotoCollectionView *grid, int index)
+    {
+        clickItem(grid, index);
+        settle(0.8);
+        NMPhotoPreviewController *preview = previewOf(entry);
+        ASSERT_NE(preview, nullptr);
+        click(preview->okButton());
+        settle(0.8);
     }
     // Clicks the centre of a grid item.
     static void clickItem(NMPhotoCollectionView *grid, int index)
