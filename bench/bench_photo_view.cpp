@@ -2,18 +2,27 @@
 // image of a 48-megapixel photo (asked, decoded scaled on the library's workers, shown) and the
 // crop-and-rotate editor's crop of a 12-megapixel photo (read at full size, turned and cut off
 // the GUI thread, handed back as the model's preview image).
-// Goals: the page's full image < 400 ms with < 40 MB held per open page; the crop < 400 ms.
+// The photo browser: a click on a 48-megapixel photo to the first frame of its opening (the
+// thumb picture shown), then the full image decoded scaled off the GUI thread.
+// Goals: the page's full image < 400 ms with < 40 MB held per open page; the crop < 400 ms;
+// the browser's first frame < 60 ms.
 
+#include "AnimationManager.h"
 #include "FolderPhotoLibrary.h"
+#include "KQPhotoGroupView.h"
+#include "NMFlowDetailImageView.h"
 #include "PhotoCropEditor.h"
 #include "PhotoCropView.h"
 #include "PhotoModel.h"
 #include "PhotoPagingCell.h"
 #include "SharedQueues.h"
+#include "WidgetRendering.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -78,6 +87,54 @@ void BM_PageFullImage48MP(benchmark::State &state)
     state.counters["height"] = shown.height();
 }
 BENCHMARK(BM_PageFullImage48MP)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The click as the record detail handles it: the stored photo read, its size from the
+// header, the card's picture shown at once and the full image left to the loader.
+void BM_BrowserFirstFrame48MP(benchmark::State &state)
+{
+    QFile file(gRoot + QStringLiteral("/large48.jpg"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("no photo");
+        return;
+    }
+    const QByteArray stored = file.readAll();
+    AnimationManager::shared().setManualClock(true); // the opening is stepped, not waited for
+    QWidget screen;
+    screen.setAutoFillBackground(true);
+    screen.resize(375, 667);
+    auto *thumb = new NMFlowDetailImageView(&screen);
+    thumb->setGeometry(15, 150, 345, 258);
+    thumb->setImage(NMFlowDetailImageView::decodeScaled(stored, thumb->size(), 2));
+    screen.show();
+    QElapsedTimer full;
+    double fullMs = 0;
+    qint64 held = 0;
+    for (auto _ : state) {
+        const QByteArray bytes = stored;
+        NMPhotoBrowserItem item;
+        item.thumbView = thumb;
+        item.thumbImage = thumb->image();
+        item.largeImageSize = NMFlowDetailImageView::imageSize(bytes);
+        item.largeImageLoader = [bytes](const QSize &most) { return NMFlowDetailImageView::decodeScaled(bytes, most, 1); };
+        QPointer<KQPhotoGroupView> browser = KQPhotoGroupView::create({KQPhotoGroupItem::make(item)});
+        browser->presentFromView(thumb, &screen, true, {});
+        benchmark::DoNotOptimize(nm_grab(&screen)); // the first frame
+        state.PauseTiming();
+        full.start();
+        AnimationManager::shared().advance(1.0);
+        KQPhotoGroupCell *cell = browser->cellForPage(0);
+        spinUntil([&] { return cell->hasLargeImage(); });
+        fullMs = full.nsecsElapsed() / 1e6;
+        held = cell->heldImageBytes();
+        browser->dismissAnimated(false, {});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    AnimationManager::shared().setManualClock(false);
+    state.counters["full_image_ms"] = fullMs;
+    state.counters["held_MB"] = double(held) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_BrowserFirstFrame48MP)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_EditorCrop12MP(benchmark::State &state)
 {

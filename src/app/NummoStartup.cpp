@@ -46,6 +46,7 @@
 #include "NMAppIcons.h"
 #include "NMCategoryDeleteController.h"
 #include "NMCategoryListController.h"
+#include "KQPhotoGroupView.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -74,6 +75,8 @@ void registerFeatureScreens()
     NMCategoryListController::registerScreen();
     NMCategoryDeleteController::registerScreen();
     NMICloudUpToDateController::registerScreen();
+    // The zooming photo browser the record detail opens from its photo.
+    KQPhotoGroupView::registerBrowser();
     // The cloud operations: the settings popup that erases the synced data, and the lock
     // screen's full-screen upload after a forgotten passcode.
     NMICloudController::registerScreen();

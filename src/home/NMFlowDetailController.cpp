@@ -7,7 +7,9 @@
 #include "Glossmer.h"
 #include "NMCircleMenu.h"
 #include "NMFlowDetailContentView.h"
+#include "NMFlowDetailImageView.h"
 #include "NMHomeDetailToggleTransition.h"
+#include "NMPhotoBrowser.h"
 #include "NMRecordStore.h"
 #include "NMScreenRegistry.h"
 #include "NMToast.h"
@@ -58,6 +60,11 @@ void NMFlowDetailController::loadView()
     connect(contentView_->deleteButton(), &QAbstractButton::clicked, this, [this] { deleteAction(); });
     connect(contentView_->cancelButton(), &QAbstractButton::clicked, this, [this] { close(); });
     connect(contentView_->editButton(), &QAbstractButton::clicked, this, [this] { edit(); });
+    QPointer<NMFlowDetailController> self(this);
+    contentView_->setDidTapImageHanlder([self](QWidget *photoView) {
+        if (self)
+            self->openPhoto(photoView);
+    });
     if (layout_)
         contentView_->setLayout(layout_);
 }
@@ -156,6 +163,8 @@ void NMFlowDetailController::recordDidChange(bool onlyWhenChanged)
 
 void NMFlowDetailController::recordDidVanish()
 {
+    if (browser_)
+        browser_->dismissAnimated(false, {});
     if (menu_) {
         menu_->hide();
         menu_->deleteLater();
@@ -239,6 +248,29 @@ void NMFlowDetailController::deleteRecord()
     }
     NotificationCenter::defaultCenter().post(QStringLiteral("kDidUpdateARecordNotificaiontion"));
     close();
+}
+
+void NMFlowDetailController::openPhoto(QWidget *photoView)
+{
+    if (!takesInput() || browser_ || !photoView || !layout_->model->firstImageAsset)
+        return;
+    // The card's picture shows at once; the photo itself is decoded off the GUI thread, at no
+    // more than the browser asks for.
+    const QByteArray bytes = layout_->model->firstImageAsset->storedData();
+    const QSize pixels = NMFlowDetailImageView::imageSize(bytes);
+    if (!pixels.isValid() || pixels.isEmpty())
+        return;
+    NMPhotoBrowserItem item;
+    item.thumbView = photoView;
+    if (auto *imageView = qobject_cast<NMFlowDetailImageView *>(photoView))
+        item.thumbImage = imageView->image();
+    item.largeImageSize = pixels;
+    item.largeImageLoader = [bytes](const QSize &most) { return NMFlowDetailImageView::decodeScaled(bytes, most, 1); };
+    NMPhotoBrowser *browser = NMPhotoBrowser::make({item});
+    if (!browser)
+        return;
+    browser_ = browser;
+    browser->presentFromView(photoView, view(), true, {});
 }
 
 void NMFlowDetailController::close()

@@ -1,7 +1,8 @@
 #pragma once
 // The record detail screen: a tapped home row's record full screen in the detail card, with
 // delete (after a confirmation in a circle menu), edit (the entry screen, rising out of the
-// card) and back (the cancel button or Escape). It follows the stored record: a change
+// card), back (the cancel button or Escape) and a click on the photo, which opens it in the
+// photo browser (when one is registered). It follows the stored record: a change
 // re-reads it and redraws the card; its removal (for good, or flagged deleted by sync) closes
 // what the screen presented, lets the day store drop it, closes the screen and says so.
 //
@@ -15,6 +16,7 @@
 #include "NMCircleMenu.h"
 #include "NMHomeFlowCellLayout.h"
 #include "NMNummoModel.h"
+#include "NMPhotoBrowser.h"
 #include "NotificationToken.h"
 
 #include <QPointer>
@@ -50,6 +52,10 @@ public:
     void edit();
     // Removes the record through the day store, tells the home transition and closes.
     void deleteRecord();
+    // Opens the record's photo in the photo browser out of the card's photo view.
+    void openPhoto(QWidget *photoView);
+    // The browser open over the screen, null when none is.
+    NMPhotoBrowser *photoBrowser() const { return browser_; }
 
     bool escapePressed() override;
     void userInterfaceStyleDidChange(bool light) override;
@@ -74,6 +80,7 @@ private:
     std::optional<NMNummoModel> model_;
     QPointer<NMFlowDetailContentView> contentView_;
     QPointer<NMCircleMenu> menu_;
+    QPointer<NMPhotoBrowser> browser_;
     db::NotificationToken token_;
     bool closing_ = false;
     bool menuChosen_ = false;

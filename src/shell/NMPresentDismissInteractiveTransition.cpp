@@ -5,6 +5,7 @@
 #include "NMBasePresentNavController.h"
 #include "NMPresentDismissProtocol.h"
 #include "PanGestureRecognizer.h"
+#include "ScrollViewExtensions.h"
 #include "SoundEffectManager.h"
 #include "ThemeManager.h"
 
@@ -35,9 +36,10 @@ void NMPresentDismissInteractiveTransition::addPanGestureForViewController(ViewC
                 return false;
         if (other->nm_name() == QLatin1String("KQPhotoGroupView"))
             return false;
+        // Flagged pagers and pages (the photo browser's) need not be scroll areas.
+        if (multiScrollViewsDisable(view))
+            return false;
         if (auto *scroll = qobject_cast<QAbstractScrollArea *>(view)) {
-            if (scroll->property("multiScrollViewsDisable").toBool())
-                return false;
             return scroll->verticalScrollBar()->value() <= scroll->verticalScrollBar()->minimum();
         }
         const QPointF v = static_cast<PanGestureRecognizer *>(self)->velocityInView(me->vc ? me->vc->view() : nullptr);
