@@ -8,13 +8,12 @@
 #include "NMAmazingLoadingView.h"
 #include "NMPhotoAlbumListController.h"
 #include "NMPhotoCollectionView.h"
-#include "NMPhotoManager.h"
+#include "NMPhotoPickerLoading.h"
 #include "NMPhotoPickerAlbumSelectionView.h"
 #include "NMPhotoTools.h"
 #include "NMScreenRegistry.h"
 #include "NMSingleAlbumController.h"
 #include "PickerSetters.h"
-#include "SerialQueue.h"
 #include "SpringAnimation.h"
 #include "ViewExtensions.h"
 #include "WidgetOpacity.h"
@@ -191,36 +190,8 @@ Label *NMThemePhotoPicker::authorizationLb()
 
 QList<NMAmazingLoadingView *> NMThemePhotoPicker::loadingViews() const
 {
-    if (!isViewLoaded())
-        return {};
-    auto *self = const_cast<NMThemePhotoPicker *>(this);
-    QList<NMAmazingLoadingView *> shown;
-    for (NMAmazingLoadingView *v : self->view()->findChildren<NMAmazingLoadingView *>(Qt::FindDirectChildrenOnly))
-        if (!v->isHidden())
-            shown << v;
-    return shown;
-}
-
-NMAmazingLoadingView *NMThemePhotoPicker::showLoading()
-{
-    auto *loading = new NMAmazingLoadingView(view());
-    loading->setBackgroundTintColor(Qt::transparent);
-    loading->setGeometry(view()->rect());
-    loading->setAttribute(Qt::WA_TransparentForMouseEvents);
-    loading->show();
-    loading->raise();
-    loading->startAnimating();
-    return loading;
-}
-
-void NMThemePhotoPicker::stopLoading(NMAmazingLoadingView *loading)
-{
-    if (!loading)
-        return;
-    loading->stopAnimatingWithCompletion([](bool, NMAmazingLoadingView *v) {
-        v->hide();
-        v->deleteLater();
-    });
+    return isViewLoaded() ? NMPhotoPickerLoading::loadingViews(const_cast<NMThemePhotoPicker *>(this)->view())
+                          : QList<NMAmazingLoadingView *>();
 }
 
 // ---- Showing and closing
@@ -328,10 +299,10 @@ void NMThemePhotoPicker::requestData()
     const int showing = ++showing_;
     if (authorizationLb_)
         authorizationLb_->hide();
-    QPointer<NMAmazingLoadingView> loading = showLoading();
+    QPointer<NMAmazingLoadingView> loading = NMPhotoPickerLoading::showLoading(view(), view()->rect());
     QPointer<NMThemePhotoPicker> self(this);
     NMPhotoTools::requestAuthorization(this, [self, loading, showing](int status) {
-        stopLoading(loading);
+        NMPhotoPickerLoading::stopLoading(loading);
         if (!self || self->showing_ != showing)
             return;
         if (status == int(PhotoAuthorizationStatus::Authorized)) {
@@ -346,24 +317,18 @@ void NMThemePhotoPicker::requestData()
 
 void NMThemePhotoPicker::getAlbumModelList()
 {
-    QPointer<NMThemePhotoPicker> self(this);
+    // The answers of an earlier showing are dropped.
     const int showing = showing_;
-    NMPhotoManager::sharedManager().loadAssetsQueue().async([self, showing] {
-        NMPhotoManager::sharedManager().getAllAlbumModel(
-            false, false,
-            [self, showing](const NMPhotoAlbumModel::Ptr &first) {
-                runOnMainThread([self, showing, first] {
-                    if (self && self->showing_ == showing)
-                        self->requestPhotosOfAlbum(first);
-                });
-            },
-            [self, showing](const QList<NMPhotoAlbumModel::Ptr> &albums) {
-                runOnMainThread([self, showing, albums] {
-                    if (self && self->showing_ == showing)
-                        self->albumListController()->setAlbumList(albums);
-                });
-            });
-    });
+    NMPhotoPickerLoading::loadAlbums(
+        this,
+        [this, showing](const NMPhotoAlbumModel::Ptr &first) {
+            if (showing_ == showing)
+                requestPhotosOfAlbum(first);
+        },
+        [this, showing](const QList<NMPhotoAlbumModel::Ptr> &albums) {
+            if (showing_ == showing)
+                albumListController()->setAlbumList(albums);
+        });
 }
 
 void NMThemePhotoPicker::requestPhotosOfAlbum(const NMPhotoAlbumModel::Ptr &album)
@@ -373,19 +338,12 @@ void NMThemePhotoPicker::requestPhotosOfAlbum(const NMPhotoAlbumModel::Ptr &albu
     currentAlbum_ = album;
     albumSelectionView()->setIsOpened(false);
     albumSelectionView()->setTitle(album->albumName());
-    QPointer<NMAmazingLoadingView> loading = showLoading();
-    QPointer<NMThemePhotoPicker> self(this);
-    NMPhotoManager::sharedManager().loadAssetsQueue().async([self, loading, album] {
-        NMPhotoManager::sharedManager().getPhotoListWithAlbumModel(
-            album, [self, loading, album](const QList<PhotoModel::Ptr> &photos, const QList<PhotoModel::Ptr> &,
-                                          const NMPhotoAlbumModel::Ptr &) {
-                runOnMainThread([self, loading, album, photos] {
-                    stopLoading(loading);
-                    // Another album was chosen meanwhile: its list comes on its own.
-                    if (self && self->currentAlbum_ == album)
-                        self->singleAlbumController()->setPhotoModelList(photos);
-                });
-            });
+    QPointer<NMAmazingLoadingView> loading = NMPhotoPickerLoading::showLoading(view(), view()->rect());
+    NMPhotoPickerLoading::loadPhotos(this, album, [this, loading, album](const QList<PhotoModel::Ptr> &photos) {
+        NMPhotoPickerLoading::stopLoading(loading);
+        // Another album was chosen meanwhile: its list comes on its own.
+        if (currentAlbum_ == album)
+            singleAlbumController()->setPhotoModelList(photos);
     });
 }
 

@@ -80,8 +80,6 @@ private:
     void layoutViews();
     QRect frameInHost() const;
     void placeAt(double y, double alpha);
-    nm::NMAmazingLoadingView *showLoading();
-    static void stopLoading(nm::NMAmazingLoadingView *loading);
 
     QPointer<nm::ViewController> host_;
     QPointer<NMSingleAlbumController> singleAlbumController_;
