@@ -20,6 +20,7 @@
 #include "NMHomeHeaderView.h"
 #include "NMHomeViewController.h"
 #include "NMThemePickerController.h"
+#include "NMThemePhotoPicker.h"
 #include "NMKeepAccountsController.h"
 #include "NMPhotoManager.h"
 #include "NMPhotoOptions.h"
@@ -104,6 +105,8 @@ void registerFeatureScreens()
     // as its preview.
     NMThemePickerController::registerScreen();
     NMHomeHeaderView::registerTemplateViewMaker();
+    // The theme screen's picture tile opens the background photo panel.
+    NMThemePhotoPicker::registerScreen();
     // The entry screen's photo option goes to the photo picking service.
     NMPhotoOptions::setPresenter([](ViewController *controller, const QImage &current, NMPhotoOptions::CallBack callBack) {
         NMPhotoPickerManager::shareInstance().presentOptionsInViewController(controller, current, std::move(callBack));

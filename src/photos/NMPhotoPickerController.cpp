@@ -9,12 +9,12 @@
 #include "NMAmazingLoadingView.h"
 #include "NMPhotoAlbumListController.h"
 #include "NMPhotoManager.h"
+#include "NMPhotoPickerLoading.h"
 #include "NMPhotoPickerAlbumSelectionView.h"
 #include "NMPhotoTools.h"
 #include "NMSingleAlbumController.h"
 #include "NavigationController.h"
 #include "PickerSetters.h"
-#include "SerialQueue.h"
 #include "ThemeManager.h"
 #include "ViewExtensions.h"
 #include "WindowHost.h"
@@ -172,44 +172,16 @@ Label *NMPhotoPickerController::authorizationLb()
 
 QList<NMAmazingLoadingView *> NMPhotoPickerController::loadingViews() const
 {
-    if (!isViewLoaded())
-        return {};
-    auto *self = const_cast<NMPhotoPickerController *>(this);
-    QList<NMAmazingLoadingView *> shown;
-    for (NMAmazingLoadingView *v : self->view()->findChildren<NMAmazingLoadingView *>(Qt::FindDirectChildrenOnly))
-        if (!v->isHidden())
-            shown << v;
-    return shown;
-}
-
-NMAmazingLoadingView *NMPhotoPickerController::showLoading()
-{
-    auto *loading = new NMAmazingLoadingView(view());
-    loading->setBackgroundTintColor(Qt::transparent);
-    loading->setGeometry(contentFrame());
-    loading->setAttribute(Qt::WA_TransparentForMouseEvents);
-    loading->show();
-    loading->raise();
-    loading->startAnimating();
-    return loading;
-}
-
-void NMPhotoPickerController::stopLoading(NMAmazingLoadingView *loading)
-{
-    if (!loading)
-        return;
-    loading->stopAnimatingWithCompletion([](bool, NMAmazingLoadingView *v) {
-        v->hide();
-        v->deleteLater();
-    });
+    return isViewLoaded() ? NMPhotoPickerLoading::loadingViews(const_cast<NMPhotoPickerController *>(this)->view())
+                          : QList<NMAmazingLoadingView *>();
 }
 
 void NMPhotoPickerController::requestData()
 {
-    QPointer<NMAmazingLoadingView> loading = showLoading();
+    QPointer<NMAmazingLoadingView> loading = NMPhotoPickerLoading::showLoading(view(), contentFrame());
     QPointer<NMPhotoPickerController> self(this);
     NMPhotoTools::requestAuthorization(this, [self, loading](int status) {
-        stopLoading(loading);
+        NMPhotoPickerLoading::stopLoading(loading);
         if (!self)
             return;
         if (status == 3) {
@@ -224,23 +196,9 @@ void NMPhotoPickerController::requestData()
 
 void NMPhotoPickerController::getAlbumModelList()
 {
-    QPointer<NMPhotoPickerController> self(this);
-    NMPhotoManager::sharedManager().loadAssetsQueue().async([self] {
-        NMPhotoManager::sharedManager().getAllAlbumModel(
-            false, false,
-            [self](const NMPhotoAlbumModel::Ptr &first) {
-                runOnMainThread([self, first] {
-                    if (self)
-                        self->requestPhotosOfAlbum(first);
-                });
-            },
-            [self](const QList<NMPhotoAlbumModel::Ptr> &albums) {
-                runOnMainThread([self, albums] {
-                    if (self)
-                        self->albumListController()->setAlbumList(albums);
-                });
-            });
-    });
+    NMPhotoPickerLoading::loadAlbums(
+        this, [this](const NMPhotoAlbumModel::Ptr &first) { requestPhotosOfAlbum(first); },
+        [this](const QList<NMPhotoAlbumModel::Ptr> &albums) { albumListController()->setAlbumList(albums); });
 }
 
 void NMPhotoPickerController::requestPhotosOfAlbum(const NMPhotoAlbumModel::Ptr &album)
@@ -250,18 +208,10 @@ void NMPhotoPickerController::requestPhotosOfAlbum(const NMPhotoAlbumModel::Ptr 
     currentAlbum_ = album;
     albumSelectionView()->setIsOpened(false);
     albumSelectionView()->setTitle(album->albumName());
-    QPointer<NMAmazingLoadingView> loading = showLoading();
-    QPointer<NMPhotoPickerController> self(this);
-    NMPhotoManager::sharedManager().loadAssetsQueue().async([self, loading, album] {
-        NMPhotoManager::sharedManager().getPhotoListWithAlbumModel(
-            album, [self, loading](const QList<PhotoModel::Ptr> &photos, const QList<PhotoModel::Ptr> &,
-                                   const NMPhotoAlbumModel::Ptr &) {
-                runOnMainThread([self, loading, photos] {
-                    stopLoading(loading);
-                    if (self)
-                        self->singleAlbumController()->setPhotoModelList(photos);
-                });
-            });
+    QPointer<NMAmazingLoadingView> loading = NMPhotoPickerLoading::showLoading(view(), contentFrame());
+    NMPhotoPickerLoading::loadPhotos(this, album, [this, loading](const QList<PhotoModel::Ptr> &photos) {
+        NMPhotoPickerLoading::stopLoading(loading);
+        singleAlbumController()->setPhotoModelList(photos);
     });
 }
 

@@ -54,8 +54,6 @@ protected:
 
 private:
     void layoutViews();
-    nm::NMAmazingLoadingView *showLoading();
-    static void stopLoading(nm::NMAmazingLoadingView *loading);
 
     QPointer<NMSingleAlbumController> singleAlbumController_;
     QPointer<NMPhotoPickerAlbumSelectionView> albumSelectionView_;
