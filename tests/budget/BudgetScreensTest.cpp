@@ -646,6 +646,39 @@ TEST_F(BudgetScreensTest, PhotoRowShowsItsThumbnail)
     EXPECT_FALSE(cell->getLargeImageBlock().isNull());
 }
 
+// A row whose photo is not stored shows the full image getLargeImageBlock gives.
+TEST_F(BudgetScreensTest, ThumbnailWithoutAStoredPhotoShowsTheBlocksImage)
+{
+    KQPhotoGroupView::registerBrowser();
+    NQBudgetCategoryDetailCell *cell = new NQBudgetCategoryDetailCell(root->view());
+    auto record = std::make_shared<NMSingleRecordModel>();
+    record->number = "3";
+    QImage thumb(300, 225, QImage::Format_RGB32);
+    thumb.fill(QColor("#4a90d9"));
+    cell->setRecord(record, {thumb, 300, 225});
+    cell->setGeometry(0, 100, 375, 300);
+    cell->show();
+    QImage full(640, 480, QImage::Format_RGB32);
+    full.fill(QColor("#e0861a"));
+    cell->getLargeImageBlock = [full] { return full; };
+    QTest::mouseClick(cell->thumbImageView(), Qt::LeftButton);
+    QPointer<NMPhotoBrowser> browser = cell->photoBrowser();
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->parentWidget(), root->view());
+    step(1);
+    KQPhotoGroupCell *page = qobject_cast<KQPhotoGroupView *>(browser.data())->cellForPage(0);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->displayedImage(), full);
+    browser->dismiss();
+    step(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(browser);
+    // Without the block (a row without a record) the thumbnail opens nothing.
+    cell->getLargeImageBlock = {};
+    QTest::mouseClick(cell->thumbImageView(), Qt::LeftButton);
+    EXPECT_EQ(cell->photoBrowser(), nullptr);
+}
+
 // In the category's detail a row's thumbnail opens its photo over the screen, and Escape
 // closes it back into the thumbnail with the detail still there.
 TEST_F(BudgetScreensTest, ThumbnailOpensThePhotoBrowser)
