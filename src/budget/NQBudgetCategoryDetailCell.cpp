@@ -6,8 +6,11 @@
 #include "LabelExtensions.h"
 #include "NMDateUtil.h"
 #include "NMFlowDetailImageView.h"
+#include "NMPhotoBrowser.h"
 #include "StringExtensions.h"
 #include "ThemeManager.h"
+#include "ViewController.h"
+#include "ViewControllerExtensions.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -35,6 +38,7 @@ NQBudgetCategoryDetailCell::NQBudgetCategoryDetailCell(QWidget *parent) : QWidge
     timeLabel_ = label(12, nq_secondaryTextColorPicker(), this);
     thumbImageView_ = new NMFlowDetailImageView(this);
     thumbImageView_->hide();
+    connect(thumbImageView_, &NMFlowDetailImageView::clicked, this, &NQBudgetCategoryDetailCell::tapThumbImageAction);
     // The amount's colours are fixed when it is set: set it again for the new theme.
     ThemeManager::sharedInstance().bind(this, QStringLiteral("detailCell"), [this](ThemeVersion) {
         if (!number_.isEmpty())
@@ -46,6 +50,7 @@ NQBudgetCategoryDetailCell::NQBudgetCategoryDetailCell(QWidget *parent) : QWidge
 void NQBudgetCategoryDetailCell::setRecord(const NMBudgetRecord &record, const NQBudgetImageInfo &image)
 {
     image_ = image;
+    record_ = record;
     if (!record)
         return;
     nameLabel_->setText(nm_tagWithTagKey(record->categoryTitle.isEmpty() && record->categoryModel
@@ -59,6 +64,39 @@ void NQBudgetCategoryDetailCell::setRecord(const NMBudgetRecord &record, const N
     number_ = record->number;
     nm_setNumber(moneyLabel_, number_, false);
     layoutViews();
+}
+
+void NQBudgetCategoryDetailCell::tapThumbImageAction()
+{
+    presentFullImageView();
+}
+
+void NQBudgetCategoryDetailCell::presentFullImageView()
+{
+    if (!getLargeImageBlock || photoBrowser_ || !thumbImageView_->isVisible())
+        return;
+    NMPhotoBrowserItem item;
+    item.thumbView = thumbImageView_;
+    item.thumbImage = thumbImageView_->image();
+    // The stored photo is decoded off the GUI thread at no more than the browser asks for;
+    // without one, the block's full image.
+    const QByteArray bytes = record_ && record_->firstImageAsset ? record_->firstImageAsset->storedData() : QByteArray();
+    const QSize pixels = NMFlowDetailImageView::imageSize(bytes);
+    if (pixels.isValid() && !pixels.isEmpty()) {
+        item.largeImageSize = pixels;
+        item.largeImageLoader = [bytes](const QSize &most) { return NMFlowDetailImageView::decodeScaled(bytes, most, 1); };
+    } else {
+        item.largeImage = getLargeImageBlock();
+        if (item.largeImage.isNull())
+            return;
+        item.largeImageSize = item.largeImage.size();
+    }
+    NMPhotoBrowser *browser = NMPhotoBrowser::make({item});
+    if (!browser)
+        return;
+    photoBrowser_ = browser;
+    ViewController *top = currentViewController();
+    browser->presentFromView(thumbImageView_, top ? top->view() : window(), true, {});
 }
 
 void NQBudgetCategoryDetailCell::resizeEvent(QResizeEvent *)

@@ -9,12 +9,14 @@
 #include "NMAmount.h"
 #include "NMBlurEffectView.h"
 #include "NMDateUtil.h"
+#include "NMFlowDetailImageView.h"
 #include "RWPopoverView.h"
 #include "SpringAnimation.h"
 #include "ThemeManager.h"
 #include "ViewControllerExtensions.h"
 #include "ViewController.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,6 +31,21 @@ ColorPicker panelBackground() { return ColorPicker(Qt::white, nq_cardBGColorPick
 ColorPicker cardBackground() { return ColorPicker(QColor(240, 240, 240), nm_greenBackgroundColor_night()); }
 
 QString entranceKey(int i) { return QStringLiteral("row%1").arg(i); }
+
+// The card behind a row's amount, title and remark, for a row at y in a list w wide.
+QRectF cardFrame(const NMStatisticDetailViewCellLayout &layout, double y, double w)
+{
+    const QRectF number = layout.numberFrame.translated(0, y);
+    const QRectF remark = layout.remarkFrame.translated(0, y);
+    return QRectF(number.left() - 10, number.top() + 3, w - 10 - (number.left() - 10), remark.bottom() + 5 - (number.top() + 3));
+}
+
+// The one browser opened from the detail lists, app-wide.
+QPointer<NMPhotoBrowser> &openBrowser()
+{
+    static QPointer<NMPhotoBrowser> browser;
+    return browser;
+}
 
 } // namespace
 
@@ -49,10 +66,15 @@ protected:
         const double y = e->position().y();
         for (const auto &item : owner_->items()) {
             if (y >= item.y && y < item.y + item.height) {
-                if (!item.header) {
-                    nm_peekFeedback();
-                    owner_->handlePressAction(item.section, item.row);
+                if (item.header)
+                    return;
+                // The card of a row with a photo is the photo's own target.
+                if (owner_->photoRect(item.section, item.row).contains(e->position())) {
+                    owner_->openPhoto(item.section, item.row);
+                    return;
                 }
+                nm_peekFeedback();
+                owner_->handlePressAction(item.section, item.row);
                 return;
             }
         }
@@ -125,11 +147,10 @@ void NMStatisticDetailCanvas::paintHeader(QPainter &p, const NMStatisticDetailVi
 
 void NMStatisticDetailCanvas::paintRow(QPainter &p, const NMStatisticDetailView::Item &item, ThemeVersion v)
 {
-    const auto &content = owner_->content();
-    const auto found = content.data.constFind(content.keys.value(item.section));
-    if (found == content.data.constEnd() || item.row >= int(found.value().size()))
+    const NMStatisticDetailViewCellLayout *found = owner_->layoutAt(item.section, item.row);
+    if (!found)
         return;
-    const auto &layout = found.value()[size_t(item.row)];
+    const auto &layout = *found;
     const NMSingleRecordModel &m = layout.model;
     const double y = item.y;
     p.fillRect(QRectF(0, y, width(), item.height), panelBackground().color(v));
@@ -150,13 +171,12 @@ void NMStatisticDetailCanvas::paintRow(QPainter &p, const NMStatisticDetailView:
     // Card over the blurred photo, under the texts.
     const QRectF number = layout.numberFrame.translated(0, y);
     const QRectF remark = layout.remarkFrame.translated(0, y);
-    const QRectF card(number.left() - 10, number.top() + 3, width() - 10 - (number.left() - 10),
-                      remark.bottom() + 5 - (number.top() + 3));
+    const QRectF card = cardFrame(layout, y, width());
     QPainterPath cardPath;
     cardPath.addRoundedRect(card, 13, 13);
     p.fillPath(cardPath.translated(0, 1), QColor(0, 0, 0, 20));
     p.fillPath(cardPath, cardBackground().color(v));
-    const QImage thumb = m.firstImageAsset ? m.getThumbImage() : QImage();
+    const QImage thumb = owner_->cardImage(m);
     if (!thumb.isNull()) {
         p.save();
         p.setClipPath(cardPath);
@@ -234,6 +254,7 @@ void NMStatisticDetailView::setContent(const Content &content)
         if (b)
             b->close();
     bubbles_.clear();
+    thumbs_.clear();
     AnimationManager::shared().removeAll(canvas_);
     static_cast<NMStatisticDetailCanvas *>(canvas_)->entered.clear();
     rebuildItems();
@@ -257,25 +278,141 @@ void NMStatisticDetailView::rebuildItems()
     canvas_->resize(std::max(1, width() - 1), std::max(int(std::ceil(y)), scroll_->viewport()->height()));
 }
 
-bool NMStatisticDetailView::handlePressAction(int section, int row)
+const NMStatisticDetailViewCellLayout *NMStatisticDetailView::layoutAt(int section, int row) const
 {
     const auto found = content_.data.constFind(content_.keys.value(section));
     if (found == content_.data.constEnd() || row < 0 || row >= int(found.value().size()))
+        return nullptr;
+    return &found.value()[size_t(row)];
+}
+
+const NMStatisticDetailView::Item *NMStatisticDetailView::itemAt(int section, int row) const
+{
+    for (const Item &item : items_)
+        if (!item.header && item.section == section && item.row == row)
+            return &item;
+    return nullptr;
+}
+
+namespace {
+QWidget *screenView(QWidget *fallback)
+{
+    ViewController *top = currentViewController();
+    return top ? top->view() : fallback->window();
+}
+} // namespace
+
+bool NMStatisticDetailView::handlePressAction(int section, int row)
+{
+    const NMStatisticDetailViewCellLayout *layout = layoutAt(section, row);
+    const Item *item = itemAt(section, row);
+    if (!layout || !item)
         return false;
-    const NMSingleRecordModel &m = found.value()[size_t(row)].model;
+    const NMSingleRecordModel &m = layout->model;
     if (m.remark.isEmpty() || bubbles_.value({section, row}))
         return false;
-    ViewController *top = currentViewController();
-    QWidget *host = top ? top->view() : window();
-    for (const Item &item : items_) {
-        if (!item.header && item.section == section && item.row == row) {
-            const QPointF local(canvas_->width() / 2.0, item.y);
-            const QPointF at = host->mapFromGlobal(canvas_->mapToGlobal(local));
-            bubbles_[{section, row}] = RWPopoverView::showPopoverAtPoint(at, host, m.remark, nullptr);
-            return true;
-        }
-    }
-    return false;
+    QWidget *host = screenView(this);
+    const QPointF local(canvas_->width() / 2.0, item->y);
+    const QPointF at = host->mapFromGlobal(canvas_->mapToGlobal(local));
+    bubbles_[{section, row}] = RWPopoverView::showPopoverAtPoint(at, host, m.remark, nullptr);
+    return true;
+}
+
+QRectF NMStatisticDetailView::cardRect(int section, int row) const
+{
+    const NMStatisticDetailViewCellLayout *layout = layoutAt(section, row);
+    const Item *item = itemAt(section, row);
+    return layout && item ? cardFrame(*layout, item->y, canvas_->width()) : QRectF();
+}
+
+QRectF NMStatisticDetailView::photoRect(int section, int row) const
+{
+    const NMStatisticDetailViewCellLayout *layout = layoutAt(section, row);
+    if (!layout || cardImage(layout->model).isNull())
+        return {};
+    return cardRect(section, row);
+}
+
+QImage NMStatisticDetailView::cardImage(int section, int row) const
+{
+    const NMStatisticDetailViewCellLayout *layout = layoutAt(section, row);
+    return layout ? cardImage(layout->model) : QImage();
+}
+
+QImage NMStatisticDetailView::cardImage(const NMSingleRecordModel &model) const
+{
+    if (!model.firstImageAsset)
+        return {};
+    if (openBrowser() && !browserImage_.isNull() && model.md5 == browserMd5_)
+        return browserImage_;
+    // Decoded once per list, not on every paint.
+    auto found = thumbs_.constFind(model.md5);
+    if (found == thumbs_.constEnd())
+        found = thumbs_.insert(model.md5, model.getThumbImage());
+    return found.value();
+}
+
+NMPhotoBrowser *NMStatisticDetailView::photoBrowser() { return openBrowser(); }
+
+bool NMStatisticDetailView::openPhoto(int section, int row)
+{
+    if (openBrowser())
+        return false;
+    const NMStatisticDetailViewCellLayout *layout = layoutAt(section, row);
+    const QRectF card = photoRect(section, row);
+    if (!layout || card.isEmpty())
+        return false;
+    // The card's picture shows at once; the photo is decoded off the GUI thread at no more
+    // than the browser asks for, and shows on the card too until the browser has closed.
+    const QByteArray bytes = layout->model.firstImageAsset->storedData();
+    const QSize pixels = NMFlowDetailImageView::imageSize(bytes);
+    if (!pixels.isValid() || pixels.isEmpty())
+        return false;
+    const QString md5 = layout->model.md5;
+    const QSize onCard = (card.size() * 2).toSize();
+    QPointer<NMStatisticDetailView> self(this);
+    NMPhotoBrowserItem item;
+    item.thumbView = canvas_;
+    item.thumbRect = card;
+    item.thumbImage = cardImage(section, row);
+    item.largeImageSize = pixels;
+    item.largeImageLoader = [bytes, self, md5, onCard](const QSize &most) {
+        QImage image = NMFlowDetailImageView::decodeScaled(bytes, most, 1);
+        QImage small = image.scaled(onCard, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        QMetaObject::invokeMethod(
+            qApp, [self, md5, small] {
+                if (self)
+                    self->showOnCard(md5, small);
+            },
+            Qt::QueuedConnection);
+        return image;
+    };
+    NMPhotoBrowser *browser = NMPhotoBrowser::make({item});
+    if (!browser)
+        return false;
+    openBrowser() = browser;
+    browserMd5_ = md5;
+    browserImage_ = {};
+    browser->setDismissCompletion([self] {
+        openBrowser().clear();
+        if (!self)
+            return;
+        // The thumbnail again.
+        self->browserMd5_.clear();
+        self->browserImage_ = {};
+        self->canvas_->update();
+    });
+    browser->presentFromView(canvas_, screenView(this), true, {});
+    return true;
+}
+
+void NMStatisticDetailView::showOnCard(const QString &md5, const QImage &image)
+{
+    // Only while that photo's browser is still open.
+    if (!openBrowser() || md5 != browserMd5_ || image.isNull())
+        return;
+    browserImage_ = image;
+    canvas_->update();
 }
 
 AttributedText NMStatisticDetailView::amountText(const NMSingleRecordModel &model, ThemeVersion version)

@@ -36,6 +36,8 @@
 #include "WindowHost.h"
 
 #include "FontExtensions.h"
+#include "KQPhotoGroupCell.h"
+#include "KQPhotoGroupView.h"
 #include "NMCreamAsset.h"
 #include "NMFlowDetailImageView.h"
 #include "NQBudgetCategoryDetailCell.h"
@@ -73,6 +75,7 @@ protected:
     {
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        NMPhotoBrowser::registerMaker({});
         NMScreenRegistry::reset();
         BudgetTest::TearDown();
     }
@@ -589,6 +592,25 @@ TEST_F(BudgetScreensTest, RemarkRowsGrowAndNoBudgetGivesNoProgress)
     EXPECT_EQ(m.unusedBudget, "-5.00");
 }
 
+namespace {
+// A JPEG of w × h: a blue to orange gradient.
+QByteArray photoBytes(int w, int h)
+{
+    QImage photo(w, h, QImage::Format_RGB32);
+    QPainter p(&photo);
+    QLinearGradient g(0, 0, w, h);
+    g.setColorAt(0, QColor("#4a90d9"));
+    g.setColorAt(1, QColor("#e0861a"));
+    p.fillRect(photo.rect(), g);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    EXPECT_TRUE(buffer.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(photo.save(&buffer, "JPG"));
+    return bytes;
+}
+} // namespace
+
 // A 4000 × 3000 photo shows 300 × 225 under its remark; its row grows by that and the gaps.
 TEST_F(BudgetScreensTest, PhotoRowShowsItsThumbnail)
 {
@@ -597,13 +619,8 @@ TEST_F(BudgetScreensTest, PhotoRowShowsItsThumbnail)
     record.remark = "receipt";
     record.dayStr = "20270310";
     record.createdTime = QDateTime::currentDateTime();
-    QImage photo(4000, 3000, QImage::Format_RGB32);
-    photo.fill(QColor("#4a90d9"));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    photo.save(&buffer, "JPG");
-    record.firstImageAsset = NMCreamAsset::createWithObject(record, QString::fromLatin1(NMCreamAsset::kPhotoKey), bytes, true);
+    record.firstImageAsset =
+        NMCreamAsset::createWithObject(record, QString::fromLatin1(NMCreamAsset::kPhotoKey), photoBytes(4000, 3000), true);
     ASSERT_TRUE(record.firstImageAsset);
     NMBudgetInfo info;
     info.categoryExpensesDict["Food"].dataDict["20270310"].push_back(std::make_shared<NMSingleRecordModel>(record));
@@ -622,10 +639,129 @@ TEST_F(BudgetScreensTest, PhotoRowShowsItsThumbnail)
     NQBudgetCategoryDetailCell *cell = view.cells().first();
     EXPECT_EQ(cell->thumbImageView()->size(), QSize(300, 225));
     EXPECT_EQ(cell->thumbImageView()->geometry().left(), cell->nameLabel()->geometry().left());
-    // Nothing shows the full photo yet: the tap opens nothing.
+    // Without a photo browser in the app the click opens nothing.
     QTest::mouseClick(cell->thumbImageView(), Qt::LeftButton);
+    EXPECT_EQ(cell->photoBrowser(), nullptr);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_FALSE(cell->getLargeImageBlock().isNull());
+}
+
+// A row whose photo is not stored shows the full image getLargeImageBlock gives.
+TEST_F(BudgetScreensTest, ThumbnailWithoutAStoredPhotoShowsTheBlocksImage)
+{
+    KQPhotoGroupView::registerBrowser();
+    NQBudgetCategoryDetailCell *cell = new NQBudgetCategoryDetailCell(root->view());
+    auto record = std::make_shared<NMSingleRecordModel>();
+    record->number = "3";
+    QImage thumb(300, 225, QImage::Format_RGB32);
+    thumb.fill(QColor("#4a90d9"));
+    cell->setRecord(record, {thumb, 300, 225});
+    cell->setGeometry(0, 100, 375, 300);
+    cell->show();
+    QImage full(640, 480, QImage::Format_RGB32);
+    full.fill(QColor("#e0861a"));
+    cell->getLargeImageBlock = [full] { return full; };
+    QTest::mouseClick(cell->thumbImageView(), Qt::LeftButton);
+    QPointer<NMPhotoBrowser> browser = cell->photoBrowser();
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->parentWidget(), root->view());
+    step(1);
+    KQPhotoGroupCell *page = qobject_cast<KQPhotoGroupView *>(browser.data())->cellForPage(0);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->displayedImage(), full);
+    browser->dismiss();
+    step(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(browser);
+    // Without the block (a row without a record) the thumbnail opens nothing.
+    cell->getLargeImageBlock = {};
+    QTest::mouseClick(cell->thumbImageView(), Qt::LeftButton);
+    EXPECT_EQ(cell->photoBrowser(), nullptr);
+}
+
+// In the category's detail a row's thumbnail opens its photo over the screen, and Escape
+// closes it back into the thumbnail with the detail still there.
+TEST_F(BudgetScreensTest, ThumbnailOpensThePhotoBrowser)
+{
+    KQPhotoGroupView::registerBrowser();
+    storeBudget("1000", 0, "nm_tag_food:200;", "nm_tag_food");
+    spend(food, "100");
+    NMSingleRecordModel r;
+    r.categoryModel = food;
+    r.categoryTitle = food.title;
+    r.number = "42";
+    r.remark = "Market";
+    r.dayStr = QDate::currentDate().toString("yyyyMMdd");
+    r.accountName = QStringLiteral("DEFAULT");
+    r.createdTime = QDateTime::currentDateTime().addSecs(1);
+    r.firstImageAsset = NMCreamAsset::createWithObject(r, QString::fromLatin1(NMCreamAsset::kPhotoKey), photoBytes(1600, 1200), true);
+    ASSERT_TRUE(r.firstImageAsset);
+    ASSERT_TRUE(r.saveOrUpdate(*db));
+
+    NQBudgetViewController *c = open();
+    NQBudgetMainViewController *main = c->mainVC();
+    settle(main);
+    NQBudgetCategoryCell *foodRow = row(main, "nm_tag_food");
+    ASSERT_TRUE(foodRow);
+    QTest::mouseClick(foodRow, Qt::LeftButton, {}, QPoint(foodRow->width() - 40, 60));
+    QCoreApplication::processEvents();
+    step(1);
+    auto *detail = qobject_cast<NQSingleCategoryBudgetDetailController *>(currentViewController());
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(nmtest::waitUntil([&] { return detail->budgetDetailView()->model().has_value(); }));
+    step(0.5);
+    const QList<NQBudgetCategoryDetailCell *> cells = detail->budgetDetailView()->cells();
+    ASSERT_EQ(cells.size(), 2);
+    NQBudgetCategoryDetailCell *withPhoto = cells[0];
+    NQBudgetCategoryDetailCell *without = cells[1];
+    ASSERT_TRUE(withPhoto->thumbImageView()->isVisible());
+    ASSERT_FALSE(without->thumbImageView()->isVisible());
+    without->tapThumbImageAction();
+    EXPECT_EQ(without->photoBrowser(), nullptr) << "a row without a photo opens nothing";
+
+    for (bool night : {false, true}) {
+        SCOPED_TRACE(night ? "night" : "day");
+        ThemeManager::sharedInstance().setThemeVersion(night ? ThemeVersion::Night : ThemeVersion::Normal);
+        step(0.5);
+        NMFlowDetailImageView *thumb = withPhoto->thumbImageView();
+        QTest::mouseClick(thumb, Qt::LeftButton);
+        QPointer<NMPhotoBrowser> browser = withPhoto->photoBrowser();
+        ASSERT_TRUE(browser);
+        EXPECT_EQ(browser->parentWidget(), detail->view());
+        auto *group = qobject_cast<KQPhotoGroupView *>(browser.data());
+        ASSERT_TRUE(group);
+        EXPECT_EQ(group->fromView(), thumb);
+        KQPhotoGroupCell *page = group->cellForPage(0);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->displayedImage(), thumb->image()) << "the thumbnail shows at once";
+        // A second click while it is open opens no second browser.
+        QTest::mouseClick(thumb, Qt::LeftButton);
+        EXPECT_EQ(window->findChildren<NMPhotoBrowser *>().size(), 1);
+        step(0.1);
+        nmtest::renderToPng(window.get(), QString("budget_detail_photo_opening_") + (night ? "night" : "day"));
+        step(1);
+        EXPECT_TRUE(group->isPresented());
+        ASSERT_TRUE(nmtest::waitUntil([&] { return page->hasLargeImage(); }));
+        EXPECT_EQ(page->displayedImage().size(), QSize(1125, 843)) << "decoded at 3 × the page, not at full size";
+        step(1);
+        nmtest::renderToPng(window.get(), QString("budget_detail_photo_browser_") + (night ? "night" : "day"));
+
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        step(0.1);
+        ASSERT_TRUE(browser);
+        // Closing into the thumbnail.
+        const QRectF into(thumb->mapTo(detail->view(), QPoint(0, 0)), QSizeF(thumb->size()));
+        step(0.1);
+        EXPECT_EQ(page->transitionImageFrame(), into);
+        step(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(browser);
+        EXPECT_EQ(withPhoto->photoBrowser(), nullptr);
+        EXPECT_EQ(window->topmostOverlay(), nullptr);
+        EXPECT_EQ(currentViewController(), detail) << "Escape closed only the browser";
+        EXPECT_TRUE(thumb->isVisible());
+    }
+    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
 }
 
 namespace {

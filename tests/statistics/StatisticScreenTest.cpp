@@ -2,6 +2,9 @@
 
 #include "DragSupport.h"
 #include "FlatGlyphButton.h"
+#include "KQPhotoGroupCell.h"
+#include "KQPhotoGroupView.h"
+#include "NMCreamAsset.h"
 #include "Label.h"
 #include "Glossmer.h"
 #include "NMAmount.h"
@@ -31,6 +34,7 @@
 #include "WidgetRendering.h"
 #include "WindowHost.h"
 
+#include <QBuffer>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -551,6 +555,220 @@ TEST_F(StatisticScreenTest, DragDownClosesPastAQuarterAndSpringsBackBelow)
     EXPECT_FALSE(host->isTransitioning());
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_EQ(std::count(player->played.begin(), player->played.end(), QString("sweapback.wav")), 1);
+}
+
+// ---- The records' photos
+
+QByteArray jpegOf(int w, int h, QColor from, QColor to)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, w, h);
+    g.setColorAt(0, from);
+    g.setColorAt(1, to);
+    p.fillRect(image.rect(), g);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    EXPECT_TRUE(buffer.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(image.save(&buffer, "JPG", 90));
+    return bytes;
+}
+
+class StatisticPhotoTest : public StatisticScreenTest {
+protected:
+    void SetUp() override
+    {
+        StatisticScreenTest::SetUp();
+        nm::KQPhotoGroupView::registerBrowser();
+    }
+    void TearDown() override
+    {
+        nm::NMPhotoBrowser::registerMaker({});
+        StatisticScreenTest::TearDown();
+    }
+    // Food this month: two records with photos (one with a remark), one with a remark only.
+    void fillWithPhotos()
+    {
+        const QDate today = QDate::currentDate();
+        const QDate first(today.year(), today.month(), 1);
+        auto at = [&](int h) { return NMDateUtil::nm_localDateTime(first, QTime(h, 0)); };
+        auto withPhoto = [&](NMSingleRecordModel r, const QByteArray &jpeg) {
+            r.firstImageAsset = NMCreamAsset::createWithObject(r, QString::fromLatin1(NMCreamAsset::kPhotoKey), jpeg, true);
+            EXPECT_TRUE(r.firstImageAsset);
+            return r;
+        };
+        NMSingleRecordModel lunch = makeRecord(food, "18.50", at(12));
+        lunch.remark = QStringLiteral("Lunch by the lake");
+        photo = file(withPhoto(lunch, jpegOf(1200, 900, QColor(230, 120, 40), QColor(40, 90, 200))));
+        other = file(withPhoto(makeRecord(food, "6.00", at(9)), jpegOf(800, 800, QColor(30, 160, 90), QColor(240, 220, 60))));
+        NMSingleRecordModel tea = makeRecord(food, "3.20", at(16));
+        tea.remark = QStringLiteral("Tea");
+        plain = file(tea);
+    }
+    NMStatisticDetailView *detail() const { return display()->categoryDetailView(); }
+    // The list's row of a record: (section, row).
+    QPair<int, int> rowOf(const NMSingleRecordModel &r) const
+    {
+        for (const auto &item : detail()->items()) {
+            if (item.header)
+                continue;
+            const auto rows = detail()->content().data.value(detail()->content().keys.value(item.section));
+            if (rows.at(size_t(item.row)).model.md5 == r.md5)
+                return {item.section, item.row};
+        }
+        ADD_FAILURE() << "no row";
+        return {-1, -1};
+    }
+    QPoint cardCentre(const NMSingleRecordModel &r) const
+    {
+        const auto [s, row] = rowOf(r);
+        return detail()->photoRect(s, row).center().toPoint();
+    }
+    // A point on a row's time text, left of its card.
+    QPoint onTime(const NMSingleRecordModel &r) const
+    {
+        const auto [s, row] = rowOf(r);
+        const auto layout = detail()->content().data.value(detail()->content().keys.value(s)).at(size_t(row));
+        const auto item = std::find_if(detail()->items().begin(), detail()->items().end(),
+                                       [&](const auto &i) { return !i.header && i.section == s && i.row == row; });
+        return layout.timeFrame.translated(0, item->y).center().toPoint();
+    }
+    QList<nm::NMPhotoBrowser *> browsers() const { return host->findChildren<nm::NMPhotoBrowser *>(); }
+    // Opens the statistics with the food row's detail in.
+    void openFoodDetail()
+    {
+        fillWithPhotos();
+        ASSERT_TRUE(open());
+        ASSERT_EQ(display()->cells().size(), 1u);
+        tapRow(0);
+        settle();
+        ASSERT_TRUE(detail()->showing);
+    }
+
+    NMSingleRecordModel photo, other, plain;
+};
+
+TEST_F(StatisticPhotoTest, CardClickOpensOneBrowserTextClickShowsTheRemark)
+{
+    openFoodDetail();
+    QWidget *canvas = detail()->listCanvas();
+    const auto [s, r] = rowOf(photo);
+    const auto [ps, pr] = rowOf(plain);
+    EXPECT_FALSE(detail()->photoRect(s, r).isEmpty());
+    EXPECT_TRUE(detail()->photoRect(ps, pr).isEmpty()) << "a card without a photo is no photo target";
+    EXPECT_EQ(detail()->photoRect(s, r), detail()->cardRect(s, r));
+    const QImage thumb = detail()->cardImage(s, r);
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_LE(std::max(thumb.width(), thumb.height()), 34);
+
+    // A click on the row's time text: the remark, no browser.
+    const int haptics0 = haptics->impacts;
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, onTime(photo));
+    EXPECT_TRUE(detail()->openBubble(s, r));
+    EXPECT_EQ(haptics->impacts, haptics0 + 1);
+    EXPECT_TRUE(browsers().isEmpty());
+    EXPECT_EQ(NMStatisticDetailView::photoBrowser(), nullptr);
+    step(1);
+    detail()->openBubble(s, r)->dismiss(false);
+    step(0.5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(detail()->openBubble(s, r));
+
+    // A click on the card: the browser over the screen, from the card's place in the list.
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, cardCentre(photo));
+    QPointer<nm::NMPhotoBrowser> browser = NMStatisticDetailView::photoBrowser();
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browsers().size(), 1);
+    EXPECT_EQ(browser->parentWidget(), screen->view());
+    EXPECT_EQ(haptics->impacts, haptics0 + 1) << "the photo is not a row tap";
+    EXPECT_FALSE(detail()->openBubble(s, r));
+    auto *group = qobject_cast<nm::KQPhotoGroupView *>(browser.data());
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->fromView(), canvas);
+    nm::KQPhotoGroupCell *page = group->cellForPage(0);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->displayedImage(), thumb) << "the card's picture shows at once";
+    step(0.001);
+    const QRectF from(canvas->mapTo(screen->view(), detail()->cardRect(s, r).topLeft().toPoint()), detail()->cardRect(s, r).size());
+    EXPECT_NEAR(page->transitionImageFrame().x(), from.x(), 2);
+    EXPECT_NEAR(page->transitionImageFrame().y(), from.y(), 2);
+    step(1);
+    ASSERT_TRUE(nmtest::waitUntil([&] { return page->hasLargeImage(); }));
+    // The card holds the loaded photo while the browser is open.
+    ASSERT_TRUE(nmtest::waitUntil([&] { return detail()->cardImage(s, r).width() > 34; }));
+
+    // More clicks, on this card or another, open no second browser.
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, cardCentre(photo));
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, cardCentre(other));
+    EXPECT_EQ(browsers().size(), 1);
+    EXPECT_EQ(NMStatisticDetailView::photoBrowser(), browser.data());
+
+    // Escape closes the browser only; the card gets its thumbnail back.
+    QTest::keyClick(host.get(), Qt::Key_Escape);
+    step(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(browser);
+    EXPECT_EQ(NMStatisticDetailView::photoBrowser(), nullptr);
+    EXPECT_EQ(host->topmostOverlay(), nullptr);
+    EXPECT_EQ(nm::currentViewController(), screen);
+    EXPECT_TRUE(detail()->showing);
+    EXPECT_EQ(detail()->cardImage(s, r), thumb);
+
+    // The other record's photo opens now.
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, cardCentre(other));
+    ASSERT_TRUE(NMStatisticDetailView::photoBrowser());
+    NMStatisticDetailView::photoBrowser()->dismissAnimated(false, {});
+    step(0.5);
+    EXPECT_EQ(NMStatisticDetailView::photoBrowser(), nullptr);
+}
+
+// The browser is app-wide one at a time: the screen closing under it takes it along, and the
+// next screen opens its own.
+TEST_F(StatisticPhotoTest, BrowserGoesWithItsScreen)
+{
+    openFoodDetail();
+    QTest::mouseClick(detail()->listCanvas(), Qt::LeftButton, {}, cardCentre(photo));
+    QPointer<nm::NMPhotoBrowser> browser = NMStatisticDetailView::photoBrowser();
+    ASSERT_TRUE(browser);
+    step(1);
+    host.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(browser);
+    EXPECT_EQ(NMStatisticDetailView::photoBrowser(), nullptr);
+    // A loaded photo arriving late finds nothing to update.
+    NMCacheManager::sharedInstance().waitForAsyncWork();
+    QCoreApplication::processEvents();
+}
+
+// Pictures to look at: the browser opening from a row's card and open, by day and by night.
+TEST_F(StatisticPhotoTest, Screenshots)
+{
+    openFoodDetail();
+    for (bool night : {false, true}) {
+        SCOPED_TRACE(night ? "night" : "day");
+        nm::ThemeManager::sharedInstance().setThemeVersion(night ? nm::ThemeVersion::Night : nm::ThemeVersion::Normal);
+        step(1);
+        const QString suffix = night ? "_night" : "_day";
+        QTest::mouseClick(detail()->listCanvas(), Qt::LeftButton, {}, cardCentre(photo));
+        QPointer<nm::NMPhotoBrowser> browser = NMStatisticDetailView::photoBrowser();
+        ASSERT_TRUE(browser);
+        step(0.1);
+        nmtest::renderToPng(host.get(), "stats_photo_opening" + suffix);
+        step(1);
+        auto *page = qobject_cast<nm::KQPhotoGroupView *>(browser.data())->cellForPage(0);
+        ASSERT_TRUE(nmtest::waitUntil([&] { return page->hasLargeImage(); }));
+        step(1);
+        nmtest::renderToPng(host.get(), "stats_photo_open" + suffix);
+        browser->dismiss();
+        step(0.1);
+        nmtest::renderToPng(host.get(), "stats_photo_closing" + suffix);
+        step(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(browser);
+        nmtest::renderToPng(host.get(), "stats_photo_closed" + suffix);
+    }
+    nm::ThemeManager::sharedInstance().setThemeVersion(nm::ThemeVersion::Normal);
 }
 
 } // namespace
