@@ -1,5 +1,7 @@
-// The Nummo program: one instance per user and data folder, a phone-shaped window.
+// The Nummo program: one instance per user and data folder, a phone-shaped window (or, with
+// --device pad, a resizable pad window).
 
+#include "DeviceOption.h"
 #include "LocalTimeZone.h"
 #include "NummoStartup.h"
 #include "PhoneWindow.h"
@@ -16,6 +18,7 @@ namespace {
 // Steps for the end-to-end tests, which run the app offscreen where no input can be sent from
 // outside: NM_TEST_STEPS="right,right,close" presses Right (a page swipe, with its sound) and
 // closes the window, 0.6 s apart once the entrance is over; each step is noted on stderr.
+// "window" notes the window's size and the device idiom.
 void runTestSteps(nm::AppDelegate *delegate, const QStringList &steps, int index = 0)
 {
     if (index >= steps.size())
@@ -30,6 +33,11 @@ void runTestSteps(nm::AppDelegate *delegate, const QStringList &steps, int index
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
             QApplication::sendEvent(target, &press);
             QApplication::sendEvent(target, &release);
+        } else if (step == QLatin1String("window") && delegate->window()) {
+            const QSize size = delegate->window()->size();
+            std::fprintf(stderr, "nummo: window %dx%d %s\n", size.width(), size.height(),
+                         nm::DeviceProfile::current().isPad() ? "pad" : "phone");
+            std::fflush(stderr);
         } else if (step == QLatin1String("close") && delegate->window()) {
             delegate->window()->close();
         }
@@ -41,6 +49,17 @@ void runTestSteps(nm::AppDelegate *delegate, const QStringList &steps, int index
 
 int main(int argc, char *argv[])
 {
+    // The device is chosen here, once: a running instance that gets these arguments keeps its own.
+    QStringList given;
+    for (int i = 1; i < argc; ++i)
+        given << QString::fromLocal8Bit(argv[i]);
+    const auto device = nm::parseDeviceOption(given);
+    if (!device.ok) {
+        std::fprintf(stderr, "%s\n", qPrintable(device.message));
+        return 2;
+    }
+    nm::useDeviceIdiom(device.idiom);
+
     nm::pinLocalTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nummo"));

@@ -38,7 +38,7 @@ namespace nm {
 
 namespace {
 AppDelegate *gShared = nullptr;
-const QString kOrientationDidChange = QStringLiteral("UIApplicationDidChangeStatusBarOrientationNotification");
+const QString kOrientationDidChange = QString::fromLatin1(kOrientationDidChangeNotification);
 } // namespace
 
 AppDelegate::AppDelegate(Hooks hooks, QObject *parent) : QObject(parent), hooks_(std::move(hooks))

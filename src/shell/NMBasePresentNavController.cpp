@@ -68,7 +68,7 @@ std::shared_ptr<InteractiveTransitioning> NMBasePresentNavController::interactio
 bool NMBasePresentNavController::nm_isLandScape()
 {
     const WindowHost *host = WindowHost::keyWindow();
-    return host && host->width() > host->height() && !DeviceProfile::current().isPad() ? true : false;
+    return DeviceProfile::current().isPad() && host && host->width() > host->height();
 }
 
 } // namespace nm

@@ -4,6 +4,7 @@
 #include "BasicAnimation.h"
 #include "ColorExtensions.h"
 #include "DeviceProfile.h"
+#include "NMBasePresentNavController.h"
 #include "FeedbackExtensions.h"
 #include "Label.h"
 #include "NMCacheManager.h"
@@ -211,10 +212,11 @@ void NMStatistcPieChartDisplayView::didSelectRow(int row)
     // Only the answer for the row still selected under this request lands.
     const quint64 token = detailToken_;
     const double width = detail_->layoutWidth() > 0 ? detail_->layoutWidth() : cardFrame().width() - 64;
+    const bool landscape = NMBasePresentNavController::nm_isLandScape();
     QPointer<NMStatistcPieChartDisplayView> weak(this);
     dataSource->getFormatedByDayWithTagTitle(
-        bar.key, pie_->dateMode(), pie_->status(), [weak, token, row, width](const NMStatsDataSource::DayRecords &days) {
-            auto content = std::make_shared<NMStatisticDetailView::Content>(NMStatisticDetailView::prepare(days, width, false));
+        bar.key, pie_->dateMode(), pie_->status(), [weak, token, row, width, landscape](const NMStatsDataSource::DayRecords &days) {
+            auto content = std::make_shared<NMStatisticDetailView::Content>(NMStatisticDetailView::prepare(days, width, landscape));
             runOnMainThread([weak, token, row, content] {
                 if (!weak || weak->detailToken_ != token || weak->detail_->selectedRow != row)
                     return;

@@ -4,6 +4,7 @@
 
 #include "ColorExtensions.h"
 #include "DeviceProfile.h"
+#include "NMBasePresentNavController.h"
 #include "FeedbackExtensions.h"
 #include "FlatGlyphButton.h"
 #include "NMCacheManager.h"
@@ -205,7 +206,7 @@ void NMStatisticController::updateLayout()
 {
     QWidget *v = view();
     const int top = NMUsefulUtil::nm_safeAresInsetsTop();
-    const bool landscape = v->width() > v->height();
+    const bool landscape = NMBasePresentNavController::nm_isLandScape();
     const int back = backButton_ ? backButton_->width() : 20;
     if (backButton_)
         backButton_->move(v->width() - 15 - back, top + 5);

@@ -3,6 +3,7 @@
 #include "AnimationManager.h"
 #include "ColorExtensions.h"
 #include "DeviceProfile.h"
+#include "NMBasePresentNavController.h"
 #include "FeedbackExtensions.h"
 #include "FontExtensions.h"
 #include "MoneyText.h"
@@ -223,8 +224,7 @@ QWidget *NMStatisticDetailView::listCanvas() const { return canvas_; }
 
 double NMStatisticDetailView::timelineX() const
 {
-    const bool landscape = width() > height() && DeviceProfile::current().isPad();
-    return landscape ? 80 : width() / 4.0 - 8;
+    return NMBasePresentNavController::nm_isLandScape() ? 80 : width() / 4.0 - 8;
 }
 
 NMStatisticDetailView::Content NMStatisticDetailView::prepare(const NMStatsDataSource::DayRecords &days, double width,

@@ -2,6 +2,7 @@
 
 #include "ColorExtensions.h"
 #include "DeviceProfile.h"
+#include "NMBasePresentNavController.h"
 #include "FeedbackExtensions.h"
 #include "FontExtensions.h"
 #include "Glossmer.h"
@@ -253,7 +254,7 @@ void NMStatisticPieChartView::updateSubviewLayouts()
     infoView_->setGeometry(0, height() - 54, w, 54);
     for (int i = 0; i < 3; ++i)
         infoCells_[size_t(i)]->setGeometry(i * w / 3, 0, w / 3, 44);
-    const bool landscape = w > height() * 2 && DeviceProfile::current().isPad();
+    const bool landscape = NMBasePresentNavController::nm_isLandScape();
     const int pieSide = landscape ? int(0.325 * std::min(w, height())) : 130;
     pie_->setGeometry((w - pieSide) / 2, segment_->geometry().bottom() + 1 + 20, pieSide, pieSide);
     const QPoint c = pie_->geometry().center();

@@ -2,21 +2,56 @@
 
 #include "DeviceProfile.h"
 #include "Folders.h"
+#include "NotificationCenter.h"
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShortcut>
 
 namespace nm {
+
+const char *const kOrientationDidChangeNotification = "UIApplicationDidChangeStatusBarOrientationNotification";
+
+namespace {
+// The offscreen platform's screen is a nominal 800 × 600 with nothing to fit: windows keep their size.
+QSize fittedToScreen(const QWidget *window, QSize size)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return size;
+    return PhoneWindow::fittedSize(size, screen->availableGeometry().size());
+}
+} // namespace
+
+QSize PhoneWindow::fittedSize(QSize wanted, QSize available)
+{
+    return available.isValid() && !available.isEmpty() ? wanted.boundedTo(available) : wanted;
+}
 
 PhoneWindow::PhoneWindow(QWidget *parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Nummo"));
     const QSize size = DeviceProfile::current().windowSize();
-    if (DeviceProfile::current().isPad())
-        resize(size);
-    else
+    if (DeviceProfile::current().isPad()) {
+        const QSize fitted = fittedToScreen(this, size);
+        wide_ = fitted.width() > fitted.height();
+        resize(fitted);
+        DeviceProfile::current().setWindowSize(fitted);
+        auto *turnKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), this);
+        turnKey->setContext(Qt::ApplicationShortcut);
+        connect(turnKey, &QShortcut::activated, this, &PhoneWindow::turn);
+    } else {
         setFixedSize(size);
+    }
     setAttribute(Qt::WA_StyledBackground, true);
+}
+
+void PhoneWindow::turn()
+{
+    if (DeviceProfile::current().isPad())
+        resize(fittedToScreen(this, size().transposed()));
 }
 
 void PhoneWindow::setRootWidget(QWidget *root)
@@ -35,8 +70,17 @@ void PhoneWindow::setRootWidget(QWidget *root)
 void PhoneWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (DeviceProfile::current().isPad())
+        DeviceProfile::current().setWindowSize(size());
     if (root_)
         root_->setGeometry(rect());
+    if (!DeviceProfile::current().isPad())
+        return;
+    const bool wide = width() > height();
+    if (wide != wide_) {
+        wide_ = wide;
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kOrientationDidChangeNotification));
+    }
 }
 
 int loadBundledFonts()
