@@ -4,13 +4,16 @@
 #include "AppTestSupport.h"
 
 #include "DeviceOption.h"
+#include "NMBasePresentNavController.h"
 #include "PhoneWindow.h"
 #include "SingleInstance.h"
+#include "WindowHost.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace nm;
@@ -141,4 +144,41 @@ TEST_F(DeviceHandOverTest, ARunningInstanceHandedTheOptionKeepsItsWindow)
     EXPECT_FALSE(DeviceProfile::current().isPad());
     EXPECT_EQ(delegate->window()->size(), QSize(375, 667));
     EXPECT_EQ(currentScreenName(), "NMHomeViewController");
+}
+
+class PadWindowTest : public apptest::AppTest {
+protected:
+    void TearDown() override
+    {
+        apptest::AppTest::TearDown();
+        DeviceProfile::current().reset();
+    }
+};
+
+TEST_F(PadWindowTest, TheAppOpensInThePadWindowAndTurnsWithControlShiftR)
+{
+    useDeviceIdiom(DeviceProfile::Idiom::Pad);
+    launch();
+    for (int i = 0; i < 8; ++i) {
+        QCoreApplication::processEvents();
+        step(0.5);
+    }
+    PhoneWindow *window = delegate->window();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->size(), QSize(768, 1024));
+    EXPECT_EQ(WindowHost::keyWindow()->size(), QSize(768, 1024));
+    EXPECT_FALSE(NMBasePresentNavController::nm_isLandScape());
+    EXPECT_FALSE(nmtest::renderToPng(window, "pad_window_home_portrait").isEmpty());
+
+    window->activateWindow();
+    QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(nmtest::waitUntil([window] { return window->size() == QSize(1024, 768); }, 2000));
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        step(0.5);
+    }
+    EXPECT_EQ(WindowHost::keyWindow()->size(), QSize(1024, 768));
+    EXPECT_EQ(DeviceProfile::current().windowSize(), QSize(1024, 768));
+    EXPECT_TRUE(NMBasePresentNavController::nm_isLandScape());
+    EXPECT_FALSE(nmtest::renderToPng(window, "pad_window_home_landscape").isEmpty());
 }

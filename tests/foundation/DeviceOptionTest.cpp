@@ -89,7 +89,7 @@ TEST_F(DeviceOptionTest, ThePadWindowReportsEachTurnOnceAndFollowsIntoTheProfile
     };
     for (const auto &[size, expected] : steps) {
         window.resize(size);
-        EXPECT_EQ(window.size(), size);
+        ASSERT_TRUE(nmtest::waitUntil([&window, size = size] { return window.size() == size; }, 2000));
         EXPECT_EQ(turns, expected) << size.width() << "x" << size.height();
         EXPECT_EQ(DeviceProfile::current().windowSize(), size);
         EXPECT_EQ(root->size(), size);
@@ -110,11 +110,10 @@ TEST_F(DeviceOptionTest, ControlShiftRSwapsThePadWindowsSides)
     nm::NotificationCenter::defaultCenter().addObserver(&observer, nm::kOrientationDidChangeNotification,
                                                         [&turns](const nm::Notification &) { ++turns; });
     QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(window.size(), QSize(1024, 768));
+    ASSERT_TRUE(nmtest::waitUntil([&window] { return window.size() == QSize(1024, 768); }, 2000));
     EXPECT_EQ(turns, 1);
-    EXPECT_FALSE(nmtest::renderToPng(&window, "pad_window_landscape").isEmpty());
     QTest::keyClick(root, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(window.size(), QSize(768, 1024));
+    ASSERT_TRUE(nmtest::waitUntil([&window] { return window.size() == QSize(768, 1024); }, 2000));
     EXPECT_EQ(turns, 2);
     nm::NotificationCenter::defaultCenter().removeObservers(&observer);
 }
@@ -126,5 +125,6 @@ TEST_F(DeviceOptionTest, ThePhoneWindowKeepsItsSizeAndHasNoTurnKey)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     window.resize(667, 375);
+    QCoreApplication::processEvents();
     EXPECT_EQ(window.size(), QSize(375, 667));
 }
