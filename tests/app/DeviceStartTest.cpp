@@ -56,7 +56,7 @@ public:
             app.waitForReadyRead(100);
             errorText += app.readAllStandardError();
         }
-        if (!app.waitForFinished(until.isEmpty() ? 0 : 10000)) {
+        if (app.state() != QProcess::NotRunning && !app.waitForFinished(10000)) {
             app.kill();
             app.waitForFinished();
             return false;

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include <QTest>
+#include <memory>
 #include <gtest/gtest.h>
 
 using nm::DeviceProfile;
@@ -14,7 +15,32 @@ namespace {
 
 class DeviceOptionTest : public testing::Test {
 protected:
-    void TearDown() override { DeviceProfile::current().reset(); }
+    void TearDown() override
+    {
+        nm::NotificationCenter::defaultCenter().removeObservers(&observer);
+        window.reset();
+        DeviceProfile::current().reset();
+    }
+    // A shown pad window with a root widget; turns counts the orientation reports from now on.
+    void openPadWindow()
+    {
+        useDeviceIdiom(DeviceProfile::Idiom::Pad);
+        window = std::make_unique<nm::PhoneWindow>();
+        root = new QWidget;
+        window->setRootWidget(root);
+        window->show();
+        nm::NotificationCenter::defaultCenter().addObserver(&observer, nm::kOrientationDidChangeNotification,
+                                                            [this](const nm::Notification &) { ++turns; });
+    }
+    bool waitForSize(QSize size)
+    {
+        return nmtest::waitUntil([this, size] { return window->size() == size; }, 2000);
+    }
+
+    std::unique_ptr<nm::PhoneWindow> window;
+    QWidget *root = nullptr;
+    int turns = 0;
+    QObject observer;
 };
 
 } // namespace
@@ -73,49 +99,32 @@ TEST(PhoneWindowFit, AWindowLargerThanTheScreenTakesTheAvailableSize)
 
 TEST_F(DeviceOptionTest, ThePadWindowReportsEachTurnOnceAndFollowsIntoTheProfile)
 {
-    useDeviceIdiom(DeviceProfile::Idiom::Pad);
-    nm::PhoneWindow window;
-    auto *root = new QWidget;
-    window.setRootWidget(root);
-    window.show();
-    int turns = 0;
-    QObject observer;
-    nm::NotificationCenter::defaultCenter().addObserver(&observer, nm::kOrientationDidChangeNotification,
-                                                        [&turns](const nm::Notification &) { ++turns; });
+    openPadWindow();
     // Taller sizes, then wider ones, then back: one report per crossing, none per resize.
     const std::pair<QSize, int> steps[] = {
         {{700, 1000}, 0}, {{760, 900}, 0}, {{1000, 700}, 1}, {{1100, 760}, 1},
         {{900, 900}, 2}, {{880, 900}, 2}, {{1024, 768}, 3},
     };
     for (const auto &[size, expected] : steps) {
-        window.resize(size);
-        ASSERT_TRUE(nmtest::waitUntil([&window, size = size] { return window.size() == size; }, 2000));
+        window->resize(size);
+        ASSERT_TRUE(waitForSize(size));
         EXPECT_EQ(turns, expected) << size.width() << "x" << size.height();
         EXPECT_EQ(DeviceProfile::current().windowSize(), size);
         EXPECT_EQ(root->size(), size);
     }
-    nm::NotificationCenter::defaultCenter().removeObservers(&observer);
 }
 
 TEST_F(DeviceOptionTest, ControlShiftRSwapsThePadWindowsSides)
 {
-    useDeviceIdiom(DeviceProfile::Idiom::Pad);
-    nm::PhoneWindow window;
-    auto *root = new QWidget;
-    window.setRootWidget(root);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    int turns = 0;
-    QObject observer;
-    nm::NotificationCenter::defaultCenter().addObserver(&observer, nm::kOrientationDidChangeNotification,
-                                                        [&turns](const nm::Notification &) { ++turns; });
-    QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(nmtest::waitUntil([&window] { return window.size() == QSize(1024, 768); }, 2000));
+    openPadWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitForSize({1024, 768}));
     EXPECT_EQ(turns, 1);
+    // From inside the window as well.
     QTest::keyClick(root, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(nmtest::waitUntil([&window] { return window.size() == QSize(768, 1024); }, 2000));
+    ASSERT_TRUE(waitForSize({768, 1024}));
     EXPECT_EQ(turns, 2);
-    nm::NotificationCenter::defaultCenter().removeObservers(&observer);
 }
 
 TEST_F(DeviceOptionTest, ThePhoneWindowKeepsItsSizeAndHasNoTurnKey)
