@@ -1,7 +1,9 @@
 #include "NMPhotoPickerLoading.h"
 
 #include "NMAmazingLoadingView.h"
+#include "NMPhotoAlbumListController.h"
 #include "NMPhotoManager.h"
+#include "NMPhotoPickerAlbumSelectionView.h"
 #include "SerialQueue.h"
 
 #include <QPointer>
@@ -78,4 +80,21 @@ void NMPhotoPickerLoading::loadPhotos(QObject *owner, const NMPhotoAlbumModel::P
                 });
             });
     });
+}
+
+NMPhotoAlbumListController *NMPhotoPickerLoading::makeAlbumList(QObject *owner,
+                                                               std::function<void(const NMPhotoAlbumModel::Ptr &album)> choose,
+                                                               std::function<NMPhotoPickerAlbumSelectionView *()> title)
+{
+    auto *list = new NMPhotoAlbumListController(owner);
+    list->didSelectItemAtAlbumHandler = [list, choose = std::move(choose)](const NMPhotoAlbumModel::Ptr &album) {
+        choose(album);
+        list->dismiss();
+    };
+    list->willDismissHandler = [title = std::move(title)] {
+        NMPhotoPickerAlbumSelectionView *view = title();
+        if (view && view->isOpened())
+            view->setIsOpened(false);
+    };
+    return list;
 }

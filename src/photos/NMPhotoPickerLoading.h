@@ -1,7 +1,8 @@
 #pragma once
 // What both album pickers (the record photo picker and the theme background panel) share to
-// load the library: the loading indicator over a part of their view, and the album and photo
-// lists built on the loader's queue and handed back on the GUI thread while the owner lives.
+// load the library: the loading indicator over a part of their view, the album and photo lists
+// built on the loader's queue and handed back on the GUI thread while the owner lives, and the
+// album list their title drops.
 
 #include "NMPhotoAlbumModel.h"
 #include "PhotoModel.h"
@@ -10,6 +11,8 @@
 #include <QRect>
 #include <functional>
 
+class NMPhotoAlbumListController;
+class NMPhotoPickerAlbumSelectionView;
 class QObject;
 class QWidget;
 namespace nm {
@@ -32,4 +35,9 @@ public:
     static void loadPhotos(QObject *owner, const nm::NMPhotoAlbumModel::Ptr &album,
                            std::function<void(const QList<nm::PhotoModel::Ptr> &photos)> done);
 
+    // The album list owned by owner: choosing an album hands it to choose and closes the list;
+    // the list closing (Escape too) turns the chevron of the title, when there is one, back.
+    static NMPhotoAlbumListController *makeAlbumList(QObject *owner,
+                                                     std::function<void(const nm::NMPhotoAlbumModel::Ptr &album)> choose,
+                                                     std::function<NMPhotoPickerAlbumSelectionView *()> title);
 };

@@ -156,16 +156,9 @@ NMPhotoPickerAlbumSelectionView *NMThemePhotoPicker::albumSelectionView()
 NMPhotoAlbumListController *NMThemePhotoPicker::albumListController()
 {
     if (!albumListController_) {
-        albumListController_ = new NMPhotoAlbumListController(this);
-        albumListController_->didSelectItemAtAlbumHandler = [this](const NMPhotoAlbumModel::Ptr &album) {
-            requestPhotosOfAlbum(album);
-            albumListController_->dismiss();
-        };
-        // Escape closes the list as a click on the title would.
-        albumListController_->willDismissHandler = [this] {
-            if (albumSelectionView_ && albumSelectionView_->isOpened())
-                albumSelectionView_->setIsOpened(false);
-        };
+        albumListController_ = NMPhotoPickerLoading::makeAlbumList(
+            this, [this](const NMPhotoAlbumModel::Ptr &album) { requestPhotosOfAlbum(album); },
+            [this] { return albumSelectionView_.data(); });
     }
     return albumListController_;
 }
