@@ -1,6 +1,6 @@
 #include "NMHomeViewController.h"
 
-#include "NMAspectFillImageView.h"
+#include "NMCoverImageView.h"
 #include "NMBudgetButton.h"
 #include "NMBookChangeMonitor.h"
 #include "NMBudgetModel.h"
@@ -790,9 +790,9 @@ void NMHomeViewController::themeChanging()
             cashierReceiptView_->setBackgroundColor(Qt::transparent);
         }
         // Centred and covering the view at the window's pixel ratio; it follows the view's size.
-        auto *bg = qobject_cast<NMAspectFillImageView *>(customThemeBGImageView_.data());
+        auto *bg = qobject_cast<NMCoverImageView *>(customThemeBGImageView_.data());
         if (!bg) {
-            bg = new NMAspectFillImageView(v);
+            bg = new NMCoverImageView(v);
             bg->setObjectName(QStringLiteral("customThemeBGImageView"));
             bg->setGeometry(v->rect());
             bg->lower();

@@ -1,4 +1,4 @@
-#include "NMAspectFillImageView.h"
+#include "NMCoverImageView.h"
 
 #include "ImageExtensions.h"
 
@@ -7,19 +7,19 @@
 
 namespace nm {
 
-NMAspectFillImageView::NMAspectFillImageView(QWidget *parent) : QWidget(parent)
+NMCoverImageView::NMCoverImageView(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void NMAspectFillImageView::setImage(const QImage &image)
+void NMCoverImageView::setImage(const QImage &image)
 {
     image_ = image;
     drawn_ = QPixmap();
     update();
 }
 
-QRectF NMAspectFillImageView::sourceRectForSize(const QSize &image, const QSizeF &size)
+QRectF NMCoverImageView::sourceRectForSize(const QSize &image, const QSizeF &size)
 {
     if (image.isEmpty() || size.isEmpty())
         return {};
@@ -28,7 +28,7 @@ QRectF NMAspectFillImageView::sourceRectForSize(const QSize &image, const QSizeF
     return {QPointF((image.width() - part.width()) / 2, (image.height() - part.height()) / 2), part};
 }
 
-void NMAspectFillImageView::paintEvent(QPaintEvent *)
+void NMCoverImageView::paintEvent(QPaintEvent *)
 {
     if (image_.isNull() || width() <= 0 || height() <= 0)
         return;

@@ -10,10 +10,10 @@
 
 namespace nm {
 
-class NMAspectFillImageView : public QWidget {
+class NMCoverImageView : public QWidget {
     Q_OBJECT
 public:
-    explicit NMAspectFillImageView(QWidget *parent = nullptr);
+    explicit NMCoverImageView(QWidget *parent = nullptr);
 
     QImage image() const { return image_; }
     void setImage(const QImage &image);

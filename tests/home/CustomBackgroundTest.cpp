@@ -3,7 +3,7 @@
 
 #include "HomeTestSupport.h"
 
-#include "NMAspectFillImageView.h"
+#include "NMCoverImageView.h"
 #include "NMGobalModel.h"
 #include "WidgetRendering.h"
 
@@ -24,7 +24,7 @@ QImage bandedPicture(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(kOutside);
-    const QRectF shown = NMAspectFillImageView::sourceRectForSize(size, QSizeF(375, 667));
+    const QRectF shown = NMCoverImageView::sourceRectForSize(size, QSizeF(375, 667));
     QPainter p(&image);
     p.fillRect(shown, kMiddle);
     const bool wide = size.width() * 667 > size.height() * 375;
@@ -78,9 +78,9 @@ protected:
         ASSERT_TRUE(nmtest::waitUntil([&] { return NMGobalModel::sharedInstance().customImage().size() == picture.size(); }));
         NMUserDefaults::nm_saveObject(QStringLiteral("CUSTOM"), QString::fromLatin1(NMUserDefaultsKeys::kHomeDayColor));
     }
-    NMAspectFillImageView *background() const
+    NMCoverImageView *background() const
     {
-        return qobject_cast<NMAspectFillImageView *>(home->customThemeBGImageView());
+        return qobject_cast<NMCoverImageView *>(home->customThemeBGImageView());
     }
 };
 
@@ -92,7 +92,7 @@ TEST_F(CustomBackgroundTest, WideAndTallPicturesAreCentredAndCoverTheHome)
         const bool wide = size.width() > size.height();
         useCustomPicture(bandedPicture(size));
         showHome();
-        NMAspectFillImageView *bg = background();
+        NMCoverImageView *bg = background();
         ASSERT_NE(bg, nullptr);
         EXPECT_EQ(bg->geometry(), home->view()->rect());
         const QImage drawn = render(bg, 1).convertToFormat(QImage::Format_RGB32);
@@ -130,7 +130,7 @@ TEST_F(CustomBackgroundTest, AtRatioTwoThePictureKeepsItsDevicePixels)
             picture.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
     useCustomPicture(picture);
     showHome();
-    NMAspectFillImageView *bg = background();
+    NMCoverImageView *bg = background();
     ASSERT_NE(bg, nullptr);
     const QImage drawn = render(bg, 2).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(bg->drawnPixmap().size(), QSize(750, 1334));
@@ -153,7 +153,7 @@ TEST_F(CustomBackgroundTest, TheBackgroundFollowsAResizeAndShowsByDayOnly)
     host->resize(500, 667);
     QCoreApplication::processEvents();
     step(0.5);
-    NMAspectFillImageView *bg = background();
+    NMCoverImageView *bg = background();
     ASSERT_NE(bg, nullptr);
     EXPECT_EQ(bg->geometry(), QRect(0, 0, 500, 667));
     const QImage drawn = render(bg, 1).convertToFormat(QImage::Format_RGB32);
