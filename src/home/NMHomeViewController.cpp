@@ -51,6 +51,7 @@
 #include <QGuiApplication>
 #include "DeviceProfile.h"
 #include "NMUsefulUtil.h"
+#include "PhoneWindow.h"
 
 namespace nm {
 
@@ -268,6 +269,21 @@ void NMHomeViewController::layoutSubviews()
         customThemeBGImageView_->setGeometry(v->rect());
 }
 
+void NMHomeViewController::orientationDidChange()
+{
+    if (!DeviceProfile::current().isPad() || !headerView_)
+        return;
+    // The header stays under a showing calendar, at the calendar's height for the new size.
+    headerTop_ = calendarIsShowing()
+                     ? NMCalendarPickerController::heightForCalendarView() - NMUsefulUtil::nm_safeAresInsetsTop()
+                     : 0;
+    if (!AnimationManager::shared().isAnimating(this, QStringLiteral("calendarHeaderAni")))
+        headerView_->move(0, int(std::round(headerTop_)));
+    layoutSubviews();
+    cashierReceiptView_->updateSubviewsLayout();
+    recycleView_->resizeSubviews();
+}
+
 bool NMHomeViewController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == view() && event->type() == QEvent::Resize && headerView_)
@@ -374,6 +390,8 @@ void NMHomeViewController::observeNotifications()
         updateTableStatus();
         presentCalculatorIfNeeded();
     });
+    if (DeviceProfile::current().isPad())
+        on(QString::fromLatin1(kOrientationDidChangeNotification), [this](const Notification &) { orientationDidChange(); });
     ThemeManager::sharedInstance().bind(view(), QStringLiteral("backgroundColor"), [this](ThemeVersion) { themeChanging(); });
 }
 
