@@ -267,6 +267,8 @@ void NMHomeViewController::layoutSubviews()
     cashierReceiptView_->setGeometry(QRectF(0, headerHeight, v->width(), v->height() - headerHeight).toRect());
     if (customThemeBGImageView_)
         customThemeBGImageView_->setGeometry(v->rect());
+    if (DeviceProfile::current().isPad())
+        relayoutIntroGuide();
 }
 
 void NMHomeViewController::orientationDidChange()
@@ -282,6 +284,21 @@ void NMHomeViewController::orientationDidChange()
     layoutSubviews();
     cashierReceiptView_->updateSubviewsLayout();
     recycleView_->resizeSubviews();
+}
+
+void NMHomeViewController::relayoutIntroGuide()
+{
+    // A guide on screen covers the view again and its holes move to the controls' new places.
+    auto *guide = view()->findChild<NMIntroGuideView *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!guide)
+        return;
+    guide->setGeometry(view()->rect());
+    const auto marks = NMIntroGuideManager::getCoachMarksForHome(introGuideFrames());
+    if (!marks)
+        return;
+    guide->coachMarksSet(*marks);
+    if (guide->maskIndex() > 0 && guide->maskIndex() <= marks->size())
+        guide->goToCoachMarkIndexed(guide->maskIndex() - 1);
 }
 
 bool NMHomeViewController::eventFilter(QObject *watched, QEvent *event)
@@ -752,14 +769,17 @@ void NMHomeViewController::presentCalculatorForTable(NMNummobookTableView *table
         table->nm_header()->endRefreshing();
 }
 
-void NMHomeViewController::layoutIntroGuides()
+QList<QRectF> NMHomeViewController::introGuideFrames()
 {
     QWidget *v = view();
     auto frameOf = [v](QWidget *w) { return QRectF(QPointF(w->mapTo(v, QPoint(0, 0))), QSizeF(w->size())); };
-    const QList<QRectF> frames = {frameOf(headerView_->lineChart()), frameOf(cashierReceiptView_),
-                                  frameOf(bottomMenuBar_->budgetButton()), frameOf(bottomMenuBar_->statisticButton()),
-                                  frameOf(bottomMenuBar_->calendarButton())};
-    NMIntroGuideManager::layoutIntroGuideIfNeedWithViewController(this, NMIntroGuideManager::Home, frames);
+    return {frameOf(headerView_->lineChart()), frameOf(cashierReceiptView_), frameOf(bottomMenuBar_->budgetButton()),
+            frameOf(bottomMenuBar_->statisticButton()), frameOf(bottomMenuBar_->calendarButton())};
+}
+
+void NMHomeViewController::layoutIntroGuides()
+{
+    NMIntroGuideManager::layoutIntroGuideIfNeedWithViewController(this, NMIntroGuideManager::Home, introGuideFrames());
     NMIntroGuideManager::layoutDragDownOperationGuideIfNeedInView(
         recycleView_, [this](NMIntroGuideManager::ScrollHandler handler) {
             recycleView_->setCurrentScrollViewDidScroll([handler](QWidget *scrollView) {

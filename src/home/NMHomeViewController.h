@@ -136,6 +136,9 @@ protected:
 
 private:
     void layoutSubviews();
+    // Window coordinates of the five controls the home's first-run guide points at.
+    QList<QRectF> introGuideFrames();
+    void relayoutIntroGuide();
     void moveHeader(double top, bool spring);
     void subscribeToStore();
     void observeNotifications();

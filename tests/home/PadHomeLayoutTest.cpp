@@ -4,8 +4,10 @@
 #include "NMBalanceInfoPopoverView.h"
 #include "NMBalanceLabel.h"
 #include "NMBottomMenuBar.h"
+#include "NMBudgetButton.h"
 #include "NMCalendarPickerController.h"
 #include "NMHomeHeaderView.h"
+#include "NMIntroGuideManager.h"
 #include "NMRecycleView.h"
 #include "NotificationCenter.h"
 #include "ZTInfiniteLineChart.h"
@@ -131,6 +133,36 @@ TEST_F(PadHomeLayoutTest, AShowingCalendarKeepsTheHeaderBelowItThroughATurn)
     home->calendarPicker()->dismiss();
     step(0.8);
     expectLaidOutFor({1024, 768}, true);
+}
+
+// The first-run guide shown over the home follows a turn: it covers the window and its hole
+// moves to the control it points at.
+TEST_F(PadHomeLayoutTest, TheFirstRunGuideFollowsATurn)
+{
+    NMUserDefaults::nm_saveObject(QVariant(), QString::fromLatin1(NMUserDefaultsKeys::kGuidePrefix) + "NMHomeViewController");
+    showPadHome({768, 1024});
+    auto *guide = home->view()->findChild<NMIntroGuideView *>();
+    ASSERT_TRUE(guide);
+    step(1.0);
+    guide->userDidTap(); // on to the receipt
+    step(1.0);
+    ASSERT_EQ(guide->maskIndex(), 2);
+    resizePadWindow({1024, 768});
+    step(1.0);
+    EXPECT_EQ(guide->geometry(), home->view()->rect());
+    EXPECT_EQ(home->view()->size(), QSize(1024, 768));
+    QWidget *v = home->view();
+    auto frameOf = [v](QWidget *w) { return QRectF(QPointF(w->mapTo(v, QPoint(0, 0))), QSizeF(w->size())); };
+    const auto expected = NMIntroGuideManager::getCoachMarksForHome(
+        {frameOf(home->headerView()->lineChart()), frameOf(home->cashierReceiptView()),
+         frameOf(home->bottomMenuBar()->budgetButton()), frameOf(home->bottomMenuBar()->statisticButton()),
+         frameOf(home->bottomMenuBar()->calendarButton())});
+    ASSERT_TRUE(expected);
+    ASSERT_EQ(guide->coachMarks().size(), expected->size());
+    for (int i = 0; i < expected->size(); ++i)
+        EXPECT_EQ(guide->coachMarks()[i].ctFrame, expected->at(i).ctFrame) << i;
+    EXPECT_EQ(guide->cutoutRect(), expected->at(1).ctFrame);
+    EXPECT_EQ(guide->maskIndex(), 2);
 }
 
 } // namespace
