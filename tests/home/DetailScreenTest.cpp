@@ -13,6 +13,7 @@
 #include "NMHomeHeaderView.h"
 #include "NMHomeViewProxy.h"
 #include "NMKeepAccountsController.h"
+#include "NMPhotoBrowser.h"
 #include "NMNummobookTableView.h"
 #include "NMScrollView.h"
 #include "NavigationController.h"
@@ -49,6 +50,30 @@ qreal alphaOf(const QWidget *w)
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(w->graphicsEffect());
     return effect ? effect->opacity() : 1.0;
 }
+
+// A photo browser that opens over its container at once and notes how often it was closed.
+class StandInBrowser : public NMPhotoBrowser {
+public:
+    static inline int closes = 0;
+    using NMPhotoBrowser::NMPhotoBrowser;
+    void presentFromView(QWidget *, QWidget *container, bool, std::function<void()> completion) override
+    {
+        if (!container)
+            return;
+        setParent(container);
+        setGeometry(container->rect());
+        show();
+        if (completion)
+            completion();
+    }
+    void dismissAnimated(bool, std::function<void()> completion) override
+    {
+        ++closes;
+        deleteLater();
+        if (completion)
+            completion();
+    }
+};
 
 class DetailScreenTest : public HomeTest {
 protected:
@@ -676,6 +701,21 @@ TEST_F(DetailScreenTest, OnThePadTheRowPushesTheCardPlainlyAndTheCardFollowsTheW
         EXPECT_EQ(c->cancelButton()->geometry(), c->largeButtonFrame(2, true).toRect());
         EXPECT_NEAR(c->cancelButton()->geometry().center().x(), w / 2.0, 1);
     }
+    // A turn closes an open photo browser; a resize that is no turn leaves it open.
+    NMPhotoBrowser::registerMaker([](const QList<NMPhotoBrowserItem> &) { return new StandInBrowser; });
+    const struct Unregister {
+        ~Unregister() { NMPhotoBrowser::registerMaker({}); }
+    } unregister;
+    StandInBrowser::closes = 0;
+    detail->openPhoto(c->thumbImageView());
+    ASSERT_TRUE(detail->photoBrowser());
+    resizePadWindow({1000, 700});
+    EXPECT_EQ(StandInBrowser::closes, 0);
+    resizePadWindow({768, 1024});
+    EXPECT_EQ(StandInBrowser::closes, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(detail->photoBrowser());
+
     // The cancel button pops it with the standard pop.
     QTest::mouseClick(c->cancelButton(), Qt::LeftButton);
     step(1.5);
