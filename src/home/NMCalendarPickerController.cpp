@@ -4,6 +4,7 @@
 #include "BasicAnimation.h"
 #include "ColorExtensions.h"
 #include "ControlExtensions.h"
+#include "DeviceProfile.h"
 #include "FeedbackExtensions.h"
 #include "FlatGlyphButton.h"
 #include "FontExtensions.h"
@@ -15,9 +16,11 @@
 #include "NMGobalModel.h"
 #include "NMUsefulUtil.h"
 #include "NMYearPickerView.h"
+#include "NotificationCenter.h"
 #include "ObjectExtensions.h"
 #include "ObjectHandlerExtensions.h"
 #include "PanGestureRecognizer.h"
+#include "PhoneWindow.h"
 #include "PickerSetters.h"
 #include "SoundEffectManager.h"
 #include "SpringAnimation.h"
@@ -117,10 +120,14 @@ NMCalendarPickerController::NMCalendarPickerController(QWidget *superview, QObje
     if (superview_)
         superview_->installEventFilter(this);
     view(); // builds the subviews once
+    if (DeviceProfile::current().isPad())
+        NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(kOrientationDidChangeNotification),
+                                                        [this](const Notification &) { orientationDidChange(); });
 }
 
 NMCalendarPickerController::~NMCalendarPickerController()
 {
+    NotificationCenter::defaultCenter().removeObservers(this);
     AnimationManager::shared().removeAll(this);
 }
 
@@ -261,6 +268,31 @@ void NMCalendarPickerController::layoutCard(bool fullScreen)
     QWidget *v = view();
     const double h = fullScreen ? v->height() : heightForCalendarView();
     effectView_->setGeometry(QRectF(0, -kCardTopRoom, v->width(), h + kCardTopRoom + kShadowRoom).toRect());
+}
+
+void NMCalendarPickerController::layoutSubviews()
+{
+    QWidget *v = view();
+    const int safeTop = NMUsefulUtil::nm_safeAresInsetsTop();
+    if (!AnimationManager::shared().isAnimating(this, kSwitchKey))
+        layoutCard(cardFull_);
+    todayButton_->move(v->width() - 15 - todayButton_->width(), todayButton_->y());
+    calendar()->setGeometry(5, safeTop + 44, v->width() - 10, int(kCalendarHeight));
+    if (yearPickerView_) {
+        const int bottomInset = NMUsefulUtil::nm_safeAreaInsets().bottom();
+        yearPickerView_->setGeometry(0, safeTop + 32, v->width(), v->height() - (safeTop + 32) - (20 + bottomInset));
+    }
+    placeChangeButton(gridShows());
+    // The pad's calendar is drawn again after every layout (its day cells follow the width).
+    if (DeviceProfile::current().isPad())
+        calendar_->reloadData();
+}
+
+void NMCalendarPickerController::orientationDidChange()
+{
+    // A turn takes a showing year grid back to the month.
+    if (isShowing_ && gridShows())
+        change();
 }
 
 void NMCalendarPickerController::placeChangeButton(bool grid)
@@ -565,6 +597,8 @@ bool NMCalendarPickerController::eventFilter(QObject *watched, QEvent *event)
     // The view goes with the superview; it is not made again.
     if (!isViewLoaded())
         return false;
+    if (watched == view() && event->type() == QEvent::Resize && changeButton_)
+        layoutSubviews();
     if (watched == view() && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Escape)

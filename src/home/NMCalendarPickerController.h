@@ -88,6 +88,9 @@ protected:
 
 private:
     void layoutCard(bool fullScreen);
+    // Everything placed again for the view's size (the pad window's resizes and turns).
+    void layoutSubviews();
+    void orientationDidChange();
     void placeChangeButton(bool grid);
     void placeView();
     void monthPageChanged();

@@ -3,6 +3,7 @@
 #include "AnimationManager.h"
 #include "BasicAnimation.h"
 #include "ColorExtensions.h"
+#include "DeviceProfile.h"
 #include "FontExtensions.h"
 #include "NMRecycleView.h"
 #include "NMUserDefaults.h"
@@ -126,6 +127,15 @@ qreal NMCashierReceiptView::pagerY() const { return lerp(-pagerHeight(), kPagerT
 
 qreal NMCashierReceiptView::mouthWidth() const { return lerp(mouthFrom_, openMouthWidth(), mouthOpening_); }
 
+QRectF NMCashierReceiptView::frameForRecycleView() const
+{
+    const qreal w = width();
+    if (!DeviceProfile::current().isPad())
+        return QRectF(0, kPagerTop, w, pagerHeight());
+    const qreal pagerWidth = std::min<qreal>(kPadPagerWidth, w);
+    return QRectF((w - pagerWidth) / 2, kPagerTop, pagerWidth, pagerHeight());
+}
+
 QRectF NMCashierReceiptView::bottomBarFrame() const
 {
     return QRectF(5, height() - NMUsefulUtil::nm_safeAreaInsets().bottom() - kBottomBarHeight, width() - 10,
@@ -143,7 +153,8 @@ void NMCashierReceiptView::setBackgroundColor(const QColor &color)
 void NMCashierReceiptView::applyState()
 {
     const qreal w = width();
-    const QRect pagerFrame = QRectF(0, pagerY(), w, pagerHeight()).toRect();
+    const QRectF rest = frameForRecycleView();
+    const QRect pagerFrame = QRectF(rest.x(), pagerY(), rest.width(), rest.height()).toRect();
     pager_->setGeometry(pagerFrame);
     // The day lists end at the bar's top edge (their bottom inset lets the last row scroll up
     // to it), so that rows never run under the bar's icons.
@@ -155,14 +166,15 @@ void NMCashierReceiptView::applyState()
     lip_->setGeometry(mouth.toRect());
     lip_->setVisible(mouthW > 0.5);
     nm_setAlpha(lip_, mouthAlpha_);
-    cover_->setGeometry(QRectF((w - (w - 4)) / 2, 0, w - 4, 12).toRect());
+    const qreal coverWidth = rest.width() - 4;
+    cover_->setGeometry(QRectF((w - coverWidth) / 2, 0, coverWidth, 12).toRect());
     if (tongue_)
         tongue_->setGeometry(QRectF(QPointF((w - kTongueSize.width()) / 2, tongueY_), kTongueSize).toRect());
     if (appName_) {
         appName_->setGeometry(QRectF(0, appNameY_, w, 40).toRect());
         nm_setAlpha(appName_, appNameAlpha_);
     }
-    const qreal shadowWidth = gAnimating ? std::min<qreal>(121, w) : w - 5;
+    const qreal shadowWidth = gAnimating ? std::min<qreal>(121, w) : rest.width() - 5;
     shadow_->setGeometry(QRectF((w - shadowWidth) / 2, 12 - 0.5, shadowWidth, shadowHeight_).toRect());
     shadow_->setVisible(shadowHeight_ > 0.5);
     nm_setAlpha(shadow_, mouthAlpha_);

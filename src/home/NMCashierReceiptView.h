@@ -21,6 +21,8 @@ public:
     // Top of the pager below the receipt's top edge (the mouth lip overlaps it).
     static constexpr int kPagerTop = 6;
     static constexpr int kBottomBarHeight = 78;
+    // The pager's width in the pad window (centred in the receipt whatever the window's size).
+    static constexpr int kPadPagerWidth = 568;
 
     NMCashierReceiptView(const QRect &frame, NMRecycleView *receiptView, QWidget *bottomMenuBar,
                          QWidget *parent = nullptr);
@@ -40,7 +42,11 @@ public:
     // Mouth and shadow in (show) or out, with the 0.55 s spring when animated.
     void showOrHideMouth(bool show, bool animated);
     void nightVersionThemeChanging();
+    // Lays every subview out again from the current size (the pad window's turns and resizes):
+    // mouth, shadow, tongue, name, pager and cover centred, the pager as high as the receipt.
     void updateSubviewsLayout();
+    // The pager's frame at rest: the full width on the phone, 568 points centred on the pad.
+    QRectF frameForRecycleView() const;
     // Also gives the colour to the mouth cover.
     void setBackgroundColor(const QColor &color);
 
@@ -63,7 +69,7 @@ protected:
 
 private:
     qreal pagerHeight() const { return std::max(0, height() - kPagerTop); }
-    qreal openMouthWidth() const { return width() - 10; }
+    qreal openMouthWidth() const { return frameForRecycleView().width() - 10; }
     QRectF bottomBarFrame() const;
     void applyState();
     void animate(const QString &key, qreal &value, qreal to, double duration, double damping, double velocity,

@@ -101,7 +101,16 @@ qreal mix(qreal a, qreal b, qreal t) { return a + (b - a) * t; }
 
 } // namespace
 
-QSizeF NMFlowDetailContentView::sizeForLayout() { return QSizeF(DeviceProfile::current().windowSize()); }
+namespace {
+bool isPad() { return DeviceProfile::current().isPad(); }
+} // namespace
+
+QSizeF NMFlowDetailContentView::sizeForLayout() const
+{
+    if (isPad() && !size().isEmpty())
+        return QSizeF(size());
+    return QSizeF(DeviceProfile::current().windowSize());
+}
 
 NMFlowDetailContentView::NMFlowDetailContentView(QWidget *parent) : QWidget(parent)
 {
@@ -217,9 +226,6 @@ void NMFlowDetailContentView::setLayout(const NMHomeFlowCellLayoutPtr &layout)
         return;
     layout_ = layout;
     const NMSingleRecordModel &record = *layout->model;
-    const QSizeF S = sizeForLayout();
-    const int safeTop = NMUsefulUtil::nm_safeAresInsetsTop();
-
     const QString iconName = record.categoryModel ? record.categoryModel->iconName : QString();
     icon_->setPixmap(NMIconImages::image(iconName.isEmpty() ? QStringLiteral("general") : iconName, QSizeF(24, 24),
                                          dk_dimTextColor().current(), NMIconImages::Unknown::GeneralCategory));
@@ -238,6 +244,33 @@ void NMFlowDetailContentView::setLayout(const NMHomeFlowCellLayoutPtr &layout)
     day_->sizeToFit();
     setSubviewsStartPosition();
 
+    hasRemark_ = !record.remark.isEmpty();
+    if (isPad()) {
+        orientationDidChange();
+        scroll_->setContentOffset(QPointF(0, -scroll_->contentInset().top()));
+        scrollViewDidScroll();
+        return;
+    }
+    layoutContent();
+    scroll_->setContentOffset(QPointF(0, -scroll_->contentInset().top()));
+    scrollViewDidScroll();
+}
+
+void NMFlowDetailContentView::orientationDidChange()
+{
+    if (!isPad() || !layout_ || !layout_->model)
+        return;
+    layoutContent();
+    if (topMenuIsShowed_)
+        fixTagLabel();
+    placePadHead();
+}
+
+void NMFlowDetailContentView::layoutContent()
+{
+    const NMSingleRecordModel &record = *layout_->model;
+    const QSizeF S = sizeForLayout();
+    const int safeTop = NMUsefulUtil::nm_safeAresInsetsTop();
     // The photo, decoded at the size it is shown.
     const QByteArray bytes = record.firstImageAsset ? record.firstImageAsset->storedData() : QByteArray();
     const QSize pixels = NMFlowDetailImageView::imageSize(bytes);
@@ -259,7 +292,6 @@ void NMFlowDetailContentView::setLayout(const NMHomeFlowCellLayoutPtr &layout)
     const int topInset = safeTop + 150;
     scroll_->setContentInset(QMargins(0, topInset, 0, NMUsefulUtil::nm_safeAreaInsets().bottom()));
 
-    hasRemark_ = !record.remark.isEmpty();
     qreal contentHeight = 0;
     if (hasRemark_) {
         nm_setLineSpacing(remark_, 10);
@@ -271,7 +303,8 @@ void NMFlowDetailContentView::setLayout(const NMHomeFlowCellLayoutPtr &layout)
         if (contentHeight + topInset <= S.height())
             contentHeight = S.height() - topInset + 1; // always scrolls
         remark_->show();
-        remarkShift_ = kRemarkShift;
+        // The phone's remark rises into place with the end position; the pad's stays.
+        remarkShift_ = isPad() ? 0 : kRemarkShift;
     } else {
         remarkFrame_ = QRectF(15, thumb_->height() + 10, S.width() - 30, 0);
         contentHeight = thumb_->geometry().bottom() + 1 + 15;
@@ -282,8 +315,6 @@ void NMFlowDetailContentView::setLayout(const NMHomeFlowCellLayoutPtr &layout)
     }
     remark_->setGeometry(remarkFrame_.translated(0, remarkShift_).toRect());
     scroll_->setContentHeight(contentHeight);
-    scroll_->setContentOffset(QPointF(0, -topInset));
-    scrollViewDidScroll();
 }
 
 void NMFlowDetailContentView::updateImageViewFrame(const QSize &imagePixels)
@@ -298,9 +329,36 @@ void NMFlowDetailContentView::updateImageViewFrame(const QSize &imagePixels)
 
 // ---- Positions
 
+void NMFlowDetailContentView::placePadHead()
+{
+    const QSizeF S = sizeForLayout();
+    constexpr qreal kSide = 53;
+    iconFrame_ = QRectF(kSide, 33, 28, 28);
+    QSizeF tagSize = tag_->sizeThatFits(QSizeF(std::max<qreal>(0, S.width() - iconFrame_.right() - 5 - kSide), 100));
+    if (topMenuIsShowed_)
+        tagSize.setWidth(std::min(tagSize.width(), std::max<qreal>(0, S.width() - 170)));
+    tagFrame_ = QRectF(QPointF(iconFrame_.right() + 5, iconFrame_.center().y() - tagSize.height() / 2), tagSize);
+    const qreal numberHeight = std::ceil(number_->sizeThatFits(QSizeF(S.width() - 2 * kSide, 100)).height());
+    numberFrame_ = QRectF(kSide, iconFrame_.bottom() + 5, std::max<qreal>(0, S.width() - 2 * kSide), numberHeight);
+    const QSizeF timeSize = time_->sizeThatFits(QSizeF(300, 100));
+    timeFrame_ = QRectF(QPointF(S.width() - kSide - timeSize.width(), numberFrame_.bottom() + 5), timeSize);
+    const QSizeF daySize = day_->sizeThatFits(QSizeF(300, 100));
+    dayFrame_ = QRectF(QPointF(timeFrame_.x() - 3 - daySize.width(), numberFrame_.bottom() + 5), daySize);
+    placeHead();
+    placeSmallButtons();
+}
+
 void NMFlowDetailContentView::setSubviewsStartPosition()
 {
     endPosition_ = false;
+    if (isPad()) {
+        for (QWidget *w : QList<QWidget *>{icon_, tag_, number_, time_, thumb_, scroll_, day_, topMenu_})
+            nm_setWidgetOpacity(w, 1);
+        headShift_ = 0;
+        remarkShift_ = 0;
+        placePadHead();
+        return;
+    }
     const QSizeF S = sizeForLayout();
     const int safeTop = NMUsefulUtil::nm_safeAresInsetsTop();
     for (QWidget *w : QList<QWidget *>{icon_, tag_, number_, time_, thumb_, scroll_, day_, topMenu_})
@@ -525,6 +583,13 @@ void NMFlowDetailContentView::resizeEvent(QResizeEvent *)
     topMenu_->setGeometry(0, 0, width(), NMUsefulUtil::nm_safeAresInsetsTop() + 150);
     placeButtons();
     placeSmallButtons();
+    if (isPad() && layout_) {
+        // The content keeps its place, within the new extent.
+        const qreal y = scroll_->contentOffset().y();
+        orientationDidChange();
+        scroll_->setContentOffset(QPointF(0, y));
+        scrollViewDidScroll();
+    }
 }
 
 } // namespace nm

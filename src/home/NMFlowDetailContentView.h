@@ -9,7 +9,9 @@
 // Arrangements: the start position (final places, head 24 points lower, everything
 // transparent; the remark 50 points lower after setLayout), the end position (everything in
 // place and opaque), and the buttons' shown and dismissed positions. The screen's
-// transitions animate between them; the card itself only draws and moves.
+// transitions animate between them; the card itself only draws and moves. On the pad the card
+// is pushed plainly: its head is held at fixed distances from the card's edges and nothing
+// fades or moves; photo and remark follow the card's size.
 
 #include "NMHomeFlowCellLayout.h"
 
@@ -56,6 +58,9 @@ public:
     // Where a large button sits when shown / dismissed (card coordinates).
     QRectF largeButtonFrame(int index, bool shown) const;
 
+    // Pad: photo and remark laid out again for the card's size (after every resize and turn).
+    void orientationDidChange();
+
     // light: the interface is light. Re-colours the buttons and dims the photo at night.
     void dayOrNightUpdate(bool light);
 
@@ -80,8 +85,9 @@ public:
 
     void setDidTapImageHanlder(std::function<void(QWidget *)> handler) { didTapImageHanlder_ = std::move(handler); }
 
-    // The size the card lays itself out for (the window's).
-    static QSizeF sizeForLayout();
+    // The size the card lays itself out for: the window's on the phone, its own on the pad
+    // (the window's when it has none yet).
+    QSizeF sizeForLayout() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -90,6 +96,11 @@ private:
     QAbstractButton *createAButtonWithImageNamed(const QString &imageName, bool shouldShowCornerRadius,
                                                  QWidget *parent);
     void updateImageViewFrame(const QSize &imagePixels);
+    // Photo, scroll view and remark for the record shown.
+    void layoutContent();
+    // The pad's head: icon and tag at the top left, amount, time and day at the right, in place
+    // and opaque from the start.
+    void placePadHead();
     void scrollViewDidScroll();
     void showTopMenu();
     void fixTagLabel();

@@ -15,6 +15,7 @@
 #include "NMToast.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
+#include "PhoneWindow.h"
 #include "ViewControllerExtensions.h"
 
 #include <QEvent>
@@ -271,6 +272,15 @@ void NMFlowDetailController::openPhoto(QWidget *photoView)
         return;
     browser_ = browser;
     browser->presentFromView(photoView, view(), true, {});
+    // A turn of the pad closes the browser; the observation ends with the browser.
+    if (DeviceProfile::current().isPad()) {
+        QPointer<NMPhotoBrowser> weak(browser);
+        NotificationCenter::defaultCenter().addObserver(browser, QString::fromLatin1(kOrientationDidChangeNotification),
+                                                        [weak](const Notification &) {
+                                                            if (weak)
+                                                                weak->dismiss();
+                                                        });
+    }
 }
 
 void NMFlowDetailController::close()

@@ -39,6 +39,8 @@ namespace {
 const QString kHideAnimation = QStringLiteral("hideAni");
 const QString kLoadingFade = QStringLiteral("loadingFadeAni");
 
+constexpr qreal kPadChartHeight = 94;
+
 bool isSmallScreen() { return DeviceProfile::current().windowSize() == QSizeF(320, 568); }
 qreal screenWidth() { return DeviceProfile::current().windowSize().width(); }
 qreal screenHeight() { return DeviceProfile::current().windowSize().height(); }
@@ -112,6 +114,11 @@ void NMHomeHeaderView::layoutSubviews()
     coutingLabel_->setGeometry(balance.toRect());
     monthAndDateLabel_->setGeometry(
         QRectF(inset, balance.bottom() - 26, std::max<qreal>(0, balance.left() - 5 - inset), 26).toRect());
+    // The pad's week chart spans the header 15 points in from each side, 15 above the balance.
+    if (DeviceProfile::current().isPad())
+        lineChart_->setGeometry(
+            QRectF(15, balance.top() - 15 - kPadChartHeight, std::max<qreal>(0, width() - 30), kPadChartHeight)
+                .toRect());
     if (loadingView_->isVisible())
         beginLoading();
     placeReturnButton();

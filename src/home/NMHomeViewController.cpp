@@ -51,6 +51,7 @@
 #include <QGuiApplication>
 #include "DeviceProfile.h"
 #include "NMUsefulUtil.h"
+#include "PhoneWindow.h"
 
 namespace nm {
 
@@ -266,6 +267,38 @@ void NMHomeViewController::layoutSubviews()
     cashierReceiptView_->setGeometry(QRectF(0, headerHeight, v->width(), v->height() - headerHeight).toRect());
     if (customThemeBGImageView_)
         customThemeBGImageView_->setGeometry(v->rect());
+    if (DeviceProfile::current().isPad())
+        relayoutIntroGuide();
+}
+
+void NMHomeViewController::orientationDidChange()
+{
+    if (!DeviceProfile::current().isPad() || !headerView_)
+        return;
+    // The header stays under a showing calendar, at the calendar's height for the new size.
+    headerTop_ = calendarIsShowing()
+                     ? NMCalendarPickerController::heightForCalendarView() - NMUsefulUtil::nm_safeAresInsetsTop()
+                     : 0;
+    if (!AnimationManager::shared().isAnimating(this, QStringLiteral("calendarHeaderAni")))
+        headerView_->move(0, int(std::round(headerTop_)));
+    layoutSubviews();
+    cashierReceiptView_->updateSubviewsLayout();
+    recycleView_->resizeSubviews();
+}
+
+void NMHomeViewController::relayoutIntroGuide()
+{
+    // A guide on screen covers the view again and its holes move to the controls' new places.
+    auto *guide = view()->findChild<NMIntroGuideView *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!guide)
+        return;
+    guide->setGeometry(view()->rect());
+    const auto marks = NMIntroGuideManager::getCoachMarksForHome(introGuideFrames());
+    if (!marks)
+        return;
+    guide->coachMarksSet(*marks);
+    if (guide->maskIndex() > 0 && guide->maskIndex() <= marks->size())
+        guide->goToCoachMarkIndexed(guide->maskIndex() - 1);
 }
 
 bool NMHomeViewController::eventFilter(QObject *watched, QEvent *event)
@@ -374,6 +407,8 @@ void NMHomeViewController::observeNotifications()
         updateTableStatus();
         presentCalculatorIfNeeded();
     });
+    if (DeviceProfile::current().isPad())
+        on(QString::fromLatin1(kOrientationDidChangeNotification), [this](const Notification &) { orientationDidChange(); });
     ThemeManager::sharedInstance().bind(view(), QStringLiteral("backgroundColor"), [this](ThemeVersion) { themeChanging(); });
 }
 
@@ -734,14 +769,17 @@ void NMHomeViewController::presentCalculatorForTable(NMNummobookTableView *table
         table->nm_header()->endRefreshing();
 }
 
-void NMHomeViewController::layoutIntroGuides()
+QList<QRectF> NMHomeViewController::introGuideFrames()
 {
     QWidget *v = view();
     auto frameOf = [v](QWidget *w) { return QRectF(QPointF(w->mapTo(v, QPoint(0, 0))), QSizeF(w->size())); };
-    const QList<QRectF> frames = {frameOf(headerView_->lineChart()), frameOf(cashierReceiptView_),
-                                  frameOf(bottomMenuBar_->budgetButton()), frameOf(bottomMenuBar_->statisticButton()),
-                                  frameOf(bottomMenuBar_->calendarButton())};
-    NMIntroGuideManager::layoutIntroGuideIfNeedWithViewController(this, NMIntroGuideManager::Home, frames);
+    return {frameOf(headerView_->lineChart()), frameOf(cashierReceiptView_), frameOf(bottomMenuBar_->budgetButton()),
+            frameOf(bottomMenuBar_->statisticButton()), frameOf(bottomMenuBar_->calendarButton())};
+}
+
+void NMHomeViewController::layoutIntroGuides()
+{
+    NMIntroGuideManager::layoutIntroGuideIfNeedWithViewController(this, NMIntroGuideManager::Home, introGuideFrames());
     NMIntroGuideManager::layoutDragDownOperationGuideIfNeedInView(
         recycleView_, [this](NMIntroGuideManager::ScrollHandler handler) {
             recycleView_->setCurrentScrollViewDidScroll([handler](QWidget *scrollView) {

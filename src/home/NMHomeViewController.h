@@ -116,6 +116,9 @@ public:
 
     // The theme of the home colour or the custom background.
     void themeChanging();
+    // Pad window turned: header, receipt and pager laid out again for the window's size (its
+    // plain resizes take the same path through the view's resize).
+    void orientationDidChange();
     // Goes back to today when the date, the UTC offset or the system time zone changed since
     // the pages were counted (checked every 30 s and on becoming active; midnight has its timer).
     void checkSignificantTimeChange();
@@ -133,6 +136,9 @@ protected:
 
 private:
     void layoutSubviews();
+    // Window coordinates of the five controls the home's first-run guide points at.
+    QList<QRectF> introGuideFrames();
+    void relayoutIntroGuide();
     void moveHeader(double top, bool spring);
     void subscribeToStore();
     void observeNotifications();

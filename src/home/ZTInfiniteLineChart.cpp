@@ -81,6 +81,9 @@ void ZTInfiniteLineChart::resizeEvent(QResizeEvent *)
     if (lineChart_ && lineChart_->size() != size()) {
         lineChart_->setGeometry(rect());
         reload();
+        // The selected point keeps its popover, at the point's new place.
+        if (const NMBalanceInfoPopoverView *info = lineChart_->balanceInfoView())
+            lineChart_->updateChartDataWithIndex(0, info->incomeValue(), info->outValue());
     }
 }
 

@@ -12,6 +12,7 @@
 #include "NMUsefulUtil.h"
 #include "NMYearPickerView.h"
 #include "NotificationCenter.h"
+#include "PhoneWindow.h"
 #include "WidgetOpacity.h"
 
 #include <QAbstractButton>
@@ -557,6 +558,77 @@ TEST_F(HomeCalendarTest, PicturesOfTheMonthAndTheGridByDayAndNight)
         step(0.5);
         homePicker()->dismiss();
         step(0.6);
+    }
+}
+
+// On the pad a turn takes a showing year grid back to the month; every resize lays the
+// calendar out for the window's width. The phone does not follow the notification.
+TEST_F(HomeCalendarTest, OnThePadATurnTakesTheYearGridBackToTheMonth)
+{
+    showPadHome({768, 1024});
+    clickCalendarButton();
+    NMCalendarPickerController *p = homePicker();
+    ASSERT_TRUE(p->isShowing());
+    EXPECT_EQ(p->calendar()->geometry(), QRect(5, 64, 758, 350));
+
+    p->change();
+    step(0.5);
+    ASSERT_TRUE(p->gridShows());
+    // Resized without turning: the grid stays and takes the new width.
+    resizePadWindow({700, 900});
+    EXPECT_TRUE(p->gridShows());
+    EXPECT_EQ(p->yearPickerView()->width(), 700);
+    EXPECT_EQ(p->effectView()->width(), 700);
+
+    resizePadWindow({1024, 768});
+    step(0.5);
+    EXPECT_FALSE(p->gridShows());
+    EXPECT_TRUE(p->calendarShows());
+    EXPECT_EQ(p->monthLabel()->text(), "06.2024");
+    EXPECT_EQ(p->calendar()->geometry(), QRect(5, 64, 1014, 350));
+    EXPECT_EQ(p->effectView()->width(), 1024);
+    EXPECT_EQ(p->todayButton()->geometry().right() + 1, 1024 - 15);
+    EXPECT_NEAR(p->changeButton()->geometry().center().x(), 512, 1);
+    EXPECT_NEAR(p->changeButton()->geometry().bottom() + 1, NMCalendarPickerController::heightForCalendarView(), 1);
+    EXPECT_TRUE(p->isShowing());
+}
+
+TEST_F(HomeCalendarTest, OnThePhoneTheOrientationNotificationLeavesTheGrid)
+{
+    showHome();
+    clickCalendarButton();
+    homePicker()->change();
+    step(0.5);
+    ASSERT_TRUE(homePicker()->gridShows());
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kOrientationDidChangeNotification));
+    step(0.5);
+    EXPECT_TRUE(homePicker()->gridShows());
+}
+
+TEST_F(HomeCalendarTest, PadPicturesOfTheMonthByDayAndNightBothWays)
+{
+    const QDate d = nowMoment.date();
+    file(makeRecord(salary, "1234.50", QDateTime(d.addDays(-9), QTime(9, 0)), {}, true));
+    file(makeRecord(food, "12.50", QDateTime(d.addDays(-3), QTime(9, 0))));
+    file(makeRecord(car, "45.20", QDateTime(d, QTime(9, 0))));
+    for (const QSize size : {QSize(768, 1024), QSize(1024, 768)}) {
+        showPadHome(size);
+        for (bool night : {false, true}) {
+            ThemeManager::sharedInstance().setThemeVersion(night ? ThemeVersion::Night : ThemeVersion::Normal);
+            step(0.6);
+            clickCalendarButton();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const QString way = size.width() > size.height() ? "landscape" : "portrait";
+            EXPECT_FALSE(
+                nmtest::renderToPng(padWindow.get(), QString("pad_calendar_%1_%2").arg(way, night ? "night" : "day"))
+                    .isEmpty());
+            homePicker()->dismiss();
+            step(0.8);
+        }
+        ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
+        host.reset();
+        padWindow.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "NMCoverImageView.h"
 #include "NMGobalModel.h"
+#include "NMHomeHeaderView.h"
 #include "WidgetRendering.h"
 
 #include <QPainter>
@@ -170,6 +171,29 @@ TEST_F(CustomBackgroundTest, TheBackgroundFollowsAResizeAndShowsByDayOnly)
     ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
     step(1.0);
     EXPECT_NE(background(), nullptr);
+}
+
+// In the pad window the picture covers the home through turns and free resizes.
+TEST_F(CustomBackgroundTest, ThePadBackgroundFollowsEveryResize)
+{
+    useCustomPicture(bandedPicture({1600, 400}));
+    showPadHome({768, 1024});
+    ASSERT_NE(background(), nullptr);
+    for (const QSize size : {QSize(1024, 768), QSize(900, 700), QSize(768, 1024)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        resizePadWindow(size);
+        NMCoverImageView *bg = background();
+        ASSERT_NE(bg, nullptr);
+        EXPECT_EQ(bg->geometry(), QRect(QPoint(0, 0), size));
+        const QImage drawn = render(bg, 1).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(bg->drawnPixmap().size(), size);
+        EXPECT_TRUE(near(drawn.pixelColor(size.width() / 2, size.height() / 2), kMiddle));
+    }
+    // Behind the header and the receipt.
+    const QObjectList stack = home->view()->children();
+    const auto at = [&stack](QObject *o) { return stack.indexOf(o); };
+    EXPECT_LT(at(background()), at(home->headerView()));
+    EXPECT_LT(at(background()), at(home->cashierReceiptView()));
 }
 
 } // namespace

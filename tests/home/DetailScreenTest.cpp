@@ -13,6 +13,7 @@
 #include "NMHomeHeaderView.h"
 #include "NMHomeViewProxy.h"
 #include "NMKeepAccountsController.h"
+#include "NMPhotoBrowser.h"
 #include "NMNummobookTableView.h"
 #include "NMScrollView.h"
 #include "NavigationController.h"
@@ -49,6 +50,30 @@ qreal alphaOf(const QWidget *w)
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(w->graphicsEffect());
     return effect ? effect->opacity() : 1.0;
 }
+
+// A photo browser that opens over its container at once and notes how often it was closed.
+class StandInBrowser : public NMPhotoBrowser {
+public:
+    static inline int closes = 0;
+    using NMPhotoBrowser::NMPhotoBrowser;
+    void presentFromView(QWidget *, QWidget *container, bool, std::function<void()> completion) override
+    {
+        if (!container)
+            return;
+        setParent(container);
+        setGeometry(container->rect());
+        show();
+        if (completion)
+            completion();
+    }
+    void dismissAnimated(bool, std::function<void()> completion) override
+    {
+        ++closes;
+        deleteLater();
+        if (completion)
+            completion();
+    }
+};
 
 class DetailScreenTest : public HomeTest {
 protected:
@@ -623,6 +648,104 @@ TEST_F(DetailScreenTest, Screenshots)
         nmtest::renderToPng(host.get(), "detail_mid_pop" + suffix);
         step(1.5);
         host.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The pad pushes the card with the navigation's standard push: no home transition, nothing
+// faded or moved on the way in; the head is held at the card's edges and photo and remark
+// follow the window through a turn.
+TEST_F(DetailScreenTest, OnThePadTheRowPushesTheCardPlainlyAndTheCardFollowsTheWindow)
+{
+    auto r = file(withPhoto(makeRecord(food, "1234.5", QDateTime(today, QTime(0, 5)), "Lunch with Ana"), 800, 600));
+    showPadHome({768, 1024});
+    const int row = table()->rowForRecord(r.md5);
+    ASSERT_GE(row, 0);
+    hometest::click(table(), table()->rectForRow(row).center() - QPointF(0, table()->contentOffset().y()));
+    auto *detail = qobject_cast<NMFlowDetailController *>(nav->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->transitioningDelegate(), nullptr);
+    EXPECT_NE(nav->delegate(), static_cast<NavigationControllerDelegate *>(&NMHomeDetailToggleTransition::shared()));
+    NMFlowDetailContentView *c = card(detail);
+    for (QWidget *w : c->headViews())
+        EXPECT_EQ(alphaOf(w), 1.0) << w->objectName().toStdString();
+    EXPECT_EQ(alphaOf(c->scrollView()), 1.0);
+    step(1.5);
+    ASSERT_EQ(nav->topViewController(), detail);
+    EXPECT_TRUE(c->isInEndPosition());
+    EXPECT_EQ(c->deleteButton()->geometry(), c->largeButtonFrame(0, true).toRect());
+
+    struct Case {
+        QSize window;
+        QRect photo;
+    };
+    const Case cases[] = {{{768, 1024}, QRect(15, 0, 738, 553)}, {{1024, 768}, QRect(15, 0, 994, 745)}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << k.window.width() << "x" << k.window.height());
+        resizePadWindow(k.window);
+        const int w = k.window.width();
+        EXPECT_EQ(c->size(), k.window);
+        EXPECT_EQ(c->iconImageView()->geometry(), QRect(53, 33, 28, 28));
+        EXPECT_EQ(c->tagLabel()->x(), 53 + 28 + 5);
+        EXPECT_NEAR(c->tagLabel()->geometry().center().y(), 47, 1);
+        EXPECT_EQ(c->numberLabel()->geometry().right() + 1, w - 53);
+        EXPECT_EQ(c->numberLabel()->y(), 33 + 28 + 5);
+        EXPECT_EQ(c->timeLabel()->geometry().right() + 1, w - 53);
+        EXPECT_EQ(c->timeLabel()->y(), c->numberLabel()->geometry().bottom() + 1 + 5);
+        EXPECT_EQ(c->dayLabel()->geometry().right() + 1, c->timeLabel()->x() - 3);
+        EXPECT_EQ(c->dayLabel()->y(), c->timeLabel()->y());
+        EXPECT_EQ(c->scrollView()->geometry(), QRect(QPoint(0, 0), k.window));
+        EXPECT_EQ(c->thumbImageView()->geometry(), k.photo);
+        EXPECT_EQ(c->remarkLabel()->geometry().topLeft(), QPoint(15, k.photo.height() + 10));
+        EXPECT_EQ(c->remarkLabel()->width(), w - 30);
+        EXPECT_EQ(c->cancelButton()->geometry(), c->largeButtonFrame(2, true).toRect());
+        EXPECT_NEAR(c->cancelButton()->geometry().center().x(), w / 2.0, 1);
+    }
+    // A turn closes an open photo browser; a resize that is no turn leaves it open.
+    NMPhotoBrowser::registerMaker([](const QList<NMPhotoBrowserItem> &) { return new StandInBrowser; });
+    const struct Unregister {
+        ~Unregister() { NMPhotoBrowser::registerMaker({}); }
+    } unregister;
+    StandInBrowser::closes = 0;
+    detail->openPhoto(c->thumbImageView());
+    ASSERT_TRUE(detail->photoBrowser());
+    resizePadWindow({1000, 700});
+    EXPECT_EQ(StandInBrowser::closes, 0);
+    resizePadWindow({768, 1024});
+    EXPECT_EQ(StandInBrowser::closes, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(detail->photoBrowser());
+
+    // The cancel button pops it with the standard pop.
+    QTest::mouseClick(c->cancelButton(), Qt::LeftButton);
+    step(1.5);
+    EXPECT_EQ(nav->topViewController(), home);
+}
+
+TEST_F(DetailScreenTest, PadPicturesOfTheCardByDayAndNightBothWays)
+{
+    auto r = file(withPhoto(makeRecord(food, "1234.5", QDateTime(today, QTime(0, 5)),
+                                       "Lunch with Ana at the market, then coffee by the river."),
+                            800, 500));
+    for (const QSize size : {QSize(768, 1024), QSize(1024, 768)}) {
+        showPadHome(size);
+        for (bool night : {false, true}) {
+            ThemeManager::sharedInstance().setThemeVersion(night ? ThemeVersion::Night : ThemeVersion::Normal);
+            step(0.6);
+            NMFlowDetailController *detail = openDetail(r.md5);
+            ASSERT_TRUE(detail);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const QString way = size.width() > size.height() ? "landscape" : "portrait";
+            EXPECT_FALSE(
+                nmtest::renderToPng(padWindow.get(), QString("pad_detail_%1_%2").arg(way, night ? "night" : "day"))
+                    .isEmpty());
+            detail->close();
+            step(1.5);
+            ASSERT_EQ(nav->topViewController(), home);
+        }
+        ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
+        host.reset();
+        padWindow.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

@@ -98,6 +98,28 @@ TEST_F(HomeScreenshotTest, DayWithTenRecordsAndEmptyDayByDayAndNight)
     nmtest::renderToPng(host.get(), "home_paging_mid_drag");
 }
 
+// The pad window in both orientations, and a turn of the window seen after it settles.
+TEST_F(HomeScreenshotTest, PadHomeByDayAndNightBothWays)
+{
+    const QDate today = QDate::currentDate();
+    NMHomeViewController::setNowForTesting([today] { return QDateTime(today, QTime(21, 0)); });
+    fillTenRecords(today);
+    showPadHome({768, 1024});
+    ASSERT_EQ(home->currentTableView()->dataList().size(), 10u);
+    for (const QSize size : {QSize(768, 1024), QSize(1024, 768)}) {
+        resizePadWindow(size);
+        const QString way = size.width() > size.height() ? "landscape" : "portrait";
+        for (bool night : {false, true}) {
+            ThemeManager::sharedInstance().setThemeVersion(night ? ThemeVersion::Night : ThemeVersion::Normal);
+            step(1);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(
+                nmtest::renderToPng(padWindow.get(), QString("pad_home_%1_%2").arg(way, night ? "night" : "day")).isEmpty());
+        }
+        ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
+    }
+}
+
 TEST_F(HomeScreenshotTest, FullWeekByDayAndNightEntranceAndPopover)
 {
     const QDate today(2024, 6, 12);

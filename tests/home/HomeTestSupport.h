@@ -4,6 +4,8 @@
 
 #include "AnimationManager.h"
 #include "Database.h"
+#include "DeviceOption.h"
+#include "DeviceProfile.h"
 #include "Glossmer.h"
 #include "HapticEngine.h"
 #include "NMBackgroundWorker.h"
@@ -113,6 +115,8 @@ protected:
     void TearDown() override
     {
         host.reset();
+        padWindow.reset();
+        nm::DeviceProfile::current().reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         nm::AnimationManager::shared().reset(false);
         nm::NMHomeViewController::setNowForTesting({});
@@ -141,6 +145,33 @@ protected:
         if (finishEntrance)
             step(3.0);
         return home;
+    }
+
+    // Shows a new home screen in the pad window at size (resizable; a change between taller
+    // and wider posts the orientation notification), after its entrance.
+    nm::NMHomeViewController *showPadHome(QSize size)
+    {
+        nm::useDeviceIdiom(nm::DeviceProfile::Idiom::Pad);
+        nm::DeviceProfile::current().setWindowSize(size);
+        padWindow = std::make_unique<nm::PhoneWindow>();
+        host = std::make_unique<nm::WindowHost>();
+        padWindow->setRootWidget(host.get());
+        home = new nm::NMHomeViewController;
+        nav = nm::NMBaseNavigationController::navigationControllerWithRootController(home, true);
+        host->setRootViewController(nav);
+        padWindow->show();
+        host->makeKey();
+        QCoreApplication::processEvents();
+        step(3.0);
+        return home;
+    }
+    // Gives the pad window a new size as the user or a turn would, and lets it settle.
+    void resizePadWindow(QSize size)
+    {
+        padWindow->resize(size);
+        EXPECT_TRUE(nmtest::waitUntil([&] { return host->size() == size; }, 2000));
+        QCoreApplication::processEvents();
+        step(0.6);
     }
 
     NMSingleRecordModel makeRecord(const NMCategoryModel &category, const QString &number, const QDateTime &at,
@@ -198,6 +229,8 @@ protected:
 
     nm::db::Database *db = nullptr;
     NMCategoryModel food, car, salary;
+    // The pad window holding host (pad tests only); declared first so that host goes first.
+    std::unique_ptr<nm::PhoneWindow> padWindow;
     std::unique_ptr<nm::WindowHost> host;
     nm::NMHomeViewController *home = nullptr;
     nm::NMBaseNavigationController *nav = nullptr;
