@@ -56,9 +56,9 @@ protected:
         EntryTest::TearDown();
     }
 
-    // Opens the entry screen for a day (and a record to edit) as the home screen and the
-    // detail card do, without animation.
-    NMKeepAccountsController *open(const QDate &date, const std::optional<NMSingleRecordModel> &edited = std::nullopt)
+    // Opens the entry screen the device calls for, for a day (and a record to edit) as the
+    // home screen and the detail card do, without animation.
+    NMKeepAccountsBaseController *present(const QDate &date, const std::optional<NMSingleRecordModel> &edited = std::nullopt)
     {
         const QVariant day = QVariant::fromValue(dayOf(date));
         if (edited)
@@ -67,7 +67,11 @@ protected:
             nm::presentCalculatorControllerWithRecord(root, day, nullptr, nullptr, false, {});
         QCoreApplication::processEvents();
         step(0.6);
-        entry = qobject_cast<NMKeepAccountsController *>(root->presentedViewController());
+        return qobject_cast<NMKeepAccountsBaseController *>(root->presentedViewController());
+    }
+    NMKeepAccountsController *open(const QDate &date, const std::optional<NMSingleRecordModel> &edited = std::nullopt)
+    {
+        entry = qobject_cast<NMKeepAccountsController *>(present(date, edited));
         return entry;
     }
 
