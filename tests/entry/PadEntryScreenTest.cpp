@@ -341,7 +341,8 @@ TEST_F(PadEntryScreenTest, DrawerTakesThePadLook)
 }
 
 // Sheets are 0.97 of the column wide and reach from their offset to the shorter side; the
-// date sheet starts at 0.6 of it. The photo option follows the photo service.
+// date sheet starts at 0.6 of it, its text as large in both ways. The photo option follows
+// the photo service.
 TEST_F(PadEntryScreenTest, SheetSizesAndThePhotoOption)
 {
     for (const QSize window : {QSize(768, 1024), QSize(1024, 768)}) {
@@ -353,6 +354,8 @@ TEST_F(PadEntryScreenTest, SheetSizesAndThePhotoOption)
         auto *date = sheetContent<NMEntryDatePickerController>();
         ASSERT_NE(date, nullptr);
         EXPECT_EQ(nm::PopupController::contentSizeInPopup(date), QSizeF(0.97 * 576, 0.4 * 768));
+        // The wheels' text keeps its upright size in a wide window.
+        EXPECT_EQ(date->datePicker()->dateTable()->textFont(), nm::nm_normalFontWithSize(16 * 768 / 375.0));
         pad->presentedPopup()->dismiss();
         step(0.6);
 
