@@ -127,13 +127,9 @@ void WindowHost::resizeEvent(QResizeEvent *event)
         return;
     if (root_->view_)
         root_->view_->setGeometry(rect());
-    // Screens presented full screen follow the window too (a resized or turned pad window).
-    for (ViewController *c = root_->presented_; c; c = c->presented_) {
-        if (c->view_ && c->view_->parentWidget() == this && !c->isPresentedAsSheet())
-            c->view_->setGeometry(rect());
-        if (c->dimView_)
-            c->dimView_->setGeometry(rect());
-    }
+    // Presented screens follow the window too (a resized or turned pad window).
+    for (ViewController *c = root_->presented_; c; c = c->presented_)
+        c->placePresentedView(this);
 }
 
 bool WindowHost::performBackAction()
