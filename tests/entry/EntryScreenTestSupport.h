@@ -119,6 +119,38 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // Types 12 on the open screen, starts its close with first and does then well inside the
+    // close: the screen is gone and one record of 12.00 is stored.
+    void expectOneRecordOf12(NMKeepAccountsBaseController *opened, const std::function<void()> &first,
+                             const std::function<void()> &then)
+    {
+        QPointer<NMKeepAccountsBaseController> screen(opened);
+        for (int i = 0; i < 8; ++i)
+            QTest::keyClick(host.get(), Qt::Key_Backspace);
+        typeKeys("12");
+        first();
+        ASSERT_TRUE(screen);
+        EXPECT_TRUE(screen->isClosing());
+        step(0.1);
+        then();
+        EXPECT_EQ(screen ? screen->presentedPopup() : nullptr, nullptr);
+        step(0.8);
+        EXPECT_FALSE(isEntryShown());
+        const auto records = liveRecords();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records.front().number, "12.00");
+    }
+
+    // Categories exist but no live expense category: the first import is still running.
+    void leaveCategoryImportUnfinished()
+    {
+        for (auto c : NMCategoryHelper::userCategoryListForCosting()) {
+            c.deleted = true;
+            ASSERT_TRUE(db->write([&] { db->addOrUpdate(c); }));
+        }
+        ASSERT_TRUE(NMCategoryHelper::isCategorySyncNotCompleted());
+    }
+
     std::vector<NMSingleRecordModel> liveRecords() { return db->query<NMSingleRecordModel>("deleted == false").all(); }
     bool isEntryShown() const { return root->presentedViewController() != nullptr; }
 

@@ -17,28 +17,12 @@
 #include "PhoneWindow.h"
 #include "PopupController.h"
 #include "ProgressHud.h"
-#include "SoundPlayer.h"
+#include "RecordingSoundPlayer.h"
 #include "TestSupport.h"
-
-#include <QFileInfo>
 
 using namespace entrytest;
 
 namespace {
-
-// Hears every sound the app plays, whether its file is there or not.
-class RecordingSoundPlayer : public nm::SoundPlayer {
-public:
-    quint32 registerSound(const QString &path) override
-    {
-        files.push_back(QFileInfo(path).fileName());
-        return quint32(files.size());
-    }
-    void play(quint32 id) override { played.push_back(files.at(id - 1)); }
-    void unregisterSound(quint32) override {}
-    std::vector<QString> files;
-    std::vector<QString> played;
-};
 
 class PadEntryScreenTest : public EntryScreenTest {
 protected:
@@ -207,11 +191,7 @@ TEST_F(PadEntryScreenTest, EditOfTheAmountKeepsTheRecordsTimeOfDay)
 
 TEST_F(PadEntryScreenTest, UnfinishedCategoryImportBlocksInputAndClosesWithoutWriting)
 {
-    for (auto c : NMCategoryHelper::userCategoryListForCosting()) {
-        c.deleted = true;
-        ASSERT_TRUE(db->write([&] { db->addOrUpdate(c); }));
-    }
-    ASSERT_TRUE(NMCategoryHelper::isCategorySyncNotCompleted());
+    ASSERT_NO_FATAL_FAILURE(leaveCategoryImportUnfinished());
     ASSERT_NE(openPad(QDate::currentDate()), nullptr);
     EXPECT_TRUE(pad->isInputBlocked());
     EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Error);
@@ -237,27 +217,15 @@ TEST_F(PadEntryScreenTest, TwoQuickConfirmsStoreOneRecord)
         for (auto &r : liveRecords())
             ASSERT_TRUE(db->write([&] { db->remove(r); }));
         ASSERT_NE(openPad(QDate::currentDate()), nullptr);
-        QPointer<IPadKeepAccountsController> screen(pad);
-        typeKeys("12");
-        returnKey();
-        ASSERT_TRUE(screen);
-        EXPECT_TRUE(screen->isClosing());
-        step(0.1);
-        second();
-        EXPECT_EQ(screen ? screen->presentedPopup() : nullptr, nullptr);
-        step(0.8);
-        EXPECT_FALSE(isEntryShown());
-        const auto records = liveRecords();
-        ASSERT_EQ(records.size(), 1u);
-        EXPECT_EQ(records.front().number, "12.00");
+        expectOneRecordOf12(pad, returnKey, second);
     }
 }
 
 // A whole entry (keys, wallet, operators, delete, confirm) plays no sound; the save closes.
 TEST_F(PadEntryScreenTest, AWholeEntryIsSilentAndConfirmSavesAndCloses)
 {
-    auto owned = std::make_unique<RecordingSoundPlayer>();
-    RecordingSoundPlayer *player = owned.get();
+    auto owned = std::make_unique<nmtest::RecordingSoundPlayer>(true);
+    nmtest::RecordingSoundPlayer *player = owned.get();
     nm::SoundPlayer::setShared(std::move(owned));
     struct Reset {
         ~Reset()
