@@ -221,7 +221,8 @@ TEST_F(PadEntryScreenTest, TwoQuickConfirmsStoreOneRecord)
     }
 }
 
-// A whole entry (keys, wallet, operators, delete, confirm) plays no sound; the save closes.
+// A whole entry (keys, wallet, operators, delete, confirm) plays no key click and no coin
+// sound; the save closes.
 TEST_F(PadEntryScreenTest, AWholeEntryIsSilentAndConfirmSavesAndCloses)
 {
     auto owned = std::make_unique<nmtest::RecordingSoundPlayer>(true);
@@ -241,6 +242,10 @@ TEST_F(PadEntryScreenTest, AWholeEntryIsSilentAndConfirmSavesAndCloses)
     player->played.clear();
 
     ASSERT_NE(openPad(QDate::currentDate()), nullptr);
+    // The grid's own light click on a category choice is the only sound.
+    click(drawer()->categoryPickerView->cellAt(2));
+    EXPECT_EQ(player->played, std::vector<QString>{"lightclick.wav"});
+    player->played.clear();
     NMNumberKeyboard *keys = pad->numberKeyboard();
     click(keys->walletKey());
     EXPECT_TRUE(pad->screen()->isIncome());
@@ -259,8 +264,25 @@ TEST_F(PadEntryScreenTest, AWholeEntryIsSilentAndConfirmSavesAndCloses)
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].number, "9.50");
     EXPECT_FALSE(records[0].positive);
-    for (const QString &sound : player->played)
-        EXPECT_TRUE(sound != "click.wav" && sound != "coinshandling.wav") << sound.toStdString();
+    EXPECT_TRUE(player->played.empty()) << player->played.front().toStdString();
+}
+
+TEST_F(PadEntryScreenTest, BackKeyAndEscapeCloseWithoutSaving)
+{
+    const std::vector<std::pair<const char *, std::function<void()>>> cases = {
+        {"back key", [this] { click(pad->numberKeyboard()->getViewWithNumber(NMNumberKeyboard::kKeyBack)); }},
+        {"escape", [this] { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : host.get(), Qt::Key_Escape); }},
+    };
+    for (const auto &[name, act] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(openPad(QDate::currentDate()), nullptr);
+        typeKeys("7");
+        EXPECT_EQ(pad->screen()->result(), "7.00");
+        act();
+        step(0.8);
+        EXPECT_FALSE(isEntryShown());
+        EXPECT_TRUE(liveRecords().empty());
+    }
 }
 
 TEST_F(PadEntryScreenTest, GridShowsEightCategoriesPerPageInOneRowAndPadsTheLastPage)
