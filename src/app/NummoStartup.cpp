@@ -47,6 +47,7 @@
 #include "NMAppIcons.h"
 #include "NMCategoryDeleteController.h"
 #include "NMCategoryListController.h"
+#include "IPadKeepAccountsController.h"
 #include "KQPhotoGroupView.h"
 
 #include <QApplication>
@@ -59,6 +60,7 @@ namespace nm {
 void registerFeatureScreens()
 {
     NMKeepAccountsController::registerScreen();
+    IPadKeepAccountsController::registerScreen();
     // The record detail screen and its home transition; labels that show their full text on a
     // click (the detail's tag) show it in the popover.
     NMFlowDetailController::registerScreen();

@@ -111,9 +111,11 @@ void NMCalculatorScreen::applyBackground()
 {
     const QColor day = (isIncome_ ? dk_calBackgroundColorIn() : dk_calBackgroundColorOut()).color(ThemeVersion::Normal);
     dk_setBackgroundColorPicker(this, ColorPicker(day, nm_greenBackgroundColor_night()));
-    QPalette pal = drawer_->colorBgView->palette();
-    pal.setColor(QPalette::Window, backgroundColor());
-    drawer_->colorBgView->setPalette(pal);
+    if (QWidget *band = drawer_->colorBgView) {
+        QPalette pal = band->palette();
+        pal.setColor(QPalette::Window, backgroundColor());
+        band->setPalette(pal);
+    }
     drawer_->lastestExpressionLabel->updateColor(backgroundColor());
 }
 

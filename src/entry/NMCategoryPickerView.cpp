@@ -112,10 +112,19 @@ QRect NMCategoryPickerView::cellFrame(int slot) const
 {
     const qreal w = (width() - 20.0) / itemsPerColumn();
     const qreal h = (height() - 8.0) / itemsPerRow();
-    // A page fills column by column from the top left; 8 points between the rows.
+    // A page fills column by column from the top left, rowSpacing() between the rows.
     const int col = slot / itemsPerRow();
     const int row = slot % itemsPerRow();
-    return QRectF(10 + col * w, row * (h + 8), w, h).toRect();
+    return QRectF(10 + col * w, row * (h + rowSpacing()), w, h).toRect();
+}
+
+void NMCategoryPickerView::rebuildCells()
+{
+    for (NMCategoryCell *cell : cells_)
+        delete cell;
+    cells_.clear();
+    ensureCells();
+    refreshCells();
 }
 
 NMCategoryCell *NMCategoryPickerView::cellAt(int slot) const

@@ -20,6 +20,7 @@ public:
 
     virtual int itemsPerRow() const { return 2; }    // rows a page
     virtual int itemsPerColumn() const { return 4; } // cells across
+    virtual int rowSpacing() const { return 8; }      // points between the rows
     int itemsPerPage() const { return itemsPerRow() * itemsPerColumn(); }
 
     // The direction the grid shows; none before the first setIsIncome().
@@ -46,6 +47,8 @@ public:
     std::function<void(const NMCategoryModel &category)> didSelectCategoryHandler;
 
 protected:
+    // Makes the page's cells again (for a page size other than the base's).
+    void rebuildCells();
     void resizeEvent(QResizeEvent *) override;
     void paintEvent(QPaintEvent *) override;
     void wheelEvent(QWheelEvent *e) override;

@@ -7,6 +7,7 @@
 #include "FeedbackExtensions.h"
 #include "FontExtensions.h"
 #include "Glossmer.h"
+#include "IPadCategoryPickerView.h"
 #include "NMCalculator.h"
 #include "NMCategoryHelper.h"
 #include "NMDateUtil.h"
@@ -31,23 +32,32 @@ using namespace nm;
 
 namespace {
 
-// A rounded input card: dk_inputBgColor, corner radius 15, a faint shadow below.
+// A rounded input card on dk_inputBgColor: radius 15 with a faint shadow below on the phone,
+// radius 5 without shadow on the pad.
 class CardView : public QWidget {
 public:
-    explicit CardView(QWidget *parent) : QWidget(parent) { dk_followTheme(this); }
+    explicit CardView(QWidget *parent, bool pad) : QWidget(parent), pad_(pad) { dk_followTheme(this); }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0, 0, 0, -1);
         p.setPen(Qt::NoPen);
+        if (pad_) {
+            p.setBrush(dk_inputBgColor().current());
+            p.drawRoundedRect(QRectF(rect()), 5, 5);
+            return;
+        }
+        const QRectF r = QRectF(rect()).adjusted(0, 0, 0, -1);
         p.setBrush(QColor(0, 0, 0, 10));
         p.drawRoundedRect(r.translated(0, 1), 15, 15);
         p.setBrush(dk_inputBgColor().current());
         p.drawRoundedRect(r, 15, 15);
     }
+
+private:
+    bool pad_;
 };
 
 // The remark editor, with room above and below its text for the status bar and the buttons.
@@ -86,17 +96,24 @@ QPushButton *barButton(const QString &key, QWidget *parent)
 
 } // namespace
 
-int NMDrawerView::cardHeight() { return screenHeight() > 700 ? 48 : 38; }
+int NMDrawerView::cardHeight()
+{
+    if (DeviceProfile::current().isPad())
+        return screenHeight() > 700 ? 44 : 32;
+    return screenHeight() > 700 ? 48 : 38;
+}
 int NMDrawerView::cardGap() { return screenHeight() > 700 ? 15 : 10; }
 
-NMDrawerView::NMDrawerView(QWidget *parent) : QWidget(parent)
+NMDrawerView::NMDrawerView(QWidget *parent) : QWidget(parent), pad_(DeviceProfile::current().isPad())
 {
     NMCalculator::setupNumberMaxLength(7);
     const bool compact = screenClass() == 0;
     const bool smallBadge = compact || screenHeight() == 667;
 
-    colorBgView = new QWidget(this);
-    colorBgView->setAutoFillBackground(true);
+    if (!pad_) {
+        colorBgView = new QWidget(this);
+        colorBgView->setAutoFillBackground(true);
+    }
 
     placeholderImageView = new Label(this);
     imageView = new Label(this);
@@ -111,7 +128,7 @@ NMDrawerView::NMDrawerView(QWidget *parent) : QWidget(parent)
     ThemeManager::sharedInstance().bind(placeholderImageView, QStringLiteral("icon"), [this](ThemeVersion) { refreshPhoto(); });
 
     priceLabel = new Label(QStringLiteral("0.00"), this);
-    priceLabel->setFont(nm_numberFontWithSize(screenClass() == 2 ? 38 : 32));
+    priceLabel->setFont(nm_numberFontWithSize(pad_ ? 58 : screenClass() == 2 ? 38 : 32));
     priceLabel->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     priceLabel->setAdjustsFontSizeToFitWidth(true);
     dk_setTextColorPicker(priceLabel, dk_commonTextColor());
@@ -127,18 +144,18 @@ NMDrawerView::NMDrawerView(QWidget *parent) : QWidget(parent)
     lastestExpressionLabel->setFont(nm_numberFontWithSize(16));
     lastestExpressionLabel->setAlpha(0);
     ThemeManager::sharedInstance().bind(lastestExpressionLabel, QStringLiteral("text"), [this](ThemeVersion v) {
-        lastestExpressionLabel->setTextColor(dk_dimTextColor().color(v));
+        lastestExpressionLabel->setTextColor((pad_ ? dk_commonTextColor() : dk_dimTextColor()).color(v));
     });
-    lastestExpressionLabel->updateColor(dk_calBackgroundColorOut().current(), false);
+    lastestExpressionLabel->updateColor((pad_ ? dk_numberKeyboardKeyOutColor() : dk_calBackgroundColorOut()).current(), false);
 
-    categoryPickerView = new NMCategoryPickerView(this);
+    categoryPickerView = pad_ ? new IPadCategoryPickerView(this) : new NMCategoryPickerView(this);
     categoryPickerView->didSelectCategoryHandler = [this](const NMCategoryModel &category) {
         SoundEffectManager::shared().playLightClick();
         showCategoryTitle(category.title, true);
     };
 
-    tagCardView = new CardView(this);
-    remarkCardView = new CardView(this);
+    tagCardView = new CardView(this, pad_);
+    remarkCardView = new CardView(this, pad_);
 
     tagLabel = new Label(tagCardView);
     tagLabel->setFont(nm_normalFontWithSize(compact ? 14 : 18));
@@ -363,8 +380,8 @@ void NMDrawerView::refreshPhoto()
         p.end();
         imageView->setProperty("nm_photo", pm);
     }
-    placeholderImageView->setProperty(
-        "nm_photo", NMIconImages::image(QStringLiteral("photo_placeholder"), QSizeF(30, 30), dk_categoryColor().current()));
+    const QColor tint = pad_ ? QColor(Qt::lightGray) : dk_categoryColor().current();
+    placeholderImageView->setProperty("nm_photo", NMIconImages::image(QStringLiteral("photo_placeholder"), QSizeF(30, 30), tint));
     imageView->setVisible(!image_.isNull());
     placeholderImageView->setVisible(image_.isNull());
     imageView->update();
@@ -486,32 +503,34 @@ void NMDrawerView::resizeEvent(QResizeEvent *) { layoutViews(); }
 void NMDrawerView::layoutViews()
 {
     const int W = width();
-    const int T = NMUsefulUtil::nm_safeAresInsetsTop();
     const int m = cardHeight(), g = cardGap();
-    const int cls = screenClass();
+    int tagTop = 0;
+    if (pad_) {
+        // From the bottom up: the date and remark card, the tag card, the grid, the expression,
+        // the amount.
+        const int remarkTop = height() - 10 - m;
+        tagTop = remarkTop - g - m;
+        const int gridTop = tagTop - g - 124;
+        categoryPickerView->setGeometry(5, gridTop, W - 10, 124);
+        const int exprTop = gridTop - 15 - 25;
+        lastestExpressionLabel->setGeometry(15, exprTop, W - 30, 25);
+        layoutAmountRow(exprTop - 15 - 64, 64, 25);
+    } else {
+        const int T = NMUsefulUtil::nm_safeAresInsetsTop();
+        const int cls = screenClass();
+        const int priceH = cls == 2 ? 50 : 44;
+        const int priceTop = T + 10;
+        layoutAmountRow(priceTop, priceH, 31);
+        const int exprTop = priceTop + priceH;
+        lastestExpressionLabel->setGeometry(15, exprTop, W - 30, 25);
+        const int bandBottom = exprTop + 25 + (screenHeight() > 844 ? 10 : 0);
+        colorBgView->setGeometry(0, 0, W, bandBottom);
+        colorBgView->lower();
+        const int gridH = cls == 0 ? 124 : cls == 1 ? 168 : 183;
+        categoryPickerView->setGeometry(0, bandBottom + 5, W, gridH);
+        tagTop = bandBottom + 5 + gridH + g;
+    }
 
-    // Amount row: the label hugs its text, at least 5 points right of the photo.
-    const int priceH = cls == 2 ? 50 : 44;
-    const int priceTop = T + 10;
-    const int priceMinLeft = 25 + 44 + 5;
-    const qreal textW = widthForString(priceLabel->text(), priceLabel->font()) + 4;
-    const int priceLeft = std::max(priceMinLeft, int(W - 15 - textW));
-    priceLabel->setGeometry(priceLeft, priceTop, W - 15 - priceLeft, priceH);
-    const int centreY = priceTop + priceH / 2;
-    placeholderImageView->setGeometry(31, centreY - 16, 32, 32);
-    imageView->setGeometry(25, centreY - 22, 44, 44);
-    priceRemarkLabel->setGeometry(priceLeft, priceTop + 5 - 18, priceRemarkLabel->width(), 18);
-
-    const int exprTop = priceTop + priceH;
-    lastestExpressionLabel->setGeometry(15, exprTop, W - 30, 25);
-    const int bandBottom = exprTop + 25 + (screenHeight() > 844 ? 10 : 0);
-    colorBgView->setGeometry(0, 0, W, bandBottom);
-    colorBgView->lower();
-
-    const int gridH = cls == 0 ? 124 : cls == 1 ? 168 : 183;
-    categoryPickerView->setGeometry(0, bandBottom + 5, W, gridH);
-
-    const int tagTop = bandBottom + 5 + gridH + g;
     tagCardView->setGeometry(15, tagTop, W - 30, m);
     tagLabel->setGeometry(10, 0, tagCardView->width() - 20 - 24, m);
     moreImageView_->setGeometry(tagCardView->width() - 5 - 22, (m - 22) / 2, 22, 22);
@@ -525,4 +544,19 @@ void NMDrawerView::layoutViews()
     textViewCancelButton->setGeometry(10, 0, 90, 44);
     textViewDoneButton->setGeometry(width() - 100, 0, 90, 44);
     refreshPhoto();
+}
+
+void NMDrawerView::layoutAmountRow(int priceTop, int priceH, int placeholderLeft)
+{
+    // The label hugs its text, at least 5 points right of the photo.
+    const int W = width();
+    const int priceMinLeft = 25 + 44 + 5;
+    const qreal textW = widthForString(priceLabel->text(), priceLabel->font()) + 4;
+    const int priceLeft = std::max(priceMinLeft, int(W - 15 - textW));
+    priceLabel->setGeometry(priceLeft, priceTop, W - 15 - priceLeft, priceH);
+    const int centreY = priceTop + priceH / 2;
+    const int placeholderSide = placeholderLeft == 25 ? 44 : 32;
+    placeholderImageView->setGeometry(placeholderLeft, centreY - placeholderSide / 2, placeholderSide, placeholderSide);
+    imageView->setGeometry(25, centreY - 22, 44, 44);
+    priceRemarkLabel->setGeometry(priceLeft, priceTop + 5 - 18, priceRemarkLabel->width(), 18);
 }

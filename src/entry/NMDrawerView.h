@@ -35,7 +35,7 @@ public:
     nm::Label *tagLabel = nullptr;                       // category display title or the chosen tag
     nm::Label *remarkLabel = nullptr;                    // the accepted remark (or its placeholder)
     QPlainTextEdit *textView = nullptr;                  // the remark editor
-    QWidget *colorBgView = nullptr;                      // the tinted band behind the amount
+    QWidget *colorBgView = nullptr;                      // the tinted band behind the amount (none on the pad)
     nm::Label *imageView = nullptr;                      // the photo
     nm::Label *placeholderImageView = nullptr;           // the photo placeholder
     nm::NMTimeDisplayLabel *timeDisplayLabel = nullptr;  // the entry date
@@ -86,7 +86,8 @@ public:
     // The remark editor opened (true) or closed (false).
     std::function<void(bool editing)> remarkEditingHandler;
 
-    // Card height and gap for the window height (38/10 up to 700 points, else 48/15).
+    // Card height and gap for the window height (38/10 up to 700 points, else 48/15; the pad's
+    // cards are 32 and 44 high).
     static int cardHeight();
     static int cardGap();
 
@@ -98,6 +99,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The amount label, the photo and its placeholder centred on it, the badge above it.
+    void layoutAmountRow(int priceTop, int priceH, int placeholderLeft);
     void refreshPhoto();
     void refreshTagLabel();
     void refreshDateLabel();
@@ -107,6 +110,7 @@ private:
     void fadeExpression(qreal to);
     QString firstCategoryTitle() const;
 
+    const bool pad_; // the pad's look: cards from the bottom up, no tinted band
     bool cost_ = true;
     bool expressionShown_ = false;
     bool textViewShown_ = false;

@@ -1,6 +1,5 @@
 #include "NMFlatDatePicker.h"
 
-#include "DeviceProfile.h"
 #include "Glossmer.h"
 #include "NMDateUtil.h"
 #include "PickerSetters.h"
@@ -39,8 +38,7 @@ NMFlatDatePicker::NMFlatDatePicker(QWidget *parent) : QWidget(parent)
     dateTable_ = new NMFlatDatePickerWheel(this);
     hourTable_ = new NMFlatDatePickerWheel(this);
     minuteTable_ = new NMFlatDatePickerWheel(this);
-    const qreal scale = DeviceProfile::current().windowSize().width() / 375.0;
-    dateTable_->setLeftAligned(true, 8 * scale);
+    dateTable_->setLeftAligned(true, 8 * NMFlatDatePickerWheel::textScale());
     for (NMFlatDatePickerWheel *w : {dateTable_, hourTable_, minuteTable_})
         w->stoppedHandler = [this] { updateCurrentDate(); };
     cover_ = new BandView(this);

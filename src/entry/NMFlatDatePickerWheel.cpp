@@ -6,12 +6,19 @@
 #include "FontExtensions.h"
 #include "SoundEffectManager.h"
 
+#include <algorithm>
+
 using namespace nm;
+
+qreal NMFlatDatePickerWheel::textScale()
+{
+    const QSize window = DeviceProfile::current().windowSize();
+    return std::min(window.width(), window.height()) / 375.0;
+}
 
 NMFlatDatePickerWheel::NMFlatDatePickerWheel(QWidget *parent) : nm::WheelColumn(parent)
 {
-    const qreal scale = DeviceProfile::current().windowSize().width() / 375.0;
-    setTextFont(nm_normalFontWithSize(scale * 16));
+    setTextFont(nm_normalFontWithSize(textScale() * 16));
     setTextColorPicker(dk_commonTextColor());
     tickHandler = [] {
         nm_skeletonFeedback();

@@ -8,6 +8,9 @@
 #include "FontExtensions.h"
 #include "NMIconImages.h"
 #include "NMSpringLayerAnimation.h"
+#include "NMUsefulUtil.h"
+#include "NotificationCenter.h"
+#include "PhoneWindow.h"
 #include "ThemeManager.h"
 #include "ViewExtensions.h"
 #include "WidgetOpacity.h"
@@ -21,9 +24,20 @@ NMNumberKeyboard::NMNumberKeyboard(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_TranslucentBackground);
+    if (DeviceProfile::current().isPad())
+        NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(kOrientationDidChangeNotification),
+                                                        [this](const Notification &) { orientationDidChange(); });
 }
 
-NMNumberKeyboard::~NMNumberKeyboard() = default;
+NMNumberKeyboard::~NMNumberKeyboard() { NotificationCenter::defaultCenter().removeObservers(this); }
+
+void NMNumberKeyboard::orientationDidChange()
+{
+    if (keys_.isEmpty())
+        return;
+    turned_ = true;
+    layoutKeys();
+}
 
 QMap<int, QString> NMNumberKeyboard::numberStrings()
 {
@@ -107,9 +121,15 @@ QRect NMNumberKeyboard::keyFrame(int row, int column) const
 {
     const auto matrix = keysMatrix();
     const int rows = matrix.size(), cols = matrix.first().size();
+    const int code = matrix[row][column];
+    if (turned_) {
+        // Laid out again after a turn: no margin above the keys, the confirm key full width.
+        const qreal B = NMUsefulUtil::nm_safeAreaInsets().bottom();
+        const qreal w = qreal(width()) / cols, h = (height() - B) / rows;
+        return QRectF(column * w, row * h, w, h).toRect();
+    }
     const qreal w = qreal(width()) / cols, h = (height() - 10.0) / rows;
     const QRect frame = QRectF(column * w, 10 + row * h, w, h).toRect();
-    const int code = matrix[row][column];
     return code == kKeyEqual || code == kKeyConfirm ? frame.adjusted(10, 0, -10, 0) : frame;
 }
 

@@ -3,6 +3,8 @@
 // a tap gives the peek haptic and reports (pad, code, text) to the delegate: digits, ".",
 // operators and "+/-" send their titles, delete sends "Del", back (20) and confirm (21) send
 // no text. The wallet key (19) flips expense/income itself before it reports.
+// On the pad a turn of the window lays the keys out again without the margin above them and
+// without the confirm key's side inset.
 // Desktop keys: digits, ".", "+", "-", "*", "/", Backspace, Return/Enter and Escape press the
 // matching key (keyCodeForKeyEvent()).
 
@@ -82,6 +84,8 @@ public:
     double keysOpacity() const;
 
     static bool isCompactScreen();
+    // True once a turn of the pad's window laid the keys out again.
+    bool isTurned() const { return turned_; }
 
 protected:
     void resizeEvent(QResizeEvent *) override;
@@ -95,11 +99,13 @@ private:
     void keyDidTapAction(QWidget *key);
     void recolor(bool income);
     void fadeKeys(double to);
+    void orientationDidChange();
 
     NMNumberKeyboardDelegate *delegate_ = nullptr;
     QMap<int, QWidget *> keys_;
     bool inState_ = false;
     bool isShowingRight_ = false;
     bool showRightEnabled_ = false;
+    bool turned_ = false;
     double keysOpacity_ = 1;
 };

@@ -56,9 +56,9 @@ protected:
         EntryTest::TearDown();
     }
 
-    // Opens the entry screen for a day (and a record to edit) as the home screen and the
-    // detail card do, without animation.
-    NMKeepAccountsController *open(const QDate &date, const std::optional<NMSingleRecordModel> &edited = std::nullopt)
+    // Opens the entry screen the device calls for, for a day (and a record to edit) as the
+    // home screen and the detail card do, without animation.
+    NMKeepAccountsBaseController *present(const QDate &date, const std::optional<NMSingleRecordModel> &edited = std::nullopt)
     {
         const QVariant day = QVariant::fromValue(dayOf(date));
         if (edited)
@@ -67,7 +67,11 @@ protected:
             nm::presentCalculatorControllerWithRecord(root, day, nullptr, nullptr, false, {});
         QCoreApplication::processEvents();
         step(0.6);
-        entry = qobject_cast<NMKeepAccountsController *>(root->presentedViewController());
+        return qobject_cast<NMKeepAccountsBaseController *>(root->presentedViewController());
+    }
+    NMKeepAccountsController *open(const QDate &date, const std::optional<NMSingleRecordModel> &edited = std::nullopt)
+    {
+        entry = qobject_cast<NMKeepAccountsController *>(present(date, edited));
         return entry;
     }
 
@@ -113,6 +117,38 @@ protected:
             QTest::keyClick(target, k.toLatin1());
         }
         QCoreApplication::processEvents();
+    }
+
+    // Types 12 on the open screen, starts its close with first and does then well inside the
+    // close: the screen is gone and one record of 12.00 is stored.
+    void expectOneRecordOf12(NMKeepAccountsBaseController *opened, const std::function<void()> &first,
+                             const std::function<void()> &then)
+    {
+        QPointer<NMKeepAccountsBaseController> screen(opened);
+        for (int i = 0; i < 8; ++i)
+            QTest::keyClick(host.get(), Qt::Key_Backspace);
+        typeKeys("12");
+        first();
+        ASSERT_TRUE(screen);
+        EXPECT_TRUE(screen->isClosing());
+        step(0.1);
+        then();
+        EXPECT_EQ(screen ? screen->presentedPopup() : nullptr, nullptr);
+        step(0.8);
+        EXPECT_FALSE(isEntryShown());
+        const auto records = liveRecords();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records.front().number, "12.00");
+    }
+
+    // Categories exist but no live expense category: the first import is still running.
+    void leaveCategoryImportUnfinished()
+    {
+        for (auto c : NMCategoryHelper::userCategoryListForCosting()) {
+            c.deleted = true;
+            ASSERT_TRUE(db->write([&] { db->addOrUpdate(c); }));
+        }
+        ASSERT_TRUE(NMCategoryHelper::isCategorySyncNotCompleted());
     }
 
     std::vector<NMSingleRecordModel> liveRecords() { return db->query<NMSingleRecordModel>("deleted == false").all(); }

@@ -257,21 +257,7 @@ TEST_F(KeepAccountsControllerTest, InputDuringTheCloseAfterAConfirmIsIgnored)
                 edited = liveRecords().front();
             }
             ASSERT_NE(open(QDate::currentDate(), edited), nullptr);
-            QPointer<NMKeepAccountsController> screen(entry);
-            for (int i = 0; i < 8; ++i)
-                QTest::keyClick(host.get(), Qt::Key_Backspace);
-            typeKeys("12");
-            c.first();
-            ASSERT_TRUE(screen);
-            EXPECT_TRUE(screen->isClosing());
-            step(0.1); // well inside the close
-            c.then();
-            EXPECT_EQ(screen ? screen->presentedPopup() : nullptr, nullptr);
-            step(0.8);
-            EXPECT_FALSE(isEntryShown());
-            const auto records = liveRecords();
-            ASSERT_EQ(records.size(), 1u);
-            EXPECT_EQ(records.front().number, "12.00");
+            expectOneRecordOf12(entry, c.first, c.then);
         }
     }
 }
@@ -459,12 +445,7 @@ TEST_F(KeepAccountsControllerTest, BackKeyEscapeAndAFastRightDragCloseWithoutSav
 
 TEST_F(KeepAccountsControllerTest, UnfinishedCategoryImportBlocksInputAndClosesAfterThreeSeconds)
 {
-    // Categories exist but no live expense category: the first import is still running.
-    for (auto c : NMCategoryHelper::userCategoryListForCosting()) {
-        c.deleted = true;
-        ASSERT_TRUE(db->write([&] { db->addOrUpdate(c); }));
-    }
-    ASSERT_TRUE(NMCategoryHelper::isCategorySyncNotCompleted());
+    ASSERT_NO_FATAL_FAILURE(leaveCategoryImportUnfinished());
     ASSERT_NE(open(QDate::currentDate()), nullptr);
     EXPECT_TRUE(entry->isInputBlocked());
     EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Error);

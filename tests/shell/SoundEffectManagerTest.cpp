@@ -1,6 +1,7 @@
 #include "FeedbackExtensions.h"
 #include "HapticEngine.h"
 #include "NMUserDefaults.h"
+#include "RecordingSoundPlayer.h"
 #include "SoundEffect.h"
 #include "SoundEffectManager.h"
 #include "SoundPlayer.h"
@@ -12,21 +13,7 @@ using namespace nm;
 
 namespace {
 
-// Records registered files and plays.
-class RecordingPlayer : public SoundPlayer {
-public:
-    quint32 registerSound(const QString &path) override
-    {
-        if (!QFileInfo::exists(path))
-            return 0;
-        files.push_back(QFileInfo(path).fileName());
-        return quint32(files.size());
-    }
-    void play(quint32 id) override { played.push_back(files.at(id - 1)); }
-    void unregisterSound(quint32) override {}
-    std::vector<QString> files;
-    std::vector<QString> played;
-};
+using RecordingPlayer = nmtest::RecordingSoundPlayer;
 
 class RecordingHaptics : public HapticEngine {
 public:

@@ -168,6 +168,20 @@ ViewController *ViewController::presentationRoot()
     return c;
 }
 
+void ViewController::placePresentedView(QWidget *host)
+{
+    if (dimView_)
+        dimView_->setGeometry(host->rect());
+    if (!view_ || view_->parentWidget() != host)
+        return;
+    if (isPresentedAsSheet()) {
+        view_->setGeometry(sheetGeometry(host));
+        roundTopCorners(view_, 10);
+    } else {
+        view_->setGeometry(host->rect());
+    }
+}
+
 void ViewController::presentViewController(ViewController *controller, bool animated,
                                            std::function<void()> completion)
 {
@@ -206,9 +220,7 @@ void ViewController::presentViewController(ViewController *controller, bool anim
         controller->dimView_ = dim;
     }
     view->setParent(host);
-    view->setGeometry(sheet ? sheetGeometry(host) : host->rect());
-    if (sheet)
-        roundTopCorners(view, 10);
+    controller->placePresentedView(host);
     view->hide();
 
     QWidget *fromView = presenter->view();

@@ -87,6 +87,8 @@ private:
     friend class NavigationController;
     friend class WindowHost;
     ViewController *presentationRoot();
+    // Places this presented screen's view (and its dim view) for the host's size now.
+    void placePresentedView(QWidget *host);
     void finishDismissal(ViewController *target, bool didComplete, bool animated,
                          const std::function<void()> &completion);
 

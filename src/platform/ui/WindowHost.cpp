@@ -123,8 +123,13 @@ ViewController *WindowHost::topPresentedViewController() const
 void WindowHost::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (root_ && root_->view_)
+    if (!root_)
+        return;
+    if (root_->view_)
         root_->view_->setGeometry(rect());
+    // Presented screens follow the window too (a resized or turned pad window).
+    for (ViewController *c = root_->presented_; c; c = c->presented_)
+        c->placePresentedView(this);
 }
 
 bool WindowHost::performBackAction()
