@@ -1,4 +1,5 @@
 #include "ViewController.h"
+#include "SheetGeometry.h"
 
 #include "NavigationController.h"
 #include "TransitionContext.h"
@@ -44,6 +45,9 @@ private:
     bool presenting_;
 };
 
+
+} // namespace
+
 QRect sheetGeometry(const QWidget *host)
 {
     const int top = DeviceProfile::current().safeAreaInsets().top() + 10;
@@ -57,8 +61,6 @@ void roundTopCorners(QWidget *view, int radius)
     path.addRoundedRect(r.adjusted(0, 0, 0, radius), radius, radius);
     view->setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
-
-} // namespace
 
 ViewController::ViewController(QObject *parent) : QObject(parent) {}
 

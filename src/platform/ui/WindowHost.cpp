@@ -1,4 +1,5 @@
 #include "WindowHost.h"
+#include "SheetGeometry.h"
 
 #include "TransitionCanvas.h"
 
@@ -125,6 +126,19 @@ void WindowHost::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (root_ && root_->view_)
         root_->view_->setGeometry(rect());
+    // Presented screens follow a resizable window; a running transition places its own views.
+    if (isTransitioning())
+        return;
+    for (ViewController *c = root_ ? root_->presentedViewController() : nullptr; c; c = c->presentedViewController()) {
+        if (c->dimView_)
+            c->dimView_->setGeometry(rect());
+        if (!c->view_ || c->view_->parentWidget() != this)
+            continue;
+        const bool sheet = c->isPresentedAsSheet();
+        c->view_->setGeometry(sheet ? sheetGeometry(this) : rect());
+        if (sheet)
+            roundTopCorners(c->view_, 10);
+    }
 }
 
 bool WindowHost::performBackAction()
