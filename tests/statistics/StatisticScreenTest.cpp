@@ -655,6 +655,32 @@ TEST_F(StatisticScreenTest, DragDownClosesPastAQuarterAndSpringsBackBelow)
     EXPECT_EQ(std::count(player->played.begin(), player->played.end(), QString("sweapback.wav")), 1);
 }
 
+// In the pad window no drag closes the screen, in either shape: only the back button does.
+TEST_F(StatisticScreenTest, PadWindowDragNeverCloses)
+{
+    nm::useDeviceIdiom(nm::DeviceProfile::Idiom::Pad);
+    fillMonth();
+    ASSERT_TRUE(open({768, 1024}));
+    auto *nav = qobject_cast<nm::NMBasePresentNavController *>(root->presentedViewController());
+    ASSERT_TRUE(nav);
+    for (const QSize shape : {QSize(768, 1024), QSize(1024, 768)}) {
+        SCOPED_TRACE(shape.width() > shape.height() ? "landscape" : "portrait");
+        turnTo(shape);
+        settle();
+        EXPECT_EQ(nav->view()->geometry(), host->rect());
+        EXPECT_EQ(nav->percent(), nullptr);
+        EXPECT_EQ(nav->interactionControllerForDismissal(nullptr), nullptr);
+        QWidget *pie = panel()->pieView();
+        nmtest::dragVertically(pie, pie->rect().center(), host.get(), int(0.4 * shape.height()), [] { step(0.02); });
+        step(0.6);
+        EXPECT_EQ(root->presentedViewController(), nav);
+        EXPECT_EQ(nav->view()->geometry(), host->rect());
+    }
+    QTest::mouseClick(screen->getBackButton(), Qt::LeftButton);
+    step(1.0);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
 // ---- The records' photos
 
 QByteArray jpegOf(int w, int h, QColor from, QColor to)
