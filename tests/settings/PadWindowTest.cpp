@@ -122,6 +122,7 @@ TEST_F(PadLockTest, TheKeypadAndTheForgetButtonFollowTheWindowsShape)
         EXPECT_EQ(screen->menu(), nullptr);
         EXPECT_EQ(currentViewController(), screen); // still locked
     }
+
 }
 
 TEST_F(PadSettingsTest, ATurnReloadsTheRowsAtTheWindowsWidth)

@@ -4,6 +4,7 @@
 #include "DeviceProfile.h"
 #include "FlatGlyphButton.h"
 #include "Glossmer.h"
+#include "NMDateCustomFromToEndPicker.h"
 #include "NMDatePicker.h"
 #include "NMDatePickerController.h"
 #include "ProgressHud.h"
@@ -286,6 +287,16 @@ TEST_F(DatePickerTest, WidePadWindowKeepsTheColumnsClearOfTheSides)
         EXPECT_EQ(day.left(), month.right() + 1);
         EXPECT_LE(std::abs(month.width() - day.width()), 1);
         EXPECT_EQ(picker->customButton()->geometry().right() + 1, c.picker.width() - 15 - c.side);
+        // The custom range's wheel: 300 high and centred on the pad, 200 and 50 lower elsewhere.
+        picker->custom();
+        step(0.3);
+        NMDateCustomFromToEndPicker *range = picker->fromToEndPicker();
+        ASSERT_TRUE(range->isVisible());
+        const int wheelH = c.idiom == Idiom::Pad ? 300 : 200;
+        EXPECT_EQ(range->datePicker()->geometry(),
+                  QRect(0, (range->height() - wheelH) / 2 + (c.idiom == Idiom::Pad ? 0 : 50), c.picker.width(), wheelH));
+        picker->back();
+        step(0.3);
         if (c.side > 0) {
             picker->showWithDate(at(2024, 5, 20));
             step(0.2);
