@@ -9,6 +9,8 @@
 #include "NMPhotoPreviewController.h"
 #include "NMSingleAlbumCell.h"
 #include "NavigationController.h"
+#include "NotificationCenter.h"
+#include "PhoneWindow.h"
 #include "PickerSetters.h"
 #include "ViewControllerExtensions.h"
 #include "ViewExtensions.h"
@@ -46,13 +48,20 @@ void NMSingleAlbumController::setupSubviews()
     collectionView()->setGeometry(v->rect());
     collectionView()->show();
     v->installEventFilter(this);
+    if (DeviceProfile::current().isPad())
+        NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(kOrientationDidChangeNotification),
+                                                        [this](const Notification &) { orientationDidChange(); });
 }
 
 bool NMSingleAlbumController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == view() && event->type() == QEvent::Resize) {
-        if (collectionView_)
+        if (collectionView_) {
+            // The item at the top before the window turned; a turn reports after the resize.
+            const QList<int> visible = collectionView_->indexPathsForVisibleItems();
+            topItemBeforeResize_ = visible.isEmpty() ? -1 : visible.first();
             collectionView_->setGeometry(view()->rect());
+        }
         if (emptyFaceView_)
             emptyFaceView_->move((view()->width() - 100) / 2, (view()->height() - 100) / 2);
         updateLayout();
@@ -92,9 +101,10 @@ void NMSingleAlbumController::orientationDidChange()
     if (!collectionView_)
         return;
     const QList<int> visible = collectionView_->indexPathsForVisibleItems();
+    const int top = topItemBeforeResize_ >= 0 ? topItemBeforeResize_ : visible.value(0, -1);
     updateLayout();
-    if (!visible.isEmpty())
-        collectionView_->scrollToItemAtTop(visible.first());
+    if (top >= 0)
+        collectionView_->scrollToItemAtTop(top);
 }
 
 void NMSingleAlbumController::setPhotoModelList(const PhotoList &list)

@@ -55,4 +55,5 @@ private:
     PhotoList photoModelList_;
     QPointer<NMPhotoCollectionView> collectionView_;
     QPointer<nm::NMEmptyFaceView> emptyFaceView_;
+    int topItemBeforeResize_ = -1;
 };

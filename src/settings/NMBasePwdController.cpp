@@ -67,7 +67,7 @@ void NMBasePwdController::setupSubviews()
     counter_ = new NMPasswordCounter(6, v);
     counter_->resize(150, 32);
     keyboard_ = new NMPasswordKeyboard(v);
-    keyboard_->resize(300, 400);
+    keyboard_->resize(NMBasePresentNavController::nm_isLandScape() ? kLandscapeKeypadSize : kKeypadSize);
     v->installEventFilter(this);
     layoutSubviews();
 }
@@ -78,13 +78,13 @@ void NMBasePwdController::layoutSubviews()
     const bool landscape = NMBasePresentNavController::nm_isLandScape();
     const qreal w = v->width(), h = v->height();
     if (!landscape) {
-        keyboard_->resize(300, 400);
+        keyboard_->resize(kKeypadSize);
         const qreal t = nm_shouldAdjustMarginTop(this) ? NMUsefulUtil::nm_safeAresInsetsTop() : 0;
         const qreal top = (h - 474) / 2 + t + 44;
         counter_->move(qRound((w - counter_->width()) / 2), qRound(top));
         keyboard_->move(qRound((w - keyboard_->width()) / 2), qRound(top + counter_->height() + 30));
     } else {
-        keyboard_->resize(400, 240);
+        keyboard_->resize(kLandscapeKeypadSize);
         const qreal top = h / 2 - counter_->height() - 30;
         counter_->move(qRound((w - counter_->width()) / 2), qRound(top));
         keyboard_->move(qRound((w - keyboard_->width()) / 2), qRound(top + counter_->height() + 30));

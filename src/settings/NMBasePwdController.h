@@ -8,6 +8,7 @@
 #include "NMUserDefaults.h"
 
 #include <QLabel>
+#include <QSize>
 #include <QPointer>
 #include <functional>
 
@@ -22,6 +23,9 @@ class NMBasePwdController : public NMBaseController {
     Q_OBJECT
 public:
     static constexpr double kShakeDuration = 0.55;
+    // The keypad's size in a window taller than wide, and in a wide pad window.
+    static constexpr QSize kKeypadSize{300, 400};
+    static constexpr QSize kLandscapeKeypadSize{400, 300};
 
     explicit NMBasePwdController(QObject *parent = nullptr);
     ~NMBasePwdController() override;

@@ -15,6 +15,7 @@
 #include "NMPasswordKeyboard.h"
 #include "NMUsefulUtil.h"
 #include "NotificationCenter.h"
+#include "PhoneWindow.h"
 #include "SnapshotView.h"
 #include "ThemeManager.h"
 #include "ViewExtensions.h"
@@ -125,8 +126,9 @@ void NMPwdVerificationController::setupSubviews()
             fillBackground(self->view(), mix(dk_backgroundColor().color(version),
                                              dk_homeBackgroundColor().color(version), self->homeBlend_));
     });
+    // A turn of the window closes the forget menu.
     NotificationCenter::defaultCenter().addObserver(
-        this, QStringLiteral("UIDeviceOrientationDidChangeNotification"), [self](const Notification &) {
+        this, QString::fromLatin1(kOrientationDidChangeNotification), [self](const Notification &) {
             if (self && self->menu())
                 self->menu()->close();
         });

@@ -2,6 +2,7 @@
 
 #include "ColorExtensions.h"
 #include "ControlExtensions.h"
+#include "DeviceProfile.h"
 #include "Glossmer.h"
 #include "ImageButton.h"
 #include "NMBasePwdController.h"
@@ -13,6 +14,7 @@
 #include "NMSettingProxy.h"
 #include "NMSettingSectionHeader.h"
 #include "NotificationCenter.h"
+#include "PhoneWindow.h"
 #include "ScreenExtensions.h"
 #include "ThemeManager.h"
 #include "ViewControllerExtensions.h"
@@ -73,6 +75,9 @@ NMSettingController::NMSettingController(QObject *parent) : NMBaseController(par
     center.addObserver(this, kPasscodeStatusChangedNotification, reload);
     center.addObserver(this, QString::fromLatin1(kCurrencyDidChangeNotification), reload);
     center.addObserver(this, QString::fromLatin1(kWeekStartsOnDayDidChangeNotification), reload);
+    // A turn of the pad window lays the rows out again at the new width.
+    if (DeviceProfile::current().isPad())
+        center.addObserver(this, QString::fromLatin1(kOrientationDidChangeNotification), reload);
     auto refreshCloudRow = [this](const Notification &) {
         // The row shows the state and the date of this sync.
         if (NMSettingCell *cell = cellForKey(QStringLiteral("icloud_backup"))) {

@@ -2,6 +2,7 @@
 
 #include "ActionSheet.h"
 #include "Database.h"
+#include "DeviceProfile.h"
 #include "FeedbackExtensions.h"
 #include "Glossmer.h"
 #include "MailComposer.h"
@@ -438,7 +439,14 @@ void NMSettingProxy::share()
             shareByMail();
         }
     });
-    sheet->showInView(host);
+    // On the pad the choices stand beside the share row, as a popover.
+    const NMSettingCell *row = DeviceProfile::current().isPad() && host_ && host_->isViewLoaded()
+                                   ? host_->view()->findChild<NMSettingCell *>(QStringLiteral("share"))
+                                   : nullptr;
+    if (row && row->isVisible())
+        sheet->showFromRect(QRect(row->mapTo(host, QPoint()), row->size()), host);
+    else
+        sheet->showInView(host);
 }
 
 void NMSettingProxy::shareByMail()

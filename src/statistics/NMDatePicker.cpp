@@ -7,6 +7,7 @@
 #include "FeedbackExtensions.h"
 #include "FlatGlyphButton.h"
 #include "FontExtensions.h"
+#include "NMBasePresentNavController.h"
 #include "Glossmer.h"
 #include "NMDateUtil.h"
 #include "NMUsefulUtil.h"
@@ -389,17 +390,22 @@ void NMDatePicker::layoutParts()
     yearSelector_->setGeometry(0, int(-selH * customProgress_), w, selH);
     const QSize tag = tagLabel_->sizeHint();
     tagLabel_->setGeometry((w - tag.width()) / 2, selH + 5, tag.width(), tag.height());
+    // In a wide pad window the columns and the custom button keep clear of the sides.
+    const bool landscape = NMBasePresentNavController::nm_isLandScape();
+    const int side = landscape ? NMUsefulUtil::nm_safeAresInsetsTop() : 0;
     const QSize custom = customButton_->sizeHint();
-    customButton_->setGeometry(w - 15 - custom.width(), (selH - custom.height()) / 2, custom.width(), custom.height());
+    customButton_->setGeometry(w - 15 - side - custom.width(), (selH - custom.height()) / 2, custom.width(),
+                               custom.height());
     const int buttonTop = h - 12 - bottomInset - 32;
     const int cx = w / 2;
     backButton_->move(int(cx - 0.25 * screenW - 16), buttonTop);
     confirmButton_->move(int(cx + 0.25 * screenW - 16), buttonTop);
     const int top = selH + 5 + tag.height() + 15;
     const int colH = std::max(kRow, buttonTop - 15 - top);
-    const int half = w / 2;
-    monthTable_->setGeometry(int(-half * customProgress_), top, half, colH);
-    dayTable_->setGeometry(int(w - half + half * customProgress_), top, w - half, colH);
+    const int half = (w - 2 * side) / 2;
+    const int dayW = w - 2 * side - half;
+    monthTable_->setGeometry(side + int(-(side + half) * customProgress_), top, half, colH);
+    dayTable_->setGeometry(side + half + int((side + dayW) * customProgress_), top, dayW, colH);
     if (fromToEndPicker_)
         fromToEndPicker_->setGeometry(0, 0, w, buttonTop - 10);
 }

@@ -211,10 +211,12 @@ void NMStatisticController::updateLayout()
     if (backButton_)
         backButton_->move(v->width() - 15 - back, top + 5);
     if (subCategoryButton_) {
+        // Centred on the back button: under it when wide, left of it otherwise.
+        const QRect b = backButton_->geometry();
         if (landscape)
-            subCategoryButton_->move(backButton_->geometry().center().x() - 17, backButton_->geometry().bottom() + 1 + 10);
+            subCategoryButton_->move(b.x() + (b.width() - 34) / 2, b.bottom() + 1 + 10);
         else
-            subCategoryButton_->move(backButton_->x() - 15 - 34, backButton_->geometry().center().y() - 17);
+            subCategoryButton_->move(b.x() - 15 - 34, b.y() + (b.height() - 34) / 2);
     }
     if (pieChartView_ && pieChartView_->isVisible()) {
         if (landscape)

@@ -7,6 +7,8 @@
 #include "FeedbackExtensions.h"
 #include "FontExtensions.h"
 #include "MoneyText.h"
+#include "NotificationCenter.h"
+#include "PhoneWindow.h"
 #include "NMAmount.h"
 #include "NMBlurEffectView.h"
 #include "NMDateUtil.h"
@@ -218,6 +220,18 @@ NMStatisticDetailView::NMStatisticDetailView(QWidget *parent) : QWidget(parent)
         update();
         canvas_->update();
     });
+    NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(kOrientationDidChangeNotification),
+                                                    [this](const Notification &) { orientationDidChange(); });
+}
+
+void NMStatisticDetailView::orientationDidChange()
+{
+    for (auto &b : bubbles_)
+        if (b)
+            b->dismiss();
+    bubbles_.clear();
+    if (NMPhotoBrowser *browser = openBrowser())
+        browser->dismissAnimated(false, {});
 }
 
 QWidget *NMStatisticDetailView::listCanvas() const { return canvas_; }

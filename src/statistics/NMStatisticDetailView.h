@@ -87,6 +87,8 @@ private:
     const Item *itemAt(int section, int row) const;
     QImage cardImage(const NMSingleRecordModel &model) const;
     void showOnCard(const QString &md5, const QImage &image);
+    // A turn of the window closes the remark bubbles and the photo browser.
+    void orientationDidChange();
 
     Content content_;
     std::vector<Item> items_;

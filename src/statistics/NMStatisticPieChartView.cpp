@@ -13,6 +13,8 @@
 #include "NMStaticSegment.h"
 #include "NMStatisticInfoCell.h"
 #include "NMWallectButton.h"
+#include "NotificationCenter.h"
+#include "PhoneWindow.h"
 #include "PickerSetters.h"
 #include "PieChartView.h"
 #include "ThemeManager.h"
@@ -115,6 +117,8 @@ NMStatisticPieChartView::NMStatisticPieChartView(QWidget *parent) : QWidget(pare
     infoColor_ = kEmptyGrey;
     setInfoRows(QStringLiteral("0.00%"), QStringLiteral("0"), QStringLiteral("0.00"));
     updateSubviewLayouts();
+    NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(kOrientationDidChangeNotification),
+                                                    [this](const Notification &) { updateSubviewLayouts(); });
     // No handler is set yet, so this loads nothing.
     updateDateTitle();
 }

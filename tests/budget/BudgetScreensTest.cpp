@@ -3,6 +3,10 @@
 #include "BudgetTestSupport.h"
 
 #include "ColorExtensions.h"
+#include "DeviceOption.h"
+#include "NMBasePresentNavController.h"
+#include "NotificationCenter.h"
+#include "PhoneWindow.h"
 #include "CountingLabel.h"
 #include "Label.h"
 #include "NMAmazingLoadingView.h"
@@ -75,6 +79,7 @@ protected:
     {
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DeviceProfile::current().reset();
         NMPhotoBrowser::registerMaker({});
         NMScreenRegistry::reset();
         BudgetTest::TearDown();
@@ -875,4 +880,40 @@ TEST_F(BudgetScreensTest, ScrolledDetailListScrollsBeforeItShrinks)
     QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(100, 360));
     step(0.3);
     EXPECT_EQ(view->scale(), 1);
+}
+
+// Budgets have no pad branch: in the pad window the screen covers the window in either shape,
+// follows a turn, and no drag closes it.
+TEST_F(BudgetScreensTest, PadWindowCoversTheWindowInBothShapes)
+{
+    useDeviceIdiom(DeviceProfile::Idiom::Pad);
+    storeBudget("1000", 0, "nm_tag_food:50;", "nm_tag_food");
+    spend(food, "30");
+    spend(car, "80");
+    window->resize(768, 1024);
+    NQBudgetViewController *c = open();
+    ASSERT_TRUE(c && c->mainVC());
+    settle(c->mainVC());
+    auto *nav = qobject_cast<NMBasePresentNavController *>(c->navigationController());
+    ASSERT_TRUE(nav);
+    for (const QSize shape : {QSize(768, 1024), QSize(1024, 768)}) {
+        const QString name = shape.width() > shape.height() ? "landscape" : "portrait";
+        SCOPED_TRACE(name.toStdString());
+        const bool turned = (window->width() > window->height()) != (shape.width() > shape.height());
+        window->resize(shape);
+        DeviceProfile::current().setWindowSize(shape);
+        if (turned)
+            NotificationCenter::defaultCenter().post(QString::fromLatin1(kOrientationDidChangeNotification));
+        settle(c->mainVC());
+        EXPECT_EQ(nav->view()->geometry(), window->rect());
+        EXPECT_EQ(c->mainVC()->view()->width(), shape.width());
+        EXPECT_EQ(nav->interactionControllerForDismissal(nullptr), nullptr);
+        for (const ThemeVersion version : {ThemeVersion::Normal, ThemeVersion::Night}) {
+            ThemeManager::sharedInstance().setThemeVersion(version);
+            step(0.5);
+            nmtest::renderToPng(window.get(), "budget_pad_" + name + (version == ThemeVersion::Night ? "_night" : "_day"));
+        }
+        ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
+    }
+    EXPECT_EQ(nav->percent(), nullptr);
 }

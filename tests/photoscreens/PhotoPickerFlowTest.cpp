@@ -3,6 +3,9 @@
 
 #include "PhotoScreensTestSupport.h"
 
+#include "NotificationCenter.h"
+#include "PhoneWindow.h"
+
 #include "DeviceProfile.h"
 
 #include <QFileInfo>
@@ -294,6 +297,37 @@ TEST_F(PhotoPickerFlowTest, ADayNightChangeClosesThePickerExceptOnThePadLayout)
     step(0.8);
     EXPECT_NE(pickerNav(entry), nullptr);
     EXPECT_TRUE(NMPhotoManager::sharedManager().isPresented());
+}
+
+// On the pad the grid's four columns share the window's width and follow a turn, the picker
+// covering the window in both shapes.
+TEST_F(PhotoPickerFlowTest, OnThePadTheGridFollowsTheWindowsWidth)
+{
+    ASSERT_TRUE(open(QDate::currentDate()));
+    nm::DeviceProfile::current().setIdiom(nm::DeviceProfile::Idiom::Pad);
+    struct Reset {
+        ~Reset() { nm::DeviceProfile::current().reset(); }
+    } reset;
+    host->resize(768, 1024);
+    nm::DeviceProfile::current().setWindowSize({768, 1024});
+    NMPhotoPickerManager::shareInstance().presentPicker(NMPhotoPickerManager::Album, entry, {});
+    settle(0.8);
+    NMPhotoPickerNavController *nav = pickerNav(entry);
+    ASSERT_NE(nav, nullptr);
+    NMSingleAlbumController *grid = nav->pickerController()->singleAlbumController();
+    for (const QSize shape : {QSize(768, 1024), QSize(1024, 768), QSize(768, 1024)}) {
+        SCOPED_TRACE(shape.width());
+        const bool turned = (host->width() > host->height()) != (shape.width() > shape.height());
+        host->resize(shape);
+        nm::DeviceProfile::current().setWindowSize(shape);
+        if (turned)
+            nm::NotificationCenter::defaultCenter().post(QString::fromLatin1(nm::kOrientationDidChangeNotification));
+        settle(0.3);
+        EXPECT_EQ(nav->view()->geometry(), host->rect());
+        const double side = (shape.width() - 3) / 4.0;
+        EXPECT_EQ(grid->collectionView()->itemSize(), QSizeF(side, side));
+        EXPECT_EQ(grid->collectionView()->contentOffset(), 0);
+    }
 }
 
 // A confirmed photo whose full-size image cannot be read tells the user and calls nothing; in

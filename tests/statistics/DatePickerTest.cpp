@@ -1,11 +1,14 @@
 #include "StatisticsTestSupport.h"
 
 #include "DateWheel.h"
+#include "DeviceProfile.h"
 #include "FlatGlyphButton.h"
 #include "Glossmer.h"
+#include "NMDateCustomFromToEndPicker.h"
 #include "NMDatePicker.h"
 #include "NMDatePickerController.h"
 #include "ProgressHud.h"
+#include "WindowHost.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -39,6 +42,7 @@ public:
     void TearDown() override
     {
         picker.reset();
+        nm::DeviceProfile::current().reset();
         nm::ProgressHud::resetShared();
         StatisticsTest::TearDown();
     }
@@ -250,6 +254,54 @@ TEST_F(DatePickerTest, WheelOrderAndNamesFollowTheLanguage)
         wheel.setLocale(NMDateCustomFromToEndPicker::localeForLanguage(QString::fromUtf8(c.language)));
         EXPECT_EQ(wheel.order(), c.order) << c.language;
         EXPECT_EQ(wheel.column(P::Month)->rows().value(2 + 4), c.month5) << c.language;
+    }
+}
+
+// In a wide pad window the columns and the custom button keep the safe top's width clear of
+// both sides; taller than wide, and on the phone, the columns meet the edges.
+TEST_F(DatePickerTest, WidePadWindowKeepsTheColumnsClearOfTheSides)
+{
+    using Idiom = nm::DeviceProfile::Idiom;
+    struct Case {
+        Idiom idiom;
+        QSize window, picker;
+        int side;
+    };
+    const Case cases[] = {
+        {Idiom::Pad, {1024, 768}, {745, 384}, 20},
+        {Idiom::Pad, {768, 1024}, {745, 512}, 0},
+        {Idiom::Phone, {375, 667}, {364, 334}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height());
+        nm::DeviceProfile::current().setIdiom(c.idiom);
+        nm::DeviceProfile::current().setWindowSize(c.window);
+        nm::WindowHost host;
+        host.resize(c.window);
+        picker->resize(c.picker.width() + 1, c.picker.height());
+        picker->resize(c.picker);
+        const QRect month = picker->monthSelectionTableView()->geometry();
+        const QRect day = picker->daySelectionTableView()->geometry();
+        EXPECT_EQ(month.left(), c.side);
+        EXPECT_EQ(day.right() + 1, c.picker.width() - c.side);
+        EXPECT_EQ(day.left(), month.right() + 1);
+        EXPECT_LE(std::abs(month.width() - day.width()), 1);
+        EXPECT_EQ(picker->customButton()->geometry().right() + 1, c.picker.width() - 15 - c.side);
+        // The custom range's wheel: 300 high and centred on the pad, 200 and 50 lower elsewhere.
+        picker->custom();
+        step(0.3);
+        NMDateCustomFromToEndPicker *range = picker->fromToEndPicker();
+        ASSERT_TRUE(range->isVisible());
+        const int wheelH = c.idiom == Idiom::Pad ? 300 : 200;
+        EXPECT_EQ(range->datePicker()->geometry(),
+                  QRect(0, (range->height() - wheelH) / 2 + (c.idiom == Idiom::Pad ? 0 : 50), c.picker.width(), wheelH));
+        picker->back();
+        step(0.3);
+        if (c.side > 0) {
+            picker->showWithDate(at(2024, 5, 20));
+            step(0.2);
+            nmtest::renderToPng(picker.get(), "stats_picker_columns_pad_landscape");
+        }
     }
 }
 

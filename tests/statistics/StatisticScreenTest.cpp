@@ -1,5 +1,6 @@
 #include "StatisticsTestSupport.h"
 
+#include "DeviceOption.h"
 #include "DragSupport.h"
 #include "FlatGlyphButton.h"
 #include "KQPhotoGroupCell.h"
@@ -25,6 +26,9 @@
 #include "NMStatisticPieChartView.h"
 #include "NMStaticSegment.h"
 #include "NMSubCategoryButton.h"
+#include "NotificationCenter.h"
+#include "NMUsefulUtil.h"
+#include "RWPopoverView.h"
 #include "PieChartView.h"
 #include "PopupController.h"
 #include "ProgressHud.h"
@@ -59,16 +63,18 @@ protected:
     {
         host.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        nm::DeviceProfile::current().reset();
         nm::NMScreenRegistry::reset();
         nm::ProgressHud::resetShared();
         StatisticsTest::TearDown();
     }
     // Opens the screen over a plain root as the home screen's helper does, and waits for the
     // first computation.
-    NMStatisticController *open()
+    NMStatisticController *open(QSize size = {375, 667})
     {
         host = std::make_unique<nm::WindowHost>();
-        host->resize(375, 667);
+        host->resize(size);
+        nm::DeviceProfile::current().setWindowSize(size);
         root = new nm::NMBaseController;
         host->setRootViewController(root);
         host->show();
@@ -84,6 +90,16 @@ protected:
         EXPECT_TRUE(nmtest::waitUntil([this] { return screen->isLoaded(); }));
         settle();
         return screen;
+    }
+    // Resizes the window as the pad window does: the new size first, then one report when it
+    // turned between taller and wider.
+    void turnTo(QSize size)
+    {
+        const bool wasWide = host->width() > host->height();
+        host->resize(size);
+        nm::DeviceProfile::current().setWindowSize(size);
+        if (wasWide != (size.width() > size.height()))
+            nm::NotificationCenter::defaultCenter().post(QString::fromLatin1(nm::kOrientationDidChangeNotification));
     }
     // Lets the background answers land and the animations end.
     void settle()
@@ -316,6 +332,88 @@ TEST_F(StatisticScreenTest, MonthCostRowsSelectionAndDetail)
     EXPECT_EQ(display()->categoryDetailView()->selectedRow, -1);
     EXPECT_EQ(panel()->pieView()->highlightedIndex(), -1);
     EXPECT_EQ(strip(), (QStringList{"0.00%", "0", "0.00"}));
+}
+
+// In the pad window the screen follows its shape: the toggle under the back button and the
+// display over the whole screen when wide, the pie at 0.325 of the panel's shorter side, the
+// card at 370; a turn closes a shown detail list.
+TEST_F(StatisticScreenTest, PadWindowFollowsItsShapeAndATurnClosesTheDetail)
+{
+    nm::useDeviceIdiom(nm::DeviceProfile::Idiom::Pad);
+    fillMonth();
+    ASSERT_TRUE(open({1024, 768}));
+    const int top = NMUsefulUtil::nm_safeAresInsetsTop();
+    struct Case {
+        QSize window;
+        bool landscape;
+    };
+    const Case cases[] = {{{1024, 768}, true}, {{768, 1024}, false}, {{1100, 800}, true}, {{1024, 768}, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height());
+        turnTo(c.window);
+        settle();
+        ASSERT_EQ(nm::NMBasePresentNavController::nm_isLandScape(), c.landscape);
+        const QRect back = screen->getBackButton()->geometry();
+        const QRect toggle = screen->subCategoryButton()->geometry();
+        EXPECT_EQ(back.topRight(), QPoint(c.window.width() - 15 - 1, top + 5));
+        EXPECT_EQ(toggle.size(), QSize(34, 34));
+        if (c.landscape) {
+            EXPECT_EQ(2 * toggle.x() + toggle.width(), 2 * back.x() + back.width()); // same centre
+            EXPECT_EQ(toggle.top(), back.bottom() + 1 + 10);
+            EXPECT_EQ(display()->geometry(), screen->view()->rect());
+        } else {
+            EXPECT_EQ(toggle.right() + 1, back.left() - 15);
+            EXPECT_EQ(2 * toggle.y() + toggle.height(), 2 * back.y() + back.height());
+            EXPECT_EQ(display()->geometry(), QRect(0, top, c.window.width(), c.window.height() - top));
+        }
+        const int side = c.landscape ? int(0.325 * std::min(c.window.width(), 350)) : 130;
+        EXPECT_EQ(panel()->pieView()->size(), QSize(side, side));
+        EXPECT_EQ(panel()->geometry(), QRect(0, 20, display()->width(), 350));
+        EXPECT_EQ(display()->cardFrame(), QRect(13, 370, display()->width() - 26, display()->height() - 370));
+    }
+    // A shown detail list closes on a turn, and the list opens again afterwards.
+    for (const QSize turned : {QSize(768, 1024), QSize(1024, 768)}) {
+        tapRow(1);
+        settle();
+        ASSERT_TRUE(display()->categoryDetailView()->showing);
+        EXPECT_EQ(display()->categoryDetailView()->timelineX(),
+                  nm::NMBasePresentNavController::nm_isLandScape() ? 80 : display()->categoryDetailView()->width() / 4.0 - 8);
+        turnTo(turned);
+        settle();
+        EXPECT_FALSE(display()->categoryDetailView()->showing);
+        EXPECT_FALSE(display()->categoryDetailView()->isVisible());
+        EXPECT_EQ(display()->categoryDetailView()->selectedRow, -1);
+        EXPECT_EQ(panel()->pieView()->highlightedIndex(), -1);
+    }
+    // Pictures of both shapes, with a row's detail in.
+    for (const QSize shape : {QSize(768, 1024), QSize(1024, 768)}) {
+        turnTo(shape);
+        settle();
+        tapRow(1);
+        settle();
+        const QString name = shape.width() > shape.height() ? "landscape" : "portrait";
+        for (auto version : {nm::ThemeVersion::Normal, nm::ThemeVersion::Night}) {
+            nm::ThemeManager::sharedInstance().setThemeVersion(version);
+            step(0.5);
+            nmtest::renderToPng(host.get(), "stats_pad_" + name + (version == nm::ThemeVersion::Night ? "_night" : "_day"));
+        }
+        nm::ThemeManager::sharedInstance().setThemeVersion(nm::ThemeVersion::Normal);
+        tapRow(1);
+        settle();
+    }
+}
+
+// The phone screen never takes the wide places, whatever the host's shape.
+TEST_F(StatisticScreenTest, PhoneKeepsThePortraitPlaces)
+{
+    fillMonth();
+    ASSERT_TRUE(open());
+    EXPECT_FALSE(nm::NMBasePresentNavController::nm_isLandScape());
+    const QRect back = screen->getBackButton()->geometry();
+    EXPECT_EQ(screen->subCategoryButton()->geometry().right() + 1, back.left() - 15);
+    EXPECT_EQ(panel()->pieView()->size(), QSize(130, 130));
+    EXPECT_EQ(panel()->geometry().y(), 0);
+    EXPECT_EQ(display()->cardFrame().y(), 350);
 }
 
 // The first-run guide frames what its captions name: the sub-tag button, the donut, the period
@@ -557,6 +655,32 @@ TEST_F(StatisticScreenTest, DragDownClosesPastAQuarterAndSpringsBackBelow)
     EXPECT_EQ(std::count(player->played.begin(), player->played.end(), QString("sweapback.wav")), 1);
 }
 
+// In the pad window no drag closes the screen, in either shape: only the back button does.
+TEST_F(StatisticScreenTest, PadWindowDragNeverCloses)
+{
+    nm::useDeviceIdiom(nm::DeviceProfile::Idiom::Pad);
+    fillMonth();
+    ASSERT_TRUE(open({768, 1024}));
+    auto *nav = qobject_cast<nm::NMBasePresentNavController *>(root->presentedViewController());
+    ASSERT_TRUE(nav);
+    for (const QSize shape : {QSize(768, 1024), QSize(1024, 768)}) {
+        SCOPED_TRACE(shape.width() > shape.height() ? "landscape" : "portrait");
+        turnTo(shape);
+        settle();
+        EXPECT_EQ(nav->view()->geometry(), host->rect());
+        EXPECT_EQ(nav->percent(), nullptr);
+        EXPECT_EQ(nav->interactionControllerForDismissal(nullptr), nullptr);
+        QWidget *pie = panel()->pieView();
+        nmtest::dragVertically(pie, pie->rect().center(), host.get(), int(0.4 * shape.height()), [] { step(0.02); });
+        step(0.6);
+        EXPECT_EQ(root->presentedViewController(), nav);
+        EXPECT_EQ(nav->view()->geometry(), host->rect());
+    }
+    QTest::mouseClick(screen->getBackButton(), Qt::LeftButton);
+    step(1.0);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
 // ---- The records' photos
 
 QByteArray jpegOf(int w, int h, QColor from, QColor to)
@@ -739,6 +863,43 @@ TEST_F(StatisticPhotoTest, BrowserGoesWithItsScreen)
     // A loaded photo arriving late finds nothing to update.
     NMCacheManager::sharedInstance().waitForAsyncWork();
     QCoreApplication::processEvents();
+}
+
+// A turn of the pad window closes the remark bubble and the photo browser at once, with the list.
+TEST_F(StatisticPhotoTest, ATurnClosesTheBubbleAndTheBrowser)
+{
+    nm::useDeviceIdiom(nm::DeviceProfile::Idiom::Pad);
+    fillWithPhotos();
+    ASSERT_TRUE(open({768, 1024}));
+    tapRow(0);
+    settle();
+    ASSERT_TRUE(detail()->showing);
+    const auto [s, r] = rowOf(plain);
+    ASSERT_TRUE(detail()->handlePressAction(s, r));
+    QPointer<nm::RWPopoverView> bubble = detail()->openBubble(s, r);
+    ASSERT_TRUE(bubble);
+    QTest::mouseClick(detail()->listCanvas(), Qt::LeftButton, {}, cardCentre(photo));
+    QPointer<nm::NMPhotoBrowser> browser = NMStatisticDetailView::photoBrowser();
+    ASSERT_TRUE(browser);
+    step(1);
+    turnTo({1024, 768});
+    step(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(browser);
+    EXPECT_EQ(NMStatisticDetailView::photoBrowser(), nullptr);
+    EXPECT_TRUE(!bubble || !bubble->isVisible());
+    EXPECT_FALSE(detail()->openBubble(s, r));
+    settle();
+    EXPECT_FALSE(detail()->showing);
+    // The next row's bubble and photo open again.
+    tapRow(0);
+    settle();
+    ASSERT_TRUE(detail()->showing);
+    EXPECT_EQ(detail()->timelineX(), 80);
+    QTest::mouseClick(detail()->listCanvas(), Qt::LeftButton, {}, cardCentre(other));
+    EXPECT_TRUE(NMStatisticDetailView::photoBrowser());
+    NMStatisticDetailView::photoBrowser()->dismissAnimated(false, {});
+    step(0.5);
 }
 
 // Pictures to look at: the browser opening from a row's card and open, by day and by night.

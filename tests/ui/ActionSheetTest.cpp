@@ -140,3 +140,47 @@ TEST_F(ActionSheetTest, SharedDurationAppliesToEverySheet)
     EXPECT_EQ(s->state(), ActionSheet::State::Shown);
     EXPECT_DOUBLE_EQ(s->progress(), 1);
 }
+
+// Shown from a rect, the choices are a narrow card beside it: below when there is room, else
+// above, kept inside the host; a click on a choice still chooses it and the dim still cancels.
+TEST_F(ActionSheetTest, FromARectTheChoicesStandBesideIt)
+{
+    host.resize(1024, 768);
+    struct Case {
+        const char *what;
+        QRect anchor;
+        bool below;
+    };
+    const Case cases[] = {
+        {"room below", {100, 100, 300, 44}, true},
+        {"at the bottom", {0, 700, 1024, 44}, false},
+        {"at the right edge", {980, 300, 40, 40}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto *s = new ActionSheet;
+        s->addButton("Copy");
+        s->addButton("Cancel", ActionSheet::Style::Cancel);
+        s->setHandler([this](int i) { chosen.push_back(i); });
+        s->showFromRect(c.anchor, &host);
+        step(0.5);
+        const QRectF panel = s->panelRect();
+        EXPECT_EQ(panel.width(), ActionSheet::kPopoverWidth);
+        EXPECT_TRUE(QRectF(host.rect()).adjusted(ActionSheet::kMargin, ActionSheet::kMargin, -ActionSheet::kMargin,
+                                                 -ActionSheet::kMargin)
+                        .contains(panel));
+        if (c.below) {
+            EXPECT_EQ(panel.top(), c.anchor.bottom() + 1 + ActionSheet::kMargin);
+        } else {
+            EXPECT_EQ(panel.bottom(), c.anchor.top() - ActionSheet::kMargin);
+        }
+        const bool roomBothSides = panel.width() / 2 + ActionSheet::kMargin <= c.anchor.center().x()
+                                   && c.anchor.center().x() + panel.width() / 2 + ActionSheet::kMargin <= host.width();
+        if (roomBothSides) {
+            EXPECT_NEAR(panel.center().x(), c.anchor.center().x(), 1);
+        }
+        tap(s, s->buttonRect(0).center());
+        ASSERT_FALSE(chosen.empty());
+        EXPECT_EQ(chosen.back(), 0);
+    }
+}

@@ -57,3 +57,17 @@ TEST_F(WindowHostResizeTest, PresentedScreensFollowTheWindowsSize)
         EXPECT_EQ(dim->geometry(), QRect(QPoint(0, 0), size));
     }
 }
+
+TEST_F(WindowHostResizeTest, AScreenPresentedDuringAResizeTakesTheNewSize)
+{
+    auto *full = new ViewController;
+    full->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
+    host.rootViewController()->presentViewController(full, true);
+    ASSERT_TRUE(host.isTransitioning());
+    host.resize(1024, 768);
+    QCoreApplication::processEvents();
+    AnimationManager::shared().advance(1.0);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(host.isTransitioning());
+    EXPECT_EQ(full->view()->geometry(), QRect(0, 0, 1024, 768));
+}

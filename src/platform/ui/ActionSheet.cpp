@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace nm {
 
@@ -72,10 +73,17 @@ double ActionSheet::groupHeight() const
 
 QRectF ActionSheet::panelRect() const
 {
-    const double w = width() - 2 * kMargin;
     double h = groupHeight();
     if (cancelIndex_ >= 0)
         h += (h > 0 ? kMargin : 0) + kRowHeight;
+    if (anchor_.isValid()) {
+        const double w = std::min(kPopoverWidth, width() - 2 * kMargin);
+        const double x = std::clamp(anchor_.center().x() - w / 2, kMargin, std::max(kMargin, width() - kMargin - w));
+        const bool below = anchor_.bottom() + 1 + kMargin + h <= height() - kMargin;
+        const double y = below ? anchor_.bottom() + 1 + kMargin : std::max(kMargin, anchor_.top() - kMargin - h);
+        return {x, y, w, h};
+    }
+    const double w = width() - 2 * kMargin;
     const double restY = height() - kMargin - h;
     // Out of sight at progress 0: below the bottom edge.
     const double y = restY + (1 - progress_) * (h + kMargin);
@@ -121,6 +129,14 @@ void ActionSheet::showInView(QWidget *host)
     raise();
     setFocus();
     animateTo(1, [this] { state_ = State::Shown; });
+}
+
+void ActionSheet::showFromRect(const QRect &anchor, QWidget *host)
+{
+    if (state_ != State::Idle)
+        return;
+    anchor_ = anchor;
+    showInView(host);
 }
 
 void ActionSheet::dismissWithButtonIndex(int index)
@@ -171,6 +187,8 @@ void ActionSheet::paintEvent(QPaintEvent *)
     p.fillRect(rect(), QColor(0, 0, 0, qBound(0, int(kDimAlpha * progress_ * 255 + 0.5), 255)));
 
     const QRectF panel = panelRect();
+    if (anchor_.isValid())
+        p.setOpacity(progress_); // a popover fades where a sheet slides
     auto card = [&](const QRectF &r) {
         QPainterPath path;
         path.addRoundedRect(r, kCornerRadius, kCornerRadius);

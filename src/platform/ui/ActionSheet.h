@@ -33,6 +33,7 @@ public:
     static constexpr double kRowHeight = 57;
     static constexpr double kMargin = 8;
     static constexpr double kCornerRadius = 13;
+    static constexpr double kPopoverWidth = 320;
 
     explicit ActionSheet(const QString &title = {}, QWidget *parent = nullptr);
 
@@ -47,6 +48,10 @@ public:
 
     // Slides in over host (made to cover it); nothing unless idle.
     void showInView(QWidget *host);
+    // Shows the choices as a popover beside anchor (in host's coordinates) instead: a narrow
+    // card below the anchor, or above it when there is no room below, fading in and out.
+    void showFromRect(const QRect &anchor, QWidget *host);
+    QRect anchorRect() const { return anchor_; }
     // Slides out, then calls the handler with index.
     void dismissWithButtonIndex(int index);
     State state() const { return state_; }
@@ -87,6 +92,7 @@ private:
     State state_ = State::Idle;
     double progress_ = 0;
     QPointer<QWidget> host_;
+    QRect anchor_;
 };
 
 } // namespace nm

@@ -127,8 +127,23 @@ void WindowHost::resizeEvent(QResizeEvent *event)
         return;
     if (root_->view_)
         root_->view_->setGeometry(rect());
-    // Presented screens follow the window too (a resized or turned pad window).
-    for (ViewController *c = root_->presented_; c; c = c->presented_)
+    // Presented screens follow the window (a resized or turned pad window); a running transition
+    // places its own views and they are placed again when it ends.
+    if (!isTransitioning())
+        placePresentedScreens();
+}
+
+void WindowHost::setCurrentTransition(std::shared_ptr<TransitionContext> context)
+{
+    const bool ended = transition_ && !context;
+    transition_ = std::move(context);
+    if (ended)
+        placePresentedScreens();
+}
+
+void WindowHost::placePresentedScreens()
+{
+    for (ViewController *c = root_ ? root_->presented_ : nullptr; c; c = c->presented_)
         c->placePresentedView(this);
 }
 

@@ -36,7 +36,8 @@ public:
 
     bool isTransitioning() const { return bool(transition_); }
     std::shared_ptr<TransitionContext> currentTransition() const { return transition_; }
-    void setCurrentTransition(std::shared_ptr<TransitionContext> context) { transition_ = std::move(context); }
+    // Ending a transition places the presented screens again: the window may have changed size meanwhile.
+    void setCurrentTransition(std::shared_ptr<TransitionContext> context);
 
     // The back action Escape runs; true when something was closed, popped or dismissed.
     bool performBackAction();
@@ -54,6 +55,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void placePresentedScreens();
+
     QPointer<ViewController> root_;
     std::shared_ptr<TransitionContext> transition_;
 };
