@@ -300,11 +300,12 @@ void NMStatistcPieChartDisplayView::resizeEvent(QResizeEvent *)
     card_->setGeometry(cardFrame());
     table_->setGeometry(card_->rect());
     clipToCard(table_);
+    // Rows first: closing the list below puts them back to their normal look.
+    reloadRows();
     if (detail_->selectedRow >= 0)
         didSelectRow(detail_->selectedRow);
     if (emptyFace_->showing())
         emptyFace_->move(cardFrame().center().x() - 50, cardFrame().center().y() - 50);
     if (detail_->isVisible())
         setDetailProgress(detailProgress_);
-    reloadRows();
 }

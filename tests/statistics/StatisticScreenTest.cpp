@@ -384,6 +384,8 @@ TEST_F(StatisticScreenTest, PadWindowFollowsItsShapeAndATurnClosesTheDetail)
         EXPECT_FALSE(display()->categoryDetailView()->isVisible());
         EXPECT_EQ(display()->categoryDetailView()->selectedRow, -1);
         EXPECT_EQ(panel()->pieView()->highlightedIndex(), -1);
+        for (const NMStatisticOverviewCell *cell : display()->cells()) // back to their normal look
+            EXPECT_EQ(cell->dotAlpha(), 1.0);
     }
     // Pictures of both shapes, with a row's detail in.
     for (const QSize shape : {QSize(768, 1024), QSize(1024, 768)}) {
