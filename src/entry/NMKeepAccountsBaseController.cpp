@@ -30,15 +30,6 @@ using namespace nm;
 
 namespace {
 
-template <class T> std::optional<T> valueOf(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<T>())
-        return v.value<T>();
-    if (v.metaType() == QMetaType::fromType<std::optional<T>>())
-        return v.value<std::optional<T>>();
-    return std::nullopt;
-}
-
 bool isTextInput(QWidget *w) { return qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w); }
 
 } // namespace
@@ -47,8 +38,8 @@ void NMKeepAccountsBaseController::registerMaker(const QString &name, std::funct
 {
     NMScreenRegistry::registerScreen(name, [make](const QVariantMap &arguments) -> ViewController * {
         NMKeepAccountsBaseController *entry = make();
-        entry->setRecord(valueOf<NMNummoModel>(arguments.value(QStringLiteral("record"))));
-        if (auto edited = valueOf<NMSingleRecordModel>(arguments.value(QStringLiteral("cellRecord"))))
+        entry->setRecord(NMScreenRegistry::argument<NMNummoModel>(arguments.value(QStringLiteral("record"))));
+        if (auto edited = NMScreenRegistry::argument<NMSingleRecordModel>(arguments.value(QStringLiteral("cellRecord"))))
             entry->setCellRecord(edited);
         return entry;
     });

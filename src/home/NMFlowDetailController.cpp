@@ -23,23 +23,12 @@
 
 namespace nm {
 
-namespace {
-template <class T> std::optional<T> valueOf(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<T>())
-        return v.value<T>();
-    if (v.metaType() == QMetaType::fromType<std::optional<T>>())
-        return v.value<std::optional<T>>();
-    return std::nullopt;
-}
-} // namespace
-
 void NMFlowDetailController::registerScreen()
 {
     NMScreenRegistry::registerScreen(QString::fromLatin1(kScreenName), [](const QVariantMap &arguments) -> ViewController * {
         auto *detail = new NMFlowDetailController;
         detail->setLayout(arguments.value(QStringLiteral("layout")).value<NMHomeFlowCellLayoutPtr>());
-        detail->setModel(valueOf<NMNummoModel>(arguments.value(QStringLiteral("model"))));
+        detail->setModel(NMScreenRegistry::argument<NMNummoModel>(arguments.value(QStringLiteral("model"))));
         return detail;
     });
     auto &transition = NMHomeDetailToggleTransition::shared();

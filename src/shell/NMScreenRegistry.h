@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace nm {
 
@@ -60,6 +61,16 @@ public:
     static TransitioningDelegate *transitioningDelegate(const QString &name);
     static NavigationControllerDelegate *navigationDelegate(const QString &name);
     static void reset();
+
+    // An argument a maker was handed, held either as T or as std::optional<T>; none otherwise.
+    template <class T> static std::optional<T> argument(const QVariant &v)
+    {
+        if (v.metaType() == QMetaType::fromType<T>())
+            return v.value<T>();
+        if (v.metaType() == QMetaType::fromType<std::optional<T>>())
+            return v.value<std::optional<T>>();
+        return std::nullopt;
+    }
 };
 
 } // namespace nm
