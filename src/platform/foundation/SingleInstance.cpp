@@ -22,15 +22,12 @@ SingleInstance::SingleInstance(QObject *parent) : QObject(parent)
         while (QLocalSocket *socket = server_.nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                QDataStream in(socket);
-                in.startTransaction();
-                QStringList args;
-                in >> args;
-                if (!in.commitTransaction())
+                const auto args = readLaunchMessage(socket);
+                if (!args)
                     return; // wait for the rest
                 socket->write("ok");
                 socket->flush();
-                emit argumentsReceived(args);
+                emit argumentsReceived(*args);
             });
         }
     });
@@ -67,6 +64,26 @@ bool SingleInstance::listen()
         return false;
     QLocalServer::removeServer(serverName());
     return server_.listen(serverName());
+}
+
+std::optional<QStringList> readLaunchMessage(QIODevice *device)
+{
+    // The list's own reader reserves room for the count it is told before reading any
+    // argument, so a short message claiming billions ends the process; here the arguments are
+    // read one at a time and room grows only with what arrived.
+    QDataStream in(device);
+    in.startTransaction();
+    quint32 count = 0;
+    in >> count;
+    QStringList args;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QString arg;
+        in >> arg;
+        args.append(arg);
+    }
+    if (!in.commitTransaction())
+        return std::nullopt;
+    return args;
 }
 
 QString launchActionFromArguments(const QStringList &arguments)
