@@ -235,5 +235,12 @@ NMBaseModel::ParseResult NMBaseModel::parseInto(const ClassSchema &schema, void 
         }
         }
     }
+    // The object is stored under its primary key, which a field sets: it must be as safe an
+    // identity as the record's name.
+    if (const Property *key = schema.primaryKey(); key && key->kind == PropertyKind::Text) {
+        const QVariant value = key->get(object);
+        if (!value.isNull() && !NMCreamAsset::isSafeRecordName(value.toString()))
+            return ParseResult::Refused;
+    }
     return ParseResult::Parsed;
 }

@@ -18,11 +18,15 @@ extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***arg
 int main(int argc, char **argv)
 {
     namespace fs = std::filesystem;
+    // Absolute before the target starts: a target may change the working folder.
+    std::vector<fs::path> args;
+    for (int i = 1; i < argc; ++i)
+        args.push_back(fs::absolute(argv[i]));
     if (LLVMFuzzerInitialize)
         LLVMFuzzerInitialize(&argc, &argv);
     size_t replayed = 0;
-    for (int i = 1; i < argc; ++i) {
-        const fs::path arg(argv[i]);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const fs::path &arg = args[i];
         std::vector<fs::path> files;
         std::error_code error;
         if (fs::is_directory(arg, error)) {
@@ -33,8 +37,8 @@ int main(int argc, char **argv)
         } else if (fs::is_regular_file(arg, error)) {
             files.push_back(arg);
         }
-        if (i == 1 && files.empty()) {
-            std::fprintf(stderr, "replay: no input in %s\n", argv[i]);
+        if (i == 0 && files.empty()) {
+            std::fprintf(stderr, "replay: no input in %s\n", arg.c_str());
             return 1;
         }
         for (const fs::path &file : files) {

@@ -62,7 +62,9 @@ void check(const QString &text)
     // The grouped form differs only by its commas.
     QString grouped = NMAmount::groupedText(cents);
     NM_FUZZ_CHECK(grouped.remove(QLatin1Char(',')) == plain);
-    NM_FUZZ_CHECK(NMAmount::centsFromDouble(NMAmount::toDouble(cents)) == cents || qAbs(cents) > (qint64(1) << 52));
+    // Through a double and back: exact while the two roundings stay under half a cent.
+    if (qAbs(cents) <= (qint64(1) << 50))
+        NM_FUZZ_CHECK(NMAmount::centsFromDouble(NMAmount::toDouble(cents)) == cents);
 }
 
 } // namespace

@@ -150,8 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             object->applyPage({{record, {}}});
             QStringList keys;
             NM_FUZZ_CHECK(object->storedKeys(&keys));
-            for (const QString &key : keys)
+            for (const QString &key : keys) {
+                if (!NMCreamAsset::isSafeRecordName(key))
+                    std::fprintf(stderr, "stored key of %s: \"%s\"\n", qPrintable(object->recordType()), qPrintable(key));
                 NM_FUZZ_CHECK(NMCreamAsset::isSafeRecordName(key));
+            }
         }
     }
     QCoreApplication::processEvents();

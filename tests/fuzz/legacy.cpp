@@ -71,7 +71,8 @@ int writeOldStore(nmfuzz::Reader &in)
             sqlite3_reset(s);
             for (int c = 1; c <= columns; ++c)
                 bindValue(s, c, in);
-            written += sqlite3_step(s) == SQLITE_DONE ? 1 : 0; // a repeated id or a bad key is skipped
+            // A repeated id is ignored, a bad key refused: neither is a row.
+            written += sqlite3_step(s) == SQLITE_DONE && sqlite3_changes(db) == 1 ? 1 : 0;
         }
         sqlite3_finalize(s);
         return written;
@@ -119,6 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     nm::db::Database *book = nm::db::Database::defaultDatabase();
     NM_FUZZ_CHECK(book);
     const auto records = book->objects<NMSingleRecordModel>().all();
+    std::fprintf(stderr, "conversion: %s, %d rows, %d converted, %d kept, %d left%s%s\n",
+                 result.succeeded ? "done" : "stopped", rows, result.recordsConverted, result.recordsKept,
+                 result.rowsLeft, result.error.isEmpty() ? "" : ": ", qPrintable(result.error));
     if (result.succeeded) {
         NM_FUZZ_CHECK(result.error.isEmpty());
         NM_FUZZ_CHECK(result.recordsConverted + result.recordsKept + result.rowsLeft == rows);
