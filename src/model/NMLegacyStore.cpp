@@ -225,7 +225,10 @@ QDateTime date(const QVariant &v)
     const double seconds = v.toDouble(&ok);
     if (v.isNull() || !ok || !std::isfinite(seconds) || std::fabs(seconds) > 1e13)
         return {};
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)));
+    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)));
+    // Day keys have four-digit years: a moment outside them is no date.
+    const int year = moment.date().year();
+    return year >= 1 && year <= 9999 ? moment : QDateTime();
 }
 bool flag(const QVariant &v)
 {

@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 
 #include "Folders.h"
+#include "StreamReading.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -68,19 +69,10 @@ bool SingleInstance::listen()
 
 std::optional<QStringList> readLaunchMessage(QIODevice *device)
 {
-    // The list's own reader reserves room for the count it is told before reading any
-    // argument, so a short message claiming billions ends the process; here the arguments are
-    // read one at a time and room grows only with what arrived.
     QDataStream in(device);
     in.startTransaction();
-    quint32 count = 0;
-    in >> count;
     QStringList args;
-    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-        QString arg;
-        in >> arg;
-        args.append(arg);
-    }
+    readStringList(in, args);
     if (!in.commitTransaction())
         return std::nullopt;
     return args;
