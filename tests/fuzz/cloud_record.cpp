@@ -9,14 +9,8 @@
 #include "CKServerStore.h"
 #include "FuzzBook.h"
 #include "FuzzSupport.h"
-#include "NMAccountModel.h"
-#include "NMBudgetModel.h"
-#include "NMCategoryModel.h"
-#include "NMCategoryOrderModel.h"
 #include "NMCreamAsset.h"
 #include "NMDatabase.h"
-#include "NMNummoModel.h"
-#include "NMSingleRecordModel.h"
 #include "NMSyncable.h"
 
 #include <QCoreApplication>
@@ -96,12 +90,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     if (!QDir().mkpath(root + QStringLiteral("/assets")))
         nmfuzz::fail("the asset folder can be made", __FILE__, __LINE__);
     nmfuzz::openBook();
-    objects.push_back(NMSyncable::forClass<NMCategoryOrderModel>());
-    objects.push_back(NMSyncable::forClass<NMSingleRecordModel>());
-    objects.push_back(NMSyncable::forClass<NMNummoModel>());
-    objects.push_back(NMSyncable::forClass<NMCategoryModel>());
-    objects.push_back(NMSyncable::forClass<NMAccountModel>());
-    objects.push_back(NMSyncable::forClass<NMBudgetModel>());
+    objects = NMSyncable::forSyncedClasses();
     store = std::make_unique<CKServerStore>(std::make_unique<CKFolderConnection>(root + QStringLiteral("/cloud"),
                                                                                  QStringLiteral("fuzz")),
                                             std::make_shared<CKFaults>(), QStringLiteral("fuzz-instance"),
