@@ -234,10 +234,11 @@ bool flag(const QVariant &v)
 {
     return !v.isNull() && v.toLongLong() != 0;
 }
+// A row id as stored. SQLite's are signed and a negative one names a row as well as any: it
+// comes back whole through qint64(id), so the row can be found and deleted again.
 quint64 id(const QVariant &v)
 {
-    const qint64 n = v.toLongLong();
-    return n > 0 ? quint64(n) : 0;
+    return quint64(v.toLongLong());
 }
 
 // Runs a SELECT of columns from table with clause; false when it failed.

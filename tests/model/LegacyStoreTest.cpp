@@ -171,6 +171,26 @@ TEST_F(LegacyStoreTest, AMomentOutsideFourDigitYearsIsNoDate)
     }
 }
 
+TEST_F(LegacyStoreTest, ARowOfANegativeIdIsConvertedAndDeletedLikeAnyOther)
+{
+    NMAccountRecord row;
+    row.recordId = quint64(qint64(-3)); // SQLite's ids are signed
+    row.md5 = QStringLiteral("NEGATIVE");
+    row.number = QStringLiteral("4.50");
+    row.createdTime = QDateTime(QDate(2024, 3, 5), QTime(9, 30));
+    ASSERT_TRUE(NMLegacyStore::save(row));
+    NMLegacyStore::flush();
+    const auto read = NMLegacyStore::records();
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read.front().recordId, row.recordId);
+
+    const NMLegacyConversionResult result = NMLegacyConversion::convert();
+    ASSERT_TRUE(result.succeeded) << result.error.toStdString();
+    EXPECT_EQ(result.recordsConverted, 1);
+    ASSERT_TRUE(NMLegacyConversion::deleteConvertedRows(result));
+    EXPECT_TRUE(NMLegacyStore::records().empty());
+}
+
 TEST_F(LegacyStoreTest, OldFormatRecordsAreReadByTheirTableVersion)
 {
     struct Case {
