@@ -77,6 +77,9 @@ template <class T> void check(const QString &text, const QVariantList &arguments
                       || type == QMetaType::QString || type == QMetaType::QByteArray);
     }
     // A rendered predicate is SQL the database runs.
+    if (runError)
+        std::fprintf(stderr, "predicate \"%s\" rendered as \"%s\" fails: %s\n", qPrintable(text), qPrintable(sql),
+                     qPrintable(runError.message));
     NM_FUZZ_CHECK(!runError);
     NM_FUZZ_CHECK(count >= 0 && count <= db->objects<T>().count());
 }
