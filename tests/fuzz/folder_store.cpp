@@ -97,7 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const CKResult opened = store.ensureOpen();
         if (opened && !store.connection().isOpen()) {
             // Refused: the file is untouched.
-            NM_FUZZ_CHECK(fileBytes(path) == bytes);
+            const QByteArray after = fileBytes(path);
+            if (after != bytes)
+                std::fprintf(stderr, "refused (%d: %s) and changed: %lld bytes before, %lld after\n", opened->code(),
+                             qPrintable(opened->localizedDescription()), qint64(bytes.size()), qint64(after.size()));
+            NM_FUZZ_CHECK(after == bytes);
         } else if (!opened) {
             exercise(store);
         }
