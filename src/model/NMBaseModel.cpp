@@ -183,6 +183,12 @@ NMBaseModel::ParseResult NMBaseModel::parseInto(const ClassSchema &schema, void 
     // A record name becomes a primary key and a file name: only safe identities get in.
     if (!NMCreamAsset::isSafeRecordName(record.recordID().recordName()))
         return ParseResult::Refused;
+    // So does a primary key that a field of the record sets.
+    if (const Property *key = schema.primaryKey(); key && key->kind == PropertyKind::Text) {
+        const CKRecordValue value = record.objectForKey(key->name);
+        if (value.kind() == CKRecordValue::Kind::String && !NMCreamAsset::isSafeRecordName(value.toString()))
+            return ParseResult::Refused;
+    }
     for (const Property &p : schema.properties) {
         if (!p.stored)
             continue;

@@ -225,16 +225,20 @@ QDateTime date(const QVariant &v)
     const double seconds = v.toDouble(&ok);
     if (v.isNull() || !ok || !std::isfinite(seconds) || std::fabs(seconds) > 1e13)
         return {};
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)));
+    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)));
+    // Day keys have four-digit years: a moment outside them is no date.
+    const int year = moment.date().year();
+    return year >= 1 && year <= 9999 ? moment : QDateTime();
 }
 bool flag(const QVariant &v)
 {
     return !v.isNull() && v.toLongLong() != 0;
 }
+// A row id as stored. SQLite's are signed and a negative one names a row as well as any: it
+// comes back whole through qint64(id), so the row can be found and deleted again.
 quint64 id(const QVariant &v)
 {
-    const qint64 n = v.toLongLong();
-    return n > 0 ? quint64(n) : 0;
+    return quint64(v.toLongLong());
 }
 
 // Runs a SELECT of columns from table with clause; false when it failed.

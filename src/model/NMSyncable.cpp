@@ -1,8 +1,13 @@
 #include "NMSyncable.h"
 
+#include "NMAccountModel.h"
 #include "NMBackgroundWorker.h"
+#include "NMBudgetModel.h"
 #include "NMCategoryModel.h"
+#include "NMCategoryOrderModel.h"
 #include "NMCreamAsset.h"
+#include "NMNummoModel.h"
+#include "NMSingleRecordModel.h"
 #include "NotificationCenter.h"
 #include "UserDefaults.h"
 
@@ -425,6 +430,18 @@ bool NMSyncable::storedKeys(QStringList *keys) const
         keys->append(row.value(0).toString());
         return true;
     });
+}
+
+std::vector<std::unique_ptr<NMSyncable>> NMSyncable::forSyncedClasses()
+{
+    std::vector<std::unique_ptr<NMSyncable>> objects;
+    objects.push_back(forClass<NMCategoryOrderModel>());
+    objects.push_back(forClass<NMSingleRecordModel>());
+    objects.push_back(forClass<NMNummoModel>());
+    objects.push_back(forClass<NMCategoryModel>());
+    objects.push_back(forClass<NMAccountModel>());
+    objects.push_back(forClass<NMBudgetModel>());
+    return objects;
 }
 
 bool NMSyncable::defaultApplyRecord(const ClassSchema &schema, const std::function<std::unique_ptr<NMBaseModel>()> &make,

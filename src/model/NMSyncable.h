@@ -69,6 +69,8 @@ public:
             ops.remove = &T::applyIncomingDeletion;
         return std::unique_ptr<NMSyncable>(new NMSyncable(std::move(ops)));
     }
+    // One sync object per synced class, in the order the sync engine drives them.
+    static std::vector<std::unique_ptr<NMSyncable>> forSyncedClasses();
     ~NMSyncable();
     NMSyncable(const NMSyncable &) = delete;
     NMSyncable &operator=(const NMSyncable &) = delete;

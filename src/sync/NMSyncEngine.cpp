@@ -2,14 +2,8 @@
 
 #include "Folders.h"
 #include "Glossmer.h"
-#include "NMAccountModel.h"
-#include "NMBudgetModel.h"
 #include "NMCacheManager.h"
-#include "NMCategoryModel.h"
-#include "NMCategoryOrderModel.h"
 #include "NMGobalModel.h"
-#include "NMNummoModel.h"
-#include "NMSingleRecordModel.h"
 #include "NMUserDefaults.h"
 #include "NotificationCenter.h"
 #include "SerialQueue.h"
@@ -30,14 +24,7 @@ NMSyncEngine &NMSyncEngine::shareInstance()
 
 std::vector<std::unique_ptr<NMSyncable>> NMSyncEngine::makeSyncObjects()
 {
-    std::vector<std::unique_ptr<NMSyncable>> objects;
-    objects.push_back(NMSyncable::forClass<NMCategoryOrderModel>());
-    objects.push_back(NMSyncable::forClass<NMSingleRecordModel>());
-    objects.push_back(NMSyncable::forClass<NMNummoModel>());
-    objects.push_back(NMSyncable::forClass<NMCategoryModel>());
-    objects.push_back(NMSyncable::forClass<NMAccountModel>());
-    objects.push_back(NMSyncable::forClass<NMBudgetModel>());
-    return objects;
+    return NMSyncable::forSyncedClasses();
 }
 
 void NMSyncEngine::start() { shareInstance().setupWithObjects(makeSyncObjects(), true); }

@@ -1,6 +1,7 @@
 #include "CKRecord.h"
 #include "CKServerChangeToken.h"
 
+#include <QDataStream>
 #include <gtest/gtest.h>
 
 using namespace nm;
@@ -82,6 +83,18 @@ TEST(CKRecordTest, EncodeDecodeKeepsEveryKindOfValue)
 
     EXPECT_FALSE(CKRecord::decode(QByteArray("garbage")).has_value());
     EXPECT_FALSE(CKRecord::decode(record.encode().left(30)).has_value());
+}
+
+TEST(CKRecordTest, AChangedKeyCountPastTheBytesIsRefusedWithoutReservingIt)
+{
+    // A stored row of another program: the header of a record, then four billion changed keys
+    // claimed by four bytes.
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << quint32(0x4e4d434b) << quint16(1) << QStringLiteral("NMSingleRecordModel")
+        << CKRecordID(QStringLiteral("R1")) << QString() << qint64(-1) << quint32(0xFFFFFFF0) << QStringLiteral("k");
+    EXPECT_FALSE(CKRecord::decode(bytes).has_value());
 }
 
 TEST(CKServerChangeTokenTest, ArchiveRoundTripsAndRefusesForeignBytes)

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 using namespace nm;
@@ -223,9 +224,26 @@ TEST(FolderStore, RefusesDamagedOrNewerFilesAndAnUnusableFolder)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         newer = f.readAll();
     }
+    // A file of no table whose free-page count is wrong: its schema reads, the check finds it.
+    QByteArray freePages;
+    {
+        const QString scratch = dir.path() + QStringLiteral("/scratch.sqlite");
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(scratch).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES (zeroblob(20000)); DROP TABLE t;", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+        QFile f(scratch);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        freePages = f.readAll();
+        ASSERT_GT(freePages.size(), 40);
+        freePages[36] = freePages[37] = freePages[38] = freePages[39] = 0;
+    }
     const Case cases[] = {
         {"damaged", QByteArray("this is not a database file at all, but a text of some length.").repeated(80),
          CKErrorInternalError},
+        {"damaged free pages", freePages, CKErrorInternalError},
         {"newer", newer, CKErrorIncompatibleVersion},
     };
     for (const Case &c : cases) {

@@ -1,6 +1,8 @@
 #include "SingleInstance.h"
 #include "TestSupport.h"
 
+#include <QBuffer>
+#include <QDataStream>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
@@ -47,4 +49,29 @@ TEST(SingleInstance, LaunchActionFromArguments)
     };
     for (const auto &c : cases)
         EXPECT_EQ(nm::launchActionFromArguments(c.args), QString(c.action)) << c.args.join(' ').toStdString();
+}
+
+TEST(SingleInstance, ALaunchMessageIsTakenWholeAndItsCountReservesNothing)
+{
+    QByteArray whole;
+    QDataStream out(&whole, QIODevice::WriteOnly);
+    out << QStringList{"--action", "New"};
+    const struct {
+        QByteArray bytes;
+        std::optional<QStringList> arguments;
+        qint64 taken;
+    } cases[] = {
+        {whole, QStringList{"--action", "New"}, whole.size()},
+        {whole + whole, QStringList{"--action", "New"}, whole.size()}, // one message a read
+        {whole.left(whole.size() - 3), std::nullopt, 0},              // the rest has not arrived
+        {QByteArray("NUMM"), std::nullopt, 0},                        // 1.3 billion claimed by four bytes
+        {QByteArray("\xff\xff\xff\xff\x00\x00\x00\x02hi", 10), std::nullopt, 0},
+    };
+    for (const auto &c : cases) {
+        QByteArray bytes = c.bytes;
+        QBuffer buffer(&bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        EXPECT_EQ(nm::readLaunchMessage(&buffer), c.arguments) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(buffer.pos(), c.taken) << c.bytes.toHex().toStdString();
+    }
 }

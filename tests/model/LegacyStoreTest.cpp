@@ -147,6 +147,50 @@ TEST_F(LegacyStoreTest, SynchronisedRowsMissingFromTheListAreDeletedWithTheirEmp
     EXPECT_EQ(days.front().day, QStringLiteral("20240102"));
 }
 
+TEST_F(LegacyStoreTest, AMomentOutsideFourDigitYearsIsNoDate)
+{
+    // Day keys have four-digit years: a row of another moment has no date, so it is placed on
+    // its day row's day or left in the old store.
+    const struct {
+        QDate date;
+        bool valid;
+    } cases[] = {{QDate(2024, 3, 5), true}, {QDate(9999, 12, 30), true}, {QDate(1, 1, 2), true},
+                 {QDate(20000, 1, 1), false}, {QDate(-5, 6, 1), false}};
+    legacyfixture::OldStoreWriter w(NMLegacyStore::filePath());
+    for (const auto &c : cases) {
+        legacyfixture::OldRecord r;
+        r.md5 = QStringLiteral("Y%1").arg(c.date.year());
+        r.createdTime = QDateTime(c.date, QTime(12, 0));
+        w.addRecord(r);
+    }
+    ASSERT_TRUE(w.ok());
+    for (const auto &c : cases) {
+        const auto rows = NMLegacyStore::records(QStringLiteral("WHERE md5 = ?"), {QStringLiteral("Y%1").arg(c.date.year())});
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows.front().createdTime.isValid(), c.valid) << c.date.year();
+    }
+}
+
+TEST_F(LegacyStoreTest, ARowOfANegativeIdIsConvertedAndDeletedLikeAnyOther)
+{
+    NMAccountRecord row;
+    row.recordId = quint64(qint64(-3)); // SQLite's ids are signed
+    row.md5 = QStringLiteral("NEGATIVE");
+    row.number = QStringLiteral("4.50");
+    row.createdTime = QDateTime(QDate(2024, 3, 5), QTime(9, 30));
+    ASSERT_TRUE(NMLegacyStore::save(row));
+    NMLegacyStore::flush();
+    const auto read = NMLegacyStore::records();
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read.front().recordId, row.recordId);
+
+    const NMLegacyConversionResult result = NMLegacyConversion::convert();
+    ASSERT_TRUE(result.succeeded) << result.error.toStdString();
+    EXPECT_EQ(result.recordsConverted, 1);
+    ASSERT_TRUE(NMLegacyConversion::deleteConvertedRows(result));
+    EXPECT_TRUE(NMLegacyStore::records().empty());
+}
+
 TEST_F(LegacyStoreTest, OldFormatRecordsAreReadByTheirTableVersion)
 {
     struct Case {

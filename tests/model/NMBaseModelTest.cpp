@@ -137,6 +137,19 @@ TEST_F(BaseModelTest, RecordNamesOutsideTheIdentityAlphabetAreRefused)
     }
     // Another class's record is not parsed either.
     EXPECT_FALSE(NMSingleRecordModel::parseFromRecord(CKRecord(QStringLiteral("NMCategoryModel"), CKRecordID("A")), *db));
+
+    // Nor a safe name whose key field is not a safe identity: the object would be stored under it.
+    for (const QString &key : {QStringLiteral("../etc"), QStringLiteral("2024\u00010305"), QString()}) {
+        CKRecord record(QStringLiteral("NMSingleRecordModel"), CKRecordID(QStringLiteral("ABC123")));
+        record.setObject(QStringLiteral("md5"), key);
+        EXPECT_FALSE(NMSingleRecordModel::parseFromRecord(record, *db)) << key.toStdString();
+        CKRecord day(QStringLiteral("NMNummoModel"), CKRecordID(QStringLiteral("20240305")));
+        day.setObject(QStringLiteral("dayStr"), key);
+        EXPECT_FALSE(NMNummoModel::parseFromRecord(day, *db)) << key.toStdString();
+    }
+    CKRecord day(QStringLiteral("NMNummoModel"), CKRecordID(QStringLiteral("20240305")));
+    day.setObject(QStringLiteral("dayStr"), QStringLiteral("20240305"));
+    EXPECT_TRUE(NMNummoModel::parseFromRecord(day, *db));
 }
 
 TEST_F(BaseModelTest, ObjectsWithoutPrimaryKeyHaveNoRecord)

@@ -184,6 +184,30 @@ TEST(Predicates, MalformedTextIsAnErrorNotSql)
     EXPECT_FALSE(db->objects<Record>().sorted("nosuch").isValid());
 }
 
+TEST(Predicates, NestingDeeperThanTheSqlCanHoldIsABadPredicate)
+{
+    Database *db = freshDatabase();
+    fillBook(*db);
+    // Twenty levels run; ninety, which SQLite's parser cannot hold, are refused before SQL.
+    const struct {
+        QString predicate;
+        bool valid;
+    } cases[] = {
+        {QString("NOT ").repeated(20) + "dayStr == %@", true},
+        {QString("(").repeated(20) + "dayStr == %@" + QString(")").repeated(20), true},
+        {QString("!").repeated(90) + "dayStr == %@", false},
+        {QString("(NOT ").repeated(45) + "dayStr == %@" + QString(")").repeated(45), false},
+    };
+    for (const auto &c : cases) {
+        DbError error;
+        const int count = db->objects<Record>().filterWithArguments(c.predicate, {QString("20240101")}).count(&error);
+        EXPECT_EQ(error.code, c.valid ? DbError::None : DbError::BadPredicate) << c.predicate.toStdString();
+        if (c.valid) {
+            EXPECT_EQ(count, 3) << c.predicate.toStdString();
+        }
+    }
+}
+
 TEST(Predicates, SortsByKeyPathWithInsertionOrderForTies)
 {
     Database *db = freshDatabase();

@@ -191,3 +191,30 @@ TEST(WidgetData, WritesOfAnotherProcessAreSeen)
         EXPECT_EQ(WidgetData::todayCost(), value);
     }
 }
+
+// A value the INI reader would decode through QDataStream ("@Variant(...)", however spelled)
+// can claim a list of billions in a few bytes; such a suite is not read at all. What the app
+// itself writes still is.
+TEST(WidgetData, ASuiteThatMayHoldAVariantIsNotRead)
+{
+    const struct {
+        const char *line;
+        bool read;
+    } cases[] = {
+        {"nm_widgetMonEarnKey=@Variant(\\0\\0\\0\\v\\xff\\xff\\xff\\xf0)", false},
+        {"nm_widgetMonEarnKey=\"a\", \\x40Variant(\\0\\0\\0\\v\\xff\\xff\\xff\\xf0)", false},
+        {"nm_widgetMonEarnKey=\\100Variant(\\0\\0\\0\\v\\xff\\xff\\xff\\xf0)", false},
+        {"nm_widgetMonEarnKey=\"@\"Variant(\\0\\0\\0\\v\\xff\\xff\\xff\\xf0)", false},
+        {"nm_widgetMonEarnKey=@@Variant(x)", true},
+        {"nm_widgetMonEarnKey=@ByteArray(\\x1\\x2)", true},
+        {"nm_widgetMonEarnKey=\\\"quoted\\\" \\\\ back", true},
+    };
+    for (const auto &c : cases) {
+        QFile file(WidgetData::suitePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray text = QByteArray("[General]\nnm_widgetTodayCostKey=$1.00\n") + c.line + "\n";
+        ASSERT_EQ(file.write(text), text.size());
+        file.close();
+        EXPECT_EQ(WidgetData::todayCost(), c.read ? QStringLiteral("$1.00") : WidgetData::defaultAmount()) << c.line;
+    }
+}

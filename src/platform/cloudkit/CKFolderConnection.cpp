@@ -137,6 +137,18 @@ CKResult CKFolderConnection::open()
             close();
             return CKError(CKErrorInternalError, QStringLiteral("The cloud store file is damaged."));
         }
+        // The file is about to get the store's tables: one SQLite cannot read whole is refused
+        // before anything, the journal mode included, is written to it. (Cheap: it holds no
+        // table.)
+        Rows check;
+        if (auto error = exec("PRAGMA quick_check", {}, &check)) {
+            close();
+            return error;
+        }
+        if (check.size() != 1 || check[0][0].toString() != QLatin1String("ok")) {
+            close();
+            return CKError(CKErrorInternalError, QStringLiteral("The cloud store file is damaged."));
+        }
     }
     if (auto error = simple("PRAGMA journal_mode=WAL")) {
         close();

@@ -1,5 +1,7 @@
 #include "CKRecord.h"
 
+#include "StreamReading.h"
+
 #include <QDataStream>
 #include <algorithm>
 
@@ -77,7 +79,9 @@ std::optional<CKRecord> CKRecord::decode(const QByteArray &bytes)
     CKRecord record;
     qint64 modified = -1;
     quint32 count = 0;
-    in >> record.recordType_ >> record.recordID_ >> record.changeTag_ >> modified >> record.changedKeys_ >> count;
+    in >> record.recordType_ >> record.recordID_ >> record.changeTag_ >> modified;
+    readStringList(in, record.changedKeys_);
+    in >> count;
     if (in.status() != QDataStream::Ok)
         return std::nullopt;
     if (modified >= 0)

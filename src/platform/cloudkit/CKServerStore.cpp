@@ -355,6 +355,12 @@ CKResult CKServerStore::materialize(CKRecord *record)
     bool hasAsset = false;
     for (const QString &key : record->allKeys()) {
         CKRecordValue value = record->objectForKey(key);
+        if (value.kind() == CKRecordValue::Kind::Asset && !isAssetRef(value)) {
+            // Stored records name their files by id only. A path written by another program
+            // would make this device read a file of its own: the field stays absent.
+            hasAsset = true;
+            continue;
+        }
         if (isAssetRef(value)) {
             hasAsset = true;
             CKSqlConnection::Rows rows;

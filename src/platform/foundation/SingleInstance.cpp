@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 
 #include "Folders.h"
+#include "StreamReading.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -22,15 +23,12 @@ SingleInstance::SingleInstance(QObject *parent) : QObject(parent)
         while (QLocalSocket *socket = server_.nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                QDataStream in(socket);
-                in.startTransaction();
-                QStringList args;
-                in >> args;
-                if (!in.commitTransaction())
+                const auto args = readLaunchMessage(socket);
+                if (!args)
                     return; // wait for the rest
                 socket->write("ok");
                 socket->flush();
-                emit argumentsReceived(args);
+                emit argumentsReceived(*args);
             });
         }
     });
@@ -67,6 +65,17 @@ bool SingleInstance::listen()
         return false;
     QLocalServer::removeServer(serverName());
     return server_.listen(serverName());
+}
+
+std::optional<QStringList> readLaunchMessage(QIODevice *device)
+{
+    QDataStream in(device);
+    in.startTransaction();
+    QStringList args;
+    readStringList(in, args);
+    if (!in.commitTransaction())
+        return std::nullopt;
+    return args;
 }
 
 QString launchActionFromArguments(const QStringList &arguments)

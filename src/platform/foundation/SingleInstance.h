@@ -3,6 +3,9 @@
 // a later launch hands its arguments to it and exits.
 
 #include <QLocalServer>
+#include <optional>
+
+class QIODevice;
 #include <QObject>
 #include <QStringList>
 
@@ -28,6 +31,10 @@ signals:
 private:
     QLocalServer server_;
 };
+
+// The arguments of the message at the front of device, taken from it; nothing while the
+// message is incomplete (nothing is taken) or when it is malformed (what was read is dropped).
+std::optional<QStringList> readLaunchMessage(QIODevice *device);
 
 // What a launch asks for: "New" for `--action New` or a today-widget URL
 // (scheme "nummo.todaywidget", any case); empty otherwise.

@@ -237,6 +237,17 @@ private:
 
     std::shared_ptr<Predicate::Node> parseUnary()
     {
+        // Each NOT or group nests the SQL too, and SQLite's parser stack ends long before this
+        // one's: a predicate nested deeper than any written here is refused.
+        const bool nests = isKeyword(peek(), "NOT") || isSymbol(peek(), "!") || isSymbol(peek(), "(");
+        if (nests && depth_ >= kMaxDepth) {
+            setError(QStringLiteral("nested deeper than %1 levels").arg(kMaxDepth));
+            return nullptr;
+        }
+        struct Level {
+            int &depth;
+            ~Level() { --depth; }
+        } level{++depth_};
         if (isKeyword(peek(), "NOT") || isSymbol(peek(), "!")) {
             next();
             auto child = parseUnary();
@@ -425,6 +436,8 @@ private:
     }
 
     const ClassSchema &schema_;
+    static constexpr int kMaxDepth = 24;
+    int depth_ = 0;
     QString text_;
     std::vector<Token> tokens_;
     int pos_ = 0;
