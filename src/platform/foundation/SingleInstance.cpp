@@ -5,7 +5,9 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QLocalSocket>
+#include <QTimer>
 #include <QUrl>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace nm {
@@ -19,21 +21,92 @@ QString SingleInstance::serverName()
 SingleInstance::SingleInstance(QObject *parent) : QObject(parent)
 {
     connect(&server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = server_.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                QDataStream in(socket);
-                in.startTransaction();
-                QStringList args;
-                in >> args;
-                if (!in.commitTransaction())
-                    return; // wait for the rest
-                socket->write("ok");
-                socket->flush();
-                emit argumentsReceived(args);
-            });
-        }
+        while (QLocalSocket *socket = server_.nextPendingConnection())
+            accept(socket);
     });
+}
+
+namespace {
+
+// The user id of the process at the other end; -1 when unknown.
+qint64 peerUid(QLocalSocket *socket)
+{
+    struct ucred credentials {};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return -1;
+    return qint64(credentials.uid);
+}
+
+void drop(QLocalSocket *socket, const char *why)
+{
+    qWarning("Nummo: a second-launch message was dropped: %s", why);
+    socket->abort();
+    socket->deleteLater();
+}
+
+} // namespace
+
+void SingleInstance::accept(QLocalSocket *socket)
+{
+    if (peerUid(socket) != qint64(::getuid())) {
+        drop(socket, "it came from another user");
+        return;
+    }
+    if (open_ >= kMaxConnections) {
+        drop(socket, "too many at once");
+        return;
+    }
+    ++open_;
+    connect(socket, &QObject::destroyed, this, [this] { --open_; });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+    // A sender that stops half-way is not waited for.
+    auto *idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, socket, [socket] {
+        if (!socket->property("nm_done").toBool())
+            drop(socket, "it did not arrive in time");
+    });
+    idle->start(idleTimeoutMs_);
+    if (socket->bytesAvailable() > 0)
+        read(socket);
+}
+
+void SingleInstance::read(QLocalSocket *socket)
+{
+    if (socket->property("nm_done").toBool())
+        return;
+    if (socket->bytesAvailable() > kMaxMessageBytes) {
+        drop(socket, "it is too long");
+        return;
+    }
+    // Read by hand: a list's count from the stream is checked before anything is made for it.
+    QDataStream in(socket);
+    in.startTransaction();
+    quint32 count = 0;
+    in >> count;
+    if (in.status() == QDataStream::Ok && count > kMaxArguments) {
+        in.abortTransaction();
+        drop(socket, "it is not a list of arguments");
+        return;
+    }
+    QStringList args;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QString arg;
+        in >> arg;
+        args.append(arg);
+    }
+    if (!in.commitTransaction()) {
+        if (in.status() != QDataStream::ReadPastEnd)
+            drop(socket, "it is not a list of arguments");
+        return; // else wait for the rest
+    }
+    socket->setProperty("nm_done", true);
+    socket->write("ok");
+    socket->flush();
+    socket->disconnectFromServer();
+    emit argumentsReceived(args);
 }
 
 bool SingleInstance::forwardToRunningInstance(const QStringList &arguments, int timeoutMs)
