@@ -361,7 +361,7 @@ TEST_F(HostilePeerTest, EachBadRecordIsSkippedOrClampedWithOneLineAndTheNextGood
         {"bytes that are no record",
          [&] {
              writeRawRow(zoneOf("NMSingleRecordModel").zoneName(), rawName, QStringLiteral("NMSingleRecordModel"),
-                         QByteArray("NMCK\x01garbage that is not a record", 35));
+                         QByteArray("NMCK\x01") + "garbage that is not a record");
              return rawName;
          },
          [&] { EXPECT_FALSE(db->object<NMSingleRecordModel>(rawName)); },
@@ -376,7 +376,10 @@ TEST_F(HostilePeerTest, EachBadRecordIsSkippedOrClampedWithOneLineAndTheNextGood
         ASSERT_FALSE(save({next.record()}));
         EXPECT_FALSE(fetchPass(*device));
         c.check();
-        EXPECT_EQ(log.linesWith(named), c.logLines);
+        // Decoded, checked and clamped on the cloud and worker threads, never on the GUI thread.
+        int offGui = 0;
+        EXPECT_EQ(log.linesWith(named, &offGui), c.logLines);
+        EXPECT_EQ(offGui, c.logLines);
         EXPECT_LT(log.longestLine(), 1000) << "a log line carries record contents";
         auto arrived = db->object<NMSingleRecordModel>(next.md5);
         ASSERT_TRUE(arrived) << "the good record after it did not arrive";
