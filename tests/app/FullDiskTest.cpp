@@ -14,27 +14,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
-#include <sqlite3.h>
 
 using namespace nm;
 using apptest::AppTest;
 
 namespace {
-
-QString integrityOf(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    QString result = QStringLiteral("cannot open");
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK
-            && sqlite3_step(stmt) == SQLITE_ROW)
-            result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close_v2(db);
-    return result;
-}
 
 class FullDiskAppTest : public AppTest {
 protected:
@@ -104,7 +88,7 @@ TEST_F(FullDiskAppTest, ARefusedRecordShowsTheErrorKeepsTheBookAndGoesInOnceSpac
                              NMLocalizedString(QStringLiteral("database_access_failed"))};
     EXPECT_TRUE(errors.contains(toast)) << toast.toStdString();
     EXPECT_EQ(storedRecords(), 1);
-    EXPECT_EQ(integrityOf(NMDatabase::defaultConfiguration().path), QStringLiteral("ok"));
+    EXPECT_EQ(nmtest::integrityOf(NMDatabase::defaultConfiguration().path), QStringLiteral("ok"));
 
     // Space returns: the same confirmation goes through.
     books.release();
@@ -116,5 +100,5 @@ TEST_F(FullDiskAppTest, ARefusedRecordShowsTheErrorKeepsTheBookAndGoesInOnceSpac
     EXPECT_EQ(currentScreenName(), "NMHomeViewController");
     EXPECT_EQ(storedRecords(), 2);
     quit();
-    EXPECT_EQ(integrityOf(NMDatabase::defaultConfiguration().path), QStringLiteral("ok"));
+    EXPECT_EQ(nmtest::integrityOf(NMDatabase::defaultConfiguration().path), QStringLiteral("ok"));
 }

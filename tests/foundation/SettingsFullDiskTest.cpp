@@ -22,13 +22,6 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// The files of folder, without the disk's filler.
-QStringList filesBeside(const QString &folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    names.removeIf([](const QString &name) { return name.startsWith(QLatin1String(".filler")); });
-    return names;
-}
 
 } // namespace
 
@@ -60,7 +53,7 @@ TEST(UserDefaultsOnAFullDisk, AFailedWriteLeavesTheFileWholeAndIsWrittenOnceSpac
         d.setObject(QString(2000, QLatin1Char('n')), "nm_new");
         EXPECT_FALSE(d.synchronize()) << "a write the disk refused reads as done";
         EXPECT_EQ(contents(file), before) << "the file on disk changed";
-        EXPECT_EQ(filesBeside(disk.path()), QStringList{QFileInfo(file).fileName()}) << "a temporary file was left";
+        EXPECT_EQ(disk.files(), QStringList{QFileInfo(file).fileName()}) << "a temporary file was left";
         // What the app reads meanwhile is the new value.
         EXPECT_EQ(d.stringForKey("nm_new").size(), 2000);
 

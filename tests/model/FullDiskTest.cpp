@@ -11,28 +11,11 @@
 #include "SmallDisk.h"
 
 #include <QDir>
-#include <QUuid>
 #include <memory>
-#include <sqlite3.h>
 
 namespace {
 
 const QDateTime kDay(QDate(2024, 3, 5), QTime(8, 30));
-
-QString integrityOf(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    QString result = QStringLiteral("cannot open");
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK
-            && sqlite3_step(stmt) == SQLITE_ROW)
-            result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close_v2(db);
-    return result;
-}
 
 } // namespace
 
@@ -110,16 +93,15 @@ TEST_F(BookOnFullDiskTest, AFailedWriteIsReportedAndTheBookStaysWholeAndWritable
     EXPECT_EQ(store.dayAccountOfCurrentDate()->outCents, storedCents);
 
     const QString path = NMDatabase::defaultConfiguration().path;
-    EXPECT_EQ(integrityOf(path), QStringLiteral("ok"));
+    EXPECT_EQ(nmtest::integrityOf(path), QStringLiteral("ok"));
     for (const auto &[md5, number] : stored) {
         auto r = db->object<NMSingleRecordModel>(md5);
         ASSERT_TRUE(r) << md5.toStdString();
         EXPECT_EQ(r->number, number);
     }
     // Only the book and its SQLite companions (and the filler) are on the disk.
-    for (const QString &name : QDir(disk->path()).entryList(QDir::Files | QDir::Hidden))
-        EXPECT_TRUE(name.startsWith(QLatin1String("default.sqlite")) || name.startsWith(QLatin1String(".filler")))
-            << name.toStdString();
+    for (const QString &name : disk->files())
+        EXPECT_TRUE(name.startsWith(QLatin1String("default.sqlite"))) << name.toStdString();
 
     // Space returns: the same connection writes again, without a restart.
     disk->release();
@@ -129,5 +111,5 @@ TEST_F(BookOnFullDiskTest, AFailedWriteIsReportedAndTheBookStaysWholeAndWritable
     EXPECT_TRUE(db->object<NMSingleRecordModel>(after.md5));
     EXPECT_EQ(db->objects<NMSingleRecordModel>().count(), int(stored.size()) + 1);
     nm::db::Database::closeThreadDatabases();
-    EXPECT_EQ(integrityOf(path), QStringLiteral("ok"));
+    EXPECT_EQ(nmtest::integrityOf(path), QStringLiteral("ok"));
 }

@@ -245,9 +245,7 @@ TEST_F(CsvExportTest, AFullFileSystemShowsAnErrorAndTheNextExportAfterSpaceRetur
     nmtest::waitUntil([] { return !NMCSVCreator::isExporting(); }, 30000);
     idle();
     EXPECT_EQ(ProgressHud::shared().status(), NMLocalizedString("export_failed"));
-    QStringList files = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
-    files.removeIf([](const QString &name) { return name.startsWith(QLatin1String(".filler")); });
-    EXPECT_EQ(files, QStringList{NMCSVCreator::defaultFileName()});
+    EXPECT_EQ(disk.files(), QStringList{NMCSVCreator::defaultFileName()});
     QFile file(disk.path() + "/" + NMCSVCreator::defaultFileName());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), earlier);

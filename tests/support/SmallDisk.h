@@ -4,6 +4,7 @@
 // free byte with a filler file, release() gives the space back.
 
 #include <QString>
+#include <QStringList>
 
 namespace nmtest {
 
@@ -24,6 +25,8 @@ public:
     // Removes the filler file.
     void release();
     qint64 freeBytes() const;
+    // The files on the disk, without the filler.
+    QStringList files() const;
 
 private:
     QString folder_;
@@ -31,6 +34,9 @@ private:
     QString whyNot_;
     int fillers_ = 0;
 };
+
+// PRAGMA integrity_check of an SQLite file, opened read-only: "ok" when it is sound.
+QString integrityOf(const QString &path);
 
 } // namespace nmtest
 

@@ -16,6 +16,7 @@
 #include "NMPrivateDatabaseManager.h"
 #include "NMSingleRecordModel.h"
 #include "NMSyncEngine.h"
+#include "SyncTestSupport.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -28,29 +29,9 @@
 #include <sqlite3.h>
 
 using namespace nm;
+using namespace synctest;
 
 namespace {
-
-std::shared_ptr<CKContainer> container(const QString &cloud, const QString &data)
-{
-    CKContainer::Options options;
-    options.cloudURL = cloud;
-    options.user = QStringLiteral("test");
-    options.dataFolder = data;
-    return std::make_shared<CKContainer>(std::move(options));
-}
-
-CKResult fetchPass(NMPrivateDatabaseManager &m)
-{
-    std::atomic<bool> done{false};
-    CKResult result;
-    m.fetchChangesInDatabaseWithCallback([&](const CKResult &error) {
-        result = error;
-        done = true;
-    });
-    EXPECT_TRUE(nmtest::waitUntil([&] { return done.load(); }, 120000));
-    return result;
-}
 
 // The messages of the process while a scope runs, with whether each came off the GUI thread.
 class LogCapture {
@@ -117,18 +98,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         cloud = dir.path() + QStringLiteral("/cloud");
         ASSERT_TRUE(NMDatabase::configureDefault());
-        auto objects = NMSyncEngine::makeSyncObjects();
-        for (auto &o : objects)
-            o->setDatabaseConfig(NMDatabase::defaultConfiguration());
-        device = std::make_unique<NMPrivateDatabaseManager>(std::move(objects), container(cloud, dir.path() + "/device"),
+        device = std::make_unique<NMPrivateDatabaseManager>(objectsFor(NMDatabase::defaultConfiguration()),
+                                                            container(cloud, dir.path() + "/device"),
                                                             dir.path() + QStringLiteral("/device/outbox"));
-        device->prepare();
-        device->setOnline(true);
-        device->createCustomZonesIfAllowed();
-        ASSERT_TRUE(nmtest::waitUntil(
-            [&] { return NMSyncable::isCustomZoneCreated() && !device->outbox().hasWhole() && device->outbox().isEmpty(); },
-            60000));
-        device->container().waitUntilIdle();
+        ASSERT_TRUE(startDevice(*device));
         for (const auto &o : device->syncObjects())
             o->setZoneChangesToken(std::nullopt);
         device->setDatabaseChangeToken(std::nullopt);

@@ -13,6 +13,7 @@
 #include "NMSyncEngine.h"
 #include "NMSyncOutbox.h"
 #include "SmallDisk.h"
+#include "SyncTestSupport.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -22,32 +23,9 @@
 #include <sqlite3.h>
 
 using namespace nm;
+using namespace synctest;
 
 namespace {
-
-// PRAGMA integrity_check of the file, read-only; "ok" when sound.
-QString integrityOf(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    QString result = QStringLiteral("cannot open");
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK
-            && sqlite3_step(stmt) == SQLITE_ROW)
-            result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close_v2(db);
-    return result;
-}
-
-// The files of folder, without the disk's filler.
-QStringList filesIn(const QString &folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    names.removeIf([](const QString &name) { return name.startsWith(QLatin1String(".filler")); });
-    return names;
-}
 
 QSet<QString> namesOf(const NMSyncOutbox &box, const QString &type) { return box.pending().value(type); }
 
@@ -80,7 +58,7 @@ TEST(OutboxOnAFullDisk, KeepsWorkingFromMemoryAndItsFileCatchesUpOnceSpaceReturn
     EXPECT_FALSE(box->contains(type, first[0]));
     // The file holds an earlier state, whole: a crash now would send a few names again, which
     // is harmless, and lose none that it held.
-    EXPECT_EQ(integrityOf(path), QStringLiteral("ok"));
+    EXPECT_EQ(nmtest::integrityOf(path), QStringLiteral("ok"));
     {
         NMSyncOutbox reopened(path);
         for (const QString &name : first.mid(5))
@@ -98,7 +76,7 @@ TEST(OutboxOnAFullDisk, KeepsWorkingFromMemoryAndItsFileCatchesUpOnceSpaceReturn
     EXPECT_EQ(namesOf(reopened, type), expected);
     EXPECT_TRUE(reopened.contains(type, after));
     EXPECT_FALSE(reopened.contains(type, first[0]));
-    EXPECT_EQ(integrityOf(path), QStringLiteral("ok"));
+    EXPECT_EQ(nmtest::integrityOf(path), QStringLiteral("ok"));
 }
 
 TEST(FolderStoreOnAFullDisk, AFailedUploadLeavesTheStoreWholeAndTheOutboxDrainsOnceSpaceReturns)
@@ -111,25 +89,12 @@ TEST(FolderStoreOnAFullDisk, AFailedUploadLeavesTheStoreWholeAndTheOutboxDrainsO
     NMCategoryModel food = NMCategoryModel::create(QStringLiteral("nm_tag_food"), 1, QStringLiteral("#FF0000"));
     ASSERT_TRUE(food.saveOrUpdate());
 
-    CKContainer::Options options;
-    options.cloudURL = disk.path();
-    options.user = QStringLiteral("test");
-    options.dataFolder = dir.path() + QStringLiteral("/device");
-    auto objects = NMSyncEngine::makeSyncObjects();
-    for (auto &o : objects)
-        o->setDatabaseConfig(NMDatabase::defaultConfiguration());
-    auto device = std::make_unique<NMPrivateDatabaseManager>(std::move(objects), std::make_shared<CKContainer>(options),
+    auto device = std::make_unique<NMPrivateDatabaseManager>(objectsFor(NMDatabase::defaultConfiguration()),
+                                                             container(disk.path(), dir.path() + QStringLiteral("/device")),
                                                              dir.path() + QStringLiteral("/device/outbox"));
-    device->prepare();
-    device->registerLocalDatabase();
-    device->setOnline(true);
-    device->createCustomZonesIfAllowed();
-    ASSERT_TRUE(nmtest::waitUntil(
-        [&] { return NMSyncable::isCustomZoneCreated() && !device->outbox().hasWhole() && device->outbox().isEmpty(); },
-        60000));
-    device->container().waitUntilIdle();
+    ASSERT_TRUE(startDevice(*device, true));
     const QString store = CKFolderConnection(disk.path(), QStringLiteral("test")).databasePath();
-    const QStringList storeFiles = filesIn(disk.path());
+    const QStringList storeFiles = disk.files();
 
     ASSERT_TRUE(disk.fill());
     // Records with long remarks until an upload finds no room.
@@ -151,15 +116,19 @@ TEST(FolderStoreOnAFullDisk, AFailedUploadLeavesTheStoreWholeAndTheOutboxDrainsO
         refused = device->outbox().contains(type, r.md5);
     }
     ASSERT_TRUE(refused) << "the full disk never refused an upload";
-    EXPECT_EQ(integrityOf(store), QStringLiteral("ok"));
-    EXPECT_EQ(filesIn(disk.path()), storeFiles) << "a stray file was left in the cloud folder";
+    EXPECT_EQ(nmtest::integrityOf(store), QStringLiteral("ok"));
+    EXPECT_EQ(disk.files(), storeFiles) << "a stray file was left in the cloud folder";
 
-    // Space returns: the next resend (the manager's own timer, called here at once) drains it.
+    // Space returns: the manager's resends (its timer, called here without the wait; one
+    // asked for while another runs waits for it) drain the outbox.
     disk.release();
-    device->resendOutbox();
-    ASSERT_TRUE(nmtest::waitUntil([&] { return device->outbox().isEmpty(); }, 60000));
+    for (int i = 0; i < 30 && !device->outbox().isEmpty(); ++i) {
+        device->resendOutbox();
+        nmtest::waitUntil([&] { return device->outbox().isEmpty(); }, 2000);
+    }
+    ASSERT_TRUE(device->outbox().isEmpty());
     device->container().waitUntilIdle();
-    EXPECT_EQ(integrityOf(store), QStringLiteral("ok"));
+    EXPECT_EQ(nmtest::integrityOf(store), QStringLiteral("ok"));
     sqlite3 *file = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(store).constData(), &file, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     int found = 0;

@@ -45,9 +45,10 @@ private:
     void accept(QLocalSocket *socket);
     void read(QLocalSocket *socket);
 
-    QLocalServer server_;
     int idleTimeoutMs_ = 5000;
     int open_ = 0;
+    // Last, so that it (and the connections it owns) goes first.
+    QLocalServer server_;
 };
 
 // What a launch asks for: "New" for `--action New` or a today-widget URL
