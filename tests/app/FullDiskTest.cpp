@@ -22,14 +22,6 @@ namespace {
 
 class FullDiskAppTest : public AppTest {
 protected:
-    void settle(int rounds = 8)
-    {
-        for (int i = 0; i < rounds; ++i) {
-            QCoreApplication::processEvents();
-            step(0.5);
-        }
-        QCoreApplication::processEvents();
-    }
     QWidget *focus(ViewController *screen) const
     {
         return QApplication::focusWidget() ? QApplication::focusWidget() : screen->view();
