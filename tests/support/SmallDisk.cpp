@@ -33,8 +33,8 @@ SmallDisk::SmallDisk(const QString &folder, qint64 bytes) : folder_(QDir(folder)
 
 SmallDisk::~SmallDisk()
 {
-    if (mounted_)
-        ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+    if (mounted_ && ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH) != 0)
+        qWarning("small disk: %s stays mounted: %s", qPrintable(folder_), std::strerror(errno));
 }
 
 bool SmallDisk::fill()
