@@ -1,14 +1,16 @@
-// The book on a file system that fills: the write that finds no room fails and is reported, the
-// book stays whole with every earlier record, nothing stray is left beside it, and once space
-// returns the next write succeeds on the same connection.
+// The book and the settings on file systems that fill: the write that finds no room fails and
+// is reported, the book stays whole with every earlier record, nothing stray is left beside
+// it, and once space returns the next write succeeds without a restart.
 
 #include "ModelTestSupport.h"
 #include "Folders.h"
 #include "NMAmount.h"
 #include "NMNummoModel.h"
 #include "NMRecordStore.h"
+#include "NMUserDefaults.h"
 #include "NotificationCenter.h"
 #include "SmallDisk.h"
+#include "UserDefaults.h"
 
 #include <QDir>
 #include <memory>
@@ -112,4 +114,32 @@ TEST_F(BookOnFullDiskTest, AFailedWriteIsReportedAndTheBookStaysWholeAndWritable
     EXPECT_EQ(db->objects<NMSingleRecordModel>().count(), int(stored.size()) + 1);
     nm::db::Database::closeThreadDatabases();
     EXPECT_EQ(nmtest::integrityOf(path), QStringLiteral("ok"));
+}
+
+// A setting the disk refuses is reported as a storage error (the app's error toast), and goes
+// to the file with the next write once space returns.
+TEST(SettingsOnAFullDisk, ARefusedSettingIsReportedAndWrittenLater)
+{
+    nm::UserDefaults::resetShared();
+    nmtest::SmallDisk disk(nm::Folders::config(), 64 * 1024);
+    NM_REQUIRE_SMALL_DISK(disk);
+    int reported = 0;
+    const auto token = nm::NotificationCenter::defaultCenter().addObserver(
+        nullptr, QString::fromLatin1(NMDatabase::kErrorNotification), [&](const nm::Notification &) { ++reported; });
+    EXPECT_TRUE(NMUserDefaults::nm_saveObject(QStringLiteral("first"), QStringLiteral("nm_fulldisk_a")));
+    ASSERT_TRUE(disk.fill());
+    EXPECT_FALSE(NMUserDefaults::nm_saveObject(QString(3000, QLatin1Char('s')), QStringLiteral("nm_fulldisk_b")));
+    EXPECT_EQ(reported, 1);
+    // Read back meanwhile as set.
+    EXPECT_EQ(NMUserDefaults::nm_objectForKey(QStringLiteral("nm_fulldisk_b")).toString().size(), 3000);
+
+    disk.release();
+    EXPECT_TRUE(NMUserDefaults::nm_saveObject(QStringLiteral("later"), QStringLiteral("nm_fulldisk_c")));
+    EXPECT_EQ(reported, 1);
+    nm::UserDefaults::resetShared(); // read again from the file
+    EXPECT_EQ(NMUserDefaults::nm_objectForKey(QStringLiteral("nm_fulldisk_a")).toString(), QStringLiteral("first"));
+    EXPECT_EQ(NMUserDefaults::nm_objectForKey(QStringLiteral("nm_fulldisk_b")).toString().size(), 3000);
+    EXPECT_EQ(NMUserDefaults::nm_objectForKey(QStringLiteral("nm_fulldisk_c")).toString(), QStringLiteral("later"));
+    nm::NotificationCenter::defaultCenter().removeObserver(token);
+    nm::UserDefaults::resetShared();
 }
