@@ -1,8 +1,10 @@
 #include "NMBaseModel.h"
 
+#include "NMBudgetModel.h"
 #include "NMCategoryModel.h"
 #include "NMCreamAsset.h"
 
+#include <QDebug>
 #include <QFileInfo>
 
 using nm::CKRecord;
@@ -189,33 +191,54 @@ NMBaseModel::ParseResult NMBaseModel::parseInto(const ClassSchema &schema, void 
         if (value.kind() == CKRecordValue::Kind::String && !NMCreamAsset::isSafeRecordName(value.toString()))
             return ParseResult::Refused;
     }
+    // What another device sent is taken as far as it makes sense; what does not is dropped or
+    // clamped, and named (never shown) in one line of the log.
+    QStringList issues;
+    const auto wrongKind = [&](const Property &p, const CKRecordValue &value, bool fits) {
+        if (!value.isNull() && !fits)
+            issues << p.name + QStringLiteral(": wrong type");
+    };
     for (const Property &p : schema.properties) {
         if (!p.stored)
             continue;
         const CKRecordValue value = record.objectForKey(p.name);
         switch (p.kind) {
         case PropertyKind::Integer:
+            wrongKind(p, value, value.isNumber());
             p.set(object, QVariant(value.toInteger()));
             break;
         case PropertyKind::Boolean:
+            wrongKind(p, value, value.isNumber());
             p.set(object, QVariant(value.toBool()));
             break;
         case PropertyKind::Double:
+            wrongKind(p, value, value.isNumber());
             p.set(object, QVariant(value.toDouble()));
             break;
         case PropertyKind::Text:
-            if (value.kind() == CKRecordValue::Kind::String)
-                p.set(object, value.toString());
-            else if (p.nullable)
+            wrongKind(p, value, value.kind() == CKRecordValue::Kind::String);
+            if (value.kind() == CKRecordValue::Kind::String) {
+                QString text = value.toString();
+                if (text.size() > kMaxIncomingTextLength) {
+                    text.truncate(kMaxIncomingTextLength);
+                    if (text.back().isHighSurrogate())
+                        text.chop(1);
+                    issues << p.name + QStringLiteral(": clamped");
+                }
+                p.set(object, text);
+            } else if (p.nullable) {
                 p.set(object, QVariant());
+            }
             break;
         case PropertyKind::Date:
+            wrongKind(p, value, value.kind() == CKRecordValue::Kind::Date);
             if (value.kind() == CKRecordValue::Kind::Date)
                 p.set(object, value.toDateTime().toLocalTime());
             else if (p.nullable)
                 p.set(object, QVariant());
             break;
         case PropertyKind::Bytes:
+            wrongKind(p, value, value.kind() == CKRecordValue::Kind::Data);
             if (value.kind() == CKRecordValue::Kind::Data)
                 p.set(object, value.toData());
             else if (p.nullable)
@@ -225,10 +248,14 @@ NMBaseModel::ParseResult NMBaseModel::parseInto(const ClassSchema &schema, void 
             const ClassSchema *target = p.linkTarget ? p.linkTarget() : nullptr;
             if (!target)
                 break;
+            wrongKind(p, value,
+                      value.kind() == CKRecordValue::Kind::Asset || value.kind() == CKRecordValue::Kind::Reference);
             if (value.kind() == CKRecordValue::Kind::Asset && target == &NMCreamAsset::schema()) {
                 p.clearLink(object);
                 if (auto asset = NMCreamAsset::parseFromPropName(p.name, record, value.toAsset()))
                     *static_cast<NMCreamAsset *>(p.emplaceLink(object)) = std::move(*asset);
+                else if (value.toAsset().hasFile())
+                    issues << p.name + QStringLiteral(": not a picture, dropped");
             } else if (value.kind() == CKRecordValue::Kind::Reference && target->hasPrimaryKey()) {
                 const auto key = resolvePrimaryKeyForRecordID(*target, value.toReference().recordID(), db);
                 if (!key)
@@ -241,5 +268,16 @@ NMBaseModel::ParseResult NMBaseModel::parseInto(const ClassSchema &schema, void 
         }
         }
     }
+    if (&schema == &NMBudgetModel::schema()) {
+        // A budget that is no amount is no budget.
+        auto *budget = static_cast<NMBudgetModel *>(object);
+        if (!budget->budgetValue.isEmpty() && !NMBudgetModel::hasAmount(budget->budgetValue)) {
+            budget->budgetValue.clear();
+            issues << QStringLiteral("budgetValue: not an amount, cleared");
+        }
+    }
+    if (!issues.isEmpty())
+        qWarning().noquote() << "Nummo: incoming" << schema.className << record.recordID().recordName() << "-"
+                             << issues.join(QStringLiteral("; "));
     return ParseResult::Parsed;
 }

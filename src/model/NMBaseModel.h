@@ -73,7 +73,11 @@ public:
     // Fills object (of schema's class, fresh defaults) from record, property by property.
     // Refused: the record is not of the class or its record name is not a safe identity.
     // Failed: a write needed to resolve a reference failed.
+    // Texts longer than kMaxIncomingTextLength are cut there, fields of the wrong type take
+    // their defaults, an attached file that is not a picture is dropped, a budget that is no
+    // amount is cleared; each record with such a field gives one line in the log (its name).
     enum class ParseResult { Parsed, Refused, Failed };
+    static constexpr qsizetype kMaxIncomingTextLength = 16384;
     static ParseResult parseInto(const nm::db::ClassSchema &schema, void *object, const nm::CKRecord &record,
                                  nm::db::Database &db);
     template <class T> static std::optional<T> parseRecord(const nm::CKRecord &record, nm::db::Database &db)

@@ -43,18 +43,28 @@ QString joinedValues(const QStringList &order, const NMBudgetModel::ValueDict &d
             text += title + QLatin1Char(':') + dict.value(title) + QLatin1Char(';');
     return text;
 }
+
+const QRegularExpression &leadingAmount()
+{
+    static const QRegularExpression leading(QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)"));
+    return leading;
+}
 } // namespace
 
 qint64 NMBudgetModel::amountCents(const QString &text)
 {
-    static const QRegularExpression leading(QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)"));
-    const QRegularExpressionMatch m = leading.match(text);
+    const QRegularExpressionMatch m = leadingAmount().match(text);
     if (!m.hasMatch())
         return 0;
     QString number = m.captured(0).trimmed();
     if (number.endsWith(QLatin1Char('.')))
         number.chop(1);
     return NMAmount::centsFromText(number);
+}
+
+bool NMBudgetModel::hasAmount(const QString &text)
+{
+    return leadingAmount().match(text).hasMatch();
 }
 
 int NMBudgetModel::startDay() const

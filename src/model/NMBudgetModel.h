@@ -35,6 +35,8 @@ public:
     // An amount text in cents: its longest leading decimal number ("12.5kg" -> 1250), 0 when it
     // has none.
     static qint64 amountCents(const QString &text);
+    // Whether text starts with a decimal number (what amountCents reads).
+    static bool hasAmount(const QString &text);
     // monthStartDay, or 0 when the stored value is outside 0 to 28.
     int startDay() const;
     qint64 budgetCents() const { return amountCents(budgetValue); }

@@ -4,9 +4,11 @@
 #include "NMBaseModel.h"
 #include "SaveFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
 namespace {
 
@@ -85,15 +87,42 @@ std::optional<NMCreamAsset> NMCreamAsset::createWithObject(const NMBaseModel &ow
     return createWithObject(owner, propName, file.readAll(), true);
 }
 
+bool NMCreamAsset::looksLikePicture(const QByteArray &bytes)
+{
+    // By the file's signature: the common photo formats, also those this build cannot show
+    // (a picture from a newer camera stays with its record); anything else by Qt's readers.
+    static const QByteArray signatures[] = {QByteArray("\xFF\xD8\xFF"), QByteArray("\x89PNG\r\n\x1A\n"),
+                                            QByteArray("GIF87a"), QByteArray("GIF89a"), QByteArray("BM"),
+                                            QByteArray("II*\0", 4), QByteArray("MM\0*", 4)};
+    for (const QByteArray &signature : signatures)
+        if (bytes.startsWith(signature))
+            return true;
+    if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return true;
+    if (bytes.size() >= 12 && bytes.mid(4, 4) == "ftyp") {
+        static const QByteArray brands[] = {"heic", "heix", "hevc", "heif", "mif1", "msf1", "avif"};
+        for (const QByteArray &brand : brands)
+            if (bytes.mid(8, 4) == brand)
+                return true;
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return !QImageReader::imageFormat(&buffer).isEmpty();
+}
+
 std::optional<NMCreamAsset> NMCreamAsset::parseFromPropName(const QString &propName, const nm::CKRecord &record,
                                                             const nm::CKAsset &asset)
 {
     if (!asset.hasFile())
         return std::nullopt;
     QFile file(asset.fileURL());
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPictureBytes)
         return std::nullopt;
-    return createWithObjectID(record.recordID().recordName(), propName, file.readAll(), true);
+    const QByteArray bytes = file.readAll();
+    if (!looksLikePicture(bytes))
+        return std::nullopt;
+    return createWithObjectID(record.recordID().recordName(), propName, bytes, true);
 }
 
 QByteArray NMCreamAsset::storedData() const

@@ -42,9 +42,13 @@ struct NMCreamAsset {
     // The same with the bytes of a local file, always overwriting.
     static std::optional<NMCreamAsset> createWithObject(const NMBaseModel &owner, const QString &propName,
                                                         const QString &sourceFilePath);
-    // An attachment from a received asset of record's property; none without a local file.
+    // An attachment from a received asset of record's property; none without a local file, or
+    // when the file is larger than kMaxPictureBytes or is no picture.
     static std::optional<NMCreamAsset> parseFromPropName(const QString &propName, const nm::CKRecord &record,
                                                          const nm::CKAsset &asset);
+    static constexpr qint64 kMaxPictureBytes = 64 * 1024 * 1024;
+    // Whether bytes are a picture file (by its signature).
+    static bool looksLikePicture(const QByteArray &bytes);
 
     // The file's bytes; null when it cannot be read.
     QByteArray storedData() const;

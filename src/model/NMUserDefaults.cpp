@@ -1,5 +1,6 @@
 #include "NMUserDefaults.h"
 
+#include "NMDatabase.h"
 #include "PasscodeStore.h"
 #include "UserDefaults.h"
 
@@ -59,15 +60,18 @@ std::mutex &passcodeMutex()
 
 } // namespace
 
-void NMUserDefaults::nm_saveObject(const QVariant &object, const QString &key)
+bool NMUserDefaults::nm_saveObject(const QVariant &object, const QString &key)
 {
     if (key.isEmpty())
-        return;
+        return true;
     if (object.isValid() && !object.isNull())
         standard().setObject(object, key);
     else
         standard().removeObjectForKey(key);
-    standard().synchronize();
+    if (standard().synchronize())
+        return true;
+    NMDatabase::reportError(nm::db::DbError{nm::db::DbError::Sql, QStringLiteral("the settings could not be written")});
+    return false;
 }
 
 QVariant NMUserDefaults::nm_objectForKey(const QString &key)
@@ -184,15 +188,14 @@ bool NMUserDefaults::setPasscode(const QString &passcode)
     return ok;
 }
 
-void NMUserDefaults::widgetSetObject(const QVariant &value, const QString &key)
+bool NMUserDefaults::widgetSetObject(const QVariant &value, const QString &key)
 {
     if (key.isEmpty())
-        return;
-    widgetSetValues({{key, value}});
+        return true;
+    return widgetSetValues({{key, value}});
 }
 
-void NMUserDefaults::widgetSetValues(const QVariantMap &batch)
+bool NMUserDefaults::widgetSetValues(const QVariantMap &batch)
 {
-    if (!batch.isEmpty())
-        nm::UserDefaults::appGroup().setValues(batch);
+    return batch.isEmpty() || nm::UserDefaults::appGroup().setValues(batch);
 }

@@ -42,8 +42,10 @@ public:
     enum class PasscodeCheck { Match, Mismatch, NoPasscode, Error };
 
     // Generic pair: a null value removes the key, an empty key does nothing; every write is
-    // synchronised at once.
-    static void nm_saveObject(const QVariant &object, const QString &key);
+    // synchronised at once. A write the disk refuses is reported as a storage error
+    // (NMDatabase::kErrorNotification) and returns false; the value stays in memory and is
+    // written with the next successful write.
+    static bool nm_saveObject(const QVariant &object, const QString &key);
     static QVariant nm_objectForKey(const QString &key);
 
     static bool soundEffectEnabled();
@@ -72,7 +74,8 @@ public:
     // to move.
     static bool migrateLegacyPasscode();
 
-    // Writes to the app-group suite go through its serial writer, a batch at a time.
-    static void widgetSetObject(const QVariant &value, const QString &key);
-    static void widgetSetValues(const QVariantMap &batch);
+    // Writes to the app-group suite go through its serial writer, a batch at a time; false
+    // when the file could not be written.
+    static bool widgetSetObject(const QVariant &value, const QString &key);
+    static bool widgetSetValues(const QVariantMap &batch);
 };

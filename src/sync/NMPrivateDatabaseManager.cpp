@@ -499,8 +499,18 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
     op->recordChangedBlock = [this, alive, run, collect](const CKRecord &record) {
         // Names from other devices become keys and file names: only safe identities get in.
         const QString name = record.recordID().recordName();
-        if (!*alive || !NMCreamAsset::isSafeRecordName(name))
+        if (!*alive)
             return;
+        if (!NMCreamAsset::isSafeRecordName(name)) {
+            // The name may hold anything: its start, in plain characters only.
+            QString shown = name.left(64);
+            for (QChar &c : shown)
+                if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+                    c = QLatin1Char('?');
+            qWarning("Nummo: an incoming record with an unusable name is skipped: \"%s\" (%lld characters)",
+                     qPrintable(shown), qlonglong(name.size()));
+            return;
+        }
         const QString type = record.recordType();
         {
             std::lock_guard lock(run->mutex);

@@ -89,13 +89,51 @@ bool commit(sqlite3 *db, bool ok)
 bool NMSyncOutbox::exec(const char *sql, const QString &type, const QStringList &names, qint64 generation)
 {
     if (!db_ || !begin(db_))
-        return false;
-    return commit(db_, execEach(db_, sql, type, names, generation));
+        return saved(false);
+    return saved(commit(db_, execEach(db_, sql, type, names, generation)));
+}
+
+bool NMSyncOutbox::saved(bool ok)
+{
+    if (!ok && !unsaved_)
+        qWarning("Nummo: the sync outbox could not be written; kept in memory until it can");
+    if (!ok)
+        unsaved_ = true;
+    return ok;
+}
+
+void NMSyncOutbox::catchUp()
+{
+    if (!unsaved_ || !db_ || !begin(db_))
+        return;
+    bool ok = sqlite3_exec(db_, "DELETE FROM pending", nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_exec(db_, "DELETE FROM whole", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (auto it = entries_.cbegin(); ok && it != entries_.cend(); ++it) {
+        // Grouped by generation, each name with the generation of its last hand-over.
+        QHash<qint64, QStringList> byGeneration;
+        for (auto e = it->cbegin(); e != it->cend(); ++e)
+            byGeneration[e.value()].append(e.key());
+        for (auto g = byGeneration.cbegin(); ok && g != byGeneration.cend(); ++g)
+            ok = execEach(db_, "INSERT INTO pending (type, name, gen) VALUES (?1, ?2, ?3)", it.key(), g.value(), g.key());
+    }
+    for (auto it = whole_.cbegin(); ok && it != whole_.cend(); ++it)
+        ok = execEach(db_, "INSERT INTO whole (type, name) VALUES (?1, ?2)", it.key(), QStringList(it->cbegin(), it->cend()), 0);
+    if (commit(db_, ok)) {
+        unsaved_ = false;
+        qInfo("Nummo: the sync outbox is written again");
+    }
+}
+
+bool NMSyncOutbox::isSaved() const
+{
+    std::lock_guard lock(mutex_);
+    return !unsaved_;
 }
 
 qint64 NMSyncOutbox::add(const QString &type, const QStringList &names)
 {
     std::lock_guard lock(mutex_);
+    catchUp();
     const qint64 generation = ++generation_;
     if (names.isEmpty())
         return generation;
@@ -110,6 +148,7 @@ qint64 NMSyncOutbox::add(const QString &type, const QStringList &names)
 void NMSyncOutbox::remove(const QString &type, const QStringList &names, qint64 generation)
 {
     std::lock_guard lock(mutex_);
+    catchUp();
     auto it = entries_.find(type);
     if (it == entries_.end())
         return;
@@ -130,6 +169,7 @@ void NMSyncOutbox::remove(const QString &type, const QStringList &names, qint64 
 void NMSyncOutbox::forget(const QString &type, const QStringList &names)
 {
     std::lock_guard lock(mutex_);
+    catchUp();
     auto it = entries_.find(type);
     if (it == entries_.end())
         return;
@@ -168,6 +208,7 @@ bool NMSyncOutbox::isEmpty() const
 bool NMSyncOutbox::addWhole(const QHash<QString, QStringList> &names)
 {
     std::lock_guard lock(mutex_);
+    catchUp();
     if (!db_ || !begin(db_))
         return false;
     bool ok = true;
@@ -197,6 +238,7 @@ bool NMSyncOutbox::hasWhole() const
 bool NMSyncOutbox::settleWhole(const QString &type, const QStringList &names)
 {
     std::lock_guard lock(mutex_);
+    catchUp();
     auto it = whole_.find(type);
     if (it == whole_.end() || names.isEmpty())
         return true;
@@ -212,6 +254,7 @@ bool NMSyncOutbox::settleWhole(const QString &type, const QStringList &names)
 bool NMSyncOutbox::promoteWhole()
 {
     std::lock_guard lock(mutex_);
+    catchUp();
     if (whole_.isEmpty())
         return true;
     if (!db_ || !begin(db_))

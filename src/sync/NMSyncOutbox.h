@@ -10,6 +10,10 @@
 // server's copy or deletion of such a name settles it (the server's version stands); what is
 // left after a successful fetch pass goes to the pending entries and is uploaded. Recorded in
 // one transaction before anything is marked done, so a crash at any moment resumes the push.
+//
+// A write the file refuses (a full disk) leaves the copy in memory ahead of the file: the next
+// call writes the whole copy again in one transaction before its own change, so the file
+// catches up once space returns, and until then the session works from memory.
 
 #include <QHash>
 #include <QSet>
@@ -41,13 +45,20 @@ public:
     bool hasWhole() const;
     bool settleWhole(const QString &type, const QStringList &names);
     bool promoteWhole();
+    // True when the file holds everything the memory copy holds.
+    bool isSaved() const;
 
 private:
     bool exec(const char *sql, const QString &type, const QStringList &names, qint64 generation);
+    // Notes a failed write of the file; true for a successful one.
+    bool saved(bool ok);
+    // Writes the whole memory copy when an earlier write failed (under mutex_).
+    void catchUp();
 
     mutable std::mutex mutex_;
     sqlite3 *db_ = nullptr;
     qint64 generation_ = 0;
     QHash<QString, QHash<QString, qint64>> entries_;
     QHash<QString, QSet<QString>> whole_;
+    bool unsaved_ = false;
 };

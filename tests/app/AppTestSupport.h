@@ -111,6 +111,15 @@ protected:
     }
 
     void step(double seconds) { nm::AnimationManager::shared().advance(seconds); }
+    // Lets events and animations run: rounds of half a second.
+    void settle(int rounds = 8)
+    {
+        for (int i = 0; i < rounds; ++i) {
+            QCoreApplication::processEvents();
+            step(0.5);
+        }
+        QCoreApplication::processEvents();
+    }
     nm::NMHomeViewController *home() const
     {
         return delegate ? qobject_cast<nm::NMHomeViewController *>(delegate->rootViewController()) : nullptr;

@@ -18,14 +18,6 @@ namespace {
 
 class EndToEndTest : public AppTest {
 protected:
-    void settle(int rounds = 8)
-    {
-        for (int i = 0; i < rounds; ++i) {
-            QCoreApplication::processEvents();
-            step(0.5);
-        }
-        QCoreApplication::processEvents();
-    }
     // Texts shown on the home screen's current day page.
     QStringList homeTexts() const
     {

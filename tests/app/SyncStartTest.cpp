@@ -13,17 +13,7 @@ using apptest::AppTest;
 
 namespace {
 
-class SyncStartTest : public AppTest {
-protected:
-    void settle(int rounds = 8)
-    {
-        for (int i = 0; i < rounds; ++i) {
-            QCoreApplication::processEvents();
-            step(0.5);
-        }
-        QCoreApplication::processEvents();
-    }
-};
+class SyncStartTest : public AppTest {};
 
 TEST_F(SyncStartTest, EntranceStartsTheEngineWhoseFirstPassEndsAndQuitStopsIt)
 {

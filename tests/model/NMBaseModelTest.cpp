@@ -79,8 +79,8 @@ TEST_F(BaseModelTest, RecordRoundTripKeepsEveryFieldTheCategoryAndThePhoto)
     r.categoryTitle = QStringLiteral("noodles");
     r.remark = QStringLiteral("with friends");
     r.expression = QStringLiteral("3+4");
-    r.firstImageAsset = NMCreamAsset::createWithObject(r, QString::fromLatin1(NMCreamAsset::kPhotoKey),
-                                                       QByteArray("photo-bytes"), true);
+    const QByteArray photo = QByteArray("\xFF\xD8\xFF") + "photo-bytes"; // a JPEG's start
+    r.firstImageAsset = NMCreamAsset::createWithObject(r, QString::fromLatin1(NMCreamAsset::kPhotoKey), photo, true);
 
     // The record travels through its encoded form, as it would through the cloud.
     auto travelled = CKRecord::decode(r.record().encode());
@@ -103,7 +103,7 @@ TEST_F(BaseModelTest, RecordRoundTripKeepsEveryFieldTheCategoryAndThePhoto)
     ASSERT_TRUE(back->firstImageAsset);
     // An asset received for a property is stored under that property's name.
     EXPECT_EQ(back->firstImageAsset->uniqueFileName, r.md5 + QStringLiteral("firstImageAsset"));
-    EXPECT_EQ(back->firstImageAsset->storedData(), QByteArray("photo-bytes"));
+    EXPECT_EQ(back->firstImageAsset->storedData(), photo);
 }
 
 TEST_F(BaseModelTest, MissingFieldsParseToZeroAndNull)

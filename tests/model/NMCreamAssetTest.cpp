@@ -101,14 +101,23 @@ TEST_F(CreamAssetTest, AssetFromTheCloudNeedsALocalFile)
     EXPECT_FALSE(NMCreamAsset::parseFromPropName("firstImageAsset", rec, nm::CKAsset(nmtest::testRoot() + "/none")));
 
     const QString source = nmtest::testRoot() + QStringLiteral("/download");
-    QFile f(source);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("cloud-bytes");
-    f.close();
+    const auto download = [&](const QByteArray &bytes) {
+        QFile f(source);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    // Only a picture becomes an attachment; a file of anything else is dropped.
+    for (const QByteArray &other : {QByteArray("cloud-bytes"), QByteArray("<html>x</html>"), QByteArray()}) {
+        download(other);
+        EXPECT_FALSE(NMCreamAsset::parseFromPropName("firstImageAsset", rec, nm::CKAsset(source))) << other.constData();
+    }
+    EXPECT_TRUE(NMCreamAsset::creamAssetFilesPaths().isEmpty());
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n") + "cloud-bytes";
+    download(png);
     auto asset = NMCreamAsset::parseFromPropName("firstImageAsset", rec, nm::CKAsset(source));
     ASSERT_TRUE(asset);
     EXPECT_EQ(asset->uniqueFileName, QStringLiteral("REC9firstImageAsset"));
-    EXPECT_EQ(asset->storedData(), QByteArray("cloud-bytes"));
+    EXPECT_EQ(asset->storedData(), png);
 
     // After its file is gone the asset still names it; the bytes are none.
     ASSERT_TRUE(QFile::remove(asset->filePath()));

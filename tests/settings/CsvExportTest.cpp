@@ -14,6 +14,7 @@
 #include "NMRecordStore.h"
 #include "NMSettingProxy.h"
 #include "NMSingleRecordModel.h"
+#include "SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -224,6 +225,36 @@ TEST_F(CsvExportTest, AFullDiskKeepsTheEarlierExportAndShowsAnError)
     QFile file(folder.filePath(NMCSVCreator::defaultFileName()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), earlier);
+}
+
+// The same on a real file system that fills: after space returns the next export succeeds.
+TEST_F(CsvExportTest, AFullFileSystemShowsAnErrorAndTheNextExportAfterSpaceReturnsSucceeds)
+{
+    nmtest::SmallDisk disk(exports.path() + "/small", 256 * 1024);
+    NM_REQUIRE_SMALL_DISK(disk);
+    NMCSVCreator::setFolderForTesting(disk.path());
+    fillFixtureBook();
+    mailer->available = false;
+    const QByteArray earlier = exportNow();
+    ASSERT_FALSE(earlier.isEmpty());
+    addRecord(std::nullopt, "8", false, "20260306", QDateTime(QDate(2026, 3, 6), QTime(8, 0)), QString(4000, 'x'));
+    ASSERT_TRUE(disk.fill());
+
+    NMSettingProxy proxy;
+    proxy.exportCSVAndSend();
+    nmtest::waitUntil([] { return !NMCSVCreator::isExporting(); }, 30000);
+    idle();
+    EXPECT_EQ(ProgressHud::shared().status(), NMLocalizedString("export_failed"));
+    EXPECT_EQ(disk.files(), QStringList{NMCSVCreator::defaultFileName()});
+    QFile file(disk.path() + "/" + NMCSVCreator::defaultFileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), earlier);
+    file.close();
+
+    disk.release();
+    const QByteArray after = exportNow();
+    EXPECT_TRUE(after.contains("8"));
+    EXPECT_GT(after.size(), earlier.size());
 }
 
 TEST_F(CsvExportTest, OneExportAtATimeAndItsMailByLanguage)

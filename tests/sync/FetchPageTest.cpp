@@ -9,6 +9,7 @@
 #include "NMPrivateDatabaseManager.h"
 #include "NMSingleRecordModel.h"
 #include "NMSyncEngine.h"
+#include "SyncTestSupport.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -16,25 +17,9 @@
 #include <gtest/gtest.h>
 
 using namespace nm;
+using namespace synctest;
 
 namespace {
-
-std::shared_ptr<CKContainer> container(const QString &cloud, const QString &data)
-{
-    CKContainer::Options options;
-    options.cloudURL = cloud;
-    options.user = QStringLiteral("test");
-    options.dataFolder = data;
-    return std::make_shared<CKContainer>(std::move(options));
-}
-
-std::vector<std::unique_ptr<NMSyncable>> objectsFor(const db::Configuration &config)
-{
-    auto objects = NMSyncEngine::makeSyncObjects();
-    for (auto &o : objects)
-        o->setDatabaseConfig(config);
-    return objects;
-}
 
 NMSyncable *recordsOf(NMPrivateDatabaseManager &m)
 {
@@ -42,19 +27,6 @@ NMSyncable *recordsOf(NMPrivateDatabaseManager &m)
         if (o->recordType() == QStringLiteral("NMSingleRecordModel"))
             return o.get();
     return nullptr;
-}
-
-// Runs one fetch pass; its error, or none.
-CKResult fetchPass(NMPrivateDatabaseManager &m)
-{
-    std::atomic<bool> done{false};
-    CKResult result;
-    m.fetchChangesInDatabaseWithCallback([&](const CKResult &error) {
-        result = error;
-        done = true;
-    });
-    EXPECT_TRUE(nmtest::waitUntil([&] { return done.load(); }, 60000));
-    return result;
 }
 
 } // namespace
@@ -83,12 +55,7 @@ TEST(FetchPages, APageThatCannotBeStoredKeepsTheTokenAndComesAgain)
     auto a = std::make_unique<NMPrivateDatabaseManager>(objectsFor(NMDatabase::defaultConfiguration()),
                                                         container(cloud, dir.path() + QStringLiteral("/a")),
                                                         dir.path() + QStringLiteral("/a/outbox"));
-    a->prepare();
-    a->setOnline(true);
-    a->createCustomZonesIfAllowed();
-    ASSERT_TRUE(nmtest::waitUntil(
-        [&] { return NMSyncable::isCustomZoneCreated() && !a->outbox().hasWhole() && a->outbox().isEmpty(); }, 60000));
-    a->container().waitUntilIdle();
+    ASSERT_TRUE(startDevice(*a));
 
     // Device B, empty, whose book another program holds locked. The tokens are process-wide:
     // B starts from none.

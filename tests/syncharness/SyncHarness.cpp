@@ -59,6 +59,9 @@
 
 namespace {
 
+// A photo's bytes start as a PNG file does: only pictures arrive as attachments.
+const QByteArray kPhotoSignature("\x89PNG\r\n\x1A\n");
+
 void say(const QString &line)
 {
     std::cout << line.toStdString() << std::endl;
@@ -169,7 +172,7 @@ void handle(const QString &line)
         NMSingleRecordModel r = newRecord(words[1], words.mid(2).join(QLatin1Char(' ')));
         if (command == "addphoto")
             r.firstImageAsset = NMCreamAsset::createWithObject(r, QString::fromLatin1(NMCreamAsset::kPhotoKey),
-                                                               "photo:" + r.remark.toUtf8(), true);
+                                                               kPhotoSignature + "photo:" + r.remark.toUtf8(), true);
         r.saveOrUpdate();
         say(QStringLiteral("added ") + r.md5);
     } else if (command == "setbudget" && words.size() == 2) {
@@ -186,7 +189,9 @@ void handle(const QString &line)
         for (const QString &path : NMCreamAsset::creamAssetFilesPaths())
             file = file || QFileInfo(path).fileName().startsWith(words[1]);
         const QString exists = file ? QStringLiteral("file") : QStringLiteral("nofile");
-        const QByteArray bytes = r && r->firstImageAsset ? r->firstImageAsset->storedData() : QByteArray();
+        QByteArray bytes = r && r->firstImageAsset ? r->firstImageAsset->storedData() : QByteArray();
+        if (bytes.startsWith(kPhotoSignature))
+            bytes.remove(0, kPhotoSignature.size());
         say(QStringLiteral("photo %1 %2").arg(bytes.isEmpty() ? QStringLiteral("none") : QString::fromUtf8(bytes), exists));
     } else if (command == "batch" && words.size() == 3) {
         const int adds = words[1].toInt();

@@ -335,9 +335,16 @@ CKResult CKServerStore::fetchZoneChanges(const CKRecordZoneID &zone, const std::
             out->deleted.emplace_back(id, row[1].toString());
             continue;
         }
+        // Another program of the user may have written anything here: a row that is not a
+        // record of this name, type and zone is passed over (one line in the log, its name
+        // only), and the rest of the page still arrives.
         auto record = CKRecord::decode(row[2].toByteArray());
-        if (!record)
-            return CKError(CKErrorInternalError, QStringLiteral("A stored record cannot be read."));
+        if (!record || record->recordID().recordName() != id.recordName()
+            || record->recordID().zoneID().zoneName() != zone.zoneName() || record->recordType() != row[1].toString()) {
+            qWarning("Nummo: a stored record of the cloud cannot be read and is skipped: %s",
+                     qPrintable(id.recordName().left(80)));
+            continue;
+        }
         if (auto error = materialize(&*record))
             return error;
         record->clearChangedKeys();
@@ -370,9 +377,11 @@ CKResult CKServerStore::materialize(CKRecord *record)
             if (rows.empty())
                 continue; // the file went with an earlier change: the field stays absent
             QTemporaryFile file(assetFolder_ + QStringLiteral("/asset-XXXXXX"));
-            file.setAutoRemove(false);
-            if (!file.open() || file.write(rows[0][0].toByteArray()) < 0 || !file.flush())
+            const QByteArray bytes = rows[0][0].toByteArray();
+            // Removed again when it cannot be written whole (a full disk).
+            if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
                 return CKError(CKErrorInternalError, QStringLiteral("A temporary file cannot be written."));
+            file.setAutoRemove(false);
             file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             value = CKAsset(file.fileName());
         }

@@ -3,6 +3,8 @@
 #include "Folders.h"
 #include "SerialQueue.h"
 
+#include <QFileInfo>
+
 namespace nm {
 
 namespace {
@@ -139,46 +141,75 @@ bool UserDefaults::hasKey(const QString &key) const
     return settings_->contains(key);
 }
 
-void UserDefaults::setObject(const QVariant &value, const QString &key)
+bool UserDefaults::setObject(const QVariant &value, const QString &key)
 {
-    setValues({{key, value}});
+    return setValues({{key, value}});
 }
 
-void UserDefaults::removeObjectForKey(const QString &key)
+bool UserDefaults::removeObjectForKey(const QString &key)
 {
-    setValues({{key, QVariant()}});
+    return setValues({{key, QVariant()}});
 }
 
-void UserDefaults::applyBatch(const QVariantMap &values)
+bool UserDefaults::writeLocked()
 {
-    std::lock_guard lock(mutex_);
+    // QSettings writes through a temporary file renamed over the old one; its status is the
+    // only word on a failed write.
+    settings_->sync();
+    if (settings_->status() != QSettings::NoError) {
+        // A QSettings object reports a failed write for the rest of its life, also one made
+        // while the disk was full: a fresh one over the same file, given again what is not on
+        // disk yet, tells whether the write works now.
+        const QString path = settings_->fileName();
+        settings_.reset();
+        settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
+        setLocked(unsaved_);
+        settings_->sync();
+        if (settings_->status() != QSettings::NoError) {
+            qWarning("Nummo: the settings file %s could not be written", qPrintable(QFileInfo(path).fileName()));
+            return false;
+        }
+    }
+    unsaved_.clear();
+    return true;
+}
+
+void UserDefaults::setLocked(const QVariantMap &values)
+{
     for (auto it = values.begin(); it != values.end(); ++it) {
         if (it.value().isValid())
             settings_->setValue(it.key(), it.value());
         else
             settings_->remove(it.key());
     }
-    if (writer_)
-        settings_->sync();
 }
 
-void UserDefaults::setValues(const QVariantMap &values)
+bool UserDefaults::applyBatch(const QVariantMap &values)
 {
-    if (!writer_) {
-        applyBatch(values);
-        return;
-    }
+    std::lock_guard lock(mutex_);
+    setLocked(values);
+    unsaved_.insert(values);
+    // The app's own file is written at synchronize() (or when Qt gets to it); the suite's at
+    // once, for the widget programs.
+    return writer_ ? writeLocked() : settings_->status() == QSettings::NoError;
+}
+
+bool UserDefaults::setValues(const QVariantMap &values)
+{
+    if (!writer_)
+        return applyBatch(values);
     // The suite's file is written by one thread, a whole batch at a time; the caller waits, so
     // a read right after a write sees it.
-    writer_->sync([this, &values] { applyBatch(values); });
+    bool ok = false;
+    writer_->sync([this, &values, &ok] { ok = applyBatch(values); });
+    return ok;
 }
 
 bool UserDefaults::synchronize()
 {
     flush();
     std::lock_guard lock(mutex_);
-    settings_->sync();
-    return settings_->status() == QSettings::NoError;
+    return writeLocked();
 }
 
 void UserDefaults::flush()

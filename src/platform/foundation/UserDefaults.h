@@ -43,25 +43,34 @@ public:
     QVariantMap dictionaryForKey(const QString &key) const;
     bool hasKey(const QString &key) const;
 
-    void setObject(const QVariant &value, const QString &key);
-    void setBool(bool value, const QString &key) { setObject(value, key); }
-    void setInteger(qint64 value, const QString &key) { setObject(value, key); }
-    void setDouble(double value, const QString &key) { setObject(value, key); }
-    void removeObjectForKey(const QString &key);
+    // The writers return false when the file could not be written (a full disk; the app's own
+    // file is written at synchronize(), the suite's at once); the values stay in memory and go
+    // to the file with the next write that succeeds. The file is never left half-written.
+    bool setObject(const QVariant &value, const QString &key);
+    bool setBool(bool value, const QString &key) { return setObject(value, key); }
+    bool setInteger(qint64 value, const QString &key) { return setObject(value, key); }
+    bool setDouble(double value, const QString &key) { return setObject(value, key); }
+    bool removeObjectForKey(const QString &key);
 
     // Writes several keys as one batch (null QVariant removes the key).
-    void setValues(const QVariantMap &values);
-    // Flushes pending writes to disk and re-reads what other processes wrote.
+    bool setValues(const QVariantMap &values);
+    // Flushes pending writes to disk and re-reads what other processes wrote; false when the
+    // file could not be written.
     bool synchronize();
     // Waits until every batch handed to the serial writer is on disk.
     void flush();
 
 private:
-    void applyBatch(const QVariantMap &values);
+    bool applyBatch(const QVariantMap &values);
+    // Writes the file when something is pending; false when that failed. Under mutex_.
+    bool writeLocked();
+    void setLocked(const QVariantMap &values);
 
     mutable std::recursive_mutex mutex_;
     std::unique_ptr<QSettings> settings_;
     std::unique_ptr<SerialQueue> writer_;
+    // What was set since the last write that succeeded (a null value: removed).
+    QVariantMap unsaved_;
 };
 
 } // namespace nm
