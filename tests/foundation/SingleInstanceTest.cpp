@@ -76,7 +76,7 @@ TEST(SingleInstance, ALaunchMessageIsTakenWholeAndItsCountReservesNothing)
         {whole.left(whole.size() - 3), std::nullopt, 0, false},              // the rest has not arrived
         {QByteArray("NUMM"), std::nullopt, 0, true},                         // 1.3 billion claimed by four bytes
         {QByteArray("\xff\xff\xff\xff\x00\x00\x00\x02hi", 10), std::nullopt, 0, true},
-        {QByteArray("\x00\x00\x00\x01\x00\x00\x00\x03hi", 10), std::nullopt, 0, true}, // odd text length
+        {QByteArray("\x00\x00\x00\x01\x00\x00\x00\x03hi", 10), std::nullopt, 8, true}, // odd text length: dropped
     };
     for (const auto &c : cases) {
         QByteArray bytes = c.bytes;
