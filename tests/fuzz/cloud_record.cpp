@@ -130,7 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     CKServerStore::ZoneChanges changes;
     if (!store->fetchZoneChanges(zone, std::nullopt, 10, &changes)) {
-        NM_FUZZ_CHECK(decoded.has_value() && changes.changed.size() == 1 && changes.deleted.empty());
+        // A row that is not a record of its name, type and zone is passed over; the rest arrive.
+        const bool readable = decoded && decoded->recordID().zoneID().zoneName() == zone.zoneName();
+        NM_FUZZ_CHECK(changes.changed.size() == (readable ? 1u : 0u) && changes.deleted.empty());
         for (const CKRecord &record : changes.changed) {
             NMSyncable *object = objectFor(record.recordType());
             if (!object)
