@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "CommitObserver.h"
+
 #include "Predicate.h"
 #include "WatcherHub.h"
 
@@ -7,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QStringEncoder>
 #include <QThread>
@@ -14,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <iterator>
 #include <unordered_map>
@@ -1082,7 +1086,61 @@ QString canonical(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+struct CommitObservers {
+    QMutex mutex;
+    QHash<QString, std::shared_ptr<CommitObserver>> byPath;
+    std::atomic<bool> any{false};
+};
+
+CommitObservers &commitObservers()
+{
+    static auto *observers = new CommitObservers;
+    return *observers;
+}
+
+std::shared_ptr<CommitObserver> commitObserverFor(const QString &path)
+{
+    CommitObservers &o = commitObservers();
+    if (!o.any.load(std::memory_order_acquire))
+        return nullptr;
+    QMutexLocker lock(&o.mutex);
+    return o.byPath.value(path);
+}
+
+ChangeSet changeSetOf(const detail::ClassChanges &changes)
+{
+    ChangeSet set;
+    for (size_t i = 0; i < changes.order.size(); ++i) {
+        const QVariant &key = changes.order[i];
+        switch (changes.states[i]) {
+        case detail::Inserted:
+            set.insertions.append(key);
+            break;
+        case detail::Modified:
+            set.modifications.append(key);
+            break;
+        case detail::Deleted:
+            set.deletions.append(key);
+            break;
+        default:
+            break;
+        }
+    }
+    return set;
+}
+
 } // namespace
+
+void setCommitObserver(const QString &path, std::shared_ptr<CommitObserver> observer)
+{
+    CommitObservers &o = commitObservers();
+    QMutexLocker lock(&o.mutex);
+    if (observer)
+        o.byPath.insert(canonical(path), std::move(observer));
+    else
+        o.byPath.remove(canonical(path));
+    o.any.store(!o.byPath.isEmpty(), std::memory_order_release);
+}
 
 Database::Database(std::unique_ptr<detail::Connection> connection) : c_(std::move(connection))
 {
@@ -1279,36 +1337,39 @@ bool Database::commitWrite(const std::vector<const NotificationToken *> &skip)
         return false;
     }
     QMutexLocker order(&c.hub->commitMutex());
+    std::shared_ptr<CommitObserver> observer = commitObserverFor(c.path);
+    if (observer) {
+        std::vector<CommitObserver::ClassChanges> all;
+        for (const QString &className : c.pendingOrder) {
+            ChangeSet set = changeSetOf(c.pending[className]);
+            if (!set.isEmpty())
+                all.push_back({className, std::move(set)});
+        }
+        if (all.empty()) {
+            observer.reset();
+        } else {
+            observer->willCommit(*this, all);
+            // Reads made by the observer leave no error behind for the commit.
+            c.clearError();
+        }
+    }
     if (!c.exec(QStringLiteral("COMMIT"))) {
         const DbError e = c.error;
+        if (observer)
+            observer->didCommit(false);
         order.unlock();
         cancelWrite();
         c.error = e;
         return false;
     }
+    if (observer)
+        observer->didCommit(true);
     std::vector<const detail::Watcher *> skipped;
     for (const NotificationToken *t : skip)
         if (t && t->id())
             skipped.push_back(t->id());
     for (const QString &className : c.pendingOrder) {
-        const auto &changes = c.pending[className];
-        ChangeSet set;
-        for (size_t i = 0; i < changes.order.size(); ++i) {
-            const QVariant &key = changes.order[i];
-            switch (changes.states[i]) {
-            case detail::Inserted:
-                set.insertions.append(key);
-                break;
-            case detail::Modified:
-                set.modifications.append(key);
-                break;
-            case detail::Deleted:
-                set.deletions.append(key);
-                break;
-            default:
-                break;
-            }
-        }
+        const ChangeSet set = changeSetOf(c.pending[className]);
         if (!set.isEmpty())
             c.hub->deliver(className, set, skipped);
     }
