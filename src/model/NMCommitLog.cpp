@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QDebug>
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -37,7 +39,8 @@ public:
     }
     ~RecordCommitLog() override { ::close(fd_); }
 
-    void willCommit(nm::db::Database &db, const std::vector<ClassChanges> &all) override
+    void willCommit(nm::db::Database &db, const std::vector<ClassChanges> &all,
+                    const std::vector<const nm::db::NotificationToken *> &) override
     {
         lines_.clear();
         const QString className = NMSingleRecordModel::schema().className;
@@ -108,17 +111,33 @@ void NMCommitLog::installFromEnvironment(const QString &bookPath)
         qWarning().noquote() << "commit log: cannot open" << logPath;
 }
 
+namespace {
+// The log installed for each book, so that installing again replaces it.
+QHash<QString, std::shared_ptr<RecordCommitLog>> &installed()
+{
+    static auto *logs = new QHash<QString, std::shared_ptr<RecordCommitLog>>;
+    return *logs;
+}
+QMutex installedMutex;
+} // namespace
+
 bool NMCommitLog::install(const QString &bookPath, const QString &logPath)
 {
     const QByteArray name = QFile::encodeName(logPath);
     const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    nm::db::setCommitObserver(bookPath, std::make_shared<RecordCommitLog>(fd));
+    uninstall(bookPath);
+    auto log = std::make_shared<RecordCommitLog>(fd);
+    QMutexLocker lock(&installedMutex);
+    installed().insert(bookPath, log);
+    nm::db::addCommitObserver(bookPath, log);
     return true;
 }
 
 void NMCommitLog::uninstall(const QString &bookPath)
 {
-    nm::db::setCommitObserver(bookPath, nullptr);
+    QMutexLocker lock(&installedMutex);
+    if (auto log = installed().take(bookPath))
+        nm::db::removeCommitObserver(bookPath, log.get());
 }

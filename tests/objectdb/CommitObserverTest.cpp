@@ -14,8 +14,11 @@ namespace {
 class Recorder : public CommitObserver {
 public:
     QStringList events;
-    void willCommit(Database &db, const std::vector<ClassChanges> &all) override
+    void willCommit(Database &db, const std::vector<ClassChanges> &all,
+                    const std::vector<const nm::db::NotificationToken *> &skipped) override
     {
+        if (!skipped.empty())
+            events << QStringLiteral("skipping %1").arg(skipped.size());
         for (const ClassChanges &c : all) {
             QStringList parts;
             for (const QVariant &key : c.changes.insertions)
@@ -46,9 +49,9 @@ protected:
         db = freshDatabase();
         ASSERT_TRUE(db);
         recorder = std::make_shared<Recorder>();
-        nm::db::setCommitObserver(db->configuration().path, recorder);
+        nm::db::addCommitObserver(db->configuration().path, recorder);
     }
-    void TearDown() override { nm::db::setCommitObserver(db->configuration().path, nullptr); }
+    void TearDown() override { nm::db::removeCommitObserver(db->configuration().path, recorder.get()); }
 
     static Record record(const QString &md5, const QString &day)
     {
@@ -105,7 +108,19 @@ TEST_F(CommitObserverTest, AFailedWriteIsNotCommittedNorHeard)
 
 TEST_F(CommitObserverTest, RemovedObserverHearsNothingMore)
 {
-    nm::db::setCommitObserver(db->configuration().path, nullptr);
+    nm::db::removeCommitObserver(db->configuration().path, recorder.get());
     ASSERT_TRUE(db->write([&] { db->add(record("a", "20240101")); }));
     EXPECT_TRUE(recorder->events.isEmpty());
+}
+
+TEST_F(CommitObserverTest, ObserversHearInTurnWithTheWatchersTheCommitSkips)
+{
+    auto second = std::make_shared<Recorder>();
+    nm::db::addCommitObserver(db->configuration().path, second);
+    auto token = db->observe<Record>([](const nm::db::ChangeSet &) {});
+    ASSERT_TRUE(db->write([&] { db->add(record("a", "20240101")); }, {&token}));
+    nm::db::removeCommitObserver(db->configuration().path, second.get());
+    const QStringList expected{"skipping 1", "will NMSingleRecordModel +a@20240101", "did"};
+    EXPECT_EQ(recorder->events, expected);
+    EXPECT_EQ(second->events, expected);
 }

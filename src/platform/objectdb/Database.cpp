@@ -1086,9 +1086,11 @@ QString canonical(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+using ObserverList = std::vector<std::shared_ptr<CommitObserver>>;
+
 struct CommitObservers {
     QMutex mutex;
-    QHash<QString, std::shared_ptr<CommitObserver>> byPath;
+    QHash<QString, ObserverList> byPath;
     std::atomic<bool> any{false};
 };
 
@@ -1098,11 +1100,11 @@ CommitObservers &commitObservers()
     return *observers;
 }
 
-std::shared_ptr<CommitObserver> commitObserverFor(const QString &path)
+ObserverList commitObserversFor(const QString &path)
 {
     CommitObservers &o = commitObservers();
     if (!o.any.load(std::memory_order_acquire))
-        return nullptr;
+        return {};
     QMutexLocker lock(&o.mutex);
     return o.byPath.value(path);
 }
@@ -1131,14 +1133,27 @@ ChangeSet changeSetOf(const detail::ClassChanges &changes)
 
 } // namespace
 
-void setCommitObserver(const QString &path, std::shared_ptr<CommitObserver> observer)
+void addCommitObserver(const QString &path, std::shared_ptr<CommitObserver> observer)
+{
+    if (!observer)
+        return;
+    CommitObservers &o = commitObservers();
+    QMutexLocker lock(&o.mutex);
+    o.byPath[canonical(path)].push_back(std::move(observer));
+    o.any.store(true, std::memory_order_release);
+}
+
+void removeCommitObserver(const QString &path, const CommitObserver *observer)
 {
     CommitObservers &o = commitObservers();
     QMutexLocker lock(&o.mutex);
-    if (observer)
-        o.byPath.insert(canonical(path), std::move(observer));
-    else
-        o.byPath.remove(canonical(path));
+    const QString key = canonical(path);
+    auto it = o.byPath.find(key);
+    if (it != o.byPath.end()) {
+        std::erase_if(*it, [observer](const auto &p) { return p.get() == observer; });
+        if (it->empty())
+            o.byPath.erase(it);
+    }
     o.any.store(!o.byPath.isEmpty(), std::memory_order_release);
 }
 
@@ -1337,32 +1352,31 @@ bool Database::commitWrite(const std::vector<const NotificationToken *> &skip)
         return false;
     }
     QMutexLocker order(&c.hub->commitMutex());
-    std::shared_ptr<CommitObserver> observer = commitObserverFor(c.path);
-    if (observer) {
+    ObserverList observers = commitObserversFor(c.path);
+    if (!observers.empty()) {
         std::vector<CommitObserver::ClassChanges> all;
         for (const QString &className : c.pendingOrder) {
             ChangeSet set = changeSetOf(c.pending[className]);
             if (!set.isEmpty())
                 all.push_back({className, std::move(set)});
         }
-        if (all.empty()) {
-            observer.reset();
-        } else {
-            observer->willCommit(*this, all);
-            // Reads made by the observer leave no error behind for the commit.
-            c.clearError();
-        }
+        if (all.empty())
+            observers.clear();
+        for (const auto &observer : observers)
+            observer->willCommit(*this, all, skip);
+        // Reads made by the observers leave no error behind for the commit.
+        c.clearError();
     }
     if (!c.exec(QStringLiteral("COMMIT"))) {
         const DbError e = c.error;
-        if (observer)
+        for (const auto &observer : observers)
             observer->didCommit(false);
         order.unlock();
         cancelWrite();
         c.error = e;
         return false;
     }
-    if (observer)
+    for (const auto &observer : observers)
         observer->didCommit(true);
     std::vector<const detail::Watcher *> skipped;
     for (const NotificationToken *t : skip)
