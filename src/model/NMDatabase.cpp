@@ -5,6 +5,7 @@
 #include "NMAccountModel.h"
 #include "NMCategoryModel.h"
 #include "NMCategoryOrderModel.h"
+#include "NMCommitLog.h"
 #include "NMCreamAsset.h"
 #include "NMNummoModel.h"
 #include "NMSingleRecordModel.h"
@@ -41,6 +42,7 @@ bool NMDatabase::configureDefault(nm::db::DbError *error)
 {
     nm::db::Configuration configuration = defaultConfiguration();
     nm::db::Configuration::setDefault(configuration);
+    NMCommitLog::installFromEnvironment(configuration.path);
     // Checked once, by the first connection; the other threads' connections find it sound.
     configuration.quickCheck = true;
     if (nm::db::Database::open(configuration, error))

@@ -206,6 +206,55 @@ const NotificationToken *NMSyncable::registeredWatcher(const ClassSchema &schema
     return state ? state->token.get() : nullptr;
 }
 
+namespace {
+
+// What a commit of changes hands over to the cloud: the saves of the live objects that are
+// ready for it and the deletions of those marked deleted, read in db.
+struct HandOver {
+    std::vector<CKRecord> saves;
+    std::vector<CKRecordID> deletes;
+    QStringList storeNames, deleteNames;
+};
+
+HandOver handOverOf(const ClassSchema &schema, const std::function<std::unique_ptr<NMBaseModel>()> &make,
+                    Database &db, const nm::db::ChangeSet &changes)
+{
+    HandOver out;
+    QSet<QString> seen;
+    for (const QVariantList *keys : {&changes.insertions, &changes.modifications}) {
+        for (const QVariant &key : *keys) {
+            if (seen.contains(key.toString()))
+                continue;
+            seen.insert(key.toString());
+            auto object = make();
+            if (!db.objectForPrimaryKey(schema, key, rawObject(object.get())))
+                continue;
+            if (object->isDeleted()) {
+                const CKRecordID id = object->recordID();
+                if (!id.isEmpty()) {
+                    out.deletes.push_back(id);
+                    out.deleteNames.append(id.recordName());
+                }
+            } else if (object->isReadyForCloud()) {
+                CKRecord record = object->record();
+                if (record.isValid()) {
+                    out.storeNames.append(record.recordID().recordName());
+                    out.saves.push_back(std::move(record));
+                }
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QStringList NMSyncable::handOverNames(Database &db, const nm::db::ChangeSet &changes) const
+{
+    const HandOver h = handOverOf(*ops_.schema, ops_.make, db, changes);
+    return h.storeNames + h.deleteNames;
+}
+
 void NMSyncable::deliver(const std::weak_ptr<State> &weak, const nm::db::ChangeSet &changes)
 {
     auto state = weak.lock();
@@ -214,42 +263,15 @@ void NMSyncable::deliver(const std::weak_ptr<State> &weak, const nm::db::ChangeS
     Database *db = Database::open(state->configuration());
     if (!db)
         return;
-
-    std::vector<CKRecord> saves;
-    std::vector<CKRecordID> deletes;
-    QStringList storeNames, deleteNames;
-    QSet<QString> seen;
-    for (const QVariantList *keys : {&changes.insertions, &changes.modifications}) {
-        for (const QVariant &key : *keys) {
-            if (seen.contains(key.toString()))
-                continue;
-            seen.insert(key.toString());
-            auto object = state->make();
-            if (!db->objectForPrimaryKey(*state->schema, key, rawObject(object.get())))
-                continue;
-            if (object->isDeleted()) {
-                const CKRecordID id = object->recordID();
-                if (!id.isEmpty()) {
-                    deletes.push_back(id);
-                    deleteNames.append(id.recordName());
-                }
-            } else if (object->isReadyForCloud()) {
-                CKRecord record = object->record();
-                if (record.isValid()) {
-                    storeNames.append(record.recordID().recordName());
-                    saves.push_back(std::move(record));
-                }
-            }
-        }
-    }
-    if (!saves.empty() || !deletes.empty()) {
+    const HandOver h = handOverOf(*state->schema, state->make, *db, changes);
+    if (!h.saves.empty() || !h.deletes.empty()) {
         if (auto pipe = state->currentPipe())
-            pipe(saves, deletes);
+            pipe(h.saves, h.deletes);
     }
     nm::NotificationCenter::defaultCenter().post(
         QString::fromLatin1(kNMObjectDidChangeNotification),
-        QVariantMap{{QString::fromLatin1(kNMObjectDidChangeStoreKey), storeNames},
-                    {QString::fromLatin1(kNMObjectDidChangeDeleteKey), deleteNames}});
+        QVariantMap{{QString::fromLatin1(kNMObjectDidChangeStoreKey), h.storeNames},
+                    {QString::fromLatin1(kNMObjectDidChangeDeleteKey), h.deleteNames}});
 }
 
 bool NMSyncable::add(const CKRecord &record)

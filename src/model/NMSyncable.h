@@ -86,6 +86,9 @@ public:
     void setPipeToEngine(NMSyncPipe pipe);
     // The watcher's registration; null before registerLocalDatabase().
     const nm::db::NotificationToken *notificationToken() const;
+    // The names of the cloud records that these changes of the class hand over, read in db as
+    // they stand (also inside their write transaction): what the watcher sends after the commit.
+    QStringList handOverNames(nm::db::Database &db, const nm::db::ChangeSet &changes) const;
 
     // Each hands its work to the background worker and returns when it has run. False when the
     // database could not be opened or a commit failed.

@@ -16,6 +16,7 @@
 #include <utility>
 
 using namespace nm;
+using nm::db::NotificationToken;
 
 namespace {
 
@@ -102,11 +103,38 @@ NMPrivateDatabaseManager::NMPrivateDatabaseManager(std::vector<std::unique_ptr<N
 {
 }
 
+struct NMPrivateDatabaseManager::OutboxIntent : nm::db::CommitObserver {
+    using Record = std::function<void(nm::db::Database &, const std::vector<ClassChanges> &,
+                                      const std::vector<const NotificationToken *> &)>;
+    explicit OutboxIntent(Record r) : record(std::move(r)) {}
+    void willCommit(nm::db::Database &db, const std::vector<ClassChanges> &changes,
+                    const std::vector<const NotificationToken *> &skipped) override
+    {
+        std::lock_guard lock(mutex);
+        if (record)
+            record(db, changes, skipped);
+    }
+    void didCommit(bool) override {}
+    // Waits for a commit that is recording; none records afterwards.
+    void detach()
+    {
+        std::lock_guard lock(mutex);
+        record = nullptr;
+    }
+    std::mutex mutex;
+    Record record;
+};
+
 void NMPrivateDatabaseManager::stop() { *alive_ = false; }
 
 NMPrivateDatabaseManager::~NMPrivateDatabaseManager()
 {
     *alive_ = false;
+    if (intent_) {
+        intent_->detach();
+        for (const QString &path : intentPaths_)
+            nm::db::removeCommitObserver(path, intent_.get());
+    }
     for (auto &object : objects_)
         object->setPipeToEngine(nullptr);
 }
@@ -719,10 +747,41 @@ void NMPrivateDatabaseManager::prepare()
 
 void NMPrivateDatabaseManager::setOnline(bool online) { online_ = online; }
 
+void NMPrivateDatabaseManager::recordIntent(nm::db::Database &db,
+                                            const std::vector<nm::db::CommitObserver::ClassChanges> &changes,
+                                            const std::vector<const NotificationToken *> &skipped)
+{
+    for (const auto &c : changes) {
+        NMSyncable *object = objectForRecordType(c.className);
+        if (!object)
+            continue;
+        // Not watched (yet): nothing is handed over. Skipped: the sync engine's own writes.
+        const NotificationToken *watcher = NMSyncable::registeredWatcher(object->schema(), db.configuration().path);
+        if (!watcher || std::find(skipped.cbegin(), skipped.cend(), watcher) != skipped.cend())
+            continue;
+        const QStringList names = object->handOverNames(db, c.changes);
+        if (!names.isEmpty())
+            outbox_.add(object->recordType(), names);
+    }
+}
+
 void NMPrivateDatabaseManager::registerLocalDatabase()
 {
     if (registered_.exchange(true))
         return;
+    // The watchers hand a commit over after it, on the worker: a process killed in between
+    // would never send it. So what a commit hands over goes into the outbox first, before the
+    // book commits (an intent the next start sends, or forgets when the commit did not land).
+    intent_ = std::make_shared<OutboxIntent>([this](nm::db::Database &db, const auto &changes, const auto &skipped) {
+        recordIntent(db, changes, skipped);
+    });
+    for (const auto &object : objects_) {
+        const QString path = object->databaseConfig().path;
+        if (!path.isEmpty() && !intentPaths_.contains(path)) {
+            intentPaths_.append(path);
+            nm::db::addCommitObserver(path, intent_);
+        }
+    }
     for (const auto &object : objects_) {
         NMSyncable *o = object.get();
         runOnMainThread([o] { o->registerLocalDatabase(); });

@@ -21,6 +21,7 @@
 
 #include "CKContainer.h"
 #include "CKServerChangeToken.h"
+#include "CommitObserver.h"
 #include "NMSyncOutbox.h"
 #include "NMSyncable.h"
 
@@ -130,4 +131,11 @@ private:
     std::vector<Completion> waiting_;
     std::unique_ptr<QObject> observerOwner_;
     std::shared_ptr<std::atomic<bool>> alive_;
+    // Puts each commit's hand-overs into the outbox before the book commits them (see
+    // registerLocalDatabase).
+    struct OutboxIntent;
+    std::shared_ptr<OutboxIntent> intent_;
+    QStringList intentPaths_;
+    void recordIntent(nm::db::Database &db, const std::vector<nm::db::CommitObserver::ClassChanges> &changes,
+                      const std::vector<const nm::db::NotificationToken *> &skipped);
 };

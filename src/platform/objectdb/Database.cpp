@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "CommitObserver.h"
+
 #include "Predicate.h"
 #include "WatcherHub.h"
 
@@ -7,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QStringEncoder>
 #include <QThread>
@@ -14,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <iterator>
 #include <unordered_map>
@@ -1082,7 +1086,76 @@ QString canonical(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+using ObserverList = std::vector<std::shared_ptr<CommitObserver>>;
+
+struct CommitObservers {
+    QMutex mutex;
+    QHash<QString, ObserverList> byPath;
+    std::atomic<bool> any{false};
+};
+
+CommitObservers &commitObservers()
+{
+    static auto *observers = new CommitObservers;
+    return *observers;
+}
+
+ObserverList commitObserversFor(const QString &path)
+{
+    CommitObservers &o = commitObservers();
+    if (!o.any.load(std::memory_order_acquire))
+        return {};
+    QMutexLocker lock(&o.mutex);
+    return o.byPath.value(path);
+}
+
+ChangeSet changeSetOf(const detail::ClassChanges &changes)
+{
+    ChangeSet set;
+    for (size_t i = 0; i < changes.order.size(); ++i) {
+        const QVariant &key = changes.order[i];
+        switch (changes.states[i]) {
+        case detail::Inserted:
+            set.insertions.append(key);
+            break;
+        case detail::Modified:
+            set.modifications.append(key);
+            break;
+        case detail::Deleted:
+            set.deletions.append(key);
+            break;
+        default:
+            break;
+        }
+    }
+    return set;
+}
+
 } // namespace
+
+void addCommitObserver(const QString &path, std::shared_ptr<CommitObserver> observer)
+{
+    if (!observer)
+        return;
+    CommitObservers &o = commitObservers();
+    QMutexLocker lock(&o.mutex);
+    o.byPath[canonical(path)].push_back(std::move(observer));
+    o.any.store(true, std::memory_order_release);
+}
+
+void removeCommitObserver(const QString &path, const CommitObserver *observer)
+{
+    CommitObservers &o = commitObservers();
+    QMutexLocker lock(&o.mutex);
+    const QString key = canonical(path);
+    auto it = o.byPath.find(key);
+    if (it != o.byPath.end()) {
+        std::erase_if(*it, [observer](const auto &p) { return p.get() == observer; });
+        if (it->empty())
+            o.byPath.erase(it);
+    }
+    o.any.store(!o.byPath.isEmpty(), std::memory_order_release);
+}
 
 Database::Database(std::unique_ptr<detail::Connection> connection) : c_(std::move(connection))
 {
@@ -1279,36 +1352,38 @@ bool Database::commitWrite(const std::vector<const NotificationToken *> &skip)
         return false;
     }
     QMutexLocker order(&c.hub->commitMutex());
+    ObserverList observers = commitObserversFor(c.path);
+    if (!observers.empty()) {
+        std::vector<CommitObserver::ClassChanges> all;
+        for (const QString &className : c.pendingOrder) {
+            ChangeSet set = changeSetOf(c.pending[className]);
+            if (!set.isEmpty())
+                all.push_back({className, std::move(set)});
+        }
+        if (all.empty())
+            observers.clear();
+        for (const auto &observer : observers)
+            observer->willCommit(*this, all, skip);
+        // Reads made by the observers leave no error behind for the commit.
+        c.clearError();
+    }
     if (!c.exec(QStringLiteral("COMMIT"))) {
         const DbError e = c.error;
+        for (const auto &observer : observers)
+            observer->didCommit(false);
         order.unlock();
         cancelWrite();
         c.error = e;
         return false;
     }
+    for (const auto &observer : observers)
+        observer->didCommit(true);
     std::vector<const detail::Watcher *> skipped;
     for (const NotificationToken *t : skip)
         if (t && t->id())
             skipped.push_back(t->id());
     for (const QString &className : c.pendingOrder) {
-        const auto &changes = c.pending[className];
-        ChangeSet set;
-        for (size_t i = 0; i < changes.order.size(); ++i) {
-            const QVariant &key = changes.order[i];
-            switch (changes.states[i]) {
-            case detail::Inserted:
-                set.insertions.append(key);
-                break;
-            case detail::Modified:
-                set.modifications.append(key);
-                break;
-            case detail::Deleted:
-                set.deletions.append(key);
-                break;
-            default:
-                break;
-            }
-        }
+        const ChangeSet set = changeSetOf(c.pending[className]);
         if (!set.isEmpty())
             c.hub->deliver(className, set, skipped);
     }
