@@ -190,6 +190,8 @@ void NMCategoryAddingController::setupDefaultData()
     saveButton_ = makeTextButton(nm_navBar(this), QString(), QStringLiteral("saveButton"),
                                  NMLocalizedString(QStringLiteral("save")), nm_mainGreenColor(), this,
                                  [this] { saveAction(); });
+    // The button is placed from its bar's width, which the bar takes after the view's.
+    nm_layoutOnResize(this, {nm_navBar(this)}, [this] { layoutViews(); });
     if (needDeleteButton_) {
         deleteButton_ = makeTextButton(view(), QStringLiteral("icon_tag_delete"), QStringLiteral("deleteButton"),
                                        NMLocalizedString(QStringLiteral("delete")), nm_deleteColor(), this,

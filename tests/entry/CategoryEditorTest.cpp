@@ -156,6 +156,12 @@ TEST_F(CategoryEditorTest, RenameMovesRecordsAndOrderRecolourKeepsTheKey)
     NMCategoryAddingController *editor = openEditor(NMCategoryModel::kWayCost, "Food");
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(editor->segment()->isEnabled());
+    // The save button is there to be seen: inside its bar, at the right.
+    const QWidget *save = editor->saveButton();
+    ASSERT_TRUE(save->isVisible());
+    EXPECT_FALSE(save->geometry().isEmpty());
+    EXPECT_TRUE(save->parentWidget()->rect().contains(save->geometry()));
+    EXPECT_EQ(save->geometry().right() + 1, save->parentWidget()->width() - 15);
     editor->nameInputView()->textField()->setText("Meals");
     click(editor->saveButton());
     step(1.6);
