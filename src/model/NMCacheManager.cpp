@@ -7,11 +7,12 @@
 #include "NMAmount.h"
 #include "NMDatabase.h"
 #include "NMNummoModel.h"
+#include "SaveFile.h"
+#include "StreamReading.h"
 
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <utility>
 
 namespace {
@@ -124,29 +125,52 @@ bool NMCacheManager::isKeptKey(const QString &k)
 
 // ---- Disk layer
 
+std::optional<QHash<QString, QVariant>> NMCacheManager::decodeDiskCache(const QByteArray &bytes)
+{
+    // Read one entry at a time: QDataStream's own readers reserve whatever count the bytes claim.
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_4);
+    quint32 count = 0;
+    in >> count;
+    QHash<QString, QVariant> cache;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QString key;
+        QVariant value;
+        in >> key;
+        nm::readVariant(in, value);
+        if (in.status() == QDataStream::Ok)
+            cache.insert(key, value);
+    }
+    if (in.status() != QDataStream::Ok)
+        return std::nullopt;
+    return cache;
+}
+
+QByteArray NMCacheManager::encodeDiskCache(const QHash<QString, QVariant> &cache)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << cache;
+    return bytes;
+}
+
 void NMCacheManager::loadDisk()
 {
     QFile file(diskPath_);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QDataStream in(&file);
-    in.setVersion(QDataStream::Qt_6_4);
-    QHash<QString, QVariant> loaded;
-    in >> loaded;
-    if (in.status() == QDataStream::Ok)
-        diskCache_ = loaded;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return;
+    if (auto loaded = decodeDiskCache(bytes))
+        diskCache_ = std::move(*loaded);
 }
 
 bool NMCacheManager::saveDisk()
 {
     QDir().mkpath(QFileInfo(diskPath_).path());
-    QSaveFile file(diskPath_);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QDataStream out(&file);
-    out.setVersion(QDataStream::Qt_6_4);
-    out << diskCache_;
-    return out.status() == QDataStream::Ok && file.commit();
+    return nm::replaceFileContents(diskPath_, encodeDiskCache(diskCache_));
 }
 
 // ---- Generic access

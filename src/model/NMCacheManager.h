@@ -85,6 +85,10 @@ public:
     QStringList memoryKeys() const;
     QStringList diskKeys() const;
     QString diskFilePath() const { return diskPath_; }
+    // The disk cache file's contents as saveDisk() writes them; none when they are not whole
+    // or hold a kind of value the cache does not keep.
+    static std::optional<QHash<QString, QVariant>> decodeDiskCache(const QByteArray &bytes);
+    static QByteArray encodeDiskCache(const QHash<QString, QVariant> &cache);
 
 private:
     NMCacheManager();

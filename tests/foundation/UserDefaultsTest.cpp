@@ -1,4 +1,5 @@
 #include "Folders.h"
+#include "IniSafety.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
 
@@ -19,8 +20,6 @@ TEST(UserDefaults, EveryKindOfValueSurvivesARestart)
         d.setObject(QStringLiteral("Café, 日本"), "nm_text");
         d.setObject(when, "nm_date");
         d.setObject(QByteArray("\x00\x01\xff", 3), "nm_bytes");
-        d.setObject(QVariantList{1, "two"}, "nm_array");
-        d.setObject(QVariantMap{{"a", 1}, {"b", "x"}}, "nm_dict");
         EXPECT_TRUE(d.synchronize());
     }
     UserDefaults::resetShared(); // as a new process would
@@ -31,8 +30,6 @@ TEST(UserDefaults, EveryKindOfValueSurvivesARestart)
     EXPECT_EQ(d.stringForKey("nm_text"), QStringLiteral("Café, 日本"));
     EXPECT_EQ(d.dateForKey("nm_date"), when);
     EXPECT_EQ(d.dataForKey("nm_bytes"), QByteArray("\x00\x01\xff", 3));
-    EXPECT_EQ(d.arrayForKey("nm_array"), (QVariantList{1, "two"}));
-    EXPECT_EQ(d.dictionaryForKey("nm_dict").value("b").toString(), "x");
     EXPECT_FALSE(d.boolForKey("nm_missing"));
     EXPECT_EQ(d.integerForKey("nm_missing"), 0);
     EXPECT_TRUE(d.stringForKey("nm_missing").isEmpty());
@@ -79,4 +76,59 @@ TEST(Folders, AreCreatedUnderTheTestRoot)
     }
     EXPECT_TRUE(nm::Folders::documents().endsWith("/Nummo"));
     EXPECT_TRUE(nm::Folders::sharedGroup().endsWith("/group.tovel.nummo"));
+}
+
+TEST(UserDefaults, ValuesQSettingsCannotReadSafelyAreDroppedFromTheFile)
+{
+    struct Case { const char *text; bool unsafe; };
+    const Case cases[] = {
+        {"a=plain\nb=@@at\nc=@ByteArray(\\0\\x1)\nd=1, 2, 3\n", false},
+        {"r=@Rect(1 2 3 4)\ns=@String(x)\ni=@Invalid()\n", false},
+        {"a=@Variant(\\0\\0\\0\\t\\0\\x7f\\xff\\xff\\xff)\n", true},
+        {"a=x, @Variant(\\0)\n", true},
+        {"a= \"@DateTime(\\0)\"\n", true},
+        {"a=\\x40Variant(\\0)\n", true},
+        {"a=\\100Variant(\\0)\n", true},
+        {"a=\"x,\\\n@Variant(\\0)\"\n", true},
+        {"a=\\n\\t\\\\ok\n", false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(nm::iniMayHoldUnsafeValue(c.text), c.unsafe) << c.text;
+        EXPECT_FALSE(nm::iniMayHoldUnsafeValue(nm::iniWithoutUnsafeValues(c.text))) << c.text;
+    }
+
+    // Another process of the user leaves values in the app's file that would end it (a list
+    // claiming two billion elements) or make it wait (a time zone read from a pipe).
+    const QString path = nm::Folders::config() + "/Nummo.conf";
+    const QByteArray good = "[General]\nnm_text=kept\nnm_int=7\n";
+    auto plant = [&](const QByteArray &bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
+    };
+    UserDefaults::resetShared();
+    ASSERT_TRUE(plant(good + "nm_list=@Variant(\\0\\0\\0\\t\\0\\x7f\\xff\\xff\\xff)\n"
+                             "nm_when=@DateTime(\\0\\0\\0\\0\\0%\\x8e\\xcf\\0\\0\\0\\0\\x3\\0\\0\\0\\b\\0.\\0.\\0/\\0p)\n"));
+    auto &d = UserDefaults::standardUserDefaults();
+    EXPECT_EQ(d.stringForKey("nm_text"), "kept");
+    EXPECT_EQ(d.integerForKey("nm_int"), 7);
+    EXPECT_FALSE(d.hasKey("nm_list"));
+    EXPECT_FALSE(d.hasKey("nm_when"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), good);
+    file.close();
+
+    // While the app runs: the next write drops the planted line and keeps the rest.
+    ASSERT_TRUE(plant(good + "nm_other=x, @Variant(\\0\\0\\0\\t\\0\\x7f\\xff\\xff\\xff)\n"));
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
+    EXPECT_TRUE(d.setObject(when, "nm_date"));
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_FALSE(d.hasKey("nm_other"));
+    EXPECT_EQ(d.dateForKey("nm_date"), when);
+    EXPECT_EQ(d.stringForKey("nm_text"), "kept");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray now = file.readAll();
+    EXPECT_FALSE(nm::iniMayHoldUnsafeValue(now)) << now.toStdString();
+    EXPECT_TRUE(now.contains("nm_date=2023-11-14T22:13:20.123Z")) << now.toStdString();
+    EXPECT_FALSE(QFile::exists(path + ".unreadable"));
 }

@@ -1,6 +1,9 @@
 #include "Glossmer.h"
 #include "NMCacheManager.h"
 
+#include <QDataStream>
+#include <QDateTime>
+#include <QFile>
 #include <QSemaphore>
 #include <gtest/gtest.h>
 
@@ -132,4 +135,53 @@ TEST(CacheManager, WeekStartRunTimeValuesAndBalance)
     EXPECT_EQ(c.balanceWithDayStr("20240312"), 0.0);
     EXPECT_EQ(c.balanceWithDayStr(QString()), 0.0);
     NMCacheManager::setDayRecordsProvider(nullptr);
+}
+
+TEST(CacheManager, DiskLayerKeepsItsKindsOfValuesAndRefusesADamagedFile)
+{
+    auto &cache = NMCacheManager::sharedInstance();
+    const QString dates = NMCacheManager::customeDateCacheKey();
+    const QVariantList range{QDateTime(QDate(2024, 3, 1), QTime(0, 0)), QDateTime(QDate(2024, 3, 31), QTime(23, 59), Qt::UTC)};
+    cache.setObject(range, dates);
+    cache.setObject(QStringList{"food", "drinks"}, NMCacheManager::categoryListCacheKey());
+    cache.setObject(-12.5, NMCacheManager::balanceCacheKeyForDayStr("20240310"));
+    const QString path = cache.diskFilePath();
+    NMCacheManager::resetShared();
+    {
+        auto &again = NMCacheManager::sharedInstance();
+        EXPECT_EQ(again.objectForKey(dates).toList(), range);
+        EXPECT_EQ(again.objectForKey(NMCacheManager::categoryListCacheKey()).toStringList(), (QStringList{"food", "drinks"}));
+        EXPECT_EQ(again.objectForKey(NMCacheManager::balanceCacheKeyForDayStr("20240310")).toDouble(), -12.5);
+    }
+
+    // A file claiming a list of two billion, a date naming a time zone file, lists nested too
+    // deep: the cache starts empty instead of the app ending (or waiting on that file).
+    auto entry = [](quint32 type, const QByteArray &payload) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << quint32(1) << NMCacheManager::customeDateCacheKey() << type << qint8(0);
+        return bytes + payload;
+    };
+    QByteArray zone;
+    {
+        QDataStream out(&zone, QIODevice::WriteOnly);
+        out << qint64(2460000) << quint32(0) << qint8(Qt::TimeZone) << QStringLiteral("../../tmp/fifo");
+    }
+    QByteArray deep;
+    for (int i = 0; i < 40; ++i)
+        deep += QByteArray::fromHex("00000009" "00" "00000001");
+    for (const QByteArray &bytes : {entry(QMetaType::QVariantList, QByteArray::fromHex("7fffffff")),
+                                    entry(QMetaType::QDateTime, zone),
+                                    entry(QMetaType::QVariantList, deep.mid(5) + QByteArray::fromHex("0000000000"))}) {
+        NMCacheManager::resetShared();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        file.close();
+        auto &fresh = NMCacheManager::sharedInstance();
+        EXPECT_TRUE(fresh.diskKeys().isEmpty());
+        fresh.setObject(QStringLiteral("€"), NMCacheManager::currencySymbolCachedKey());
+        NMCacheManager::resetShared();
+        EXPECT_EQ(NMCacheManager::sharedInstance().objectForKey(NMCacheManager::currencySymbolCachedKey()).toString(), "€");
+    }
 }

@@ -5,11 +5,18 @@
 
 #include <QDataStream>
 #include <QStringList>
+#include <QVariant>
 
 namespace nm {
 
 // A QStringList as operator<< wrote it; on a short or corrupt stream the stream's status says
 // so and list holds what was read.
 QDataStream &readStringList(QDataStream &in, QStringList &list);
+
+// A QVariant as operator<< wrote it (stream version Qt 6.0 or later), of the kinds the app
+// keeps: numbers, bools, texts, bytes, dates, times, and lists, string lists and maps of them
+// nested at most 16 deep. Date-times naming a time zone are refused (Qt would open a file by
+// that name). Anything else sets ReadCorruptData; value is then invalid.
+QDataStream &readVariant(QDataStream &in, QVariant &value);
 
 } // namespace nm

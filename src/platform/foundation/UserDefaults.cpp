@@ -1,6 +1,7 @@
 #include "UserDefaults.h"
 
 #include "Folders.h"
+#include "IniSafety.h"
 #include "SerialQueue.h"
 
 #include <QFileInfo>
@@ -16,8 +17,9 @@ UserDefaults *groupInstance = nullptr;
 } // namespace
 
 UserDefaults::UserDefaults(const QString &filePath, bool serialWriter)
-    : settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+    : path_(filePath)
 {
+    openSettings();
     if (serialWriter)
         writer_ = std::make_unique<SerialQueue>(QStringLiteral("nm.userdefaults.writer"));
 }
@@ -26,7 +28,14 @@ UserDefaults::~UserDefaults()
 {
     writer_.reset(); // drains pending batches
     std::lock_guard lock(mutex_);
-    settings_->sync();
+    if (makeSettingsFileSafe(path_))
+        settings_->sync();
+}
+
+void UserDefaults::openSettings()
+{
+    // A file that cannot be made safe is not read: the values start empty and writes fail.
+    settings_ = std::make_unique<QSettings>(makeSettingsFileSafe(path_) ? path_ : QString(), QSettings::IniFormat);
 }
 
 UserDefaults &UserDefaults::standardUserDefaults()
@@ -59,8 +68,7 @@ void UserDefaults::resetShared()
 
 QString UserDefaults::filePath() const
 {
-    std::lock_guard lock(mutex_);
-    return settings_->fileName();
+    return path_;
 }
 
 QVariant UserDefaults::objectForKey(const QString &key) const
@@ -112,27 +120,7 @@ QByteArray UserDefaults::dataForKey(const QString &key) const
 QDateTime UserDefaults::dateForKey(const QString &key) const
 {
     const QVariant v = objectForKey(key);
-    return v.typeId() == QMetaType::QDateTime ? v.toDateTime() : QDateTime();
-}
-
-QVariantList UserDefaults::arrayForKey(const QString &key) const
-{
-    const QVariant v = objectForKey(key);
-    if (v.typeId() == QMetaType::QVariantList)
-        return v.toList();
-    if (v.typeId() == QMetaType::QStringList) {
-        QVariantList out;
-        for (const auto &s : v.toStringList())
-            out << s;
-        return out;
-    }
-    return {};
-}
-
-QVariantMap UserDefaults::dictionaryForKey(const QString &key) const
-{
-    const QVariant v = objectForKey(key);
-    return v.typeId() == QMetaType::QVariantMap ? v.toMap() : QVariantMap();
+    return v.typeId() == QMetaType::QString ? QDateTime::fromString(v.toString(), Qt::ISODateWithMs) : QDateTime();
 }
 
 bool UserDefaults::hasKey(const QString &key) const
@@ -154,19 +142,21 @@ bool UserDefaults::removeObjectForKey(const QString &key)
 bool UserDefaults::writeLocked()
 {
     // QSettings writes through a temporary file renamed over the old one; its status is the
-    // only word on a failed write.
-    settings_->sync();
-    if (settings_->status() != QSettings::NoError) {
+    // only word on a failed write. sync() also reads what another process wrote, and decodes
+    // the whole file to write it.
+    const bool safe = makeSettingsFileSafe(path_);
+    if (safe)
+        settings_->sync();
+    if (!safe || settings_->status() != QSettings::NoError) {
         // A QSettings object reports a failed write for the rest of its life, also one made
         // while the disk was full: a fresh one over the same file, given again what is not on
         // disk yet, tells whether the write works now.
-        const QString path = settings_->fileName();
         settings_.reset();
-        settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
+        openSettings();
         setLocked(unsaved_);
         settings_->sync();
         if (settings_->status() != QSettings::NoError) {
-            qWarning("Nummo: the settings file %s could not be written", qPrintable(QFileInfo(path).fileName()));
+            qWarning("Nummo: the settings file %s could not be written", qPrintable(QFileInfo(path_).fileName()));
             return false;
         }
     }
@@ -177,7 +167,9 @@ bool UserDefaults::writeLocked()
 void UserDefaults::setLocked(const QVariantMap &values)
 {
     for (auto it = values.begin(); it != values.end(); ++it) {
-        if (it.value().isValid())
+        if (it.value().typeId() == QMetaType::QDateTime) // kept as text, see IniSafety.h
+            settings_->setValue(it.key(), it.value().toDateTime().toUTC().toString(Qt::ISODateWithMs));
+        else if (it.value().isValid())
             settings_->setValue(it.key(), it.value());
         else
             settings_->remove(it.key());

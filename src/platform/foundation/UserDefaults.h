@@ -3,7 +3,8 @@
 //   standardUserDefaults()  the app's own settings (config folder, "Nummo.conf")
 //   appGroup()              the suite "group.tovel.nummo" shared with the widget programs;
 //                           its writes go through one serial writer, a batch at a time.
-// Values: bool, integer, double, text, date, bytes, arrays (QVariantList), dictionaries (QVariantMap).
+// Values: bool, integer, double, text, date (kept as ISO text), bytes. Before QSettings reads
+// the file, values it could not read safely are dropped from it (IniSafety.h).
 
 #include <QByteArray>
 #include <QDateTime>
@@ -39,8 +40,6 @@ public:
     QString stringForKey(const QString &key) const;
     QByteArray dataForKey(const QString &key) const;
     QDateTime dateForKey(const QString &key) const;
-    QVariantList arrayForKey(const QString &key) const;
-    QVariantMap dictionaryForKey(const QString &key) const;
     bool hasKey(const QString &key) const;
 
     // The writers return false when the file could not be written (a full disk; the app's own
@@ -61,12 +60,14 @@ public:
     void flush();
 
 private:
+    void openSettings();
     bool applyBatch(const QVariantMap &values);
     // Writes the file when something is pending; false when that failed. Under mutex_.
     bool writeLocked();
     void setLocked(const QVariantMap &values);
 
     mutable std::recursive_mutex mutex_;
+    const QString path_;
     std::unique_ptr<QSettings> settings_;
     std::unique_ptr<SerialQueue> writer_;
     // What was set since the last write that succeeded (a null value: removed).

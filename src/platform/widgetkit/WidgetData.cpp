@@ -1,6 +1,7 @@
 #include "WidgetData.h"
 
 #include "Folders.h"
+#include "IniSafety.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QTemporaryFile>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 namespace nm {
 
@@ -23,45 +23,6 @@ QString WidgetData::suitePath()
     return Folders::sharedConfig() + QLatin1Char('/') + QLatin1String(kAppGroup) + QStringLiteral(".conf");
 }
 
-namespace {
-
-// Whether QSettings could read a value of the suite text as "@Variant(...)". It reads those
-// through QDataStream, whose list reader reserves whatever count the bytes claim, and it reads
-// every value of a section at the first look at one. The app writes texts only: plain, "@@..."
-// for one starting with '@', "@ByteArray(...)" for bytes. Conservatively, any place where a
-// value or a list element may start (after '=', ',' or a line break, blanks and quotes
-// skipped) that holds such an escape or an '@' of another kind counts.
-bool mayHoldVariant(const QByteArray &text)
-{
-    static const char *const harmless[] = {"@@", "@ByteArray(", "@String(", "@Invalid()", "@Rect(", "@Size(", "@Point("};
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i > 0 && text[i - 1] != '=' && text[i - 1] != ',' && text[i - 1] != '\n')
-            continue;
-        qsizetype j = i;
-        while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '"'))
-            ++j;
-        if (j >= text.size())
-            continue;
-        // A hexadecimal, octal or unknown escape may spell '@'; the simple ones do not.
-        if (text[j] == '\\') {
-            if (j + 1 >= text.size() || text[j + 1] == '\0' || !std::strchr("abfnrtv\"'?\\;,=", text[j + 1]))
-                return true;
-            continue;
-        }
-        if (text[j] != '@')
-            continue;
-        const QByteArray rest = text.mid(j, 12);
-        bool known = false;
-        for (const char *prefix : harmless)
-            known = known || rest.startsWith(prefix);
-        if (!known)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 std::optional<QString> WidgetData::storedText(const QString &key)
 {
     // QSettings objects of one process share one parsed copy per file name and parse the file
@@ -71,7 +32,7 @@ std::optional<QString> WidgetData::storedText(const QString &key)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || mayHoldVariant(bytes))
+    if (file.error() != QFileDevice::NoError || iniMayHoldUnsafeValue(bytes))
         return std::nullopt;
     file.close();
     QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/nummo-suite-XXXXXX.conf"));

@@ -1,0 +1,28 @@
+#pragma once
+// Settings files in QSettings' INI format that another process may have written. QSettings
+// reads a "@Variant(...)" value through QDataStream, whose list reader reserves room for
+// whatever count the bytes claim and which nests without limit, so a few bytes end the process;
+// and it decodes every value of a file (or a section) at the first look at one. A
+// "@DateTime(...)" value goes the same way and may name a time zone, whose file Qt then opens
+// by that name, which can wait forever. The app writes texts, numbers and bytes
+// ("@ByteArray(...)") only.
+
+#include <QByteArray>
+#include <QString>
+
+namespace nm {
+
+// Whether QSettings could read a value of text as a variant other than those. Conservative:
+// any place where a value or a list element may start (after '=', ',' or a line break, blanks
+// and quotes skipped) that holds such an escape, or a backslash escape that may spell '@'.
+bool iniMayHoldUnsafeValue(const QByteArray &text);
+
+// text without its lines that may hold such a value; dropped counts them.
+QByteArray iniWithoutUnsafeValues(const QByteArray &text, int *dropped = nullptr);
+
+// Makes the settings file at path safe to hand to QSettings: a file that may hold such a value
+// is written again without those lines (one log line), or, when that fails, moved aside to
+// path + ".unreadable". False when neither worked; a missing file is safe.
+bool makeSettingsFileSafe(const QString &path);
+
+} // namespace nm
