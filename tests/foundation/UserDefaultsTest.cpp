@@ -131,4 +131,13 @@ TEST(UserDefaults, ValuesQSettingsCannotReadSafelyAreDroppedFromTheFile)
     EXPECT_FALSE(nm::iniMayHoldUnsafeValue(now)) << now.toStdString();
     EXPECT_TRUE(now.contains("nm_date=2023-11-14T22:13:20.123Z")) << now.toStdString();
     EXPECT_FALSE(QFile::exists(path + ".unreadable"));
+    file.close();
+
+    // A line QSettings cannot read (no '=') is left out; writing still works and is reported so.
+    UserDefaults::resetShared();
+    ASSERT_TRUE(plant(good + "a line without a value\n"));
+    auto &again = UserDefaults::standardUserDefaults();
+    EXPECT_TRUE(again.setObject(QStringLiteral("v"), "nm_new"));
+    EXPECT_TRUE(again.synchronize());
+    EXPECT_EQ(again.stringForKey("nm_text"), "kept");
 }

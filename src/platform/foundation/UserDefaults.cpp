@@ -142,12 +142,13 @@ bool UserDefaults::removeObjectForKey(const QString &key)
 bool UserDefaults::writeLocked()
 {
     // QSettings writes through a temporary file renamed over the old one; its status is the
-    // only word on a failed write. sync() also reads what another process wrote, and decodes
-    // the whole file to write it.
+    // only word on a failed write (a format error only says the file it read had lines it
+    // skipped; the write, which leaves them out, still happened). sync() also reads what another
+    // process wrote, and decodes the whole file to write it.
     const bool safe = makeSettingsFileSafe(path_);
     if (safe)
         settings_->sync();
-    if (!safe || settings_->status() != QSettings::NoError) {
+    if (!safe || settings_->status() == QSettings::AccessError) {
         // A QSettings object reports a failed write for the rest of its life, also one made
         // while the disk was full: a fresh one over the same file, given again what is not on
         // disk yet, tells whether the write works now.
@@ -155,7 +156,7 @@ bool UserDefaults::writeLocked()
         openSettings();
         setLocked(unsaved_);
         settings_->sync();
-        if (settings_->status() != QSettings::NoError) {
+        if (settings_->status() == QSettings::AccessError) {
             qWarning("Nummo: the settings file %s could not be written", qPrintable(QFileInfo(path_).fileName()));
             return false;
         }
@@ -183,7 +184,7 @@ bool UserDefaults::applyBatch(const QVariantMap &values)
     unsaved_.insert(values);
     // The app's own file is written at synchronize() (or when Qt gets to it); the suite's at
     // once, for the widget programs.
-    return writer_ ? writeLocked() : settings_->status() == QSettings::NoError;
+    return writer_ ? writeLocked() : settings_->status() != QSettings::AccessError;
 }
 
 bool UserDefaults::setValues(const QVariantMap &values)
