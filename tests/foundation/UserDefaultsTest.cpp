@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QThread>
+#include <limits>
 #include <gtest/gtest.h>
 
 using nm::UserDefaults;
@@ -135,8 +136,11 @@ TEST(UserDefaults, ValuesQSettingsCannotReadSafelyAreDroppedFromTheFile)
 
     // A line QSettings cannot read (no '=') is left out; writing still works and is reported so.
     UserDefaults::resetShared();
-    ASSERT_TRUE(plant(good + "a line without a value\n"));
+    ASSERT_TRUE(plant(good + "a line without a value\nnm_huge=5e56\nnm_low=-5e56\nnm_nan=nan\n"));
     auto &again = UserDefaults::standardUserDefaults();
+    EXPECT_EQ(again.integerForKey("nm_huge"), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(again.integerForKey("nm_low"), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(again.integerForKey("nm_nan"), 0);
     EXPECT_TRUE(again.setObject(QStringLiteral("v"), "nm_new"));
     EXPECT_TRUE(again.synchronize());
     EXPECT_EQ(again.stringForKey("nm_text"), "kept");

@@ -5,6 +5,8 @@
 #include "SerialQueue.h"
 
 #include <QFileInfo>
+#include <cmath>
+#include <limits>
 
 namespace nm {
 
@@ -95,7 +97,12 @@ qint64 UserDefaults::integerForKey(const QString &key) const
     if (v.typeId() == QMetaType::QString && v.toString() == QLatin1String("true"))
         return 1;
     const double d = v.toDouble(&ok);
-    return ok ? static_cast<qint64>(d) : 0;
+    // Whole part, held within the integer's range (a file can hold any number).
+    if (!ok || std::isnan(d))
+        return 0;
+    if (d >= 9.2e18 || d <= -9.2e18)
+        return d > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(d);
 }
 
 double UserDefaults::doubleForKey(const QString &key) const
