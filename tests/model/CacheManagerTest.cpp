@@ -141,7 +141,11 @@ TEST(CacheManager, DiskLayerKeepsItsKindsOfValuesAndRefusesADamagedFile)
 {
     auto &cache = NMCacheManager::sharedInstance();
     const QString dates = NMCacheManager::customeDateCacheKey();
-    const QVariantList range{QDateTime(QDate(2024, 3, 1), QTime(0, 0)), QDateTime(QDate(2024, 3, 31), QTime(23, 59), Qt::UTC)};
+    // As the statistics' custom range keeps it.
+    const QVariantMap range{{"fromDate", QDateTime(QDate(2024, 3, 1), QTime(0, 0))},
+                            {"endDate", QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59, 999))},
+                            {"format", "yyyy.MM.dd"}, {"beginTime", QDateTime(QDate(2024, 3, 1), QTime(0, 0), Qt::UTC)},
+                            {"endTime", QVariantList{1, 2.5, true}}};
     cache.setObject(range, dates);
     cache.setObject(QStringList{"food", "drinks"}, NMCacheManager::categoryListCacheKey());
     cache.setObject(-12.5, NMCacheManager::balanceCacheKeyForDayStr("20240310"));
@@ -149,7 +153,7 @@ TEST(CacheManager, DiskLayerKeepsItsKindsOfValuesAndRefusesADamagedFile)
     NMCacheManager::resetShared();
     {
         auto &again = NMCacheManager::sharedInstance();
-        EXPECT_EQ(again.objectForKey(dates).toList(), range);
+        EXPECT_EQ(again.objectForKey(dates).toMap(), range);
         EXPECT_EQ(again.objectForKey(NMCacheManager::categoryListCacheKey()).toStringList(), (QStringList{"food", "drinks"}));
         EXPECT_EQ(again.objectForKey(NMCacheManager::balanceCacheKeyForDayStr("20240310")).toDouble(), -12.5);
     }
