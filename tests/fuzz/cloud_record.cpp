@@ -131,7 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CKServerStore::ZoneChanges changes;
     if (!store->fetchZoneChanges(zone, std::nullopt, 10, &changes)) {
         // A row that is not a record of its name, type and zone is passed over; the rest arrive.
-        const bool readable = decoded && decoded->recordID().zoneID().zoneName() == zone.zoneName();
+        // A name or type that a text column cannot hold (a lone surrogate) no longer matches.
+        auto storable = [](const QString &text) { return QString::fromUtf8(text.toUtf8()) == text; };
+        const bool readable = decoded && decoded->recordID().zoneID().zoneName() == zone.zoneName()
+            && storable(decoded->recordID().recordName()) && storable(decoded->recordType());
         NM_FUZZ_CHECK(changes.changed.size() == (readable ? 1u : 0u) && changes.deleted.empty());
         for (const CKRecord &record : changes.changed) {
             NMSyncable *object = objectFor(record.recordType());
