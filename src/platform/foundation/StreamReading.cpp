@@ -39,12 +39,12 @@ bool readDateTime(QDataStream &in, QVariant &value)
 {
     QDate date;
     QTime time;
-    qint8 spec = 0;
-    in >> date >> time >> spec;
+    qint8 timeSpec = 0;
+    in >> date >> time >> timeSpec;
     if (in.status() != QDataStream::Ok)
         return false;
     QDateTime moment;
-    switch (spec) {
+    switch (timeSpec) {
     case Qt::LocalTime:
         moment = QDateTime(date, time, Qt::LocalTime);
         break;
