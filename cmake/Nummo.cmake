@@ -4,12 +4,25 @@
 # the common standard headers (tests also GoogleTest and its printers of Qt values). A forced
 # include rather than a precompiled header: with unity builds it is read once a batch, and a
 # precompiled header of Qt's widget modules costs more to make and to load than it saves.
+# The target's moc collection (usually empty: sources include their own moc files) skips them:
+# each costs a compile of all of Qt's widget headers for nothing.
 function(nm_common_headers target)
   target_compile_options(${target} PRIVATE "SHELL:-include ${NM_ROOT}/cmake/pch.h")
   if(ARGN STREQUAL "TEST")
-    target_compile_options(${target} PRIVATE "SHELL:-include gtest/gtest.h"
-      "SHELL:-include ${NM_ROOT}/tests/support/QtPrinters.h")
+    target_compile_options(${target} PRIVATE "SHELL:-include ${NM_ROOT}/cmake/pch-test.h")
   endif()
+  get_target_property(bin ${target} BINARY_DIR)
+  set_source_files_properties("${bin}/${target}_autogen/mocs_compilation.cpp"
+    TARGET_DIRECTORY ${target} PROPERTIES COMPILE_DEFINITIONS NM_NO_COMMON_HEADERS)
+endfunction()
+
+# nm_plain_targets(target...): targets made for a library that hold no Qt objects of their own
+# (compiled resource files) need neither moc nor the common headers.
+function(nm_plain_targets)
+  foreach(target IN LISTS ARGN)
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    target_compile_definitions(${target} PRIVATE NM_NO_COMMON_HEADERS)
+  endforeach()
 endfunction()
 
 # nm_add_library(name SOURCES ... DEPS ...): one static library per source folder.
@@ -31,6 +44,11 @@ function(nm_add_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 600)
   endif()
+  foreach(cost IN LISTS NM_TEST_COSTS)
+    if(cost MATCHES "^${name}=([0-9]+)$")
+      set_tests_properties(${name} PROPERTIES COST ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NM_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
 endfunction()

@@ -1,4 +1,6 @@
 #pragma once
+// Forced into every source of the project's targets (see nm_common_headers).
+#ifndef NM_NO_COMMON_HEADERS
 #include <QtCore>
 #include <QtGui>
 #include <QtWidgets>
@@ -7,3 +9,4 @@
 #include <optional>
 #include <string>
 #include <vector>
+#endif

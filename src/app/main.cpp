@@ -17,7 +17,8 @@ namespace {
 
 // Steps for the end-to-end tests, which run the app offscreen where no input can be sent from
 // outside: NM_TEST_STEPS="right,right,close" presses Right (a page swipe, with its sound) and
-// closes the window, 0.6 s apart once the entrance is over; each step is noted on stderr.
+// closes the window, 0.6 s apart once the entrance is over; each step is noted on stderr, and the
+// end of the quit's own work as "nummo: shut down".
 // "window" notes the window's size and the device idiom.
 void runTestSteps(nm::AppDelegate *delegate, const QStringList &steps, int index = 0)
 {
@@ -87,5 +88,9 @@ int main(int argc, char *argv[])
     const int code = app.exec();
     // Workers, sounds and settings end here, while the application object still exists.
     nm::shutdownApp(delegate);
+    if (qEnvironmentVariableIsSet("NM_TEST_STEPS")) {
+        std::fprintf(stderr, "nummo: shut down\n");
+        std::fflush(stderr);
+    }
     return code;
 }
