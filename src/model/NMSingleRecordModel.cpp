@@ -144,7 +144,15 @@ bool NMSingleRecordModel::applyIncomingRecord(const NMSyncContext &context, cons
         context.cancelWrite();
         return false;
     }
-    return context.commitSkippingWatcher();
+    if (!context.commitSkippingWatcher())
+        return false;
+    // One file per record and property: a file of another name that the new one replaced goes.
+    if (parsed->firstImageAsset) {
+        const QString kept = parsed->firstImageAsset->uniqueFileName;
+        const QString name = parsed->md5;
+        context.afterCommit([name, kept] { NMCreamAsset::deleteCreamAssetFileWithID(name, kept); });
+    }
+    return true;
 }
 
 bool NMSingleRecordModel::applyIncomingDeletion(const NMSyncContext &context, const nm::CKRecordID &recordID)
