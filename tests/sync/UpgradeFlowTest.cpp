@@ -49,7 +49,7 @@ using namespace nm;
 
 namespace {
 
-QString text(const char *key) { return NMLocalizedString(QString::fromLatin1(key)); }
+QString upgradeText(const char *key) { return NMLocalizedString(QString::fromLatin1(key)); }
 
 class UpgradeFlowTest : public ::testing::Test {
 protected:
@@ -221,7 +221,7 @@ TEST_F(UpgradeFlowTest, AFullRunConvertsEveryRecordDeletesTheOldRowsAndMarksDone
     int completions = 0;
     QPointer<NMICloudUpToDateController> screen = present(&completions);
     ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->tipView()->tipText(), text("icloud_db_update_title"));
+    EXPECT_EQ(screen->tipView()->tipText(), upgradeText("icloud_db_update_title"));
     upgrade(screen);
     ASSERT_TRUE(screen);
 
@@ -233,7 +233,7 @@ TEST_F(UpgradeFlowTest, AFullRunConvertsEveryRecordDeletesTheOldRowsAndMarksDone
     const int unreadable = screen->conversionResult().unreadableAmounts;
     EXPECT_GT(unreadable, 0);
     EXPECT_EQ(screen->state(), NMICloudUpToDateController::State::Message);
-    EXPECT_EQ(screen->tipView()->tipText(), text("icloud_sync_completed"));
+    EXPECT_EQ(screen->tipView()->tipText(), upgradeText("icloud_sync_completed"));
     EXPECT_TRUE(screen->tipView()->desText().contains(QString::number(unreadable)));
     EXPECT_TRUE(screen->upgradeSucceeded());
     EXPECT_FALSE(NMDataUpdator::isAlreadyUpToDate());
@@ -247,7 +247,7 @@ TEST_F(UpgradeFlowTest, AFullRunConvertsEveryRecordDeletesTheOldRowsAndMarksDone
     // Opened again with nothing left here or in the cloud, it says so and offers no upgrade.
     screen = present(&completions);
     ASSERT_TRUE(runUntil([&] { return screen && screen->state() == NMICloudUpToDateController::State::Message; }));
-    EXPECT_EQ(screen->tipView()->tipText(), text("icloud_db_update_nothing_title"));
+    EXPECT_EQ(screen->tipView()->tipText(), upgradeText("icloud_db_update_nothing_title"));
     EXPECT_TRUE(screen->tipView()->noButton()->isHidden());
     screen->closeButton()->click();
     ASSERT_TRUE(runUntil([&] { return completions == 2; }, 10));
@@ -273,7 +273,7 @@ TEST_F(UpgradeFlowTest, AFailedConversionDeletesNothingShowsWhyAndLeavesDoneUnse
     upgrade(screen);
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->state(), NMICloudUpToDateController::State::Message);
-    EXPECT_TRUE(screen->tipView()->tipText().startsWith(text("upgrade_conversion_failed")));
+    EXPECT_TRUE(screen->tipView()->tipText().startsWith(upgradeText("upgrade_conversion_failed")));
     EXPECT_TRUE(screen->tipView()->noButton()->isHidden());
     ASSERT_TRUE(screen->closeButton());
     EXPECT_FALSE(screen->upgradeSucceeded());
@@ -305,7 +305,7 @@ TEST_F(UpgradeFlowTest, WithoutAUsableAccountTheLocalStoreIsConvertedAndTheAccou
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->state(), NMICloudUpToDateController::State::Message);
     EXPECT_EQ(screen->tipView()->tipText(), NMCloud::accountUnavailableError().localizedDescription);
-    EXPECT_TRUE(screen->tipView()->desText().contains(text("upgrade_local_only")));
+    EXPECT_TRUE(screen->tipView()->desText().contains(upgradeText("upgrade_local_only")));
     EXPECT_EQ(bookIdentities(), expectedIdentities(expected));
     EXPECT_TRUE(NMLegacyStore::records().empty());
     // The synchronised names wait for a later cloud deletion.
@@ -405,7 +405,7 @@ TEST_F(UpgradeFlowTest, TheSilentCheckPromptsOnlyWhenOldDataWaitAndNothingEndedT
             EXPECT_EQ(NMDataUpdator::promptController(), prompt);
             auto *alert = qobject_cast<NMAlertController *>(prompt->topViewController());
             ASSERT_TRUE(alert);
-            EXPECT_EQ(alert->title(), text("icloud_db_update_check_title"));
+            EXPECT_EQ(alert->title(), upgradeText("icloud_db_update_check_title"));
             // "sync" opens the upgrade screen.
             alert->cells()[0]->click();
             ASSERT_TRUE(runUntil([&] { return qobject_cast<NMICloudUpToDateController *>(currentViewController()); }, 10));
@@ -532,12 +532,12 @@ TEST_F(UpgradeFlowTest, WithoutOldRowsHereTheScreenOffersOnlyWhatTheCloudHolds)
         QPointer<NMICloudUpToDateController> screen = present(&completions);
         ASSERT_TRUE(screen);
         NMUpToDateTipView *tip = screen->tipView();
-        ASSERT_TRUE(runUntil([&] { return tip->desText() != text("icloud_db_update_checking"); }, 60));
+        ASSERT_TRUE(runUntil([&] { return tip->desText() != upgradeText("icloud_db_update_checking"); }, 60));
         settle();
-        EXPECT_TRUE(tip->desText().startsWith(text(c.description))) << tip->desText().toStdString();
+        EXPECT_TRUE(tip->desText().startsWith(upgradeText(c.description))) << tip->desText().toStdString();
         if (c.oldRecordInCloud) {
             EXPECT_EQ(screen->state(), NMICloudUpToDateController::State::Question);
-            EXPECT_EQ(tip->tipText(), text("icloud_db_update_title"));
+            EXPECT_EQ(tip->tipText(), upgradeText("icloud_db_update_title"));
             EXPECT_TRUE(tip->noButton()->isEnabled());
             EXPECT_FALSE(tip->noButton()->isHidden());
             // Upgrading brings the cloud's record into the book.
@@ -547,7 +547,7 @@ TEST_F(UpgradeFlowTest, WithoutOldRowsHereTheScreenOffersOnlyWhatTheCloudHolds)
             continue;
         }
         EXPECT_EQ(screen->state(), NMICloudUpToDateController::State::Message);
-        EXPECT_EQ(tip->tipText(), text("icloud_db_update_nothing_title"));
+        EXPECT_EQ(tip->tipText(), upgradeText("icloud_db_update_nothing_title"));
         EXPECT_TRUE(tip->noButton()->isHidden());
         EXPECT_TRUE(tip->yesButton()->isHidden());
         if (c.syncOff) {
