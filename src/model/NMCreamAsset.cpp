@@ -50,6 +50,11 @@ QStringList NMCreamAsset::knownPropertyKeys()
     return {QString::fromLatin1(kPhotoKey), QStringLiteral("firstImageAsset"), QStringLiteral("themeImageAsset")};
 }
 
+QString NMCreamAsset::fileKeyForProperty(const QString &propName)
+{
+    return propName == QLatin1String("firstImageAsset") ? QString::fromLatin1(kPhotoKey) : propName;
+}
+
 bool NMCreamAsset::isSafeRecordName(const QString &name)
 {
     return !name.isEmpty() && name.size() <= 64 && allIdentityChars(name);
@@ -122,7 +127,7 @@ std::optional<NMCreamAsset> NMCreamAsset::parseFromPropName(const QString &propN
     const QByteArray bytes = file.readAll();
     if (!looksLikePicture(bytes))
         return std::nullopt;
-    return createWithObjectID(record.recordID().recordName(), propName, bytes, true);
+    return createWithObjectID(record.recordID().recordName(), fileKeyForProperty(propName), bytes, true);
 }
 
 QByteArray NMCreamAsset::storedData() const
@@ -175,6 +180,11 @@ void NMCreamAsset::excecuteDeletionsIn(const QStringList &fileNames)
 
 int NMCreamAsset::deleteCreamAssetFileWithID(const QString &recordName)
 {
+    return deleteCreamAssetFileWithID(recordName, QString());
+}
+
+int NMCreamAsset::deleteCreamAssetFileWithID(const QString &recordName, const QString &kept)
+{
     if (!isSafeRecordName(recordName))
         return 0;
     const QString folder = creamAssetDefaultURL();
@@ -182,7 +192,7 @@ int NMCreamAsset::deleteCreamAssetFileWithID(const QString &recordName)
         return 0;
     int removed = 0;
     for (const QString &key : knownPropertyKeys())
-        if (QFile::remove(folder + QLatin1Char('/') + recordName + key))
+        if (recordName + key != kept && QFile::remove(folder + QLatin1Char('/') + recordName + key))
             ++removed;
     return removed;
 }

@@ -25,8 +25,13 @@ struct NMCreamAsset {
 
     static const nm::db::ClassSchema &schema();
 
-    // Property key of photos saved by the entry screen and the legacy upgrade.
+    // Property key of a record's photo ("firstImageAsset"), saved by the entry screen, the
+    // legacy upgrade and the apply of a received record alike, so that a photo has one file
+    // name on every device.
     static constexpr const char *kPhotoKey = "WrenlogImageOne";
+    // The key a file of an attachment property is named with: the photo key for a record's
+    // photo, the property's name for any other.
+    static QString fileKeyForProperty(const QString &propName);
     // Every key a file name may end with: the photo key and the attachment properties.
     static QStringList knownPropertyKeys();
     // Letters, digits, "_" and "-", 1 to 64 characters.
@@ -42,8 +47,9 @@ struct NMCreamAsset {
     // The same with the bytes of a local file, always overwriting.
     static std::optional<NMCreamAsset> createWithObject(const NMBaseModel &owner, const QString &propName,
                                                         const QString &sourceFilePath);
-    // An attachment from a received asset of record's property; none without a local file, or
-    // when the file is larger than kMaxPictureBytes or is no picture.
+    // An attachment from a received asset of record's property, in the file named by
+    // fileKeyForProperty(); none without a local file, or when the file is larger than
+    // kMaxPictureBytes or is no picture.
     static std::optional<NMCreamAsset> parseFromPropName(const QString &propName, const nm::CKRecord &record,
                                                          const nm::CKAsset &asset);
     static constexpr qint64 kMaxPictureBytes = 64 * 1024 * 1024;
@@ -64,6 +70,8 @@ struct NMCreamAsset {
     // Removes the files named record name + a known property key; returns how many. An empty or
     // unsafe record name removes nothing.
     static int deleteCreamAssetFileWithID(const QString &recordName);
+    // The same, except the file named kept.
+    static int deleteCreamAssetFileWithID(const QString &recordName, const QString &kept);
     // Writes bytes to the folder's file atomically (or keeps an existing file when overwrite is
     // false); false when nothing usable is on disk afterwards.
     static bool saveData(const QByteArray &bytes, const QString &fileName, bool shouldOverwrite);

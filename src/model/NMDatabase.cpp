@@ -9,6 +9,7 @@
 #include "NMCreamAsset.h"
 #include "NMNummoModel.h"
 #include "NMSingleRecordModel.h"
+#include "NMUpgradedRecord.h"
 
 #include "NotificationCenter.h"
 
@@ -20,7 +21,8 @@
 std::vector<const nm::db::ClassSchema *> NMDatabase::classes()
 {
     return {&NMCategoryOrderModel::schema(), &NMSingleRecordModel::schema(), &NMNummoModel::schema(),
-            &NMCategoryModel::schema(),      &NMAccountModel::schema(),      &NMCreamAsset::schema()};
+            &NMCategoryModel::schema(),      &NMAccountModel::schema(),      &NMCreamAsset::schema(),
+            &NMUpgradedRecord::schema()};
 }
 
 nm::db::Configuration NMDatabase::configurationAt(const QString &path)

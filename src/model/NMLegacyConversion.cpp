@@ -10,6 +10,7 @@
 #include "NMLegacyStore.h"
 #include "NMNummoModel.h"
 #include "NMSingleRecordModel.h"
+#include "NMUpgradedRecord.h"
 #include "NMUserDefaults.h"
 #include "SharedQueues.h"
 #include "StringExtensions.h"
@@ -17,10 +18,13 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QImageReader>
+#include <chrono>
 #include <map>
+#include <mutex>
 
 namespace {
 
@@ -52,11 +56,36 @@ public:
         std::vector<quint64> recordIds;
         int converted = 0;
         int kept = 0;
+        int gone = 0;
         int amounts = 0;
         int photos = 0;
         dirty_.clear();
         const bool ok = [&] {
-            if (!db_.containsKey(NMNummoModel::schema(), unit.dayStr)) {
+            for (const NMAccountRecord &row : unit.rows) {
+                const QString identity = NMLegacyConversion::bookIdentity(row);
+                const bool held = db_.containsKey(NMSingleRecordModel::schema(), identity);
+                if (bool(db_.lastError()))
+                    return false;
+                // Converted before (here or on another device), deleted and purged since.
+                const bool left = !held && db_.containsKey(NMUpgradedRecord::schema(), identity);
+                if (bool(db_.lastError()))
+                    return false;
+                if (held || left) {
+                    ++(held ? kept : gone);
+                    recordIds.push_back(row.recordId);
+                    if (held && !db_.addOrUpdate(NMUpgradedRecord{identity}))
+                        return false;
+                    continue;
+                }
+                NMSingleRecordModel record{nm::db::ForReading{}};
+                if (!fill(record, row, unit, identity, amounts, photos) || !db_.add(record)
+                    || !db_.add(NMUpgradedRecord{identity}))
+                    return false;
+                ++converted;
+                recordIds.push_back(row.recordId);
+            }
+            // A day whose records all went before (converted and deleted since) stays gone.
+            if ((converted > 0 || unit.rows.empty()) && !db_.containsKey(NMNummoModel::schema(), unit.dayStr)) {
                 if (bool(db_.lastError()))
                     return false;
                 NMNummoModel day;
@@ -65,21 +94,6 @@ public:
                 day.createdTime = unit.date.isValid() ? unit.date : NMDateUtil::nm_dateWithDayStr(unit.dayStr);
                 if (!db_.add(day))
                     return false;
-            }
-            for (const NMAccountRecord &row : unit.rows) {
-                const QString identity = NMLegacyConversion::bookIdentity(row);
-                if (db_.containsKey(NMSingleRecordModel::schema(), identity)) {
-                    ++kept;
-                    recordIds.push_back(row.recordId);
-                    continue;
-                }
-                if (bool(db_.lastError()))
-                    return false;
-                NMSingleRecordModel record{nm::db::ForReading{}};
-                if (!fill(record, row, unit, identity, amounts, photos) || !db_.add(record))
-                    return false;
-                ++converted;
-                recordIds.push_back(row.recordId);
             }
             for (const QString &key : std::as_const(dirty_))
                 if (!db_.addOrUpdate(categories_.value(key)))
@@ -99,6 +113,7 @@ public:
         ++result_.daysConverted;
         result_.recordsConverted += converted;
         result_.recordsKept += kept;
+        result_.recordsGone += gone;
         result_.unreadableAmounts += amounts;
         result_.unreadablePhotos += photos;
         result_.recordIds.insert(result_.recordIds.end(), recordIds.begin(), recordIds.end());
@@ -323,6 +338,57 @@ QString NMLegacyConversion::bookIdentity(const NMAccountRecord &row)
                                .arg(row.dayAccountId)
                                .arg(row.recordId);
     return QString::fromLatin1(QCryptographicHash::hash(source.toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
+}
+
+bool NMLegacyConversion::oldStoreHolds(const QString &identity)
+{
+    // Asked for every record that arrives through sync: read again only when the store changed
+    // here (its generation), or, looked at once a second, its file did (another folder, or a
+    // write by another program).
+    struct Cache {
+        std::mutex mutex;
+        bool read = false;
+        quint64 generation = 0;
+        std::chrono::steady_clock::time_point looked;
+        QString path;
+        bool exists = false;
+        qint64 size = 0;
+        QDateTime modified;
+        QSet<QString> identities;
+    };
+    static Cache cache;
+    std::lock_guard lock(cache.mutex);
+    const quint64 generation = NMLegacyStore::generation();
+    const auto now = std::chrono::steady_clock::now();
+    if (cache.read && cache.generation == generation && now - cache.looked < std::chrono::seconds(1))
+        return cache.identities.contains(identity);
+    const QString path = NMLegacyStore::filePath();
+    const QFileInfo file(path);
+    const bool same = cache.read && cache.generation == generation && cache.path == path
+                      && cache.exists == file.exists() && cache.size == file.size()
+                      && cache.modified == file.lastModified();
+    cache.looked = now;
+    if (!same) {
+        bool ok = true;
+        QSet<QString> identities;
+        for (const NMAccountRecord &row : NMLegacyStore::records({}, {}, &ok))
+            identities.insert(bookIdentity(row));
+        cache.identities = std::move(identities);
+        cache.read = ok; // a failed read is tried again next time
+        cache.generation = generation;
+        cache.path = path;
+        cache.exists = file.exists();
+        cache.size = file.size();
+        cache.modified = file.lastModified();
+    }
+    return cache.identities.contains(identity);
+}
+
+bool NMLegacyConversion::rememberIfOld(nm::db::Database &db, const QString &identity)
+{
+    if (identity.isEmpty() || !oldStoreHolds(identity))
+        return true;
+    return db.addOrUpdate(NMUpgradedRecord{identity});
 }
 
 bool NMLegacyConversion::isAlreadyUpToDate()

@@ -4,8 +4,10 @@
 // direction, category title and photo, in one write transaction per day. Nothing stored is
 // overwritten or revived: a record whose identity the book holds already (live or deleted) and
 // a day the book holds already stay as they are, so a repeated or interrupted run converts the
-// rest and ends as one uninterrupted run would. The old rows are deleted only after every day
-// committed, and only the rows converted.
+// rest and ends as one uninterrupted run would. Every identity converted (or found in the book)
+// is remembered for good (NMUpgradedRecord), so one converted before and purged since is never
+// converted again. The old rows are deleted only after every day committed, and only the rows
+// converted.
 
 #include "NMAccountRecord.h"
 
@@ -13,12 +15,17 @@
 #include <functional>
 #include <vector>
 
+namespace nm::db {
+class Database;
+}
+
 struct NMLegacyConversionResult {
     bool succeeded = false;
     QString error;             // why it stopped; empty on success
     int daysConverted = 0;     // days whose transaction committed
     int recordsConverted = 0;  // records written into the book
     int recordsKept = 0;       // rows whose identity the book held already, left as they are
+    int recordsGone = 0;       // rows converted before whose record has left the book since
     int unreadableAmounts = 0; // amounts that were not plain decimals, written as 0.00
     int unreadablePhotos = 0;  // photo files that were not pictures, left out
     int rowsLeft = 0;          // rows without any day to put them on; they stay in the old store
@@ -49,6 +56,14 @@ public:
     // The record's identity in the book: its md5 when that is a safe identity, else a stable
     // one made from the table name, the day id and the row id.
     static QString bookIdentity(const NMAccountRecord &row);
+
+    // Whether the old store holds a record row of this book identity. The identities are read
+    // once per change of the old store; any thread.
+    static bool oldStoreHolds(const QString &identity);
+    // Within a write of db (a record or deletion received through sync): remembers identity as
+    // converted when the old store holds it, since another device converted it. False when the
+    // write failed.
+    static bool rememberIfOld(nm::db::Database &db, const QString &identity);
 
     // Offer flags in the standard user defaults.
     static constexpr const char *kIsAlreadyUpToDateKey = "nq_kIsAlreadyUpToDateKey";

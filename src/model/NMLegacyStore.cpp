@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <sqlite3.h>
@@ -98,6 +99,14 @@ private:
 
 thread_local std::unique_ptr<Connection> t_connection;
 
+std::atomic<quint64> g_legacyStoreGeneration{0};
+
+// A change is handed over: cached reads of the store are stale from now on.
+void legacyStoreChanged()
+{
+    g_legacyStoreGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
 nm::SerialQueue &queue()
 {
     return nm::sharedQueue(QString::fromLatin1(NMLegacyStore::kQueueLabel));
@@ -130,8 +139,10 @@ Connection *connection(bool create)
 {
     const QString path = NMLegacyStore::filePath();
     const bool exists = QFileInfo(path).isFile();
-    if (t_connection && (t_connection->path() != path || !exists))
+    if (t_connection && (t_connection->path() != path || !exists)) {
         t_connection.reset();
+        legacyStoreChanged();
+    }
     if (t_connection)
         return t_connection.get();
     if (!exists && !create)
@@ -339,6 +350,7 @@ QString replaceSql(const char *table, const char *const *columns, int count, boo
 // Inserts without key and returns the new row id (0 on failure), on the queue.
 quint64 insert(const char *table, const char *const *columns, int count, const QVariantList &values)
 {
+    legacyStoreChanged();
     quint64 newId = 0;
     queue().sync([&] {
         Connection *c = connection(true);
@@ -350,6 +362,7 @@ quint64 insert(const char *table, const char *const *columns, int count, const Q
 
 void replaceQueued(const char *table, const char *const *columns, int count, const QVariantList &values)
 {
+    legacyStoreChanged();
     queue().async([table, columns, count, values] {
         Connection *c = connection(true);
         if (!c || !run(*c, replaceSql(table, columns, count, true), values))
@@ -359,6 +372,7 @@ void replaceQueued(const char *table, const char *const *columns, int count, con
 
 bool removeByKey(const char *table, const char *keyColumn, const QVariant &key)
 {
+    legacyStoreChanged();
     bool ok = true;
     queue().sync([&] {
         Connection *c = connection(false);
@@ -387,6 +401,7 @@ bool updateByKey(const char *table, const char *keyColumn, const char *const *co
         values << it.value();
     }
     values << qint64(key);
+    legacyStoreChanged();
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                             .arg(QString::fromLatin1(table), assignments.join(QLatin1Char(',')),
                                  QString::fromLatin1(keyColumn));
@@ -559,6 +574,7 @@ void NMLegacyStore::removeWhere(const QString &table, const QString &clause, con
     if (table != QLatin1String(kDayTable) && table != QLatin1String(kRecordTable)
         && table != QLatin1String(kDeletedTable))
         return;
+    legacyStoreChanged();
     queue().async([table, clause, arguments] {
         Connection *c = connection(false);
         if (!c)
@@ -576,6 +592,7 @@ bool NMLegacyStore::removeRows(const QString &table, const QString &clause, cons
     if (table != QLatin1String(kDayTable) && table != QLatin1String(kRecordTable)
         && table != QLatin1String(kDeletedTable))
         return false;
+    legacyStoreChanged();
     bool ok = true;
     queue().sync([&] {
         Connection *c = connection(false);
@@ -589,31 +606,32 @@ bool NMLegacyStore::removeRows(const QString &table, const QString &clause, cons
     return ok;
 }
 
-bool NMLegacyStore::deleteSynchronizedRecordsNotIn(const QStringList &md5s)
+bool NMLegacyStore::deleteSynchronizedRecordsIn(const QStringList &md5s)
 {
+    legacyStoreChanged();
     bool ok = true;
     queue().sync([&] {
         Connection *c = connection(false);
         if (!c)
             return;
-        ok = c->exec("CREATE TEMP TABLE IF NOT EXISTS nm_kept_names (name TEXT PRIMARY KEY)")
+        ok = c->exec("CREATE TEMP TABLE IF NOT EXISTS nm_names (name TEXT PRIMARY KEY)")
              && transaction(*c, [&] {
-                    if (!c->exec("DELETE FROM temp.nm_kept_names"))
+                    if (!c->exec("DELETE FROM temp.nm_names"))
                         return false;
                     for (const QString &name : md5s)
-                        if (!run(*c, QStringLiteral("INSERT OR IGNORE INTO temp.nm_kept_names (name) VALUES (?)"),
+                        if (!run(*c, QStringLiteral("INSERT OR IGNORE INTO temp.nm_names (name) VALUES (?)"),
                                  {name}))
                             return false;
                     return run(*c,
                                QStringLiteral("DELETE FROM bg_nummobookCellModel WHERE syncStatus = ? AND "
-                                              "md5 IS NOT NULL AND NOT (md5 IN (SELECT name FROM temp.nm_kept_names))"),
+                                              "md5 IN (SELECT name FROM temp.nm_names)"),
                                {QString::fromLatin1(NMAccountRecord::kSynchronized)})
                            && run(*c,
                                   QStringLiteral("DELETE FROM bg_nummobookModel WHERE NOT EXISTS (SELECT 1 FROM "
                                                  "bg_nummobookCellModel r WHERE r.dayAccountId = "
                                                  "bg_nummobookModel.dayAccountId)"),
                                   {})
-                           && c->exec("DELETE FROM temp.nm_kept_names");
+                           && c->exec("DELETE FROM temp.nm_names");
                 });
     });
     return ok;
@@ -621,6 +639,7 @@ bool NMLegacyStore::deleteSynchronizedRecordsNotIn(const QStringList &md5s)
 
 bool NMLegacyStore::deleteConvertedRows(const std::vector<quint64> &recordIds, const std::vector<quint64> &dayIds)
 {
+    legacyStoreChanged();
     bool ok = true;
     queue().sync([&] {
         Connection *c = connection(false);
@@ -663,4 +682,10 @@ void NMLegacyStore::flush()
 void NMLegacyStore::close()
 {
     queue().sync([] { t_connection.reset(); });
+    legacyStoreChanged();
+}
+
+quint64 NMLegacyStore::generation()
+{
+    return g_legacyStoreGeneration.load(std::memory_order_relaxed);
 }

@@ -65,13 +65,17 @@ public:
     // not a failure).
     static bool removeRows(const QString &table, const QString &clause, const QVariantList &arguments);
 
-    // Deletes the synchronised record rows whose md5 is not among md5s (through a temporary
-    // table of the names), then the day rows left without records, in one transaction.
-    static bool deleteSynchronizedRecordsNotIn(const QStringList &md5s);
+    // Deletes the synchronised record rows whose md5 is among md5s (through a temporary table of
+    // the names), then the day rows left without records, in one transaction.
+    static bool deleteSynchronizedRecordsIn(const QStringList &md5s);
     // After a conversion: in one transaction, writes a deletion row for each of the given record
     // rows that is synchronised, deletes those record rows, then deletes those of the given day
     // rows that hold no record any more.
     static bool deleteConvertedRows(const std::vector<quint64> &recordIds, const std::vector<quint64> &dayIds);
+
+    // Moves with every change handed over to the store and with close(): what a reader cached
+    // of the store's rows is current while the number stays the same.
+    static quint64 generation();
 
     // Waits until every statement handed over so far has run.
     static void flush();

@@ -5,6 +5,7 @@
 #include "Encryption.h"
 #include "Glossmer.h"
 #include "NMDateUtil.h"
+#include "NMLegacyConversion.h"
 #include "NMSyncable.h"
 #include "NotificationCenter.h"
 #include "StringExtensions.h"
@@ -137,15 +138,37 @@ bool NMSingleRecordModel::applyIncomingRecord(const NMSyncContext &context, cons
     nm::db::Database &db = context.db;
     if (!context.beginWrite())
         return false;
-    if (!db.addOrUpdate(*parsed)) {
+    // A record another device converted from old data this device still holds: remembered, so
+    // this device's upgrade never brings it back once it is deleted.
+    if (!db.addOrUpdate(*parsed) || !NMLegacyConversion::rememberIfOld(db, parsed->md5)) {
         context.cancelWrite();
         return false;
     }
-    return context.commitSkippingWatcher();
+    if (!context.commitSkippingWatcher())
+        return false;
+    // One file per record and property: a file of another name that the new one replaced goes.
+    if (parsed->firstImageAsset) {
+        const QString kept = parsed->firstImageAsset->uniqueFileName;
+        const QString name = parsed->md5;
+        context.afterCommit([name, kept] { NMCreamAsset::deleteCreamAssetFileWithID(name, kept); });
+    }
+    return true;
 }
 
 bool NMSingleRecordModel::applyIncomingDeletion(const NMSyncContext &context, const nm::CKRecordID &recordID)
 {
+    // Also for a record never stored here: converted elsewhere, it must not come back from the
+    // old data here.
+    if (NMLegacyConversion::oldStoreHolds(recordID.recordName())) {
+        if (!context.beginWrite())
+            return false;
+        if (!NMLegacyConversion::rememberIfOld(context.db, recordID.recordName())) {
+            context.cancelWrite();
+            return false;
+        }
+        if (!context.commitSkippingWatcher())
+            return false;
+    }
     const bool ok = NMSyncable::defaultApplyDeletion(schema(), context, recordID);
     if (!recordID.recordName().isEmpty()) {
         const QString name = recordID.recordName();

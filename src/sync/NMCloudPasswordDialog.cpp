@@ -1,6 +1,7 @@
 #include "NMCloudPasswordDialog.h"
 
 #include "Glossmer.h"
+#include "SecretStore.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -51,14 +52,14 @@ QWidget *parentWindow()
     return nullptr;
 }
 
-void present(const std::shared_ptr<PendingAsk> &pending, const QString &address)
+void present(const std::shared_ptr<PendingAsk> &pending, const QString &address, bool keptInFile)
 {
     {
         std::lock_guard lock(pending->mutex);
         if (pending->done)
             return;
     }
-    auto *dialog = new NMCloudPasswordDialog(address, parentWindow());
+    auto *dialog = new NMCloudPasswordDialog(address, parentWindow(), keptInFile);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     pending->dialog = dialog;
     QObject::connect(dialog, &QDialog::finished, dialog, [pending, dialog, address](int result) {
@@ -78,12 +79,16 @@ void present(const std::shared_ptr<PendingAsk> &pending, const QString &address)
 
 } // namespace
 
-NMCloudPasswordDialog::NMCloudPasswordDialog(const QString &address, QWidget *parent) : QDialog(parent)
+NMCloudPasswordDialog::NMCloudPasswordDialog(const QString &address, QWidget *parent, bool keptInFile)
+    : QDialog(parent)
 {
     setWindowTitle(NMLocalizedString(QStringLiteral("cloud_password_title")));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
-    auto *message = new QLabel(NMLocalizedString(QStringLiteral("cloud_password_message")), this);
+    auto *message = new QLabel(NMLocalizedString(keptInFile ? QStringLiteral("cloud_password_message_file")
+                                                            : QStringLiteral("cloud_password_message")),
+                               this);
+    message->setObjectName(QStringLiteral("cloudPasswordMessage"));
     message->setWordWrap(true);
     auto *place = new QLabel(address, this);
     place->setWordWrap(true);
@@ -113,6 +118,11 @@ NMCloudPasswordDialog::~NMCloudPasswordDialog() = default;
 
 QByteArray NMCloudPasswordDialog::password() const { return field_->text().toUtf8(); }
 
+bool NMCloudPasswordDialog::keychainIsFile()
+{
+    return nm::Keychain::backendName(nm::Keychain::shared().get()) == QLatin1String("file");
+}
+
 std::optional<QByteArray> NMCloudPasswordDialog::ask(const QString &address)
 {
     auto pending = std::make_shared<PendingAsk>();
@@ -122,8 +132,10 @@ std::optional<QByteArray> NMCloudPasswordDialog::ask(const QString &address)
             return std::nullopt;
         gPending.push_back(pending);
     }
+    // Asked here, on the cloud layer's thread: the look for a keychain service may wait on the bus.
+    const bool keptInFile = keychainIsFile();
     if (QThread::currentThread() == qApp->thread()) {
-        present(pending, address);
+        present(pending, address, keptInFile);
         while (true) {
             {
                 std::lock_guard lock(pending->mutex);
@@ -133,7 +145,8 @@ std::optional<QByteArray> NMCloudPasswordDialog::ask(const QString &address)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
     } else {
-        QMetaObject::invokeMethod(qApp, [pending, address] { present(pending, address); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [pending, address, keptInFile] { present(pending, address, keptInFile); }, Qt::QueuedConnection);
         std::unique_lock lock(pending->mutex);
         pending->cv.wait(lock, [&] { return pending->done; });
     }

@@ -13,7 +13,12 @@ class QPushButton;
 class NMCloudPasswordDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit NMCloudPasswordDialog(const QString &address, QWidget *parent = nullptr);
+    // keptInFile: no keychain service runs, so the password is kept in the keychain file
+    // (readable by this user alone); the message says where it goes.
+    explicit NMCloudPasswordDialog(const QString &address, QWidget *parent = nullptr, bool keptInFile = false);
+
+    // Whether a password kept now would go to the keychain file rather than the Secret Service.
+    static bool keychainIsFile();
     ~NMCloudPasswordDialog() override;
 
     QByteArray password() const;

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <memory>
 
 namespace nm {
 
@@ -39,17 +40,32 @@ void NMDataUpdator::slientCheckHasOldDataInICloud()
         presentICloudUpdatorIfNeeded();
         return;
     }
-    detectICloudAccountStateWithCompletion([](const NMCloudResult &error) {
-        if (error)
+    checkOldDataInCloudWithCompletion([](bool found, const NMCloudResult &) {
+        if (found)
+            presentICloudUpdatorIfNeeded();
+    });
+}
+
+void NMDataUpdator::checkOldDataInCloudWithCompletion(std::function<void(bool, const NMCloudResult &)> completion)
+{
+    if (!completion)
+        completion = [](bool, const NMCloudResult &) {};
+    auto done = std::make_shared<std::function<void(bool, const NMCloudResult &)>>(std::move(completion));
+    detectICloudAccountStateWithCompletion([done](const NMCloudResult &error) {
+        if (error) {
+            (*done)(false, error);
             return;
+        }
         NMCloud::sharedCloud().silentlyFetchUserInfoOnComplete(
-            [](const CKRecordID &, const std::optional<CKUserIdentity> &, const NMCloudResult &error) {
-                if (error)
+            [done](const CKRecordID &, const std::optional<CKUserIdentity> &, const NMCloudResult &error) {
+                if (error) {
+                    (*done)(false, error);
                     return;
+                }
                 NMCloud::sharedCloud().fetchFirstRecordsWithRecordType(
-                    NMICloudUtil::legacyRecordType(), [](const std::vector<CKRecord> &records, const NMCloudResult &) {
-                        if (!records.empty())
-                            presentICloudUpdatorIfNeeded();
+                    NMICloudUtil::legacyRecordType(),
+                    [done](const std::vector<CKRecord> &records, const NMCloudResult &error) {
+                        (*done)(!records.empty(), records.empty() ? error : NMCloudResult());
                     });
             });
     });

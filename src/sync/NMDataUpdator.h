@@ -34,6 +34,10 @@ public:
     static void completionUpdate(); // done
     static void cancelUpdate();     // declined
 
+    // Whether the cloud holds an old-format record of the user (the account checked first):
+    // found, else the error that stopped the look (none when the cloud holds none).
+    static void checkOldDataInCloudWithCompletion(std::function<void(bool found, const NMCloudResult &error)> completion);
+
     // Step 1: the account state; no error when the account can be used.
     static void detectICloudAccountStateWithCompletion(std::function<void(const NMCloudResult &)> completion);
     // Step 2: every old-format record of the user into the old store. An empty cloud answers

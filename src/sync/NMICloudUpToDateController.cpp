@@ -251,6 +251,31 @@ void NMICloudUpToDateController::setupSubviews()
     tipView();
     connect(tipView_->noButton(), &QAbstractButton::clicked, this, &NMICloudUpToDateController::startSyncAction);
     connect(tipView_->yesButton(), &QAbstractButton::clicked, this, &NMICloudUpToDateController::closeAction);
+    if (!NMDataUpdator::isLocalHasOldDate())
+        lookForOldDataInCloud();
+}
+
+void NMICloudUpToDateController::lookForOldDataInCloud()
+{
+    // Nothing here to upgrade: the upgrade is offered only once the cloud shows old records.
+    tipView_->setTipText(NMLocalizedString(QStringLiteral("icloud_db_update_title")),
+                         NMLocalizedString(QStringLiteral("icloud_db_update_checking")));
+    tipView_->noButton()->setEnabled(false);
+    QPointer<NMICloudUpToDateController> self(this);
+    NMDataUpdator::checkOldDataInCloudWithCompletion([self](bool found, const NMCloudResult &error) {
+        if (!self || self->state_ != State::Question || !self->tipView_)
+            return;
+        if (found) {
+            self->tipView_->setTipText(NMLocalizedString(QStringLiteral("icloud_db_update_title")),
+                                       NMLocalizedString(QStringLiteral("icloud_db_update_tip_cloud")));
+            self->tipView_->noButton()->setEnabled(true);
+            return;
+        }
+        const QString why = error ? NMLocalizedString(QStringLiteral("icloud_db_update_nothing_local_tip"))
+                                        + QStringLiteral("\n") + error->localizedDescription
+                                  : NMLocalizedString(QStringLiteral("icloud_db_update_nothing_tip"));
+        self->showMessage(NMLocalizedString(QStringLiteral("icloud_db_update_nothing_title")), why);
+    });
 }
 
 void NMICloudUpToDateController::userInterfaceStyleDidChange(bool light)
@@ -447,6 +472,8 @@ void NMICloudUpToDateController::finishStep(bool rowsDeleted)
 
 void NMICloudUpToDateController::showMessage(const QString &title, const QString &description)
 {
+    // The question panel on screen turns into the message; a hidden panel fades in.
+    const bool onScreen = state_ == State::Question && tipView_ && tipView_->isVisible();
     state_ = State::Message;
     NMUpToDateTipView *panel = tipView();
     panel->setEnabled(true);
@@ -455,7 +482,8 @@ void NMICloudUpToDateController::showMessage(const QString &title, const QString
     panel->setGeometry(view()->rect());
     panel->show();
     panel->raise();
-    fade(panel, 0, 1, 0.25, {});
+    if (!onScreen)
+        fade(panel, 0, 1, 0.25, {});
     if (!closeButton_) {
         QPointer<NMICloudUpToDateController> self(this);
         closeButton_ = nm_addBackButtonWithTarget(

@@ -1,6 +1,8 @@
 #pragma once
 // The full-screen upgrade screen of old books: a question panel, then the steps of
-// NMDataUpdator under an orbit of category icons with a state label, then the close. The
+// NMDataUpdator under an orbit of category icons with a state label, then the close. Without
+// old rows on this device the question waits for a look into the cloud, and says that there
+// is nothing to upgrade when the cloud holds no old record either. The
 // upgrade is marked done only when every step succeeded; a failure or an unusable account
 // ends in a message panel with a close button. The screen keeps the desktop awake from the
 // account check until it closes.
@@ -76,6 +78,8 @@ protected:
 private:
     static void presentWhenIdle(QPointer<ViewController> from, QPointer<NMICloudUpToDateController> controller);
     void dismissWhenIdle();
+    // Without old rows here: asks the cloud, then offers the upgrade or says there is nothing.
+    void lookForOldDataInCloud();
     void convertStep();
     void deleteStep(const NMLegacyConversionResult &result);
     void finishStep(bool rowsDeleted);

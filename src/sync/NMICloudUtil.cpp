@@ -35,8 +35,8 @@ NMCloudError localWriteError()
 }
 
 // Writes the downloaded records into the old store; false at the first failed read or write
-// (nothing is deleted then). On success, the names of the records kept.
-bool writeDownloadedRecords(const std::vector<CKRecord> &records, QStringList &keptNames)
+// (nothing is deleted then). listedNames: the names waiting for their deletion in the cloud.
+bool writeDownloadedRecords(const std::vector<CKRecord> &records, QStringList &listedNames)
 {
     bool ok = true;
     QSet<QString> listed;
@@ -44,13 +44,13 @@ bool writeDownloadedRecords(const std::vector<CKRecord> &records, QStringList &k
         listed.insert(row.recordName);
     if (!ok)
         return false;
+    listedNames = QStringList(listed.cbegin(), listed.cend());
 
     QHash<QString, quint64> daysMet; // day key -> day row id
     for (const CKRecord &cloudRecord : records) {
         const QString name = cloudRecord.recordID().recordName();
         if (listed.contains(name))
             continue; // deleted here, waiting for its deletion in the cloud
-        keptNames.append(name);
         NMAccountRecord record;
         record.reversalFromRecord(cloudRecord);
         if (record.md5.isEmpty())
@@ -211,9 +211,12 @@ void NMICloudUtil::synchronizeLocalRecordsFromCloudWithProgressHandler(SyncProgr
             }
             localQueue().async([records, complete] {
                 NMCacheManager::sharedInstance().clean();
-                QStringList keptNames;
-                bool ok = writeDownloadedRecords(records, keptNames);
-                if (ok && !NMLegacyStore::deleteSynchronizedRecordsNotIn(keptNames))
+                // Rows the cloud lacks stay: its absence proves no deletion elsewhere (another
+                // device's upgrade deletes the old records it converted). Only rows deleted here
+                // and waiting for their deletion in the cloud go.
+                QStringList listedNames;
+                bool ok = writeDownloadedRecords(records, listedNames);
+                if (ok && !NMLegacyStore::deleteSynchronizedRecordsIn(listedNames))
                     ok = false;
                 const NMCloudResult result = ok ? NMCloudResult() : NMCloudResult(localWriteError());
                 if (!ok)

@@ -45,9 +45,10 @@ public:
     // Downloads every old-format record of the user into the old store: names listed for
     // deletion are left out, a known md5 updates its row, a new one gets the row of its day
     // (made when missing). Only after a whole, non-empty download that was written without
-    // failure are the synchronised rows the cloud no longer has (and days left empty) deleted.
-    // A failed download changes nothing; an empty one deletes nothing and completes with the
-    // code-8 error; a failed local write completes with a code-0 error and deletes nothing.
+    // failure are the synchronised rows listed for deletion (and days left empty) deleted;
+    // rows the cloud lacks stay. A failed download changes nothing; an empty one deletes
+    // nothing and completes with the code-8 error; a failed local write completes with a
+    // code-0 error and deletes nothing.
     static void synchronizeLocalRecordsFromCloudWithProgressHandler(SyncProgress progressHandler,
                                                                    SaveToLocal saveToLocalHandler,
                                                                    SyncCompletion completionHandler,

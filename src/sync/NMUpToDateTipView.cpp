@@ -7,6 +7,7 @@
 #include "PickerSetters.h"
 #include "ThemeManager.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QTextLayout>
 #include <cmath>
@@ -42,7 +43,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::TextAntialiasing);
         p.setPen(color_.current());
-        QTextLayout layout(text_, font_);
+        QTextLayout layout(shownText(), font_);
         lay(layout, width());
         layout.draw(&p, QPointF(0, 0));
     }
@@ -62,9 +63,11 @@ private:
         layout.endLayout();
         return n;
     }
+    // A text layout breaks lines only at line separators.
+    QString shownText() const { return QString(text_).replace(QLatin1Char('\n'), QChar::LineSeparator); }
     int lineCount(qreal width) const
     {
-        QTextLayout layout(text_, font_);
+        QTextLayout layout(shownText(), font_);
         return lay(layout, width);
     }
 
@@ -86,10 +89,22 @@ public:
     }
 
 protected:
+    void changeEvent(QEvent *event) override
+    {
+        QAbstractButton::changeEvent(event);
+        if (event->type() == QEvent::EnabledChange) {
+            setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+            update();
+        }
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        // A disabled button shows it: faded, and it takes no click.
+        if (!isEnabled())
+            p.setOpacity(0.4);
         p.setPen(Qt::NoPen);
         p.setBrush(isDown() ? color_.darker(115) : color_);
         const qreal radius = std::min(27.0, height() / 2.0);

@@ -10,6 +10,7 @@
 #include "NMDatabase.h"
 #include "NMNummoModel.h"
 #include "NMSingleRecordModel.h"
+#include "NMUpgradedRecord.h"
 
 namespace nmfuzz {
 
@@ -30,6 +31,7 @@ void emptyBook()
             book->removeAll(book->objects<NMAccountModel>());
             book->removeAll(book->objects<NMBudgetModel>());
             book->removeAll(book->objects<NMCreamAsset>());
+            book->removeAll(book->objects<NMUpgradedRecord>());
         }))
         fail("the book can be emptied", __FILE__, __LINE__);
     emptyFolder(NMCreamAsset::creamAssetDefaultURL());

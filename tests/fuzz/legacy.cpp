@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                  result.rowsLeft, result.error.isEmpty() ? "" : ": ", qPrintable(result.error));
     if (result.succeeded) {
         NM_FUZZ_CHECK(result.error.isEmpty());
-        NM_FUZZ_CHECK(result.recordsConverted + result.recordsKept + result.rowsLeft == rows);
+        NM_FUZZ_CHECK(result.recordsConverted + result.recordsKept + result.recordsGone + result.rowsLeft == rows);
         NM_FUZZ_CHECK(qsizetype(records.size()) == result.recordsConverted);
         NM_FUZZ_CHECK(result.unreadableAmounts <= result.recordsConverted);
         NM_FUZZ_CHECK(result.unreadablePhotos <= result.recordsConverted);

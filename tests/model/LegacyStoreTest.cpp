@@ -34,7 +34,7 @@ TEST_F(LegacyStoreTest, MissingFileMeansNoOldDataAndNoCheckCreatesIt)
     EXPECT_TRUE(NMLegacyStore::days({}, {}, &ok).empty());
     EXPECT_TRUE(ok);
     EXPECT_TRUE(NMLegacyStore::records(QStringLiteral("WHERE syncStatus = ?"), {"synchronized"}).empty());
-    EXPECT_TRUE(NMLegacyStore::deleteSynchronizedRecordsNotIn({}));
+    EXPECT_TRUE(NMLegacyStore::deleteSynchronizedRecordsIn({}));
     NMLegacyStore::removeWhere(QString::fromLatin1(NMLegacyStore::kRecordTable), {}, {});
     NMLegacyStore::flush();
     EXPECT_FALSE(QFileInfo::exists(NMLegacyStore::filePath()));
@@ -112,7 +112,7 @@ TEST_F(LegacyStoreTest, RowsKeepEveryColumnOfTheOldLayout)
     EXPECT_TRUE(NMLegacyStore::records().empty());
 }
 
-TEST_F(LegacyStoreTest, SynchronisedRowsMissingFromTheListAreDeletedWithTheirEmptyDays)
+TEST_F(LegacyStoreTest, SynchronisedRowsOnTheListAreDeletedWithTheirEmptyDays)
 {
     legacyfixture::OldStoreWriter w(NMLegacyStore::filePath());
     const qint64 d1 = w.addDay(QStringLiteral("20240101"), {});
@@ -131,16 +131,20 @@ TEST_F(LegacyStoreTest, SynchronisedRowsMissingFromTheListAreDeletedWithTheirEmp
     add(d2, "it's (x) OR 1=1", "synchronized"); // a name is only ever a bound value
     ASSERT_TRUE(w.ok());
 
-    ASSERT_TRUE(NMLegacyStore::deleteSynchronizedRecordsNotIn(
-        {QStringLiteral("KEEP"), QStringLiteral("it's (x) OR 1=1"), QStringLiteral("OTHER")}));
+    // Only synchronised rows of the names go; a row never synchronised stays.
+    ASSERT_TRUE(NMLegacyStore::deleteSynchronizedRecordsIn(
+        {QStringLiteral("GONE"), QStringLiteral("LOCAL"), QStringLiteral("OTHER")}));
     QStringList left;
     for (const auto &r : NMLegacyStore::records())
         left << r.md5;
     left.sort();
-    EXPECT_EQ(left, (QStringList{"KEEP", "LOCAL", "it's (x) OR 1=1"}));
+    EXPECT_EQ(left, (QStringList{"GONE2", "KEEP", "LOCAL", "it's (x) OR 1=1"}));
     EXPECT_EQ(NMLegacyStore::days().size(), 2u);
 
-    ASSERT_TRUE(NMLegacyStore::deleteSynchronizedRecordsNotIn({}));
+    ASSERT_TRUE(NMLegacyStore::deleteSynchronizedRecordsIn({}));
+    EXPECT_EQ(NMLegacyStore::records().size(), 4u);
+    ASSERT_TRUE(NMLegacyStore::deleteSynchronizedRecordsIn(
+        {QStringLiteral("KEEP"), QStringLiteral("it's (x) OR 1=1"), QStringLiteral("GONE2")}));
     ASSERT_EQ(NMLegacyStore::records().size(), 1u);
     const auto days = NMLegacyStore::days();
     ASSERT_EQ(days.size(), 1u); // the day left without records went too

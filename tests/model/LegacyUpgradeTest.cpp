@@ -245,7 +245,8 @@ TEST_F(LegacyUpgradeTest, WhatTheBookHoldsAlreadyStaysAsItIs)
 TEST_F(LegacyUpgradeTest, ASecondRunAfterEditsAndDeletionsChangesNothing)
 {
     ASSERT_TRUE(NMLegacyConversion::convert(options).succeeded);
-    // The user edits one record, deletes another and a day, before the old rows are gone.
+    // The user edits one record, deletes another and a day, before the old rows are gone; the
+    // deleted record is purged as the sync engine's clean-up purges it.
     auto edited = db->object<NMSingleRecordModel>(expected[1].md5);
     ASSERT_TRUE(edited);
     edited->remark = QStringLiteral("edited");
@@ -257,13 +258,80 @@ TEST_F(LegacyUpgradeTest, ASecondRunAfterEditsAndDeletionsChangesNothing)
     auto day = db->object<NMNummoModel>(QStringLiteral("20240402"));
     day->deleted = true;
     ASSERT_TRUE(day->saveOrUpdate());
+    for (const auto &object : NMSyncable::forSyncedClasses())
+        ASSERT_TRUE(object->cleanUp());
+    ASSERT_FALSE(db->object<NMSingleRecordModel>(expected[5].md5));
     const Book before = bookOf(*db);
 
-    const NMLegacyConversionResult again = NMLegacyConversion::convert(options);
-    ASSERT_TRUE(again.succeeded);
-    EXPECT_EQ(again.recordsConverted, 0);
-    EXPECT_EQ(again.recordsKept, int(expected.size()));
-    EXPECT_TRUE(bookOf(*db) == before);
+    // Run again over the old rows, and again after they were deleted and written back (an old
+    // store restored, or downloaded again).
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const NMLegacyConversionResult again = NMLegacyConversion::convert(options);
+        ASSERT_TRUE(again.succeeded);
+        EXPECT_EQ(again.recordsConverted, 0);
+        EXPECT_EQ(again.recordsKept, int(expected.size()) - 1);
+        EXPECT_EQ(again.recordsGone, 1);
+        EXPECT_TRUE(bookOf(*db) == before);
+        ASSERT_TRUE(NMLegacyConversion::deleteConvertedRows(again));
+        EXPECT_TRUE(NMLegacyStore::records().empty());
+        // The same file again: rows without md5 keep their row ids, hence their identities.
+        NMLegacyStore::close();
+        ASSERT_TRUE(QFile::remove(NMLegacyStore::filePath()));
+        ASSERT_FALSE(legacyfixture::writeStandardFixture(nm::Folders::documents()).empty());
+        NMLegacyStore::close();
+    }
+}
+
+TEST_F(LegacyUpgradeTest, RecordsConvertedOnAnotherDeviceNeverComeBackFromTheOldStoreHere)
+{
+    // Another device converted the same old data; what it did arrives here through sync while
+    // this device's old store still holds the rows.
+    NMCategoryModel car = category(QStringLiteral("nm_tag_car"), NMCategoryModel::kWayCost);
+    ASSERT_TRUE(car.saveOrUpdate());
+    auto records = NMSyncable::forClass<NMSingleRecordModel>();
+    auto arrives = [&](const legacyfixture::Expected &e) {
+        NMSingleRecordModel theirs = record(car, QStringLiteral("77.00"), false, e.dayStr);
+        theirs.md5 = identityOf(e);
+        ASSERT_TRUE(records->add(theirs.record()));
+    };
+    auto removed = [&](const legacyfixture::Expected &e) {
+        ASSERT_TRUE(records->remove(nm::CKRecordID(identityOf(e), NMBaseModel::zoneIDForClass(NMSingleRecordModel::schema()))));
+    };
+    struct Case {
+        size_t index;
+        bool arrives, removed;
+        const char *outcome; // "gone", "theirs", "converted"
+    };
+    const Case cases[] = {
+        {0, true, true, "gone"},      // arrived, then removed there
+        {4, false, true, "gone"},     // removed there before it ever arrived here
+        {5, true, false, "theirs"},   // arrived and still in the book
+        {1, false, false, "converted"},
+    };
+    for (const Case &c : cases) {
+        if (c.arrives)
+            arrives(expected[c.index]);
+        if (c.removed)
+            removed(expected[c.index]);
+    }
+
+    const NMLegacyConversionResult result = NMLegacyConversion::convert(options);
+    ASSERT_TRUE(result.succeeded) << result.error.toStdString();
+    EXPECT_EQ(result.recordsGone, 2);
+    EXPECT_EQ(result.recordsKept, 1);
+    EXPECT_EQ(result.recordsConverted, int(expected.size()) - 3);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.index);
+        const auto r = db->object<NMSingleRecordModel>(identityOf(expected[c.index]));
+        if (QLatin1String(c.outcome) == QLatin1String("gone")) {
+            EXPECT_FALSE(r);
+        } else {
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->number, QLatin1String(c.outcome) == QLatin1String("theirs") ? QStringLiteral("77.00")
+                                                                                   : expected[c.index].number);
+        }
+    }
 }
 
 TEST_F(LegacyUpgradeTest, AConversionKilledAfterSomeDaysResumesToTheSameEnd)

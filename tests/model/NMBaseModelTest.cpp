@@ -101,9 +101,10 @@ TEST_F(BaseModelTest, RecordRoundTripKeepsEveryFieldTheCategoryAndThePhoto)
     EXPECT_EQ(back->categoryModel->primaryID, food.primaryID);
     EXPECT_EQ(back->categoryModel->subCategoryString, QStringLiteral("noodles"));
     ASSERT_TRUE(back->firstImageAsset);
-    // An asset received for a property is stored under that property's name.
-    EXPECT_EQ(back->firstImageAsset->uniqueFileName, r.md5 + QStringLiteral("firstImageAsset"));
+    // A received photo keeps the name the entry screen gave it: one file, not a second copy.
+    EXPECT_EQ(back->firstImageAsset->uniqueFileName, r.md5 + QStringLiteral("WrenlogImageOne"));
     EXPECT_EQ(back->firstImageAsset->storedData(), photo);
+    EXPECT_EQ(NMCreamAsset::creamAssetFilesPaths(), QStringList{r.md5 + QStringLiteral("WrenlogImageOne")});
 }
 
 TEST_F(BaseModelTest, MissingFieldsParseToZeroAndNull)

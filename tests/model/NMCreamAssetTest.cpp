@@ -116,7 +116,12 @@ TEST_F(CreamAssetTest, AssetFromTheCloudNeedsALocalFile)
     download(png);
     auto asset = NMCreamAsset::parseFromPropName("firstImageAsset", rec, nm::CKAsset(source));
     ASSERT_TRUE(asset);
-    EXPECT_EQ(asset->uniqueFileName, QStringLiteral("REC9firstImageAsset"));
+    // A record's photo is named by the photo key, any other property by its own name.
+    EXPECT_EQ(asset->uniqueFileName, QStringLiteral("REC9WrenlogImageOne"));
+    const auto picture = NMCreamAsset::parseFromPropName("themeImageAsset", rec, nm::CKAsset(source));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->uniqueFileName, QStringLiteral("REC9themeImageAsset"));
+    ASSERT_TRUE(QFile::remove(picture->filePath()));
     EXPECT_EQ(asset->storedData(), png);
 
     // After its file is gone the asset still names it; the bytes are none.

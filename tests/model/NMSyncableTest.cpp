@@ -4,6 +4,8 @@
 #include "NotificationCenter.h"
 #include "UserDefaults.h"
 
+#include <QFile>
+
 using namespace modeltest;
 using nm::CKRecord;
 using nm::CKRecordID;
@@ -164,6 +166,48 @@ TEST_F(SyncableTest, IncomingDeletionRemovesObjectAndPhotoButUnknownNamesChangeN
     EXPECT_TRUE(db->object<NMSingleRecordModel>(other.md5));
     EXPECT_FALSE(QFile::exists(r.firstImageAsset->filePath()));
     EXPECT_EQ(removedNames, (QStringList{"NOSUCHRECORD", r.md5}));
+}
+
+TEST_F(SyncableTest, AReceivedPhotoKeepsOneFileUnderThePhotoKeyAndTheFileItReplacedGoes)
+{
+    const QString key = QString::fromLatin1(NMCreamAsset::kPhotoKey);
+    const QByteArray first = QByteArray("\xFF\xD8\xFF") + "first";
+    const QByteArray second = QByteArray("\xFF\xD8\xFF") + "second";
+    // The download of an asset: a file of its own outside the attachment folder.
+    const QString download = nmtest::testRoot() + QStringLiteral("/download.jpg");
+    auto received = [&](const NMSingleRecordModel &r, const QByteArray &bytes) {
+        QFile f(download);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
+        f.close();
+        CKRecord rec = r.record();
+        rec.setObject(QStringLiteral("firstImageAsset"), nm::CKAsset(download));
+        return rec;
+    };
+    struct Case {
+        const char *name;
+        QString storedKey; // the file the stored record links; empty: no photo
+    };
+    const Case cases[] = {
+        {"its own upload coming back", key},
+        {"a file an earlier build named by the property", QStringLiteral("firstImageAsset")},
+        {"a photo new to this device", QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NMSingleRecordModel r = record(food, QStringLiteral("6"), false);
+        if (!c.storedKey.isEmpty())
+            r.firstImageAsset = NMCreamAsset::createWithObject(r, c.storedKey, first, true);
+        ASSERT_TRUE(r.saveOrUpdate());
+
+        for (const QByteArray &bytes : {first, second}) {
+            ASSERT_TRUE(records->add(received(r, bytes)));
+            const auto stored = db->object<NMSingleRecordModel>(r.md5);
+            ASSERT_TRUE(stored && stored->firstImageAsset);
+            EXPECT_EQ(stored->firstImageAsset->uniqueFileName, r.md5 + key);
+            EXPECT_EQ(stored->firstImageAsset->storedData(), bytes);
+            EXPECT_EQ(NMCreamAsset::creamAssetFilesPaths().filter(r.md5), QStringList{r.md5 + key});
+        }
+    }
 }
 
 TEST_F(SyncableTest, CleanUpRemovesOnlyFlaggedObjects)

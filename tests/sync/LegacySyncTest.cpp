@@ -158,7 +158,7 @@ protected:
 
 } // namespace
 
-TEST_F(LegacySyncTest, AWholeDownloadFillsTheOldStoreAndRemovesOnlySynchronisedRowsTheCloudNoLongerHas)
+TEST_F(LegacySyncTest, AWholeDownloadFillsTheOldStoreAndRemovesOnlyRowsDeletedHere)
 {
     const QString kept = hexName("kept"), gone = hexName("gone"), listed = hexName("listed"),
                   local = hexName("local"), new1 = hexName("new1"), new2 = hexName("new2");
@@ -201,18 +201,22 @@ TEST_F(LegacySyncTest, AWholeDownloadFillsTheOldStoreAndRemovesOnlySynchronisedR
     EXPECT_EQ(s.savesToLocal, 1);
     EXPECT_EQ(s.progress, (std::vector<int>{1, 2, 3, 4}));
 
+    // A synchronised row the cloud lacks stays (its absence proves no deletion elsewhere); the
+    // row deleted here and waiting for its deletion in the cloud goes.
     const auto rows = recordsByMd5();
-    EXPECT_EQ(QSet<QString>(rows.keyBegin(), rows.keyEnd()), (QSet<QString>{kept, local, new1, new2}));
-    EXPECT_EQ(NMLegacyStore::records().size(), 4u); // the known md5 updated its row, no second one
+    EXPECT_EQ(QSet<QString>(rows.keyBegin(), rows.keyEnd()), (QSet<QString>{kept, gone, local, new1, new2}));
+    EXPECT_EQ(NMLegacyStore::records().size(), 5u); // the known md5 updated its row, no second one
+    EXPECT_EQ(rows[gone].remark, QStringLiteral("before"));
     EXPECT_EQ(rows[kept].recordId, keptRowId);
     EXPECT_EQ(rows[kept].remark, QStringLiteral("note"));
     EXPECT_EQ(rows[local].syncStatus, QStringLiteral("notSynchronized"));
     for (const QString &name : {new1, new2})
         EXPECT_TRUE(rows[name].isSynchronized());
 
-    // One new day row for both new records; the day left empty is gone.
+    // One new day row for both new records; every day still holding a record stays.
     const auto days = dayIds();
-    EXPECT_EQ(days.keys(), (QList<QString>{"20190202", "20200105", "20200305"}));
+    EXPECT_EQ(days.keys(), (QList<QString>{"20190101", "20190202", "20200105", "20200305"}));
+    EXPECT_EQ(rows[gone].dayAccountId, days["20190101"]);
     EXPECT_EQ(rows[new1].dayAccountId, days["20200305"]);
     EXPECT_EQ(rows[new2].dayAccountId, days["20200305"]);
     EXPECT_EQ(rows[kept].dayAccountId, days["20200105"]);

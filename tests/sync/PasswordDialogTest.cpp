@@ -1,9 +1,12 @@
 // The cloud server's password dialog, asked from another thread as the cloud layer does.
 
+#include "Glossmer.h"
 #include "NMCloudPasswordDialog.h"
+#include "SecretStore.h"
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -86,6 +89,35 @@ TEST_F(PasswordDialog, QuittingEndsAWaitingAskAndRefusesNewOnes)
     auto later = askAway(QStringLiteral("postgresql://bob@/books"));
     ASSERT_TRUE(nmtest::waitUntil([&] { return ready(later); }));
     EXPECT_EQ(later.get(), std::nullopt);
+}
+
+TEST_F(PasswordDialog, TheMessageSaysWhereThePasswordIsKept)
+{
+    struct Case {
+        const char *name;
+        std::shared_ptr<nm::SecretStore> store;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"no keychain service: the file", std::make_shared<nm::FileSecretStore>(nmtest::testRoot() + "/Keychain.dat"),
+         "cloud_password_message_file"},
+        {"a keychain service", std::make_shared<nm::MemorySecretStore>(), "cloud_password_message"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        nm::Keychain::setSharedForTesting(c.store);
+        auto answer = askAway(QString::fromLatin1(c.name));
+        ASSERT_TRUE(nmtest::waitUntil([] { return shownDialog() != nullptr; }));
+        const auto *message = shownDialog()->findChild<QLabel *>(QStringLiteral("cloudPasswordMessage"));
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->text(), NMLocalizedString(QString::fromLatin1(c.message)));
+        if (c.store == cases[0].store)
+            nmtest::renderToPng(shownDialog(), QStringLiteral("sync_password_dialog_file"));
+        QTest::mouseClick(shownDialog()->cancelButton(), Qt::LeftButton);
+        ASSERT_TRUE(nmtest::waitUntil([&] { return ready(answer); }));
+        EXPECT_TRUE(nmtest::waitUntil([] { return shownDialog() == nullptr; }));
+    }
+    nm::Keychain::setSharedForTesting(nullptr);
 }
 
 } // namespace

@@ -253,6 +253,67 @@ const Case kScenarios[] = {
          EXPECT_EQ(b->book(), QStringList({QStringLiteral("record %1 12.50 lunch photo").arg(md5)}));
          EXPECT_EQ(b->ask(QStringLiteral("photo ") + md5, QStringLiteral("photo")), QStringLiteral("photo photo:lunch file"));
      }},
+    {"BothDevicesUpgradeTheSameOldBookOnceAndReviveNothing",
+     [](const World &w) {
+         auto a = w.device("a");
+         auto b = w.device("b");
+         // Both devices hold the same book of an earlier version (the standard fixture).
+         auto oldName = [](const char *label) {
+             return QString::fromLatin1(QCryptographicHash::hash(label, QCryptographicHash::Md5).toHex().toUpper());
+         };
+         const QString purged = oldName("r5"), removed = oldName("r6"), edited = oldName("r8");
+         const QString files = QStringLiteral("files ") + sorted({oldName("r1") + QStringLiteral("WrenlogImageOne"),
+                                                                  oldName("r10") + QStringLiteral("WrenlogImageOne")})
+                                                               .join(QLatin1Char('|'));
+         ASSERT_EQ(a->ask(QStringLiteral("legacy"), QStringLiteral("legacy")), QStringLiteral("legacy 12"));
+         ASSERT_EQ(b->ask(QStringLiteral("legacy"), QStringLiteral("legacy")), QStringLiteral("legacy 12"));
+         EXPECT_EQ(a->ask(QStringLiteral("upgrade"), QStringLiteral("upgrade")), QStringLiteral("upgraded 12 0 0"))
+             << a->log().toStdString();
+         EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+         // A's uploads come back to it and reach B: each photo is one file of one name on both.
+         EXPECT_EQ(a->ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
+         EXPECT_EQ(b->ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
+         const QStringList upgradedBook = a->book();
+         ASSERT_EQ(upgradedBook.size(), 12) << a->log().toStdString();
+         EXPECT_EQ(b->book(), upgradedBook);
+         EXPECT_EQ(a->ask(QStringLiteral("files"), QStringLiteral("files")), files);
+         EXPECT_EQ(b->ask(QStringLiteral("files"), QStringLiteral("files")), files);
+
+         // A deletes one record and purges it as at quit; B deletes another; A edits a third.
+         EXPECT_EQ(a->ask(QStringLiteral("delete ") + purged, QStringLiteral("deleted")), QStringLiteral("deleted"));
+         EXPECT_EQ(a->ask(QStringLiteral("edit ") + edited + QStringLiteral(" edited"), QStringLiteral("edited")),
+                   QStringLiteral("edited"));
+         EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+         a->ask(QStringLiteral("purge"), QStringLiteral("purged"));
+         EXPECT_EQ(b->ask(QStringLiteral("delete ") + removed, QStringLiteral("deleted")), QStringLiteral("deleted"));
+         EXPECT_EQ(b->settle(), QStringLiteral("idle 0"));
+         b->ask(QStringLiteral("purge"), QStringLiteral("purged"));
+         EXPECT_EQ(a->ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
+         EXPECT_EQ(b->ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
+         QStringList expected;
+         for (const QString &line : upgradedBook) {
+             const QString md5 = line.section(QLatin1Char(' '), 1, 1);
+             if (md5 == purged || md5 == removed)
+                 continue;
+             expected << (md5 == edited ? line.section(QLatin1Char(' '), 0, 2) + QStringLiteral(" edited") : line);
+         }
+         ASSERT_EQ(a->book(), sorted(expected));
+
+         // B upgrades its own old store; A runs the upgrade again over its old store restored.
+         EXPECT_EQ(b->ask(QStringLiteral("upgrade"), QStringLiteral("upgrade")), QStringLiteral("upgraded 0 10 2"))
+             << b->log().toStdString();
+         ASSERT_EQ(a->ask(QStringLiteral("legacy"), QStringLiteral("legacy")), QStringLiteral("legacy 12"));
+         EXPECT_EQ(a->ask(QStringLiteral("upgrade"), QStringLiteral("upgrade")), QStringLiteral("upgraded 0 10 2"))
+             << a->log().toStdString();
+         EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+         EXPECT_EQ(b->settle(), QStringLiteral("idle 0"));
+         EXPECT_EQ(a->ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
+         EXPECT_EQ(b->ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
+         EXPECT_EQ(a->book(), sorted(expected));
+         EXPECT_EQ(b->book(), sorted(expected));
+         EXPECT_EQ(a->ask(QStringLiteral("files"), QStringLiteral("files")), files);
+         EXPECT_EQ(b->ask(QStringLiteral("files"), QStringLiteral("files")), files);
+     }},
     {"DeletionRemovesRecordAndPhotoFile",
      [](const World &w) {
          auto a = w.device("a");

@@ -4,6 +4,7 @@
 
 #include "AnimationManager.h"
 #include "CKContainer.h"
+#include "CKFetchRecordZoneChangesOperation.h"
 #include "CKModifyRecordsOperation.h"
 #include "CKReference.h"
 #include "Database.h"
@@ -14,28 +15,34 @@
 #include "NMBackgroundWorker.h"
 #include "NMAlertController.h"
 #include "NMCacheManager.h"
+#include "NMCreamAsset.h"
 #include "NMCloud.h"
 #include "NMDataUpdator.h"
 #include "NMDatabase.h"
 #include "NMICloudUpToDateController.h"
 #include "NMICloudUtil.h"
+#include "NMPrivateDatabaseManager.h"
 #include "NMLegacyStore.h"
 #include "NMSingleRecordModel.h"
 #include "NMUpToDateTipView.h"
 #include "NMUserDefaults.h"
 #include "Label.h"
 #include "PhoneWindow.h"
+#include "SyncTestSupport.h"
 #include "TestSupport.h"
 #include "ThemeManager.h"
 #include "ViewControllerExtensions.h"
+#include "WidgetRendering.h"
 #include "WindowHost.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <future>
+#include <mutex>
 #include <gtest/gtest.h>
 
 using namespace nm;
@@ -145,6 +152,41 @@ protected:
         return names;
     }
 
+    CKRecordID userRecordID()
+    {
+        CKRecordID user;
+        bool fetched = false;
+        NMCloud::sharedCloud().silentlyFetchUserRecordIDOnComplete([&](const CKRecordID &id, const NMCloudResult &) {
+            user = id;
+            fetched = true;
+        });
+        EXPECT_TRUE(runUntil([&] { return fetched; }, 60));
+        EXPECT_FALSE(user.isEmpty());
+        return user;
+    }
+    // An old-format record of the user, as an earlier version uploaded it.
+    CKRecord oldFormatRecord(const QString &name, const QString &number, const QDateTime &createdTime)
+    {
+        if (user.isEmpty())
+            user = userRecordID();
+        CKRecord record = legacyfixture::oldFormatRecord(name, QStringLiteral("5"), QStringLiteral("nm_tag_food"), number);
+        record.setObject(QStringLiteral("user"), CKReference(user));
+        record.setObject(QStringLiteral("createdTime"), createdTime);
+        return record;
+    }
+    // Saves or deletes records in the cloud as another device would, and waits.
+    void modifyCloud(std::vector<CKRecord> save, std::vector<CKRecordID> remove = {})
+    {
+        auto op = std::make_shared<CKModifyRecordsOperation>(std::move(save), std::move(remove));
+        auto done = std::make_shared<std::promise<CKResult>>();
+        auto future = done->get_future();
+        op->modifyRecordsCompletionBlock = [done](const std::vector<CKRecord> &, const std::vector<CKRecordID> &,
+                                                  const CKResult &error) { done->set_value(error); };
+        container->privateDatabase().addOperation(op);
+        ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        ASSERT_FALSE(future.get());
+    }
+
     NMICloudUpToDateController *present(int *completions)
     {
         auto *screen = NMICloudUpToDateController::startWithCompletioin([completions] { ++*completions; });
@@ -166,6 +208,7 @@ protected:
 
     QTemporaryDir dir;
     std::shared_ptr<CKContainer> container;
+    CKRecordID user;
     std::unique_ptr<PhoneWindow> window;
     QPointer<WindowHost> host;
     QPointer<ViewController> root;
@@ -201,11 +244,12 @@ TEST_F(UpgradeFlowTest, AFullRunConvertsEveryRecordDeletesTheOldRowsAndMarksDone
     EXPECT_TRUE(NMDataUpdator::isAlreadyUpToDate());
     EXPECT_EQ(NMUserDefaults::nm_objectForKey(QString::fromLatin1(NMICloudUpToDateController::kIsFirstOpenAPPKey)), QVariant(0));
 
-    // Opened again with nothing left to upgrade, it closes by itself a second after its last step.
+    // Opened again with nothing left here or in the cloud, it says so and offers no upgrade.
     screen = present(&completions);
-    QTest::mouseClick(screen->tipView()->noButton(), Qt::LeftButton);
-    ASSERT_TRUE(runUntil([&] { return screen && screen->stateLabel()->text() == upgradeText("icloud_sync_completed"); }));
-    EXPECT_EQ(completions, 1);
+    ASSERT_TRUE(runUntil([&] { return screen && screen->state() == NMICloudUpToDateController::State::Message; }));
+    EXPECT_EQ(screen->tipView()->tipText(), upgradeText("icloud_db_update_nothing_title"));
+    EXPECT_TRUE(screen->tipView()->noButton()->isHidden());
+    screen->closeButton()->click();
     ASSERT_TRUE(runUntil([&] { return completions == 2; }, 10));
     settle();
     EXPECT_EQ(currentViewController(), root.data());
@@ -379,26 +423,8 @@ TEST_F(UpgradeFlowTest, TheSilentCheckPromptsOnlyWhenOldDataWaitAndNothingEndedT
 
 TEST_F(UpgradeFlowTest, AnOldFormatRecordInTheCloudPromptsAndCancelDeclinesForGood)
 {
-    CKRecordID user;
-    bool fetched = false;
-    NMCloud::sharedCloud().silentlyFetchUserRecordIDOnComplete([&](const CKRecordID &id, const NMCloudResult &) {
-        user = id;
-        fetched = true;
-    });
-    ASSERT_TRUE(runUntil([&] { return fetched; }, 60));
-    ASSERT_FALSE(user.isEmpty());
-    CKRecord record = legacyfixture::oldFormatRecord(QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("5"),
-                                                     QStringLiteral("nm_tag_food"), QStringLiteral("3.00"));
-    record.setObject(QStringLiteral("user"), CKReference(user));
-    record.setObject(QStringLiteral("createdTime"), QDateTime(QDate(2020, 1, 5), QTime(12, 0)));
-    auto op = std::make_shared<CKModifyRecordsOperation>(std::vector<CKRecord>{record}, std::vector<CKRecordID>());
-    auto saved = std::make_shared<std::promise<CKResult>>();
-    auto future = saved->get_future();
-    op->modifyRecordsCompletionBlock = [saved](const std::vector<CKRecord> &, const std::vector<CKRecordID> &,
-                                               const CKResult &error) { saved->set_value(error); };
-    container->privateDatabase().addOperation(op);
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    ASSERT_FALSE(future.get());
+    modifyCloud({oldFormatRecord(QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("3.00"),
+                                 QDateTime(QDate(2020, 1, 5), QTime(12, 0)))});
 
     NMDataUpdator::slientCheckHasOldDataInICloud();
     ASSERT_TRUE(runUntil([&] { return NMDataUpdator::promptController() != nullptr; }, 60));
@@ -426,6 +452,7 @@ TEST_F(UpgradeFlowTest, TheScreenLaysOutItsPanelsAndOrbitDayAndNight)
     for (ThemeVersion version : {ThemeVersion::Normal, ThemeVersion::Night}) {
         const QString suffix = version == ThemeVersion::Night ? QStringLiteral("_night") : QStringLiteral("_day");
         ThemeManager::sharedInstance().setThemeVersion(version);
+        writeFixture();
         int completions = 0;
         QPointer<NMICloudUpToDateController> screen = present(&completions);
         ASSERT_TRUE(screen);
@@ -466,6 +493,262 @@ TEST_F(UpgradeFlowTest, TheScreenLaysOutItsPanelsAndOrbitDayAndNight)
         settle();
     }
     ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
+}
+
+} // namespace
+
+namespace {
+
+// Without old rows here the screen looks into the cloud first: an old record there is offered,
+// else it says there is nothing to upgrade (and why it could not look, when it could not).
+TEST_F(UpgradeFlowTest, WithoutOldRowsHereTheScreenOffersOnlyWhatTheCloudHolds)
+{
+    struct Case {
+        const char *name;
+        bool syncOff;
+        bool oldRecordInCloud;
+        const char *description; // key the description starts with
+    };
+    const Case cases[] = {
+        {"empty cloud", false, false, "icloud_db_update_nothing_tip"},
+        {"sync off", true, false, "icloud_db_update_nothing_local_tip"},
+        {"old record in the cloud", false, true, "icloud_db_update_tip_cloud"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.syncOff) {
+            CKContainer::Options off;
+            off.cloudURL = QStringLiteral("off");
+            off.dataFolder = dir.path() + QStringLiteral("/data");
+            CKContainer::setDefaultContainer(std::make_shared<CKContainer>(std::move(off)));
+        } else {
+            CKContainer::setDefaultContainer(container);
+        }
+        NMCloud::resetShared();
+        if (c.oldRecordInCloud)
+            modifyCloud({oldFormatRecord(QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("3.00"),
+                                         QDateTime(QDate(2020, 1, 5), QTime(12, 0)))});
+        int completions = 0;
+        QPointer<NMICloudUpToDateController> screen = present(&completions);
+        ASSERT_TRUE(screen);
+        NMUpToDateTipView *tip = screen->tipView();
+        ASSERT_TRUE(runUntil([&] { return tip->desText() != upgradeText("icloud_db_update_checking"); }, 60));
+        settle();
+        EXPECT_TRUE(tip->desText().startsWith(upgradeText(c.description))) << tip->desText().toStdString();
+        if (c.oldRecordInCloud) {
+            EXPECT_EQ(screen->state(), NMICloudUpToDateController::State::Question);
+            EXPECT_EQ(tip->tipText(), upgradeText("icloud_db_update_title"));
+            EXPECT_TRUE(tip->noButton()->isEnabled());
+            EXPECT_FALSE(tip->noButton()->isHidden());
+            // Upgrading brings the cloud's record into the book.
+            upgrade(screen);
+            ASSERT_TRUE(runUntil([&] { return completions == 1; }, 10));
+            EXPECT_EQ(bookIdentities(), QSet<QString>{QStringLiteral("0123456789abcdef0123456789abcdef")});
+            continue;
+        }
+        EXPECT_EQ(screen->state(), NMICloudUpToDateController::State::Message);
+        EXPECT_EQ(tip->tipText(), upgradeText("icloud_db_update_nothing_title"));
+        EXPECT_TRUE(tip->noButton()->isHidden());
+        EXPECT_TRUE(tip->yesButton()->isHidden());
+        if (c.syncOff) {
+            EXPECT_TRUE(tip->desText().endsWith(NMCloud::accountUnavailableError().localizedDescription));
+        }
+        ASSERT_TRUE(screen->closeButton());
+        nmtest::renderToPng(window.get(), QStringLiteral("upgrade_nothing_") + QString::fromLatin1(c.name).replace(' ', '_'));
+        screen->closeButton()->click();
+        ASSERT_TRUE(runUntil([&] { return completions == 1; }, 10));
+        EXPECT_FALSE(NMDataUpdator::isAlreadyUpToDate());
+        settle();
+    }
+}
+
+// While the cloud is asked the upgrade button is off, and it looks it: painted faded.
+TEST_F(UpgradeFlowTest, TheUpgradeButtonLooksOffWhileItIsOff)
+{
+    writeFixture();
+    int completions = 0;
+    QPointer<NMICloudUpToDateController> screen = present(&completions);
+    ASSERT_TRUE(screen);
+    QAbstractButton *button = screen->tipView()->noButton();
+    // A point of the button's face, clear of its title.
+    const QPoint face(button->x() + 30, button->y() + button->height() / 2);
+    auto colourAt = [&] {
+        const QImage image = nm_grab(screen->tipView()).toImage();
+        return image.pixelColor((QPointF(face) * image.devicePixelRatio()).toPoint());
+    };
+    EXPECT_EQ(colourAt(), QColor(0x35, 0x2E, 0x32));
+    button->setEnabled(false);
+    const QColor off = colourAt();
+    // 0.4 of the face over the white panel.
+    EXPECT_NEAR(off.red(), 0.4 * 0x35 + 0.6 * 255, 3);
+    EXPECT_NEAR(off.green(), 0.4 * 0x2E + 0.6 * 255, 3);
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(screen->state(), NMICloudUpToDateController::State::Question);
+    button->setEnabled(true);
+    screen->closeAction();
+    ASSERT_TRUE(runUntil([&] { return completions == 1; }, 10));
+}
+
+// The upgrade converts every old row, also the synchronised ones an old-format cloud lacks
+// (another device's upgrade deletes the old records it converted; nothing proves a deletion).
+TEST_F(UpgradeFlowTest, SynchronisedRowsTheOldCloudLacksAreConvertedToo)
+{
+    auto name = [](const char *label) {
+        return QString::fromLatin1(QCryptographicHash::hash(label, QCryptographicHash::Md5).toHex().toUpper());
+    };
+    const QDateTime noon(QDate(2024, 3, 5), QTime(12, 0));
+    const QByteArray photo = legacyfixture::jpegBytes(7);
+    {
+        legacyfixture::OldStoreWriter w(NMLegacyStore::filePath());
+        ASSERT_TRUE(w.ok());
+        const qint64 day = w.addDay(QStringLiteral("20240305"), noon);
+        auto add = [&](const char *label, const char *number, bool income, const char *status) {
+            legacyfixture::OldRecord r;
+            r.dayId = day;
+            r.createdTime = noon;
+            r.md5 = name(label);
+            r.number = QString::fromLatin1(number);
+            r.titleTag = income ? QStringLiteral("nm_tag_transfer") : QStringLiteral("nm_tag_food");
+            r.positive = income;
+            r.syncStatus = QString::fromLatin1(status);
+            ASSERT_NE(w.addRecord(r), 0);
+        };
+        add("s1", "12.50", false, "synchronized");
+        add("s2", "1000.01", true, "synchronized");
+        add("s3", "3.00", false, "synchronized");
+        for (const char *label : {"l1", "l2", "l3", "l4"})
+            add(label, "1.00", false, "notSynchronized");
+        ASSERT_TRUE(legacyfixture::writeOldPhoto(Folders::documents(), name("s3"), photo));
+    }
+    NMLegacyStore::close();
+    // The old-format cloud: five records of the user, only one of the three synchronised rows.
+    std::vector<CKRecord> cloudRecords{oldFormatRecord(name("s1"), QStringLiteral("12.50"), noon)};
+    for (const char *label : {"c1", "c2", "c3", "c4"})
+        cloudRecords.push_back(oldFormatRecord(name(label), QStringLiteral("2.00"), noon.addDays(-400)));
+    modifyCloud(cloudRecords);
+
+    int completions = 0;
+    QPointer<NMICloudUpToDateController> screen = present(&completions);
+    upgrade(screen);
+    ASSERT_TRUE(runUntil([&] { return completions == 1; }, 10));
+
+    QSet<QString> wanted;
+    for (const char *label : {"s1", "s2", "s3", "l1", "l2", "l3", "l4", "c1", "c2", "c3", "c4"})
+        wanted.insert(name(label));
+    EXPECT_EQ(bookIdentities(), wanted);
+    const auto income = db::Database::defaultDatabase()->object<NMSingleRecordModel>(name("s2"));
+    ASSERT_TRUE(income);
+    EXPECT_EQ(income->number, QStringLiteral("1000.01"));
+    EXPECT_TRUE(income->positive);
+    const auto withPhoto = db::Database::defaultDatabase()->object<NMSingleRecordModel>(name("s3"));
+    ASSERT_TRUE(withPhoto && withPhoto->firstImageAsset);
+    EXPECT_EQ(withPhoto->firstImageAsset->storedData(), photo);
+    EXPECT_EQ(NMCreamAsset::creamAssetFilesPaths(), QStringList{name("s3") + QStringLiteral("WrenlogImageOne")});
+    EXPECT_TRUE(NMLegacyStore::records().empty());
+    EXPECT_TRUE(NMDataUpdator::isAlreadyUpToDate());
+}
+
+// A second upgrade over the same old data (the old store restored, the old records back in
+// the cloud) brings back nothing the book lost since: not a record deleted here and purged by
+// the engine's clean-up, not one removed on another device; an edit made since stays.
+TEST_F(UpgradeFlowTest, ASecondUpgradeRevivesNothingTheBookLostSince)
+{
+    const QString cloud = dir.path() + QStringLiteral("/cloud");
+    auto device = std::make_unique<NMPrivateDatabaseManager>(synctest::objectsFor(NMDatabase::defaultConfiguration()),
+                                                             synctest::container(cloud, dir.path() + "/device"),
+                                                             dir.path() + QStringLiteral("/device/outbox"));
+    ASSERT_TRUE(synctest::startDevice(*device, true));
+    auto sent = [&] {
+        return runUntil([&] {
+            device->container().waitUntilIdle();
+            return device->outbox().isEmpty();
+        });
+    };
+    auto restoreOldData = [&](const std::vector<legacyfixture::Expected> &expected) {
+        // The same old store again (same row ids) and the old records back in the cloud.
+        NMLegacyStore::close();
+        QFile::remove(NMLegacyStore::filePath());
+        writeFixture();
+        std::vector<CKRecord> records;
+        for (const auto &e : expected)
+            if (e.synchronized && !e.md5.isEmpty())
+                records.push_back(oldFormatRecord(e.md5, e.number, e.createdTime));
+        modifyCloud(records);
+    };
+    auto runUpgrade = [&] {
+        int completions = 0;
+        QPointer<NMICloudUpToDateController> screen = present(&completions);
+        upgrade(screen);
+        NMLegacyConversionResult result = screen ? screen->conversionResult() : NMLegacyConversionResult();
+        if (screen && screen->closeButton())
+            screen->closeButton()->click();
+        EXPECT_TRUE(runUntil([&] { return completions == 1; }, 10));
+        return result;
+    };
+
+    std::vector<legacyfixture::Expected> expected = writeFixture();
+    restoreOldData(expected);
+    const NMLegacyConversionResult first = runUpgrade();
+    ASSERT_TRUE(first.succeeded);
+    ASSERT_EQ(bookIdentities(), expectedIdentities(expected));
+    ASSERT_TRUE(sent());
+
+    db::Database *db = db::Database::defaultDatabase();
+    const QString purged = expected[4].md5, removedThere = expected[5].md5, edited = expected[7].md5;
+    // Deleted here, then purged by the engine's clean-up (as at quit).
+    auto record = db->object<NMSingleRecordModel>(purged);
+    ASSERT_TRUE(record);
+    record->deleted = true;
+    ASSERT_TRUE(record->saveOrUpdate());
+    ASSERT_TRUE(sent());
+    device->cleanUp();
+    ASSERT_FALSE(db->object<NMSingleRecordModel>(purged));
+    // Removed on another device: the deletion arrives.
+    const CKRecordZoneID zone(NMBaseModel::zoneNameForClass(QStringLiteral("NMSingleRecordModel")));
+    modifyCloud({}, {CKRecordID(removedThere, zone)});
+    ASSERT_FALSE(synctest::fetchPass(*device));
+    ASSERT_FALSE(db->object<NMSingleRecordModel>(removedThere));
+    // Edited here.
+    record = db->object<NMSingleRecordModel>(edited);
+    ASSERT_TRUE(record);
+    record->remark = QStringLiteral("edited after the upgrade");
+    ASSERT_TRUE(record->saveOrUpdate());
+    ASSERT_TRUE(sent());
+
+    restoreOldData(expected);
+    const NMLegacyConversionResult second = runUpgrade();
+    ASSERT_TRUE(second.succeeded) << second.error.toStdString();
+    EXPECT_EQ(second.recordsConverted, 0);
+    EXPECT_EQ(second.recordsGone, 2);
+    QSet<QString> left = expectedIdentities(expected);
+    left.remove(purged);
+    left.remove(removedThere);
+    EXPECT_EQ(bookIdentities(), left);
+    EXPECT_EQ(db->object<NMSingleRecordModel>(edited)->remark, QStringLiteral("edited after the upgrade"));
+
+    // Nothing went back to the cloud: a device starting afresh gets the same book.
+    ASSERT_TRUE(sent());
+    QSet<QString> inCloud;
+    auto op = std::make_shared<CKFetchRecordZoneChangesOperation>(
+        std::vector<CKRecordZoneID>{zone}, QHash<CKRecordZoneID, CKFetchRecordZoneChangesOperation::ZoneConfiguration>{});
+    std::mutex mutex;
+    std::atomic<bool> fetched{false};
+    CKResult fetchError;
+    op->recordChangedBlock = [&](const CKRecord &r) {
+        std::lock_guard lock(mutex);
+        inCloud.insert(r.recordID().recordName());
+    };
+    op->fetchRecordZoneChangesCompletionBlock = [&](const CKResult &error) {
+        fetchError = error;
+        fetched = true;
+    };
+    container->privateDatabase().addOperation(op);
+    ASSERT_TRUE(runUntil([&] { return fetched.load(); }, 60));
+    ASSERT_FALSE(fetchError);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(inCloud, left);
+    device.reset();
 }
 
 } // namespace

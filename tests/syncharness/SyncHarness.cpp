@@ -22,6 +22,13 @@
 //   clock DAYS            the cloud's clock of this device moves DAYS ahead -> "clock"
 //   crashwhen zoned       kill -9 of this process as soon as the zones are marked made
 //   crashwhen uploads N   ... as soon as N uploads of records ran
+//   legacy                the old store of an earlier version (the standard fixture) written
+//                         into the documents folder -> "legacy N" (its records)
+//   upgrade               the upgrade's steps as its screen runs them: account check, download
+//                         of old-format records, conversion, deletion of the old data
+//                         -> "upgraded CONVERTED KEPT GONE" | "upgrade failed"
+//   purge                 the engine's clean-up, as at quit -> "purged"
+//   files                 the attachment folder's files, sorted -> "files NAME|NAME..."
 //   quit
 // The engine's notifications are printed as they come ("didend", "first.didend"), so are its
 // toasts ("toast loading TEXT", "toast dismissed", "toast success TEXT") and alerts.
@@ -30,6 +37,10 @@
 // per profile). The cloud's wake-ups reach the engine as in the app.
 
 #include "CKModifyRecordZonesOperation.h"
+#include "Folders.h"
+#include "LegacyFixture.h"
+#include "NMDataUpdator.h"
+#include "NMLegacyStore.h"
 #include "Database.h"
 #include "NMBackgroundWorker.h"
 #include "NMBudgetModel.h"
@@ -145,6 +156,32 @@ void writeBookIfAsked()
         }
     });
     say(ok ? QStringLiteral("book %1").arg(size) : QStringLiteral("book failed"));
+}
+
+// The upgrade as its screen runs it; says how it ended.
+void upgrade()
+{
+    using nm::NMDataUpdator;
+    auto convertAndDelete = [](bool withCloud) {
+        NMDataUpdator::convertOldDateUpdateToNewWithCompletion([withCloud](const NMLegacyConversionResult &result) {
+            NMDataUpdator::deleteOldDateAndSyncToICloudWithCompletion(
+                result, withCloud, [result](bool rowsDeleted, const NMCloudResult &) {
+                    say(rowsDeleted ? QStringLiteral("upgraded %1 %2 %3")
+                                          .arg(result.recordsConverted)
+                                          .arg(result.recordsKept)
+                                          .arg(result.recordsGone)
+                                    : QStringLiteral("upgrade failed"));
+                });
+        });
+    };
+    NMDataUpdator::detectICloudAccountStateWithCompletion([convertAndDelete](const NMCloudResult &error) {
+        if (error) {
+            convertAndDelete(false);
+            return;
+        }
+        NMDataUpdator::fetchUserOldDataFromICloudWithCompletion(
+            [convertAndDelete](const NMCloudResult &) { convertAndDelete(true); });
+    });
 }
 
 template <class T> std::deque<T> liveObjects()
@@ -311,6 +348,22 @@ void handle(const QString &line)
         for (const QString &l : lines)
             say(l);
         say(QStringLiteral("end"));
+    } else if (command == "legacy") {
+        // A new file each time (as an old store restored): rows keep their ids.
+        NMLegacyStore::close();
+        QFile::remove(NMLegacyStore::filePath());
+        const auto rows = legacyfixture::writeStandardFixture(nm::Folders::documents());
+        NMLegacyStore::close();
+        say(QStringLiteral("legacy %1").arg(rows.size()));
+    } else if (command == "upgrade") {
+        upgrade();
+    } else if (command == "purge") {
+        NMSyncEngine::shareInstance().cleanUp();
+        say(QStringLiteral("purged"));
+    } else if (command == "files") {
+        QStringList names = NMCreamAsset::creamAssetFilesPaths();
+        names.sort();
+        say((QStringLiteral("files ") + names.join(QLatin1Char('|'))).trimmed());
     } else if (command == "quit") {
         qApp->quit();
     } else {

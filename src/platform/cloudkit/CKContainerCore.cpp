@@ -88,7 +88,8 @@ CKContainerCore::CKContainerCore(CKContainer::Options opts)
         if (holdsPassword(url, userInfo)) {
             refusal = CKError(CKErrorInvalidArguments,
                               QStringLiteral("The cloud address holds a password. Remove it from the address: the "
-                                             "app asks for it once and keeps it in the keychain."));
+                                             "app asks for it once and keeps it in the keychain (without a keychain "
+                                             "service, in a file only this user can read)."));
             serverAddress = serverAddress.left(serverAddress.indexOf(QLatin1Char('?')));
         }
         user = role.isEmpty() ? loginName() : role;
