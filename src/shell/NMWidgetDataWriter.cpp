@@ -83,7 +83,7 @@ std::vector<NMWidgetDataWriter::Amount> NMWidgetDataWriter::monthRecords(const Q
                           .values({QStringLiteral("dayStr"), QStringLiteral("number"), QStringLiteral("positive")});
     amounts.reserve(rows.size());
     for (const QVariantList &row : rows) {
-        amounts.push_back({row.value(0).toString(), NMAmount::centsFromText(row.value(1).toString()), row.value(2).toBool()});
+        amounts.push_back({row.value(0).toString(), NMSingleRecordModel::centsOfNumber(row.value(1).toString()), row.value(2).toBool()});
     }
     return amounts;
 }
