@@ -222,8 +222,7 @@ QString NMCacheManager::defaultCurrencyCode(const QString &language)
         return QStringLiteral("TWD");
     if (language == QStringLiteral("日本語"))
         return QStringLiteral("JPY");
-    if (language == QStringLiteral("Español"))
-        return QStringLiteral("EUR");
+    // English and Spanish: the code of their symbol "$".
     return QStringLiteral("USD");
 }
 
