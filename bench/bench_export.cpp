@@ -7,7 +7,6 @@
 #include "Database.h"
 #include "Glossmer.h"
 #include "LocalTimeZone.h"
-#include "NMAmount.h"
 #include "NMBackgroundWorker.h"
 #include "NMCSVCreator.h"
 #include "NMDatabase.h"
@@ -17,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -93,18 +93,48 @@ void BM_EraseBook(benchmark::State &state)
 }
 BENCHMARK(BM_EraseBook)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The export and the database's own figures, for the round trip through Python's csv module.
+// Records whose stored amounts are not plain decimals, as old or synced books hold them.
+void addOddAmounts(nm::db::Database &db)
+{
+    const QDateTime at(QDate(2020, 1, 1), QTime(12, 0));
+    db.write([&] {
+        int minute = 0;
+        for (const char *number : {"1e3", "12,50", "-5", " 7", "12.345"}) {
+            for (const bool positive : {false, true}) {
+                NMSingleRecordModel r;
+                r.dayStr = QStringLiteral("20200101");
+                r.accountName = QStringLiteral("DEFAULT");
+                r.createdTime = at.addSecs(60 * ++minute);
+                r.number = QString::fromLatin1(number);
+                r.positive = positive;
+                db.addOrUpdate(r);
+            }
+        }
+    });
+}
+
+// The export and the database's own figures, for the round trip through Python's csv module:
+// the totals and, in file order, each record's figure by the app's rule and its stored text.
 bool writeRoundTrip(const QString &folder)
 {
     bool ok = false;
     onThread([&](nm::db::Database &db) {
+        addOddAmounts(db);
         qint64 count = 0, income = 0, expense = 0;
-        for (const QVariantList &row : db.query<NMSingleRecordModel>(QStringLiteral("deleted == false"))
-                                           .values({QStringLiteral("number"), QStringLiteral("positive")})) {
-            ++count;
-            (row.value(1).toBool() ? income : expense) += NMAmount::centsFromText(row.value(0).toString());
-        }
-        const QJsonObject figures{{"records", count}, {"income_cents", income}, {"expense_cents", expense}};
+        QJsonArray rows;
+        db.query<NMSingleRecordModel>(QStringLiteral("deleted == false"))
+            .sorted(QStringLiteral("dayStr"), false)
+            .sorted(QStringLiteral("createdTime"), false)
+            .forEachValues({QStringLiteral("number"), QStringLiteral("positive")}, [&](const QVariantList &row) {
+                const QString number = row.value(0).toString();
+                const bool positive = row.value(1).toBool();
+                const qint64 cents = NMSingleRecordModel::centsOfNumber(number);
+                ++count;
+                (positive ? income : expense) += cents;
+                rows.append(QJsonObject{{"cents", positive ? cents : -cents}, {"stored", number}});
+                return true;
+            });
+        const QJsonObject figures{{"records", count}, {"income_cents", income}, {"expense_cents", expense}, {"rows", rows}};
         QFile json(folder + "/figures.json");
         ok = NMCSVCreator::writeFile(folder, "book.csv", NMCSVCreator::csvOfBook(db)) && json.open(QIODevice::WriteOnly)
              && json.write(QJsonDocument(figures).toJson()) > 0;
@@ -136,7 +166,7 @@ int main(int argc, char **argv)
     if (!QFile::copy(gBookFile, gBookCopy))
         return 1;
     const QString roundTrip = qEnvironmentVariable("NM_EXPORT_ROUNDTRIP");
-    if (!roundTrip.isEmpty() && !writeRoundTrip(roundTrip))
+    if (!roundTrip.isEmpty() && (!writeRoundTrip(roundTrip) || !restoreBook()))
         return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -53,7 +53,7 @@ QString NMBudgetButton::percentText(double share)
     if (!std::isfinite(percent))
         return QStringLiteral("0%");
     const double clamped = std::clamp(percent, -2.0e9, 2.0e9);
-    return QString::number(qint64(std::trunc(clamped))) + QLatin1Char('%');
+    return QString::number(qint64(std::round(clamped))) + QLatin1Char('%');
 }
 
 // --- mirror
@@ -144,11 +144,11 @@ bool NMBudgetButton::applyFigures(quint64 generation, const NMBudgetInfo &info)
         return true;
     }
     const double share = double(info.expenseOfMonthCents) / double(info.budgetCents);
-    setupData(share, info.expenseOfMonthCents <= info.budgetCents);
+    setupData(share, info.spentPercent(), info.expenseOfMonthCents <= info.budgetCents);
     return true;
 }
 
-void NMBudgetButton::setupData(double spentShare, bool withinBudget)
+void NMBudgetButton::setupData(double spentShare, qint64 spentPercent, bool withinBudget)
 {
     if (amountLabel_->isHidden()) {
         amountLabel_->show();
@@ -161,7 +161,9 @@ void NMBudgetButton::setupData(double spentShare, bool withinBudget)
         onBudgetStatesChangedHandler(true);
 
     progress_ = std::isfinite(spentShare) ? spentShare : 0;
-    amountLabel_->countFromCurrentValueTo(progress_);
+    // The labels end on the budget's one rounded percentage; the fill follows the exact share.
+    const double shownShare = double(spentPercent) / 100.0;
+    amountLabel_->countFromCurrentValueTo(shownShare);
     if (withinBudget) {
         NMUserDefaults::setBudgetOverCostTip(true);
     } else if (NMUserDefaults::needBudgetOverCostTip()) {
@@ -176,7 +178,7 @@ void NMBudgetButton::setupData(double spentShare, bool withinBudget)
         if (mirror)
             mirror->setProgress(v);
     });
-    mirror_->amountLabel()->countFromCurrentValueTo(progress_);
+    mirror_->amountLabel()->countFromCurrentValueTo(shownShare);
     AnimationManager::shared().add(mirror_, QStringLiteral("progressAni"), spring);
 }
 

@@ -67,6 +67,7 @@ public:
     // The mirror's progress now (it springs to progress()).
     double mirrorProgress() const;
 
+    // "25%": the share in whole percent, rounded half away from zero.
     static QString percentText(double share);
 
 protected:
@@ -74,7 +75,7 @@ protected:
     void resizeEvent(QResizeEvent *) override;
 
 private:
-    void setupData(double spentShare, bool withinBudget);
+    void setupData(double spentShare, qint64 spentPercent, bool withinBudget);
     void unBudgetStateSet();
     void layoutParts();
 

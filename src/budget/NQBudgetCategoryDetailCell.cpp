@@ -4,6 +4,7 @@
 #include "FontExtensions.h"
 #include "Label.h"
 #include "LabelExtensions.h"
+#include "NMAmount.h"
 #include "NMDateUtil.h"
 #include "NMFlowDetailImageView.h"
 #include "NMPhotoBrowser.h"
@@ -61,7 +62,7 @@ void NQBudgetCategoryDetailCell::setRecord(const NMBudgetRecord &record, const N
     thumbImageView_->setImage(image.image);
     thumbImageView_->setVisible(!image.image.isNull());
     getLargeImageBlock = [record] { return record->getImage(); };
-    number_ = record->number;
+    number_ = NMAmount::plainText(record->cents());
     nm_setNumber(moneyLabel_, number_, false);
     layoutViews();
 }

@@ -235,7 +235,7 @@ void NMCategoryAddingController::registerNotifications()
         const QString id = n.object.toMap().value(QStringLiteral("primaryID")).toString();
         if (id.isEmpty() || id != self->editing_->primaryID)
             return;
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("data_category_been_deleted")));
+        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("data_edited_category_been_deleted")));
         // A picker is presented from the screen's navigation stack.
         ViewController *host = self->navigationController() ? static_cast<ViewController *>(self->navigationController())
                                                               : static_cast<ViewController *>(self.data());

@@ -8,6 +8,7 @@
 #include "ImageExtensions.h"
 #include "Label.h"
 #include "LabelExtensions.h"
+#include "NMAmount.h"
 #include "NMDateUtil.h"
 #include "NMIconImages.h"
 #include "NotificationCenter.h"
@@ -159,7 +160,7 @@ void NMHomeFlowCell::setLayout(const NMHomeFlowCellLayoutPtr &layout)
     thumb_->setVisible(!thumb.isNull());
 
     tag_->setText(record.getDisplayTitle());
-    nm_setNumber(number_, record.number, record.positive);
+    nm_setNumber(number_, NMAmount::plainText(record.cents()), record.positive);
     remark_->setText(record.remark);
     setElementsOpacity(1);
     setThumbAlpha(ThemeManager::sharedInstance().isNight() ? 0.35 : 1.0);
@@ -214,7 +215,7 @@ void NMHomeFlowCell::didChangeTheme()
     const QString iconName = record.categoryModel ? record.categoryModel->iconName : QString();
     icon_->setPixmap(NMIconImages::image(iconName, layout_->iconFrame.size(), dk_dimTextColor().current(),
                                          NMIconImages::Unknown::GeneralCategory));
-    nm_setNumber(number_, record.number, record.positive);
+    nm_setNumber(number_, NMAmount::plainText(record.cents()), record.positive);
     update();
 }
 

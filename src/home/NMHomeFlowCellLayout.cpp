@@ -2,6 +2,7 @@
 
 #include "DeviceProfile.h"
 #include "FontExtensions.h"
+#include "NMAmount.h"
 #include "NMUsefulUtil.h"
 
 namespace nm {
@@ -46,7 +47,7 @@ bool NMHomeFlowCellLayout::calculate(const std::optional<NMSingleRecordModel> &r
     numberLabelFrame = QRectF(numberX, 26, W - numberX - 10, 34);
 
     if (isCompactScreen()) {
-        const QSizeF text = NMUsefulUtil::nm_sizeOfString(record->number, numberLabelFrame.width(),
+        const QSizeF text = NMUsefulUtil::nm_sizeOfString(NMAmount::plainText(record->cents()), numberLabelFrame.width(),
                                                           nm_numberFontWithSize(kNumberFontSize));
         const qreal limit = W - 10 - text.width() - 5;
         if (remarkLabelFrame.right() > limit)

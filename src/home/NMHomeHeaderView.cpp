@@ -12,6 +12,7 @@
 #include "Label.h"
 #include "LabelExtensions.h"
 #include "NMAmount.h"
+#include "NMSingleRecordModel.h"
 #include "NMBackgroundWorker.h"
 #include "NMCacheManager.h"
 #include "NMDateUtil.h"
@@ -273,7 +274,7 @@ void NMHomeHeaderView::updateLineChart()
                 qint64 out = 0;
                 for (const QVariantList &row : d.fetchRecords(*db).values({QStringLiteral("number"), QStringLiteral("positive")}))
                     if (!row.value(1).toBool())
-                        out += NMAmount::centsFromText(row.value(0).toString());
+                        out += NMSingleRecordModel::centsOfNumber(row.value(0).toString());
                 values[size_t(at)] = NMAmount::toDouble(out);
             }
         }

@@ -4,6 +4,7 @@
 #include "SharedQueues.h"
 
 #include <QDateTime>
+#include <limits>
 
 namespace {
 QString dayKey(const QDate &date)
@@ -26,17 +27,17 @@ NMBudgetPeriod NMBudgetPeriod::containing(const QDate &today, int startDay)
         p.firstDay = QDate(today.year(), today.month(), 1);
         p.nextFirstDay = p.firstDay.addMonths(1);
         p.length = today.daysInMonth();
-        p.passedDayCount = today.day();
     } else {
         const QDate thisMonths(today.year(), today.month(), startDay);
         p.firstDay = today.day() < startDay ? thisMonths.addMonths(-1) : thisMonths;
         p.nextFirstDay = p.firstDay.addMonths(1);
         p.length = int(p.firstDay.daysTo(p.nextFirstDay));
-        p.passedDayCount = std::max(1, int(p.firstDay.daysTo(today)));
         p.title = p.firstDay.toString(QStringLiteral("MM,dd")) + QStringLiteral(" - ") +
                   p.nextFirstDay.toString(QStringLiteral("MM,dd"));
     }
-    p.restDayCount = p.length - p.passedDayCount + (p.passedDayCount == 1 ? 1 : 0);
+    // One rule for both kinds: today counts among the days passed.
+    p.passedDayCount = int(p.firstDay.daysTo(today)) + 1;
+    p.restDayCount = p.length - p.passedDayCount;
     return p;
 }
 
@@ -66,6 +67,16 @@ float NMBudgetInfo::expenseProgress() const
     if (budgetCents <= 0)
         return 0;
     return float(double(expenseOfMonthCents) / double(budgetCents));
+}
+
+qint64 NMBudgetInfo::spentPercent() const
+{
+    if (budgetCents <= 0)
+        return 0;
+    constexpr qint64 kExact = std::numeric_limits<qint64>::max() / 100;
+    if (expenseOfMonthCents > -kExact && expenseOfMonthCents < kExact)
+        return NMAmount::dividedCents(expenseOfMonthCents * 100, budgetCents);
+    return NMAmount::centsFromDouble(double(expenseOfMonthCents) / double(budgetCents));
 }
 
 NMBudgetInfo NMBudgetInfo::compute(nm::db::Database &db, const QDate &today)

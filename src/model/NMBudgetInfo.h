@@ -24,8 +24,8 @@ struct NMBudgetPeriod {
     QDate firstDay;
     QDate nextFirstDay;
     int length = 0;         // days from firstDay to nextFirstDay
-    int passedDayCount = 0; // calendar months: today's day; else days since firstDay, at least 1
-    int restDayCount = 0;   // length - passed, one more while passed is 1
+    int passedDayCount = 0; // the days from firstDay to today, today included
+    int restDayCount = 0;   // the days after today: length - passed
     int month = 0;          // today's month, 1 to 12
     QString title;          // "MM,dd - MM,dd" of firstDay and nextFirstDay; empty for calendar months
 
@@ -75,6 +75,9 @@ public:
     double restExpenseOfMonth() const;
     // 0 when the budget is 0 or less, else spent / budget (above 1 when overspent).
     float expenseProgress() const;
+    // The spent share in whole percent, rounded once, half away from zero, from the cents: what
+    // every percentage of the budget shows. 0 when the budget is 0 or less.
+    qint64 spentPercent() const;
     // The stored total is set (a non-empty budgetValue).
     bool isBudgetSet() const { return hasBudgetObject && !budgetValue.isEmpty(); }
     QString budgetValue; // the stored text

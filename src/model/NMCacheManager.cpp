@@ -5,6 +5,7 @@
 #include "NMUsefulUtil.h"
 #include "Database.h"
 #include "NMAmount.h"
+#include "NMSingleRecordModel.h"
 #include "NMDatabase.h"
 #include "NMNummoModel.h"
 #include "SaveFile.h"
@@ -221,8 +222,7 @@ QString NMCacheManager::defaultCurrencyCode(const QString &language)
         return QStringLiteral("TWD");
     if (language == QStringLiteral("日本語"))
         return QStringLiteral("JPY");
-    if (language == QStringLiteral("Español"))
-        return QStringLiteral("EUR");
+    // English and Spanish: the code of their symbol "$".
     return QStringLiteral("USD");
 }
 
@@ -341,7 +341,7 @@ double NMCacheManager::balanceWithDayStr(const QString &dayStr)
         return 0;
     qint64 income = 0, expense = 0;
     for (const DayRecordAmount &record : *records)
-        (record.positive ? income : expense) += NMAmount::centsFromText(record.number);
+        (record.positive ? income : expense) += NMSingleRecordModel::centsOfNumber(record.number);
     return NMAmount::toDouble(income - expense);
 }
 

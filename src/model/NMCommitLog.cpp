@@ -2,7 +2,6 @@
 
 #include "CommitObserver.h"
 #include "Database.h"
-#include "NMAmount.h"
 #include "NMSingleRecordModel.h"
 
 #include <QByteArray>
@@ -81,7 +80,7 @@ private:
         if (error || rows.empty())
             return;
         const QVariantList &row = rows.front();
-        const qint64 cents = NMAmount::centsFromText(row.value(0).toString());
+        const qint64 cents = NMSingleRecordModel::centsOfNumber(row.value(0).toString());
         const bool deleted = row.value(2).toBool();
         lines_ += QByteArray(deleted ? "delete" : kind) + ' ' + key.toString().toLatin1() + ' ' +
                   QByteArray::number(row.value(1).toBool() ? cents : -cents) + ' ' +

@@ -1,6 +1,6 @@
 #include "NMRecordStore.h"
 
-#include "NMAmount.h"
+#include "NMSingleRecordModel.h"
 #include "NMDatabase.h"
 #include "NMDateUtil.h"
 
@@ -74,7 +74,7 @@ bool NMRecordStore::recomputeTotals(Database &db)
         return failed(error);
     qint64 income = 0, out = 0;
     for (const QVariantList &row : rows)
-        (row.value(1).toBool() ? income : out) += NMAmount::centsFromText(row.value(0).toString());
+        (row.value(1).toBool() ? income : out) += NMSingleRecordModel::centsOfNumber(row.value(0).toString());
     setTotals(income, out);
     return true;
 }

@@ -64,7 +64,18 @@ double NMSingleRecordModel::amount() const
 
 qint64 NMSingleRecordModel::cents() const
 {
-    return NMAmount::centsFromText(number);
+    return centsOfNumber(number);
+}
+
+qint64 NMSingleRecordModel::centsOfNumber(const QString &number, bool *plain)
+{
+    const QString bare = number.trimmed();
+    if (bare.startsWith(QLatin1Char('-')) || bare.startsWith(QLatin1Char('+'))) {
+        if (plain)
+            *plain = false;
+        return 0;
+    }
+    return NMAmount::centsFromText(number, plain);
 }
 
 QImage NMSingleRecordModel::getImage() const
@@ -107,20 +118,32 @@ QStringList NMSingleRecordModel::titleFields()
     return titles;
 }
 
+std::pair<QString, QString> NMSingleRecordModel::csvAmountAndRemark(const QString &number, bool positive,
+                                                                  const QString &remark)
+{
+    bool plain = false;
+    const qint64 cents = centsOfNumber(number, &plain);
+    // Read back, "12.5" is 12.50 and "12.345" or " 7" are not what the app counts.
+    const qsizetype dot = number.indexOf(QLatin1Char('.'));
+    const bool exact = plain && number == number.trimmed() && (dot < 0 || number.size() - dot - 1 <= 2);
+    const QString sign = positive ? QStringLiteral("+") : QStringLiteral("-");
+    const QString amount = cents == 0 ? QStringLiteral("0.00") : sign + (exact ? number : NMAmount::plainText(cents));
+    if (exact || number.isEmpty())
+        return {amount, remark};
+    const QString kept = QStringLiteral("(%1: %2)").arg(NMLocalizedString(QStringLiteral("csv_field_number")), number);
+    return {amount, remark.isEmpty() ? kept : remark + QLatin1Char(' ') + kept};
+}
+
 QMap<QString, QString> NMSingleRecordModel::valueFields() const
 {
     const QStringList titles = titleFields();
     QMap<QString, QString> values;
     values.insert(titles[0], createdTime.isValid() ? NMDateUtil::nm_dateStringFromDate(createdTime, {}) : QString());
     values.insert(titles[1], nm_tagWithTagKey(categoryTitle));
-    QString amountText;
-    if (amount() == 0.0)
-        amountText = QStringLiteral("0.00");
-    else
-        amountText = (positive ? QStringLiteral("+") : QStringLiteral("-")) + number;
+    const auto [amountText, remarkText] = csvAmountAndRemark(number, positive, remark);
     values.insert(titles[2], amountText);
     values.insert(titles[3], expression.isNull() ? QString(QLatin1String("")) : expression);
-    values.insert(titles[4], remark.isNull() ? QString(QLatin1String("")) : remark);
+    values.insert(titles[4], remarkText.isNull() ? QString(QLatin1String("")) : remarkText);
     return values;
 }
 

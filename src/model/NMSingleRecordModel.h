@@ -44,8 +44,12 @@ public:
     bool isPositive() const { return positive; }
     // The amount as a number (0 for text that is not a plain decimal).
     double amount() const;
-    // The stored amount text in whole cents, unsigned like `number` (see NMAmount).
+    // The stored amount text in whole cents, unsigned like `number` (centsOfNumber).
     qint64 cents() const;
+    // The one rule for a stored amount text, which every figure follows: an unsigned plain
+    // decimal (NMAmount) is its value; any other text ("1e3", "12,50", a signed "-5") counts 0,
+    // and *plain (when given) is false. The direction is always `positive`.
+    static qint64 centsOfNumber(const QString &number, bool *plain = nullptr);
 
     // The photo scaled to fit size (34 × 34 by default), or at full size; null without a photo
     // or when its file cannot be read.
@@ -61,6 +65,10 @@ public:
     static QStringList titleFieldKeys();
     static QStringList titleFields();
     QMap<QString, QString> valueFields() const;
+    // The amount and remark columns of a record: the signed amount the app counts ("+12.50",
+    // "-7", "0.00"), with the stored text itself where it reads back as exactly that; otherwise
+    // the stored text is kept at the end of the remark ("lunch (Amount: 1e3)").
+    static std::pair<QString, QString> csvAmountAndRemark(const QString &number, bool positive, const QString &remark);
 
     static std::optional<NMSingleRecordModel> parseFromRecord(const nm::CKRecord &record, nm::db::Database &db)
     {

@@ -2,7 +2,6 @@
 
 #include "Database.h"
 #include "Folders.h"
-#include "NMAmount.h"
 #include "NMDateUtil.h"
 #include "NMNummoModel.h"
 #include "NMSingleRecordModel.h"
@@ -73,28 +72,20 @@ public:
     QString line(const LineFields &r)
     {
         const QString time = r.createdTime.isValid() ? NMDateUtil::nm_dateStringFromDate(r.createdTime, {}) : QString();
-        bool plainAmount = false;
-        const qint64 cents = NMAmount::centsFromText(r.number, &plainAmount);
-        // A stored sign is not the app's form: with the record's own sign it would read "--5".
-        const QString bare = r.number.trimmed();
-        if (bare.startsWith(QLatin1Char('-')) || bare.startsWith(QLatin1Char('+')))
-            plainAmount = false;
-        const QString amount = !plainAmount ? r.number
-                               : cents == 0 ? QStringLiteral("0.00")
-                                            : (r.positive ? QStringLiteral("+") : QStringLiteral("-")) + r.number;
-        // Time and amount are the app's own texts; a stored number that is not a plain decimal
-        // is written as it is stored, as guarded text.
+        // Time and amount are the app's own texts: the amount is what the app counts, and a
+        // stored text that does not read back as that stays in the remark.
+        const auto [amount, remark] = NMSingleRecordModel::csvAmountAndRemark(r.number, r.positive, r.remark);
         QString out;
-        out.reserve(64 + r.remark.size() + r.expression.size());
+        out.reserve(64 + remark.size() + r.expression.size());
         out += NMCSVCreator::field(time, false);
         out += QLatin1Char(',');
         out += NMCSVCreator::field(tag(r.categoryTitle), true);
         out += QLatin1Char(',');
-        out += NMCSVCreator::field(amount, !plainAmount);
+        out += NMCSVCreator::field(amount, false);
         out += QLatin1Char(',');
         out += NMCSVCreator::field(r.expression.isNull() ? QString(QLatin1String("")) : r.expression, true);
         out += QLatin1Char(',');
-        out += NMCSVCreator::field(r.remark.isNull() ? QString(QLatin1String("")) : r.remark, true);
+        out += NMCSVCreator::field(remark.isNull() ? QString(QLatin1String("")) : remark, true);
         // Columns a record has no value for (the location) stay empty.
         for (qsizetype i = 5; i < columns_; ++i)
             out += QLatin1Char(',');

@@ -1,7 +1,6 @@
 #include "NMSettingSummary.h"
 
 #include "Database.h"
-#include "NMAmount.h"
 #include "NMSingleRecordModel.h"
 
 NMSettingSummary NMSettingSummary::compute(nm::db::Database &db)
@@ -22,7 +21,7 @@ NMSettingSummary NMSettingSummary::compute(nm::db::Database &db)
             previousDay = day;
         }
         ++s.entries;
-        const qint64 cents = NMAmount::centsFromText(row.at(1).toString());
+        const qint64 cents = NMSingleRecordModel::centsOfNumber(row.at(1).toString());
         if (row.at(2).toBool())
             s.incomeCents += cents;
         else

@@ -12,22 +12,11 @@
 #include "UserDefaults.h"
 #include "WidgetKitHelper.h"
 
-#include <charconv>
-#include <cmath>
-
 namespace nm {
 
 namespace {
 // "%.2f" of the absolute value: fixed, two decimals, "." and no grouping.
 QString twoDecimals(qint64 cents) { return NMAmount::plainText(cents < 0 ? -cents : cents); }
-
-// "%.2f" of the absolute share, whatever the locale: "0.35".
-QString shareText(double share)
-{
-    char text[64];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, std::fabs(share), std::chars_format::fixed, 2);
-    return error == std::errc() ? QString::fromLatin1(text, int(end - text)) : QStringLiteral("0.00");
-}
 } // namespace
 
 NMWidgetDataWriter &NMWidgetDataWriter::shared()
@@ -94,7 +83,7 @@ std::vector<NMWidgetDataWriter::Amount> NMWidgetDataWriter::monthRecords(const Q
                           .values({QStringLiteral("dayStr"), QStringLiteral("number"), QStringLiteral("positive")});
     amounts.reserve(rows.size());
     for (const QVariantList &row : rows) {
-        amounts.push_back({row.value(0).toString(), NMAmount::centsFromText(row.value(1).toString()), row.value(2).toBool()});
+        amounts.push_back({row.value(0).toString(), NMSingleRecordModel::centsOfNumber(row.value(1).toString()), row.value(2).toBool()});
     }
     return amounts;
 }
@@ -109,7 +98,8 @@ QVariantMap NMWidgetDataWriter::budgetFigures(const NMBudgetInfo &info, const QS
     return {
         {QStringLiteral("nm_widgetBudgetKey"), symbol + twoDecimals(info.budgetCents)},
         {QStringLiteral("nm_widgetBudgetRestKey"), symbol + twoDecimals(info.restExpenseOfMonthCents)},
-        {QStringLiteral("nm_widgetBudgetProgressKey"), shareText(info.expenseProgress())},
+        // "%.2f" of the share: the whole percent the app shows, so the tile shows the same.
+        {QStringLiteral("nm_widgetBudgetProgressKey"), twoDecimals(info.spentPercent())},
         {QStringLiteral("nm_widgetBudgetDurKey"), caption},
     };
 }

@@ -4,6 +4,7 @@
 #include "DeviceProfile.h"
 #include "FontExtensions.h"
 #include "NMAmount.h"
+#include "NMSingleRecordModel.h"
 #include "NMBackgroundWorker.h"
 #include "NMCacheManager.h"
 #include "NMCategoryModel.h"
@@ -97,8 +98,8 @@ QString NMStatsDataSource::displayTitle(const NMStatisticGroupKey &key)
 
 qint64 NMStatsDataSource::signedCents(const QString &number, bool positive)
 {
-    const qint64 cents = NMAmount::centsFromText(number);
-    return positive || cents < 0 ? cents : -cents;
+    const qint64 cents = NMSingleRecordModel::centsOfNumber(number);
+    return positive ? cents : -cents;
 }
 
 QColor NMStatsDataSource::colorFromText(const QString &text)

@@ -73,6 +73,28 @@ void writeJunkBook()
     f.write(QByteArray(8192, 'x'));
 }
 
+// The app's book with its file header overwritten.
+void writeHeaderlessBook()
+{
+    ASSERT_TRUE(NMDatabase::configureDefault());
+    nm::db::Database *db = nm::db::Database::defaultDatabase();
+    NMSingleRecordModel r;
+    r.dayStr = QStringLiteral("20240301");
+    r.number = QStringLiteral("1.00");
+    db->write([&] { db->addOrUpdate(r); });
+    nm::db::Database::closeThreadDatabases();
+    nm::db::Configuration::resetDefault();
+    QFile f(bookPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.write(QByteArray(100, char(0x5a)));
+}
+
+// A folder where the book should be: nothing to open.
+void writeFolderBook()
+{
+    QDir().mkpath(bookPath());
+}
+
 } // namespace
 
 class BookProblemTest : public AppTest {
@@ -106,11 +128,14 @@ TEST_F(BookProblemTest, EachUnusableBookStopsAtTheAlertAndQuitLeavesItUntouched)
     const Case cases[] = {
         {"damaged", writeDamagedBook, Problem::Damaged},
         {"newer", writeNewerBook, Problem::TooNew},
-        {"not a database", writeJunkBook, Problem::CannotOpen},
+        {"not a database", writeJunkBook, Problem::Damaged},
+        {"header overwritten", writeHeaderlessBook, Problem::Damaged},
+        {"a folder", writeFolderBook, Problem::CannotOpen},
     };
     for (const Case &c : cases) {
         for (const char *suffix : {"", "-wal", "-shm"})
             QFile::remove(bookPath() + suffix);
+        QDir(bookPath()).removeRecursively();
         c.make();
         const QByteArray before = fileHash(bookPath());
         const auto asked = launchAnswering(NMBookProblemAlert::Choice::Quit);
@@ -124,6 +149,7 @@ TEST_F(BookProblemTest, EachUnusableBookStopsAtTheAlertAndQuitLeavesItUntouched)
     // The alert says which problem it is and names the file.
     EXPECT_NE(NMBookProblemAlert::title(Problem::Damaged), NMBookProblemAlert::title(Problem::TooNew));
     EXPECT_NE(NMBookProblemAlert::title(Problem::Damaged), NMBookProblemAlert::title(Problem::CannotOpen));
+    EXPECT_EQ(NMBookProblemAlert::title(Problem::Damaged), NMLocalizedString("book_damaged_title"));
     EXPECT_TRUE(NMBookProblemAlert::message(bookPath()).contains(bookPath()));
 }
 

@@ -56,7 +56,9 @@ TEST_F(BudgetButtonTest, ShareFillsAndCountsTheLabel)
         qint64 budget, spent;
         const char *text;
         int fillHeight;
-    } cases[] = {{100000, 25000, "25%", 20}, {100000, 123450, "123%", 78}, {100000, 0, "0%", 0}};
+    } cases[] = {{100000, 25000, "25%", 20}, {100000, 123450, "123%", 78}, {100000, 0, "0%", 0},
+                 // Half a percent rounds up, from the exact cents (0.145 is below it as a double).
+                 {100000, 2500, "3%", 2}, {20000, 2900, "15%", 11}};
     for (const Case &c : cases) {
         apply(figures(c.budget, c.spent));
         step(3);
@@ -69,7 +71,7 @@ TEST_F(BudgetButtonTest, ShareFillsAndCountsTheLabel)
         EXPECT_EQ(button->iconRect().top(), 5);
         renderDayAndNight(host.get(), QStringLiteral("budget_button_%1").arg(QString(c.text).chopped(1)));
     }
-    EXPECT_EQ(states, std::vector<bool>({true, true, true}));
+    EXPECT_EQ(states, std::vector<bool>(std::size(cases), true));
 }
 
 TEST_F(BudgetButtonTest, NoBudgetStateAndLabelCountsOnFromItsLastValue)
@@ -141,13 +143,13 @@ TEST_F(BudgetButtonTest, RealRefreshAgreesWithTheFigures)
     EXPECT_FALSE(button->showsBudget());
 }
 
-TEST(BudgetButtonText, PercentTruncatesTowardZero)
+TEST(BudgetButtonText, PercentRoundsHalfAwayFromZero)
 {
     struct Case {
         double share;
         const char *text;
-    } cases[] = {{0.259, "25%"}, {1.2345, "123%"}, {-0.259, "-25%"}, {std::nan(""), "0%"},
-                 {INFINITY, "0%"}, {0, "0%"}};
+    } cases[] = {{0.259, "26%"}, {0.254, "25%"}, {0.025, "3%"},  {1.2345, "123%"}, {-0.259, "-26%"},
+                 {std::nan(""), "0%"}, {INFINITY, "0%"}, {0, "0%"}};
     for (const Case &c : cases)
         EXPECT_EQ(NMBudgetButton::percentText(c.share), c.text) << c.share;
 }

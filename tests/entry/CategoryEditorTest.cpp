@@ -270,7 +270,7 @@ TEST_F(CategoryEditorTest, FollowsCloudChangesOfTheEditedCategory)
     nm::NotificationCenter::defaultCenter().post(QString::fromLatin1(kNMCloudDidRemoveACategoryNotification),
                                                  QVariantMap{{"primaryID", food.primaryID}});
     step(1.6);
-    EXPECT_EQ(nm::ProgressHud::shared().status(), NMLocalizedString("data_category_been_deleted"));
+    EXPECT_EQ(nm::ProgressHud::shared().status(), NMLocalizedString("data_edited_category_been_deleted"));
     EXPECT_EQ(nav->presentedViewController(), nullptr);
     EXPECT_EQ(topEditor(), nullptr);
     EXPECT_NE(qobject_cast<NMCategoryListController *>(nav->topViewController()), nullptr);

@@ -4,6 +4,8 @@
 #include "NMNummoModel.h"
 #include "SerialQueue.h"
 
+#include <map>
+
 using modeltest::ModelTest;
 
 TEST(BudgetPeriodTest, PeriodsOfStartDays)
@@ -18,20 +20,21 @@ TEST(BudgetPeriodTest, PeriodsOfStartDays)
         int length, passed, rest;
         QString title;
     } cases[] = {
-        {0, {2027, 1, 1}, {2027, 1, 1}, {2027, 2, 1}, 31, 1, 31, ""},
+        // Today is one of the days passed; the days left are those after today.
+        {0, {2027, 1, 1}, {2027, 1, 1}, {2027, 2, 1}, 31, 1, 30, ""},
         {0, {2027, 1, 2}, {2027, 1, 1}, {2027, 2, 1}, 31, 2, 29, ""},
         {0, {2027, 1, 31}, {2027, 1, 1}, {2027, 2, 1}, 31, 31, 0, ""},
         {0, {2024, 2, 29}, {2024, 2, 1}, {2024, 3, 1}, 29, 29, 0, ""},
         {31, {2027, 1, 2}, {2027, 1, 1}, {2027, 2, 1}, 31, 2, 29, ""}, // out of range: calendar month
-        {15, {2027, 1, 15}, {2027, 1, 15}, {2027, 2, 15}, 31, 1, 31, "01,15 - 02,15"},
-        {15, {2027, 1, 16}, {2027, 1, 15}, {2027, 2, 15}, 31, 1, 31, "01,15 - 02,15"},
-        {15, {2027, 1, 17}, {2027, 1, 15}, {2027, 2, 15}, 31, 2, 29, "01,15 - 02,15"},
-        {15, {2027, 1, 14}, {2026, 12, 15}, {2027, 1, 15}, 31, 30, 1, "12,15 - 01,15"},
-        {20, {2027, 3, 3}, {2027, 2, 20}, {2027, 3, 20}, 28, 11, 17, "02,20 - 03,20"},
-        {20, {2028, 3, 3}, {2028, 2, 20}, {2028, 3, 20}, 29, 12, 17, "02,20 - 03,20"},
-        {10, {2026, 1, 5}, {2025, 12, 10}, {2026, 1, 10}, 31, 26, 5, "12,10 - 01,10"},
-        {1, {2027, 3, 31}, {2027, 3, 1}, {2027, 4, 1}, 31, 30, 1, "03,01 - 04,01"},   // Berlin: 28 March
-        {25, {2027, 10, 30}, {2027, 10, 25}, {2027, 11, 25}, 31, 5, 26, "10,25 - 11,25"}, // and 31 October
+        {15, {2027, 1, 15}, {2027, 1, 15}, {2027, 2, 15}, 31, 1, 30, "01,15 - 02,15"},
+        {15, {2027, 1, 16}, {2027, 1, 15}, {2027, 2, 15}, 31, 2, 29, "01,15 - 02,15"},
+        {15, {2027, 1, 17}, {2027, 1, 15}, {2027, 2, 15}, 31, 3, 28, "01,15 - 02,15"},
+        {15, {2027, 1, 14}, {2026, 12, 15}, {2027, 1, 15}, 31, 31, 0, "12,15 - 01,15"},
+        {20, {2027, 3, 3}, {2027, 2, 20}, {2027, 3, 20}, 28, 12, 16, "02,20 - 03,20"},
+        {20, {2028, 3, 3}, {2028, 2, 20}, {2028, 3, 20}, 29, 13, 16, "02,20 - 03,20"},
+        {10, {2026, 1, 5}, {2025, 12, 10}, {2026, 1, 10}, 31, 27, 4, "12,10 - 01,10"},
+        {1, {2027, 3, 31}, {2027, 3, 1}, {2027, 4, 1}, 31, 31, 0, "03,01 - 04,01"},   // Berlin: 28 March
+        {25, {2027, 10, 30}, {2027, 10, 25}, {2027, 11, 25}, 31, 6, 25, "10,25 - 11,25"}, // and 31 October
     };
     for (const Case &c : cases) {
         const NMBudgetPeriod p = NMBudgetPeriod::containing(c.today, c.startDay);
@@ -71,12 +74,26 @@ protected:
                                                   QDateTime(date, QTime(hour, 0)));
         ASSERT_TRUE(r.saveOrUpdate(*db));
     }
-    void storeBudget(const QString &total, const QString &order = {})
+    void storeBudget(const QString &total, const QString &order = {}, int startDay = 0)
     {
         NMBudgetModel b;
         b.budgetValue = total;
         b.categoriesOrderStr = order;
+        b.monthStartDay = startDay;
         ASSERT_TRUE(b.saveOrUpdate(*db));
+    }
+    void removeRecords()
+    {
+        ASSERT_TRUE(db->write([&] {
+            for (const NMSingleRecordModel &r : db->objects<NMSingleRecordModel>().all())
+                db->remove(r);
+        }));
+    }
+    void spend(const QString &number, const QDate &date)
+    {
+        NMSingleRecordModel r = modeltest::record(food, number, false, date.toString("yyyyMMdd"),
+                                                  QDateTime(date, QTime(12, 0)));
+        ASSERT_TRUE(r.saveOrUpdate(*db));
     }
     // Budget 1000 in March 2027, today the 10th: income, an uncategorised, an empty-titled and a
     // future-dated expense besides the counted ones.
@@ -189,4 +206,72 @@ TEST_F(BudgetInfoTest, WithoutABudgetObjectTheAnswerStillComes)
     EXPECT_EQ(answers, 1);
     EXPECT_FALSE(got->hasBudgetObject);
     EXPECT_EQ(got->period.today, QDate::currentDate());
+}
+
+// Budget 1000 with 800 spent on a period's first day, 38.45 on its second and 100 on its last:
+// the average so far and the days left on each of those days, against a hand count.
+TEST_F(BudgetInfoTest, AveragesAndDaysLeftOnTheFirstSecondAndLastDay)
+{
+    struct Case {
+        int startDay;
+        QDate first, second, last;
+        int length;
+    } periods[] = {
+        {1, {2027, 3, 1}, {2027, 3, 2}, {2027, 3, 31}, 31},
+        {15, {2027, 1, 15}, {2027, 1, 16}, {2027, 2, 14}, 31},
+        {28, {2027, 2, 28}, {2027, 3, 1}, {2027, 3, 27}, 28},   // the latest start day
+        {0, {2028, 2, 1}, {2028, 2, 2}, {2028, 2, 29}, 29},     // calendar month
+        {31, {2027, 3, 1}, {2027, 3, 2}, {2027, 3, 31}, 31},    // no such start day: calendar month
+    };
+    struct Day {
+        QDate Case::*day;
+        qint64 spent;
+        int passed;
+    } const days[] = {{&Case::first, 80000, 1}, {&Case::second, 83845, 2}, {&Case::last, 93845, 0}};
+    // Hand-counted averages in cents: spent / passed, rest / days left (0 on the last day).
+    const std::map<std::pair<int, int>, std::pair<qint64, qint64>> averages = {
+        {{31, 1}, {80000, 667}}, {{31, 2}, {41923, 557}}, {{31, 31}, {3027, 0}},
+        {{28, 1}, {80000, 741}}, {{28, 2}, {41923, 621}}, {{28, 28}, {3352, 0}},
+        {{29, 1}, {80000, 714}}, {{29, 2}, {41923, 598}}, {{29, 29}, {3236, 0}},
+    };
+    for (const Case &c : periods) {
+        removeRecords();
+        storeBudget("1000", {}, c.startDay);
+        spend("800", c.first);
+        spend("38.45", c.second);
+        spend("100", c.last);
+        for (const Day &d : days) {
+            const QDate today = c.*d.day;
+            const int passed = d.passed ? d.passed : c.length;
+            SCOPED_TRACE(today.toString(Qt::ISODate).toStdString() + " / " + std::to_string(c.startDay));
+            const NMBudgetInfo info = NMBudgetInfo::compute(*db, today);
+            EXPECT_EQ(info.period.firstDay, c.first);
+            EXPECT_EQ(info.period.length, c.length);
+            EXPECT_EQ(info.expenseOfMonthCents, d.spent);
+            EXPECT_EQ(info.period.passedDayCount, passed);
+            EXPECT_EQ(info.restDayCount, quint64(c.length - passed));
+            const auto expected = averages.at({c.length, passed});
+            EXPECT_EQ(info.avgExpenseOfPassCents, expected.first);
+            EXPECT_EQ(info.avgExpenseOfRestCents, expected.second);
+        }
+    }
+}
+
+// The spent share in whole percent, rounded once, half away from zero.
+TEST_F(BudgetInfoTest, SpentPercentIsRoundedOnce)
+{
+    struct Case {
+        const char *budget;
+        const char *spent;
+        qint64 percent;
+    } cases[] = {{"1000", "25", 3},      {"1000", "24.99", 2},  {"200", "29", 15},  {"1000", "995", 100},
+                 {"1000", "1234.5", 123}, {"1000", "0", 0},     {"0", "50", 0},     {"-100", "50", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.budget) + " / " + c.spent);
+        removeRecords();
+        storeBudget(c.budget);
+        spend(c.spent, {2027, 3, 10});
+        const NMBudgetInfo info = NMBudgetInfo::compute(*db, QDate(2027, 3, 10));
+        EXPECT_EQ(info.spentPercent(), c.percent);
+    }
 }

@@ -84,7 +84,7 @@ TEST(CacheManager, CurrencyDefaultsFollowTheLanguage)
 {
     struct Case { const char *language; const char *symbol; const char *code; };
     const Case cases[] = {{"English", "$", "USD"},      {"简体中文", "\uFFE5", "CNY"}, {"繁體中文", "NT$", "TWD"},
-                          {"日本語", "\uFFE5", "JPY"}, {"Español", "$", "EUR"}};
+                          {"日本語", "\uFFE5", "JPY"}, {"Español", "$", "USD"}};
     auto &cache = NMCacheManager::sharedInstance();
     for (const Case &c : cases) {
         ASSERT_TRUE(Glossmer::sharedInstance().setLanguage(QString::fromUtf8(c.language)));

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -257,15 +258,37 @@ TEST(Database, SchemaVersions)
     EXPECT_FALSE(r->deleted);
     EXPECT_EQ(db->query<Record>("dayStr == %@ AND deleted == false", QString("20200101")).count(), 1);
 
-    // Not a database at all.
-    QFile junk(nmtest::testRoot() + "/junk.sqlite");
-    junk.open(QIODevice::WriteOnly);
-    junk.write(QByteArray(4096, 'x'));
-    junk.close();
-    Configuration bad = config;
-    bad.path = junk.fileName();
-    EXPECT_FALSE(Database::open(bad, &error));
-    EXPECT_EQ(error.code, DbError::OpenFailed);
+    Database::closeThreadDatabases();
+
+    // What SQLite does not take for a database (SQLITE_NOTADB) is damage, left as it was; a path
+    // it cannot open at all is not.
+    const QString junk = nmtest::testRoot() + "/junk.sqlite";
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    const QString overwritten = nmtest::testRoot() + "/overwritten.sqlite";
+    ASSERT_TRUE(QFile::copy(path, overwritten));
+    {
+        QFile f(overwritten);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(100, '\0')); // the whole file header
+    }
+    const QString folder = nmtest::testRoot() + "/folder.sqlite";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct {
+        QString path;
+        DbError::Code code;
+    } unusable[] = {{junk, DbError::Damaged}, {overwritten, DbError::Damaged}, {folder, DbError::OpenFailed}};
+    for (const auto &c : unusable) {
+        Configuration bad = config;
+        bad.path = c.path;
+        const QByteArray was = fileHash(c.path);
+        EXPECT_FALSE(Database::open(bad, &error)) << c.path.toStdString();
+        EXPECT_EQ(error.code, c.code) << c.path.toStdString() << ": " << error.message.toStdString();
+        EXPECT_EQ(fileHash(c.path), was) << c.path.toStdString();
+    }
 }
 
 TEST(Database, DefaultConfigurationAndThreads)

@@ -18,6 +18,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <csignal>
 #include <sys/resource.h>
@@ -108,10 +113,15 @@ protected:
         addRecord(food, "99", false, "20260301", at("20260301", 10, 0), "other account", {}, "Work");
         addRecord(food, "55", false, "20260301", at("20260301", 11, 0), "deleted", {}, "DEFAULT", true);
         addRecord(food, "1.5", false, "20260305", at("20260305", 7, 5), "+day without a day object");
-        // Stored numbers that are not plain decimals: written as they are, as text.
+        // Stored numbers the app does not count as written: the file shows what it counts, and
+        // the stored text in the remark.
         addRecord(food, "12,50", false, "20260303", at("20260303", 9, 1), "comma decimal");
         addRecord(food, "1e3", false, "20260303", at("20260303", 9, 2), "exponent");
         addRecord(food, "-5", false, "20260303", at("20260303", 9, 3), "own sign");
+        addRecord(salary, "12,50", true, "20260303", at("20260303", 10, 1));
+        addRecord(salary, "1e3", true, "20260303", at("20260303", 10, 2), "exponent");
+        addRecord(salary, "-5", true, "20260303", at("20260303", 10, 3), "=own sign");
+        addRecord(food, "12.345", false, "20260303", at("20260303", 10, 4), "three decimals");
     }
     QByteArray exportNow()
     {
@@ -286,3 +296,37 @@ TEST_F(CsvExportTest, OneExportAtATimeAndItsMailByLanguage)
 }
 
 } // namespace
+
+// The export read back with Python's csv module (scripts/check_csv_export.py): every row is
+// the record's figure as the app counts it, value and direction, and its stored text is in it.
+TEST_F(CsvExportTest, ReadBackByPythonEveryRowIsTheAppsFigure)
+{
+    const QString python = QStandardPaths::findExecutable("python3");
+    if (python.isEmpty())
+        GTEST_SKIP() << "no python3";
+    fillFixtureBook();
+    const QString folder = exports.path() + "/roundtrip";
+    ASSERT_TRUE(NMCSVCreator::writeFile(folder, "book.csv", exportNow()));
+
+    qint64 count = 0, income = 0, expense = 0;
+    QJsonArray rows;
+    database->query<NMSingleRecordModel>("deleted == false")
+        .sorted("dayStr", false)
+        .sorted("createdTime", false)
+        .forEachValues({"number", "positive"}, [&](const QVariantList &row) {
+            const QString number = row.value(0).toString();
+            const qint64 cents = NMSingleRecordModel::centsOfNumber(number);
+            ++count;
+            (row.value(1).toBool() ? income : expense) += cents;
+            rows.append(QJsonObject{{"cents", row.value(1).toBool() ? cents : -cents}, {"stored", number}});
+            return true;
+        });
+    const QJsonObject figures{{"records", count}, {"income_cents", income}, {"expense_cents", expense}, {"rows", rows}};
+    ASSERT_TRUE(NMCSVCreator::writeFile(folder, "figures.json", QJsonDocument(figures).toJson()));
+
+    QProcess check;
+    check.start(python, {QStringLiteral(NM_FIXTURES_DIR "/../../scripts/check_csv_export.py"), folder});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
+    EXPECT_TRUE(check.readAllStandardOutput().startsWith("round trip ok"));
+}

@@ -281,6 +281,22 @@ TEST_F(SettingsScreenTest, TheSummaryNamesOneDayAndOneEntryInTheSingular)
     Glossmer::sharedInstance().setLanguage(language);
 }
 
+// Each language's default currency is a row of the picker: its code with its own symbol (the
+// full-width yen counts as the yen).
+TEST_F(SettingsScreenTest, EachLanguagesDefaultCodeAndSymbolAgree)
+{
+    const QVariantList list = NMCurrencyPickerController::dataList();
+    for (const QString &language : Glossmer::availableLanguagesArray()) {
+        const QString code = NMCacheManager::defaultCurrencyCode(language);
+        const QString symbol = NMCacheManager::defaultCurrencySymbol(language).normalized(QString::NormalizationForm_KC);
+        const auto row = std::find_if(list.begin(), list.end(),
+                                      [&](const QVariant &v) { return v.toMap().value("short").toString() == code; });
+        ASSERT_NE(row, list.end()) << language.toStdString() << " " << code.toStdString();
+        EXPECT_EQ(row->toMap().value("symbol").toString().normalized(QString::NormalizationForm_KC), symbol)
+            << language.toStdString() << " " << code.toStdString();
+    }
+}
+
 TEST_F(SettingsScreenTest, PickersStoreTheirChoiceAndNotify)
 {
     int currencyPosts = 0, weekPosts = 0;

@@ -195,6 +195,8 @@ TEST(GlanceViews, RingShowsTheSpentShare)
         {1.0f, 1, "100 %", true, true, true, true},
         {1.25f, 1, "100 %", true, true, true, true},
         {0.004f, 0.004, "0 %", true, false, false, false},
+        {0.03f, 0.03, "3 %", true, false, false, false}, // the app's 2.5 %, written as 0.03
+        {0.02f, 0.02, "2 %", true, false, false, false},
         {0.996f, 0.996, "100 %", true, true, true, true},
     };
     for (const Case &c : cases) {

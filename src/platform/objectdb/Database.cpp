@@ -1248,8 +1248,12 @@ Database *Database::open(const Configuration &configuration, DbError *error)
     // Read the version before anything writes to the file.
     bool ok = false;
     const int version = int(c->scalar("PRAGMA user_version", &ok));
-    if (!ok)
-        return refuse(DbError::OpenFailed, QStringLiteral("%1 is not a database: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(c->db))));
+    if (!ok) {
+        // A file SQLite does not recognise (SQLITE_NOTADB: an overwritten header) is damage too.
+        const bool damaged = Connection::codeOf(sqlite3_errcode(c->db)) == DbError::Damaged;
+        return refuse(damaged ? DbError::Damaged : DbError::OpenFailed,
+                      QStringLiteral("%1 is not a database: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(c->db))));
+    }
     if (version > configuration.schemaVersion)
         return refuse(DbError::SchemaTooNew, QStringLiteral("%1 has schema version %2, newer than %3")
                                                  .arg(path).arg(version).arg(configuration.schemaVersion));

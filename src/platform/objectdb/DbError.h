@@ -11,14 +11,14 @@ namespace nm::db {
 struct DbError {
     enum Code {
         None,
-        OpenFailed,        // the file cannot be opened or is not a database
+        OpenFailed,        // the file cannot be opened
         SchemaTooNew,      // the file's user_version is higher than the configuration's
         MigrationFailed,   // the migration hook reported failure (the file is unchanged)
         BadPredicate,      // malformed predicate text or wrong arguments
         NotInTransaction,  // a write outside a write transaction
         NestedTransaction, // beginWrite inside a write transaction
         Constraint,        // e.g. add() of an existing primary key, a null primary key
-        Damaged,           // the file is corrupt (failed integrity check, damaged pages)
+        Damaged,           // the file is corrupt or no database (overwritten header, damaged pages)
         Sql,               // any other SQLite failure (busy, I/O, full ...)
     };
     Code code = None;
