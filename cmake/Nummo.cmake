@@ -1,12 +1,24 @@
 # Shared build helpers.
 
+# nm_common_headers(target [TEST]): every source of the target sees Qt's Core, Gui and Widgets and
+# the common standard headers (tests also GoogleTest and its printers of Qt values). A forced
+# include rather than a precompiled header: with unity builds it is read once a batch, and a
+# precompiled header of Qt's widget modules costs more to make and to load than it saves.
+function(nm_common_headers target)
+  target_compile_options(${target} PRIVATE "SHELL:-include ${NM_ROOT}/cmake/pch.h")
+  if(ARGN STREQUAL "TEST")
+    target_compile_options(${target} PRIVATE "SHELL:-include gtest/gtest.h"
+      "SHELL:-include ${NM_ROOT}/tests/support/QtPrinters.h")
+  endif()
+endfunction()
+
 # nm_add_library(name SOURCES ... DEPS ...): one static library per source folder.
 function(nm_add_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
-  target_precompile_headers(${name} PRIVATE ${NM_ROOT}/cmake/pch.h)
+  nm_common_headers(${name})
 endfunction()
 
 # nm_add_test(name SOURCES ... DEPS ...): one GoogleTest program, run by ctest.
@@ -14,7 +26,7 @@ function(nm_add_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE nm_testsupport ${A_DEPS})
-  target_precompile_headers(${name} PRIVATE ${NM_ROOT}/cmake/pch.h <gtest/gtest.h> ${NM_ROOT}/tests/support/QtPrinters.h)
+  nm_common_headers(${name} TEST)
   add_test(NAME ${name} COMMAND ${NM_ROOT}/tests/support/run-test $<TARGET_FILE:${name}>)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 600)

@@ -14,7 +14,7 @@
 namespace nm {
 
 namespace {
-Label *label(qreal size, const ColorPicker &picker, QWidget *parent, bool bold = false)
+Label *infoLabel(qreal size, const ColorPicker &picker, QWidget *parent, bool bold = false)
 {
     auto *l = new Label(parent);
     l->setFont(bold ? nm_blodFontWithSize(size) : nm_normalFontWithSize(size));
@@ -30,14 +30,14 @@ QSize fit(Label *l)
 
 NQBudgetDetailOfCategoryInfoView::NQBudgetDetailOfCategoryInfoView(QWidget *parent) : QWidget(parent)
 {
-    nameLabel_ = label(20, nq_primaryTextColorPicker(), this, true);
-    moneyLabel_ = label(14, nq_secondaryTextColorPicker(), this);
+    nameLabel_ = infoLabel(20, nq_primaryTextColorPicker(), this, true);
+    moneyLabel_ = infoLabel(14, nq_secondaryTextColorPicker(), this);
     iconView_ = new NQCategoryIconView(this);
     iconView_->setCornerRadius(19);
-    usedMoneyLabel_ = label(24, nq_primaryTextColorPicker(), this);
-    unusedMoneyLabel_ = label(24, nq_primaryTextColorPicker(), this);
-    usedMarkLabel_ = label(16, nq_secondaryTextColorPicker(), this);
-    unusedMarkLabel_ = label(16, nq_secondaryTextColorPicker(), this);
+    usedMoneyLabel_ = infoLabel(24, nq_primaryTextColorPicker(), this);
+    unusedMoneyLabel_ = infoLabel(24, nq_primaryTextColorPicker(), this);
+    usedMarkLabel_ = infoLabel(16, nq_secondaryTextColorPicker(), this);
+    unusedMarkLabel_ = infoLabel(16, nq_secondaryTextColorPicker(), this);
     progressBar_ = new NMProgressBar(this);
     progressBar_->setProgressColor(nq_mainProgressTinColor());
     progressBar_->setTrackColorPicker(nq_progressTrackColorPicker());

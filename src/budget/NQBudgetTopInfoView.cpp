@@ -27,7 +27,7 @@ namespace {
 const char *kCardTitles[4] = {"budget_expense_today", "budget_expense_avg", "budget_left_avg", "budget_a_highest_expense"};
 const char *kCardKeys[4] = {"todayMoneyStr", "avgMoneyStr", "todayRemainMoneyStr", "hightestCostStr"};
 
-QString localized(const char *key)
+QString topInfoText(const char *key)
 {
     return Glossmer::sharedInstance().localizedStringForKey(QString::fromLatin1(key));
 }
@@ -149,7 +149,7 @@ void NQBudgetTopInfoView::setupData(const QVariantMap &p)
 {
     dateLabel_->setText(p.value(QStringLiteral("dateStr")).toString() + QLatin1Char(',') +
                         p.value(QStringLiteral("restDayStr")).toString());
-    markLabel_->setText(localized("budget_total"));
+    markLabel_->setText(topInfoText("budget_total"));
     usedMarkLabel_->setText(p.value(QStringLiteral("usedMoneyStr")).toString());
     remainMarkLabel_->setText(p.value(QStringLiteral("remainMoneyStr")).toString());
     const double budget = number(p, "moneyStr");
@@ -192,7 +192,7 @@ void NQBudgetTopInfoView::updateInfoCards(const QVariantMap &p)
     int x = 16;
     for (int i = 0; i < infoCards_.size(); ++i) {
         NQBugetInfoCard *card = infoCards_[i];
-        card->markLabel()->setText(localized(kCardTitles[i]));
+        card->markLabel()->setText(topInfoText(kCardTitles[i]));
         card->moneyLabel()->setText(p.value(QString::fromLatin1(kCardKeys[i])).toString());
         const QFontMetricsF mf(card->moneyLabel()->font());
         const QFontMetricsF tf(card->markLabel()->font());

@@ -24,7 +24,7 @@ namespace nm {
 namespace {
 constexpr int kIconSide = 64;
 
-QString localized(const char *key)
+QString settingText(const char *key)
 {
     return Glossmer::sharedInstance().localizedStringForKey(QString::fromLatin1(key));
 }
@@ -53,11 +53,11 @@ protected:
 NQBugetSettingView::NQBugetSettingView(QWidget *parent) : QWidget(parent)
 {
     dk_setBackgroundColorPicker(this, nq_viewGaryColorPicker());
-    titleLabel_ = new Label(localized("budget_amount"), this);
+    titleLabel_ = new Label(settingText("budget_amount"), this);
     titleLabel_->setFont(nm_blodFontWithSize(24));
     titleLabel_->setTextColorPicker(nq_primaryTextColorPicker());
     titleLabel_->setTextAlignment(Qt::AlignCenter);
-    desLabel_ = new Label(localized("bugget_amount_set_tip"), this);
+    desLabel_ = new Label(settingText("bugget_amount_set_tip"), this);
     desLabel_->setFont(nm_normalFontWithSize(14));
     desLabel_->setTextColorPicker(nq_secondaryTextColorPicker());
     desLabel_->setNumberOfLines(0);
@@ -73,7 +73,7 @@ NQBugetSettingView::NQBugetSettingView(QWidget *parent) : QWidget(parent)
     inputLabel_->setTextAlignment(Qt::AlignCenter);
     nextButton_ = new NMReverseChangeButton(this);
     nextButton_->setObjectName(QStringLiteral("budgetNextButton"));
-    nextButton_->titleLabel()->setText(localized("confirm").toUpper());
+    nextButton_->titleLabel()->setText(settingText("confirm").toUpper());
     nextButton_->setCornerRadius(22);
     connect(nextButton_, &QAbstractButton::clicked, this, [this] {
         if (didTapConfirmButtonAction)

@@ -30,7 +30,7 @@ const BuiltIn kBuiltIns[] = {
 
 bool initializeRan = false;
 
-QString defaultAccount() { return QString::fromLatin1(kNMDefaultAccountName); }
+QString helperAccount() { return QString::fromLatin1(kNMDefaultAccountName); }
 
 // The number of live categories; -1 when they cannot be read (never taken for "none").
 int liveCategoryCount(nm::db::Database &db)
@@ -140,7 +140,7 @@ NMCategoryHelper::CategoryList NMCategoryHelper::userCategoryListForWithWay(qint
         return {};
     CategoryList leftovers =
         db->query<NMCategoryModel>(QStringLiteral("accountName == %@ AND way == %@ AND deleted == false"),
-                                   defaultAccount(), way)
+                                   helperAccount(), way)
             .all();
     CategoryList result;
     result.reserve(leftovers.size());

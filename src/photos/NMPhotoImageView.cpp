@@ -9,7 +9,7 @@
 using namespace nm;
 
 namespace {
-const QString kFadeKey = QStringLiteral("a");
+const QString kImageFadeKey = QStringLiteral("a");
 }
 
 NMPhotoImageView::NMPhotoImageView(QWidget *parent) : QWidget(parent)
@@ -19,7 +19,7 @@ NMPhotoImageView::NMPhotoImageView(QWidget *parent) : QWidget(parent)
 
 void NMPhotoImageView::setImage(const QImage &image)
 {
-    AnimationManager::shared().remove(this, kFadeKey);
+    AnimationManager::shared().remove(this, kImageFadeKey);
     previous_ = QImage();
     image_ = image;
     update();
@@ -41,13 +41,13 @@ void NMPhotoImageView::setImageWithFade(const QImage &image, double duration)
             self->update();
         }
     });
-    AnimationManager::shared().add(this, kFadeKey, fade);
+    AnimationManager::shared().add(this, kImageFadeKey, fade);
     update();
 }
 
 bool NMPhotoImageView::isFading() const
 {
-    return AnimationManager::shared().isAnimating(this, kFadeKey);
+    return AnimationManager::shared().isAnimating(this, kImageFadeKey);
 }
 
 void NMPhotoImageView::setMode(Mode mode)
@@ -89,7 +89,7 @@ void NMPhotoImageView::paintEvent(QPaintEvent *)
     p.setClipRect(rect());
     if (background_.isValid())
         p.fillRect(rect(), background_);
-    const double t = AnimationManager::shared().value(this, kFadeKey, 1);
+    const double t = AnimationManager::shared().value(this, kImageFadeKey, 1);
     if (!previous_.isNull() && t < 1)
         drawImage(p, previous_, 1 - t);
     drawImage(p, image_, previous_.isNull() ? 1 : t);

@@ -16,7 +16,7 @@
 using namespace nm;
 
 namespace {
-const QString kFadeKey = QStringLiteral("selectionFade");
+const QString kAlbumFadeKey = QStringLiteral("selectionFade");
 constexpr double kTitleOffset = -9.5;
 constexpr double kArrowGap = 1.5;
 constexpr int kArrowSide = 16;
@@ -110,7 +110,7 @@ void NMPhotoPickerAlbumSelectionView::fadeTo(double alpha)
         if (self)
             self->applyAlpha(v);
     });
-    AnimationManager::shared().add(this, kFadeKey, a);
+    AnimationManager::shared().add(this, kAlbumFadeKey, a);
 }
 
 void NMPhotoPickerAlbumSelectionView::mousePressEvent(QMouseEvent *event)

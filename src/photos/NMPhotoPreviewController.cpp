@@ -24,7 +24,7 @@
 using namespace nm;
 
 namespace {
-constexpr int kBarSideMargin = 15;
+constexpr int kPreviewBarMargin = 15;
 constexpr int kBackSide = 28;
 constexpr int kOkSide = 24;
 constexpr int kEditSide = 24;
@@ -157,8 +157,8 @@ void NMPhotoPreviewController::changeSubviewFrame()
     QWidget *v = view();
     const int inset = DeviceProfile::current().safeAreaInsets().top();
     navigationBar_->setGeometry(0, 0, v->width(), inset + kBarHeight);
-    backButton_->move(kBarSideMargin, inset + (kBarHeight - kBackSide) / 2);
-    okButton_->move(v->width() - kBarSideMargin - kOkSide, inset + (kBarHeight - kOkSide) / 2);
+    backButton_->move(kPreviewBarMargin, inset + (kBarHeight - kBackSide) / 2);
+    okButton_->move(v->width() - kPreviewBarMargin - kOkSide, inset + (kBarHeight - kOkSide) / 2);
     editButton_->move(okButton_->x() - kButtonGap - kEditSide, inset + (kBarHeight - kEditSide) / 2);
     navigationBar_->raise();
 

@@ -26,7 +26,7 @@
 using namespace nm;
 
 namespace {
-const QString kSlide = QStringLiteral("detailSlide");
+const QString kPieSlide = QStringLiteral("detailSlide");
 ColorPicker cardPicker() { return ColorPicker(QColor(250, 250, 250), nq_cardBGColorPicker().night()); }
 
 // The card's outline in its own coordinates: top corners rounded, the bottom past its edge.
@@ -262,7 +262,7 @@ void NMStatistcPieChartDisplayView::showOrHideCategoryDetailView(bool show)
             detail_->animating = false;
             detail_->showing = true;
         });
-        AnimationManager::shared().add(this, kSlide, anim);
+        AnimationManager::shared().add(this, kPieSlide, anim);
         return;
     }
     for (NMStatisticOverviewCell *cell : cells_)
@@ -276,7 +276,7 @@ void NMStatistcPieChartDisplayView::showOrHideCategoryDetailView(bool show)
         detail_->selectedRow = -1;
         ++detailToken_;
     });
-    AnimationManager::shared().add(this, kSlide, anim);
+    AnimationManager::shared().add(this, kPieSlide, anim);
 }
 
 void NMStatistcPieChartDisplayView::updateDateWithDateData(const QVariantMap &data)

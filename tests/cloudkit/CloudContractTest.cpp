@@ -60,7 +60,7 @@ protected:
     int instances_ = 0;
 };
 
-CKRecord item(const QString &zone, const QString &name, const QString &text)
+CKRecord contractItem(const QString &zone, const QString &name, const QString &text)
 {
     CKRecord r = makeRecord(zone, name);
     r.setObject(QStringLiteral("text"), text);
@@ -89,7 +89,7 @@ TEST_P(CloudContract, InstancesOfOneUserShareTheirDataAndOtherUsersSeeNone)
     EXPECT_EQ(status, CKAccountStatus::Available);
 
     ASSERT_FALSE(modifyZones(*a1, {zone_}));
-    ASSERT_FALSE(modify(*a1, {item(zone_, "r1", "one"), item(zone_, "r2", "two")}).error);
+    ASSERT_FALSE(modify(*a1, {contractItem(zone_, "r1", "one"), contractItem(zone_, "r2", "two")}).error);
 
     const ZoneFetch seen = fetchZone(*a2, zone_);
     ASSERT_FALSE(seen.error);
@@ -105,7 +105,7 @@ TEST_P(CloudContract, InstancesOfOneUserShareTheirDataAndOtherUsersSeeNone)
 
     // Same zone name for the other user holds only that user's records.
     ASSERT_FALSE(modifyZones(*b, {zone_}));
-    ASSERT_FALSE(modify(*b, {item(zone_, "b1", "bee")}).error);
+    ASSERT_FALSE(modify(*b, {contractItem(zone_, "b1", "bee")}).error);
     EXPECT_EQ(names(fetchZone(*b, zone_).changed), QStringList({"b1"}));
     EXPECT_EQ(names(fetchZone(*a1, zone_).changed), QStringList({"r1", "r2"}));
 
@@ -127,7 +127,7 @@ TEST_P(CloudContract, FailingRequestsWriteNothing)
     const QString missing = zone_ + QStringLiteral("missing");
 
     // A missing zone fails the whole request: 26 for its items, 22 for the others.
-    ModifyResult r = modify(*c, {item(zone_, "ok", "x"), item(missing, "lost", "y")});
+    ModifyResult r = modify(*c, {contractItem(zone_, "ok", "x"), contractItem(missing, "lost", "y")});
     ASSERT_TRUE(r.error);
     EXPECT_EQ(r.error->code(), CKErrorPartialFailure);
     EXPECT_EQ(r.error->codeForRecord(CKRecordID("lost", CKRecordZoneID(missing))), CKErrorZoneNotFound);
@@ -137,15 +137,15 @@ TEST_P(CloudContract, FailingRequestsWriteNothing)
     // Over 400 records and deletions: 27, nothing applied; 400 pass.
     std::vector<CKRecord> many;
     for (int i = 0; i < 400; ++i)
-        many.push_back(item(zone_, QStringLiteral("m%1").arg(i), "x"));
+        many.push_back(contractItem(zone_, QStringLiteral("m%1").arg(i), "x"));
     r = modify(*c, many, {CKRecordID("extra", CKRecordZoneID(zone_))});
     ASSERT_TRUE(r.error);
     EXPECT_EQ(r.error->code(), CKErrorLimitExceeded);
 
     // An attached file that is missing: 16.
-    CKRecord withFile = item(zone_, "photo", "x");
+    CKRecord withFile = contractItem(zone_, "photo", "x");
     withFile.setObject(QStringLiteral("image"), CKAsset(dir_.path() + QStringLiteral("/no-such-file.jpg")));
-    r = modify(*c, {withFile, item(zone_, "other", "x")});
+    r = modify(*c, {withFile, contractItem(zone_, "other", "x")});
     ASSERT_TRUE(r.error);
     EXPECT_EQ(r.error->code(), CKErrorAssetFileNotFound);
 
@@ -158,7 +158,7 @@ TEST_P(CloudContract, SavesMergeChangedKeysAndNullsClearFields)
 {
     auto c = container();
     ASSERT_FALSE(modifyZones(*c, {zone_}));
-    CKRecord first = item(zone_, "r", "text");
+    CKRecord first = contractItem(zone_, "r", "text");
     first.setObject(QStringLiteral("remark"), "note");
     const QString photo = dir_.path() + QStringLiteral("/photo.jpg");
     {
@@ -206,7 +206,7 @@ TEST_P(CloudContract, ALargeRequestMergesEveryRecordItNames)
     // Some records exist already, one was deleted.
     std::vector<CKRecord> before;
     for (int i = 0; i < 30; ++i) {
-        CKRecord r = item(zone_, QStringLiteral("r%1").arg(i), "old");
+        CKRecord r = contractItem(zone_, QStringLiteral("r%1").arg(i), "old");
         r.setObject(QStringLiteral("kept"), qint64(i));
         before.push_back(r);
     }
@@ -216,7 +216,7 @@ TEST_P(CloudContract, ALargeRequestMergesEveryRecordItNames)
     // 123 records (stored rows go in blocks), r5 named twice: its second save merges over the first.
     std::vector<CKRecord> request;
     for (int i = 0; i < 123; ++i)
-        request.push_back(item(zone_, QStringLiteral("r%1").arg(i), QStringLiteral("new%1").arg(i)));
+        request.push_back(contractItem(zone_, QStringLiteral("r%1").arg(i), QStringLiteral("new%1").arg(i)));
     CKRecord again = makeRecord(zone_, QStringLiteral("r5"));
     again.setObject(QStringLiteral("count"), qint64(55));
     request.push_back(again);
@@ -243,7 +243,7 @@ TEST_P(CloudContract, LaterChangesArriveExactlyOnceInBatches)
     ASSERT_FALSE(modifyZones(*writer, {zone_}));
     std::vector<CKRecord> five;
     for (int i = 0; i < 5; ++i)
-        five.push_back(item(zone_, QStringLiteral("r%1").arg(i), "x"));
+        five.push_back(contractItem(zone_, QStringLiteral("r%1").arg(i), "x"));
     ASSERT_FALSE(modify(*writer, five).error);
 
     // From no token: the current records, in batches of two.
@@ -254,7 +254,7 @@ TEST_P(CloudContract, LaterChangesArriveExactlyOnceInBatches)
 
     std::vector<CKRecord> three;
     for (int i = 0; i < 3; ++i)
-        three.push_back(item(zone_, QStringLiteral("s%1").arg(i), "x"));
+        three.push_back(contractItem(zone_, QStringLiteral("s%1").arg(i), "x"));
     ASSERT_FALSE(modify(*writer, {three[0]}).error);
     ASSERT_FALSE(modify(*writer, {three[1]}).error);
     ASSERT_FALSE(modify(*writer, {three[2]}).error);
@@ -263,7 +263,7 @@ TEST_P(CloudContract, LaterChangesArriveExactlyOnceInBatches)
     EXPECT_EQ(paged.batches, 3);
 
     // An edit, a deletion, a repeated deletion and the deletion of an absent record.
-    ASSERT_FALSE(modify(*writer, {item(zone_, "r1", "edited")}, {CKRecordID("r2", CKRecordZoneID(zone_))}).error);
+    ASSERT_FALSE(modify(*writer, {contractItem(zone_, "r1", "edited")}, {CKRecordID("r2", CKRecordZoneID(zone_))}).error);
     ASSERT_FALSE(modify(*writer, {}, {CKRecordID("r2", CKRecordZoneID(zone_)), CKRecordID("never", CKRecordZoneID(zone_))}).error);
 
     ZoneFetch later = fetchZone(*reader, zone_, paged.token);
@@ -283,12 +283,12 @@ TEST_P(CloudContract, LaterChangesArriveExactlyOnceInBatches)
     const DatabaseFetch db = fetchDatabase(*reader);
     ASSERT_TRUE(db.token);
     EXPECT_FALSE(fetchDatabase(*reader, db.token).changed.contains(zone_));
-    ASSERT_FALSE(modify(*writer, {item(zone_, "r3", "again")}).error);
+    ASSERT_FALSE(modify(*writer, {contractItem(zone_, "r3", "again")}).error);
     EXPECT_TRUE(fetchDatabase(*reader, db.token).changed.contains(zone_));
 
     // Deletions and saves taking turns, one change a page: each arrives once, in commit order.
     ASSERT_FALSE(modify(*writer, {}, {CKRecordID("r0", CKRecordZoneID(zone_))}).error);
-    ASSERT_FALSE(modify(*writer, {item(zone_, "s3", "x")}).error);
+    ASSERT_FALSE(modify(*writer, {contractItem(zone_, "s3", "x")}).error);
     ASSERT_FALSE(modify(*writer, {}, {CKRecordID("r1", CKRecordZoneID(zone_))}).error);
     ZoneFetch mixed = fetchZone(*reader, zone_, none.token, 1);
     ASSERT_FALSE(mixed.error);
@@ -306,14 +306,14 @@ TEST_P(CloudContract, TokensOlderThanForgottenDeletionsExpire)
     faults->setClock([&now] { return now; });
     auto c = container(0, faults);
     ASSERT_FALSE(modifyZones(*c, {zone_}));
-    ASSERT_FALSE(modify(*c, {item(zone_, "a", "x"), item(zone_, "b", "x")}).error);
+    ASSERT_FALSE(modify(*c, {contractItem(zone_, "a", "x"), contractItem(zone_, "b", "x")}).error);
     const auto before = fetchZone(*c, zone_).token;
     ASSERT_FALSE(modify(*c, {}, {CKRecordID("a", CKRecordZoneID(zone_))}).error);
     const auto afterDeletion = fetchZone(*c, zone_, before).token;
     EXPECT_FALSE(fetchZone(*c, zone_, before).error) << "within 30 days the deletion is still known";
 
     now = now.addDays(31);
-    ASSERT_FALSE(modify(*c, {item(zone_, "c", "x")}).error); // a commit forgets old deletions
+    ASSERT_FALSE(modify(*c, {contractItem(zone_, "c", "x")}).error); // a commit forgets old deletions
     const ZoneFetch expired = fetchZone(*c, zone_, before);
     ASSERT_TRUE(expired.zoneError);
     EXPECT_EQ(expired.zoneError->code(), CKErrorChangeTokenExpired);
@@ -396,7 +396,7 @@ TEST_P(CloudContract, PushesReachOtherProcessesOnceTheSubscriptionIsSaved)
 
     // The instance's own commits push nothing to itself.
     const qsizetype before = count();
-    ASSERT_FALSE(modify(*listener, {item(zone_, "own", "x")}).error);
+    ASSERT_FALSE(modify(*listener, {contractItem(zone_, "own", "x")}).error);
     QThread::msleep(500);
     EXPECT_EQ(count(), before);
 }
@@ -473,10 +473,10 @@ TEST(CloudChild, Run)
     auto faults = std::make_shared<CKFaults>();
     auto c = makeContainer(place, 0, qEnvironmentVariable("NUMMO_CHILD_DATA"), faults);
     if (action == "save") {
-        ASSERT_FALSE(modify(*c, {item(zone, QUuid::createUuid().toString(QUuid::Id128), "child")}).error);
+        ASSERT_FALSE(modify(*c, {contractItem(zone, QUuid::createUuid().toString(QUuid::Id128), "child")}).error);
     } else if (action == "held") {
         faults->setHoldModifies(true);
-        auto op = std::make_shared<CKModifyRecordsOperation>(std::vector<CKRecord>{item(zone, "held", "x")},
+        auto op = std::make_shared<CKModifyRecordsOperation>(std::vector<CKRecord>{contractItem(zone, "held", "x")},
                                                              std::vector<CKRecordID>());
         op->configuration.isLongLived = true;
         c->privateDatabase().addOperation(op);
@@ -485,7 +485,7 @@ TEST(CloudChild, Run)
         auto print = [](const char *name, const CKResult &error) {
             printf("answer %s %d\n", name, error ? error->code() : 0);
         };
-        print("modifyRecords", modify(*c, {item(zone, "x", "x")}).error);
+        print("modifyRecords", modify(*c, {contractItem(zone, "x", "x")}).error);
         print("modifyRecordZones", modifyZones(*c, {zone}));
         print("modifySubscriptions", saveSubscription(*c, "private_changes"));
         print("fetchDatabaseChanges", fetchDatabase(*c).error);

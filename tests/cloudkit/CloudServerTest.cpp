@@ -96,7 +96,7 @@ std::shared_ptr<CKContainer> containerAt(const QString &url, const QString &data
     return std::make_shared<CKContainer>(std::move(options));
 }
 
-CKRecord item(const QString &zone, const QString &name)
+CKRecord serverItem(const QString &zone, const QString &name)
 {
     CKRecord r = makeRecord(zone, name);
     r.setObject(QStringLiteral("text"), "x");
@@ -159,9 +159,9 @@ TEST_F(CloudServer, ALoginCannotChangeTheSharedTablesNorReachOtherRows)
 {
     auto a = makeContainer(place_, 0, data("a")), b = makeContainer(place_, 1, data("b"));
     ASSERT_FALSE(modifyZones(*a, {zone_}));
-    ASSERT_FALSE(modify(*a, {item(zone_, "a1"), item(zone_, "a2")}).error);
+    ASSERT_FALSE(modify(*a, {serverItem(zone_, "a1"), serverItem(zone_, "a2")}).error);
     ASSERT_FALSE(modifyZones(*b, {zone_}));
-    ASSERT_FALSE(modify(*b, {item(zone_, "b1")}).error);
+    ASSERT_FALSE(modify(*b, {serverItem(zone_, "b1")}).error);
 
     const QString asB = address(roleB());
     // Every one of these needs the owner's rights or bypasses row security: 42501.
@@ -236,7 +236,7 @@ TEST_F(CloudServer, WakeUpsCarryNothingAndNoOtherLoginCanHearThem)
     for (const QString &channel : guessed + QStringList{real})
         PQclear(PQexec(eavesdropper, ("LISTEN \"" + channel + "\"").toUtf8().constData()));
 
-    ASSERT_FALSE(modify(*writer, {item(zone_, "w1")}).error);
+    ASSERT_FALSE(modify(*writer, {serverItem(zone_, "w1")}).error);
     EXPECT_TRUE(nmtest::waitUntil([&] { return pushes.count > 0; }, 30000)) << "the user's own instance is woken";
 
     QStringList heard;
@@ -279,7 +279,7 @@ TEST_F(CloudServer, AListenerWhoseConnectionEndsComesBackAndWakesOnce)
     EXPECT_EQ(pushes.count, 1) << "one wake-up for one reconnection";
 
     // It listens again: another instance's commit wakes it.
-    ASSERT_FALSE(modify(*writer, {item(zone_, "after")}).error);
+    ASSERT_FALSE(modify(*writer, {serverItem(zone_, "after")}).error);
     EXPECT_TRUE(nmtest::waitUntil([&] { return pushes.count > 1; }, 30000));
 }
 
@@ -312,9 +312,9 @@ TEST_F(CloudServer, TheAppsContainerAsksThePasswordOnceAndKeepsIt)
     ASSERT_EQ(psql(address(roleA()), "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
                                      "WHERE application_name = '" + appName.toUtf8() + "';\n").out,
               QStringLiteral("1"));
-    EXPECT_FALSE(modify(*CKContainer::defaultContainer(), {item(zone_, "r1")}).error);
+    EXPECT_FALSE(modify(*CKContainer::defaultContainer(), {serverItem(zone_, "r1")}).error);
     CKContainer::setDefaultContainer(nullptr);
-    EXPECT_FALSE(modify(*CKContainer::defaultContainer(), {item(zone_, "r2")}).error);
+    EXPECT_FALSE(modify(*CKContainer::defaultContainer(), {serverItem(zone_, "r2")}).error);
     EXPECT_EQ(asks, 1);
 
     // A server that is not there is unreachable, never a password question.
@@ -460,7 +460,7 @@ TEST_F(CloudServer, AServerNotSetUpIsRefusedUntilTheSetupTakesItOver)
     ASSERT_EQ(psql(a, earlier).exitCode, 0);
     ASSERT_EQ(psql(b, "INSERT INTO nummo.users VALUES (current_user, 1, 'epoch-b', 0);\n").exitCode, 0);
     // The earlier layout's rows, each in its owner's name, as the app wrote them.
-    CKRecord kept = item(zone_, "kept");
+    CKRecord kept = serverItem(zone_, "kept");
     for (const QString &url : {a, b}) {
         const Psql r = psql(url, "INSERT INTO nummo.records VALUES (current_user, '" + zone_.toUtf8()
                                      + "', 'kept', 'Item', decode('" + kept.encode().toHex() + "', 'hex'), 1);\n");
@@ -499,7 +499,7 @@ TEST_F(CloudServer, AServerNotSetUpIsRefusedUntilTheSetupTakesItOver)
         ASSERT_FALSE(fetched.error);
         ASSERT_EQ(fetched.changed.size(), 1u);
         EXPECT_EQ(fetched.changed[0].objectForKey("text").toString(), "x");
-        EXPECT_FALSE(modify(*c, {item(zone_, "new")}).error);
+        EXPECT_FALSE(modify(*c, {serverItem(zone_, "new")}).error);
         auto other = containerAt(b, data("after-b"));
         EXPECT_FALSE(modifyZones(*other, {zone_}));
     }

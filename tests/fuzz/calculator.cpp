@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr qint64 kBound = 100000000LL * 100;
+constexpr qint64 kAmountBound = 100000000LL * 100;
 
 void checkExpression(const QString &expression)
 {
@@ -41,7 +41,7 @@ void checkExpression(const QString &expression)
     calculator.calResultWithExpression(expression, result);
     bool ok = false;
     const qint64 shown = NMAmount::centsFromText(result, &ok);
-    NM_FUZZ_CHECK(ok && shown >= 0 && shown <= kBound && NMCalculator::centsText(shown) == result);
+    NM_FUZZ_CHECK(ok && shown >= 0 && shown <= kAmountBound && NMCalculator::centsText(shown) == result);
 }
 
 // Keys of the pads, chosen by the input's bytes.
@@ -72,7 +72,7 @@ void checkKeys(nmfuzz::Reader &in)
         if (!expression.isEmpty() || !result.isEmpty()) {
             bool ok = false;
             const qint64 cents = NMAmount::centsFromText(result, &ok);
-            NM_FUZZ_CHECK(ok && cents >= 0 && cents <= kBound);
+            NM_FUZZ_CHECK(ok && cents >= 0 && cents <= kAmountBound);
             NM_FUZZ_CHECK(result == NMCalculator::centsText(cents));
         }
         // What the keys make is an expression the calculator reads: a value, or no value only

@@ -35,7 +35,7 @@ using namespace nm;
 
 namespace {
 
-QWidget *buildSheet(QWidget *host)
+QWidget *buildControlsSheet(QWidget *host)
 {
     dk_setBackgroundColorPicker(host, dk_backgroundColor());
     auto *off = new NMSwitch(QRectF(20, 40, 58, 24), host);
@@ -233,7 +233,7 @@ TEST(NMControlsContactSheet, DayAndNight)
         host.resize(375, 667);
         host.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-        buildSheet(&host);
+        buildControlsSheet(&host);
         const QString mode = night ? "night" : "day";
         for (const qreal scale : {1.0, 2.0})
             EXPECT_TRUE(QFile::exists(

@@ -50,7 +50,7 @@ public:
     std::vector<QString> names, played;
 };
 
-class CountingHaptics : public HapticEngine {
+class BaseCountingHaptics : public HapticEngine {
 public:
     void impact(ImpactStyle, double) override { ++impacts; }
     void selectionChanged() override {}
@@ -67,7 +67,7 @@ protected:
         auto p = std::make_unique<CountingPlayer>();
         player = p.get();
         SoundPlayer::setShared(std::move(p));
-        auto h = std::make_unique<CountingHaptics>();
+        auto h = std::make_unique<BaseCountingHaptics>();
         haptics = h.get();
         HapticEngine::setShared(std::move(h));
         host = std::make_unique<WindowHost>();
@@ -101,7 +101,7 @@ protected:
 
     std::unique_ptr<WindowHost> host;
     CountingPlayer *player = nullptr;
-    CountingHaptics *haptics = nullptr;
+    BaseCountingHaptics *haptics = nullptr;
     QStringList log;
 };
 

@@ -42,7 +42,7 @@ using namespace nm;
 
 namespace {
 
-QString text(const char *key) { return NMLocalizedString(QString::fromLatin1(key)); }
+QString upgradeText(const char *key) { return NMLocalizedString(QString::fromLatin1(key)); }
 
 class UpgradeFlowTest : public ::testing::Test {
 protected:
@@ -178,7 +178,7 @@ TEST_F(UpgradeFlowTest, AFullRunConvertsEveryRecordDeletesTheOldRowsAndMarksDone
     int completions = 0;
     QPointer<NMICloudUpToDateController> screen = present(&completions);
     ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->tipView()->tipText(), text("icloud_db_update_title"));
+    EXPECT_EQ(screen->tipView()->tipText(), upgradeText("icloud_db_update_title"));
     upgrade(screen);
     ASSERT_TRUE(screen);
 
@@ -190,7 +190,7 @@ TEST_F(UpgradeFlowTest, AFullRunConvertsEveryRecordDeletesTheOldRowsAndMarksDone
     const int unreadable = screen->conversionResult().unreadableAmounts;
     EXPECT_GT(unreadable, 0);
     EXPECT_EQ(screen->state(), NMICloudUpToDateController::State::Message);
-    EXPECT_EQ(screen->tipView()->tipText(), text("icloud_sync_completed"));
+    EXPECT_EQ(screen->tipView()->tipText(), upgradeText("icloud_sync_completed"));
     EXPECT_TRUE(screen->tipView()->desText().contains(QString::number(unreadable)));
     EXPECT_TRUE(screen->upgradeSucceeded());
     EXPECT_FALSE(NMDataUpdator::isAlreadyUpToDate());
@@ -204,7 +204,7 @@ TEST_F(UpgradeFlowTest, AFullRunConvertsEveryRecordDeletesTheOldRowsAndMarksDone
     // Opened again with nothing left to upgrade, it closes by itself a second after its last step.
     screen = present(&completions);
     QTest::mouseClick(screen->tipView()->noButton(), Qt::LeftButton);
-    ASSERT_TRUE(runUntil([&] { return screen && screen->stateLabel()->text() == text("icloud_sync_completed"); }));
+    ASSERT_TRUE(runUntil([&] { return screen && screen->stateLabel()->text() == upgradeText("icloud_sync_completed"); }));
     EXPECT_EQ(completions, 1);
     ASSERT_TRUE(runUntil([&] { return completions == 2; }, 10));
     settle();
@@ -229,7 +229,7 @@ TEST_F(UpgradeFlowTest, AFailedConversionDeletesNothingShowsWhyAndLeavesDoneUnse
     upgrade(screen);
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->state(), NMICloudUpToDateController::State::Message);
-    EXPECT_TRUE(screen->tipView()->tipText().startsWith(text("upgrade_conversion_failed")));
+    EXPECT_TRUE(screen->tipView()->tipText().startsWith(upgradeText("upgrade_conversion_failed")));
     EXPECT_TRUE(screen->tipView()->noButton()->isHidden());
     ASSERT_TRUE(screen->closeButton());
     EXPECT_FALSE(screen->upgradeSucceeded());
@@ -261,7 +261,7 @@ TEST_F(UpgradeFlowTest, WithoutAUsableAccountTheLocalStoreIsConvertedAndTheAccou
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->state(), NMICloudUpToDateController::State::Message);
     EXPECT_EQ(screen->tipView()->tipText(), NMCloud::accountUnavailableError().localizedDescription);
-    EXPECT_TRUE(screen->tipView()->desText().contains(text("upgrade_local_only")));
+    EXPECT_TRUE(screen->tipView()->desText().contains(upgradeText("upgrade_local_only")));
     EXPECT_EQ(bookIdentities(), expectedIdentities(expected));
     EXPECT_TRUE(NMLegacyStore::records().empty());
     // The synchronised names wait for a later cloud deletion.
@@ -361,7 +361,7 @@ TEST_F(UpgradeFlowTest, TheSilentCheckPromptsOnlyWhenOldDataWaitAndNothingEndedT
             EXPECT_EQ(NMDataUpdator::promptController(), prompt);
             auto *alert = qobject_cast<NMAlertController *>(prompt->topViewController());
             ASSERT_TRUE(alert);
-            EXPECT_EQ(alert->title(), text("icloud_db_update_check_title"));
+            EXPECT_EQ(alert->title(), upgradeText("icloud_db_update_check_title"));
             // "sync" opens the upgrade screen.
             alert->cells()[0]->click();
             ASSERT_TRUE(runUntil([&] { return qobject_cast<NMICloudUpToDateController *>(currentViewController()); }, 10));

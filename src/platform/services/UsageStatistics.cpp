@@ -10,33 +10,33 @@
 namespace nm {
 
 namespace {
-bool gStarted = false;
-const QString kLog = QStringLiteral("usage.log");
+bool gStatsStarted = false;
+const QString kStatsLog = QStringLiteral("usage.log");
 } // namespace
 
 bool UsageStatistics::startWithAppKey(const QString &appKey)
 {
-    if (gStarted)
+    if (gStatsStarted)
         return true;
     if (!ServiceKeys::isValidAppKey(appKey))
         return false;
-    gStarted = true;
+    gStatsStarted = true;
     logEvent(QStringLiteral("session_start"));
     return true;
 }
 
-bool UsageStatistics::isStarted() { return gStarted; }
+bool UsageStatistics::isStarted() { return gStatsStarted; }
 
 void UsageStatistics::logEvent(const QString &name)
 {
-    if (!gStarted)
+    if (!gStatsStarted)
         return;
     QJsonObject o;
     o.insert(QStringLiteral("event"), name);
     o.insert(QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
-    ServiceStore::appendLine(kLog, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+    ServiceStore::appendLine(kStatsLog, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
 }
 
-void UsageStatistics::resetForTesting() { gStarted = false; }
+void UsageStatistics::resetForTesting() { gStatsStarted = false; }
 
 } // namespace nm

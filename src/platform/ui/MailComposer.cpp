@@ -9,7 +9,7 @@
 namespace nm {
 
 namespace {
-std::unique_ptr<MailComposer> &slot()
+std::unique_ptr<MailComposer> &composerSlot()
 {
     static std::unique_ptr<MailComposer> composer;
     return composer;
@@ -18,12 +18,12 @@ std::unique_ptr<MailComposer> &slot()
 
 MailComposer &MailComposer::shared()
 {
-    if (!slot())
-        slot() = std::make_unique<XdgEmailComposer>();
-    return *slot();
+    if (!composerSlot())
+        composerSlot() = std::make_unique<XdgEmailComposer>();
+    return *composerSlot();
 }
 
-void MailComposer::setShared(std::unique_ptr<MailComposer> composer) { slot() = std::move(composer); }
+void MailComposer::setShared(std::unique_ptr<MailComposer> composer) { composerSlot() = std::move(composer); }
 
 QString MailComposer::mailtoUrl(const Mail &mail)
 {

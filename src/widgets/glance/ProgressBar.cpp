@@ -17,7 +17,7 @@ constexpr int kRestSidePadding = 20;
 // The period and the rest label stay inside the ring's hole.
 constexpr int kTextSidePadding = 12;
 
-ShrinkingLabel *makeLabel(QWidget *parent, const QFont &font)
+ShrinkingLabel *makeBarLabel(QWidget *parent, const QFont &font)
 {
     auto *label = new ShrinkingLabel(parent);
     label->setTextFont(font);
@@ -30,11 +30,11 @@ ShrinkingLabel *makeLabel(QWidget *parent, const QFont &font)
 ProgressBar::ProgressBar(QWidget *parent) : QWidget(parent)
 {
     setFixedSize(tile::kRingSide, tile::kRingSide);
-    percentage_ = makeLabel(this, tile::rubikFont(24));
-    period_ = makeLabel(this, tile::systemFont(14));
-    restTitle_ = makeLabel(this, tile::systemFont(12));
+    percentage_ = makeBarLabel(this, tile::rubikFont(24));
+    period_ = makeBarLabel(this, tile::systemFont(14));
+    restTitle_ = makeBarLabel(this, tile::systemFont(12));
     restTitle_->setText(WidgetStrings::text(QStringLiteral("widget_month_budget_rest")));
-    rest_ = makeLabel(this, tile::rubikFont(18));
+    rest_ = makeBarLabel(this, tile::rubikFont(18));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
