@@ -16,7 +16,7 @@ namespace phototest {
 namespace {
 
 // One row of the top (false) or bottom (true) half, 3 bytes a pixel.
-std::vector<unsigned char> quadrantRow(int width, bool bottom)
+std::vector<unsigned char> largeQuadrantRow(int width, bool bottom)
 {
     std::vector<unsigned char> row(size_t(width) * 3);
     for (int x = 0; x < width; ++x) {
@@ -30,7 +30,7 @@ std::vector<unsigned char> quadrantRow(int width, bool bottom)
 
 // Raw deflate of data with a fresh history, ended by a full flush: blocks that may follow any
 // other blocks of a stream.
-QByteArray deflateBand(const QByteArray &data, int flush)
+QByteArray deflateLargeBand(const QByteArray &data, int flush)
 {
     z_stream z{};
     EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
@@ -45,21 +45,21 @@ QByteArray deflateBand(const QByteArray &data, int flush)
     return out;
 }
 
-void put32(QFile &file, quint32 value)
+void putLarge32(QFile &file, quint32 value)
 {
     char b[4];
     qToBigEndian(value, b);
     file.write(b, 4);
 }
 
-void writeChunk(QFile &file, const char *type, const QByteArray &data)
+void writeLargeChunk(QFile &file, const char *type, const QByteArray &data)
 {
-    put32(file, quint32(data.size()));
+    putLarge32(file, quint32(data.size()));
     file.write(type, 4);
     file.write(data);
     uLong crc = crc32(0, reinterpret_cast<const Bytef *>(type), 4);
     crc = crc32(crc, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size()));
-    put32(file, quint32(crc));
+    putLarge32(file, quint32(crc));
 }
 
 } // namespace
@@ -88,7 +88,7 @@ void writeLargeJpeg(const QString &path, int width, int height)
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 85, TRUE);
     jpeg_start_compress(&c, TRUE);
-    const std::vector<unsigned char> rows[2] = {quadrantRow(width, false), quadrantRow(width, true)};
+    const std::vector<unsigned char> rows[2] = {largeQuadrantRow(width, false), largeQuadrantRow(width, true)};
     for (int y = 0; y < height; ++y) {
         JSAMPROW row = const_cast<JSAMPROW>(rows[y >= height / 2 ? 1 : 0].data());
         jpeg_write_scanlines(&c, &row, 1);
@@ -113,19 +113,19 @@ void writeLargePng(const QString &path, int width, int height)
         header.append(v, 4);
         header.append("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, no interlace
     }
-    writeChunk(file, "IHDR", header);
+    writeLargeChunk(file, "IHDR", header);
 
     // A band of 16 rows (each a filter byte and its pixels) of each half, compressed once.
     constexpr int kBand = 16;
     QByteArray bands[2];
     QByteArray packed[2];
     for (int half = 0; half < 2; ++half) {
-        const std::vector<unsigned char> row = quadrantRow(width, half == 1);
+        const std::vector<unsigned char> row = largeQuadrantRow(width, half == 1);
         for (int i = 0; i < kBand; ++i) {
             bands[half].append('\0');
             bands[half].append(reinterpret_cast<const char *>(row.data()), qsizetype(row.size()));
         }
-        packed[half] = deflateBand(bands[half], Z_FULL_FLUSH);
+        packed[half] = deflateLargeBand(bands[half], Z_FULL_FLUSH);
     }
     // The zlib stream: its header, the bands, the rows left over, an empty last block and the
     // checksum of every row.
@@ -133,7 +133,7 @@ void writeLargePng(const QString &path, int width, int height)
     uLong adler = adler32(0, nullptr, 0);
     int y = 0;
     auto flushStream = [&] {
-        writeChunk(file, "IDAT", stream);
+        writeLargeChunk(file, "IDAT", stream);
         stream.clear();
     };
     while (y < height) {
@@ -145,19 +145,19 @@ void writeLargePng(const QString &path, int width, int height)
             y += kBand;
         } else {
             const QByteArray rows = bands[half].left(qsizetype(end - y) * (bands[half].size() / kBand));
-            stream += deflateBand(rows, Z_FULL_FLUSH);
+            stream += deflateLargeBand(rows, Z_FULL_FLUSH);
             adler = adler32(adler, reinterpret_cast<const Bytef *>(rows.constData()), uInt(rows.size()));
             y = end;
         }
         if (stream.size() > (1 << 20))
             flushStream();
     }
-    stream += deflateBand({}, Z_FINISH);
+    stream += deflateLargeBand({}, Z_FINISH);
     char sum[4];
     qToBigEndian(quint32(adler), sum);
     stream.append(sum, 4);
     flushStream();
-    writeChunk(file, "IEND", {});
+    writeLargeChunk(file, "IEND", {});
     ASSERT_TRUE(file.flush());
 }
 
