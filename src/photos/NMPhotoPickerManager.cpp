@@ -2,11 +2,13 @@
 
 #include "Camera.h"
 #include "ColorExtensions.h"
+#include "DeviceProfile.h"
 #include "Glossmer.h"
 #include "NMAlertController.h"
 #include "NMPhotoManager.h"
 #include "NMPhotoOptions.h"
 #include "NMPhotoPickerNavController.h"
+#include "NMPhotoTools.h"
 #include "NMToast.h"
 #include "PhotoTypes.h"
 #include "PopupController.h"
@@ -124,6 +126,13 @@ void NMPhotoPickerManager::deliver(const QImage &image)
         callBackBlock_({{kNMPhotoOriginalImageKey, image}}, false);
 }
 
+QSize NMPhotoPickerManager::screenImageSize(const PhotoModel::Ptr &model) const
+{
+    const QSizeF aspect(model->asset().pixelWidth, model->asset().pixelHeight);
+    const qreal ratio = target_ && target_->isViewLoaded() ? target_->view()->devicePixelRatioF() : qApp->devicePixelRatio();
+    return PhotoModel::screenImageSize(aspect, DeviceProfile::current().windowSize(), ratio);
+}
+
 void NMPhotoPickerManager::albumDidPickPhoto(const PhotoModel::Ptr &model)
 {
     NMPhotoManager::sharedManager().setIsPresented(false);
@@ -133,14 +142,18 @@ void NMPhotoPickerManager::albumDidPickPhoto(const PhotoModel::Ptr &model)
         deliver(model->previewPhoto());
         return;
     }
+    // Confirmed before the preview had its picture: the same screen-sized picture, read scaled.
     QPointer<NMPhotoPickerManager> self(this);
-    auto failed = [] { NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("pp_download_failed"))); };
+    const bool wasInCloud = model->isICloud();
+    auto failed = [wasInCloud](const QVariantMap &info) {
+        NMToast::toastErrorInfo(NMPhotoTools::failureText(wasInCloud, info));
+    };
     model->requestPreviewImage(
-        kPhotoImageManagerMaximumSize, nullptr, nullptr,
-        [self, failed](const QImage &image, const PhotoModel::Ptr &, const QVariantMap &) {
-            // A full-size request that yields nothing tells the user.
+        screenImageSize(model), nullptr, nullptr,
+        [self, failed](const QImage &image, const PhotoModel::Ptr &, const QVariantMap &info) {
+            // A request that yields nothing tells the user.
             if (image.isNull()) {
-                failed();
+                failed(info);
                 return;
             }
             if (self)
@@ -148,6 +161,6 @@ void NMPhotoPickerManager::albumDidPickPhoto(const PhotoModel::Ptr &model)
         },
         [failed](const QVariantMap &info, const PhotoModel::Ptr &) {
             if (!info.value(QString::fromLatin1(kPhotoImageCancelledKey)).toBool())
-                failed();
+                failed(info);
         });
 }

@@ -2,7 +2,9 @@
 // The one way a record gets its photo: the options popup ("take_a_photo", "choose_a_photo"),
 // then the camera or the album picker. Either road calls the callback with a map holding the
 // image under "UIImagePickerControllerOriginalImage" and the flag NO; cancelling calls nothing.
-// A source that is not available shows "camera_isnot_available". Main thread only.
+// The album road gives the screen-sized picture the preview showed (or the editor made), never
+// the full-size photo. A source that is not available shows "camera_isnot_available". Main
+// thread only.
 
 #include "PhotoModel.h"
 
@@ -45,6 +47,8 @@ public:
 private:
     explicit NMPhotoPickerManager(QObject *parent = nullptr);
     void deliver(const QImage &image);
+    // The size the preview asks a photo at, on the target's screen.
+    QSize screenImageSize(const nm::PhotoModel::Ptr &model) const;
 
     QPointer<nm::ViewController> target_;
     CallBack callBackBlock_;

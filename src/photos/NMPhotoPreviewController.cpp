@@ -7,6 +7,8 @@
 #include "NMPhotoEditorNavController.h"
 #include "NMPhotoManager.h"
 #include "NMPhotoPreviewCollectionView.h"
+#include "NMPhotoTools.h"
+#include "NMToast.h"
 #include "NavigationController.h"
 #include "PhotoCropEditor.h"
 #include "PhotoPickerImages.h"
@@ -240,6 +242,10 @@ void NMPhotoPreviewController::dismiss()
     QPointer<NMPhotoPreviewController> self(this);
     if (model) {
         model->setIndex(currentModelIndex_);
+        // The screen-sized picture its page shows is the photo handed on.
+        PhotoPagingCell *cell = collectionView_ ? collectionView_->cellForItem(currentModelIndex_) : nullptr;
+        if (model->previewPhoto().isNull() && cell && cell->model() == model && cell->hasHighDefinitionImage())
+            model->setPreviewPhoto(cell->highDefinitionImage());
         if (auto block = NMPhotoManager::sharedManager().getPhotoCompletedBlock())
             block(model);
     }
@@ -271,6 +277,10 @@ void NMPhotoPreviewController::gotoPhotoEditor()
     editor->setWillDismissHandler([weak] {
         if (weak)
             weak->isPhotoEditorPresented_ = false;
+    });
+    const bool wasInCloud = model->isICloud();
+    editor->setFailureHandler([wasInCloud](const QVariantMap &info, const PhotoModel::Ptr &) {
+        NMToast::toastErrorInfo(NMPhotoTools::failureText(wasInCloud, info));
     });
     editor->setDidGetPhotoHandler([weak](const PhotoModel::Ptr &edited) {
         if (!weak)

@@ -1,10 +1,12 @@
 #pragma once
 // The album picker's full-screen preview: the album's photos side by side in a horizontal pager
 // with 20-point gaps, under a bar of back, edit and OK. Only the page at rest asks for its
-// high-definition image. OK hands the photo on screen to the loader's getPhotoCompletedBlock and
-// closes the picker; edit opens the crop-and-rotate editor, whose confirmed photo goes the same
-// way; back (or Escape) reports the page shown and returns to the grid. A change of day/night
-// version closes the picker at once, without a result.
+// high-definition image. OK hands the photo on screen, with the screen-sized picture its page
+// loaded as the model's preview image, to the loader's getPhotoCompletedBlock and closes the
+// picker; edit opens the crop-and-rotate editor, whose confirmed photo goes the same way (a
+// photo the editor cannot read shows the error toast); back (or Escape) reports the page shown
+// and returns to the grid. A change of day/night version closes the picker at once, without a
+// result.
 
 #include "NMBaseController.h"
 #include "PhotoModel.h"

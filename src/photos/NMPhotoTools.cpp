@@ -12,6 +12,7 @@
 #include "PopupExtensions.h"
 #include "FolderPhotoLibrary.h"
 #include "PhotoLibrary.h"
+#include "PhotoTypes.h"
 #include "SerialQueue.h"
 #include "ThemeManager.h"
 #include "ViewControllerExtensions.h"
@@ -32,6 +33,12 @@ NMPhotoTools::UrlOpener &urlOpener()
 // Checks, 0.05 s apart, for the screen to be in place before the alert shows anyway.
 constexpr int kMaxWaits = 40;
 } // namespace
+
+QString NMPhotoTools::failureText(bool wasInCloud, const QVariantMap &info)
+{
+    const bool download = wasInCloud || info.value(QLatin1String(kPhotoImageResultIsInCloudKey)).toBool();
+    return NMLocalizedString(download ? QStringLiteral("pp_download_failed") : QStringLiteral("pp_photo_unreadable"));
+}
 
 void NMPhotoTools::requestAuthorization(ViewController *controller, std::function<void(int status)> handler)
 {

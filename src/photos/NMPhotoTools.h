@@ -3,7 +3,9 @@
 // when the pictures folder cannot be read: "cancel" closes it, "setting" asks the desktop to
 // open the pictures folder in its file manager (an error toast when nothing opens it).
 
+#include <QString>
 #include <QUrl>
+#include <QVariantMap>
 #include <functional>
 
 namespace nm {
@@ -18,6 +20,11 @@ public:
     static void requestAuthorization(nm::ViewController *controller, std::function<void(int status)> handler);
     // Null when it waits for a screen transition to end first.
     static nm::PopupController *showNoAuthorizedAlert(nm::ViewController *controller);
+
+    // The error text of a photo that could not be had: a download that failed can be tried
+    // again ("pp_download_failed"); a photo on this machine that cannot be read cannot
+    // ("pp_photo_unreadable"). wasInCloud: the photo was not on this machine when asked for.
+    static QString failureText(bool wasInCloud, const QVariantMap &info);
 
     // Opens the pictures folder in the desktop's file manager; false when nothing opened it.
     static bool openPicturesFolder();

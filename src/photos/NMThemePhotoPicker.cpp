@@ -6,6 +6,7 @@
 #include "FontExtensions.h"
 #include "Glossmer.h"
 #include "NMAmazingLoadingView.h"
+#include "NMGobalModel.h"
 #include "NMPhotoAlbumListController.h"
 #include "NMPhotoCollectionView.h"
 #include "NMPhotoPickerLoading.h"
@@ -361,8 +362,10 @@ void NMThemePhotoPicker::fetchLargeImage(const PhotoModel::Ptr &model)
         requestID_ = kPhotoInvalidImageRequestID;
     }
     QPointer<NMThemePhotoPicker> self(this);
+    // As large as the stored background can be, so no picture is too large to read.
+    const int side = int(std::lround(NMGobalModel::kCustomImageMaxPoints * view()->devicePixelRatioF()));
     requestID_ = model->requestPreviewImage(
-        kPhotoImageManagerMaximumSize, {}, {},
+        QSize(side, side), {}, {},
         [self](const QImage &image, const PhotoModel::Ptr &m, const QVariantMap &) {
             if (self)
                 self->largeImageArrived(image, m);
@@ -398,5 +401,5 @@ void NMThemePhotoPicker::largeImageFailed(const QVariantMap &info, const PhotoMo
         return;
     requestID_ = kPhotoInvalidImageRequestID;
     if (didFailLargeImageHandler)
-        didFailLargeImageHandler();
+        didFailLargeImageHandler(NMPhotoTools::failureText(model->isICloud(), info));
 }

@@ -4,12 +4,13 @@
 // the grid of the album shown. Each showing asks for access again and starts at the first
 // album; without access a label says so (a click opens the pictures folder).
 //
-// A click on a photo reports its thumbnail at once, then fetches it at full size (cancelling
-// the fetch of an earlier click, whose late answer is dropped too) and reports it upright, as
-// an image of its own, on the GUI thread. A failed fetch goes to didFailLargeImageHandler; the
-// host shows the error. Closing runs willDismissHandler first and lets a running fetch finish.
-// The panel joins the window's overlay stack while it shows, so Escape closes it (the album
-// list first when it is open), never the screen under it. Sizes come from the host's view.
+// A click on a photo reports its thumbnail at once, then fetches it read scaled to the size a
+// stored background has (cancelling the fetch of an earlier click, whose late answer is
+// dropped too) and reports it upright, as an image of its own, on the GUI thread. A failed
+// fetch goes to didFailLargeImageHandler with its error text; the host shows it. Closing runs
+// willDismissHandler first and lets a running fetch finish. The panel joins the window's
+// overlay stack while it shows, so Escape closes it (the album list first when it is open),
+// never the screen under it. Sizes come from the host's view.
 
 #include "Label.h"
 #include "NMPhotoAlbumModel.h"

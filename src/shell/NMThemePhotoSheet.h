@@ -4,10 +4,11 @@
 // screen "NMThemePhotoPicker"; the picker makes one on first need and keeps it.
 //
 // A tap on a photo reports its thumbnail at once (didSelectPhotoHandler), then fetches it at
-// full size, upright, and reports that on the main thread (didFetchLargeImageCompletion); a
-// full-size fetch that fails (not one cancelled by a later tap) reports didFailLargeImageHandler
-// instead, and the host shows the error. Closing calls willDismissHandler first; a fetch still
-// running goes on and reports after the sheet has closed.
+// the size a stored background has, upright, and reports that on the main thread
+// (didFetchLargeImageCompletion); a fetch that fails (not one cancelled by a later tap)
+// reports didFailLargeImageHandler with the error text instead, and the host shows it. Closing
+// calls willDismissHandler first; a fetch still running goes on and reports after the sheet
+// has closed.
 
 #include "NMBaseController.h"
 
@@ -32,7 +33,7 @@ public:
 
     std::function<void(const QImage &thumbnail)> didSelectPhotoHandler;
     std::function<void(const QImage &image)> didFetchLargeImageCompletion;
-    std::function<void()> didFailLargeImageHandler;
+    std::function<void(const QString &errorText)> didFailLargeImageHandler;
     std::function<void()> willDismissHandler;
 };
 

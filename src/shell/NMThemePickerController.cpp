@@ -195,11 +195,11 @@ NMThemePhotoSheet *NMThemePickerController::photoPicker()
             self->templateView()->setImage(image);
         self->saveLargeImage(image);
     };
-    photoPicker_->didFailLargeImageHandler = [self] {
+    photoPicker_->didFailLargeImageHandler = [self](const QString &errorText) {
         if (!self)
             return;
         self->largeImagePending_ = false;
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("pp_download_failed")));
+        NMToast::toastErrorInfo(errorText);
         self->settleCustomChoice();
     };
     photoPicker_->willDismissHandler = [self] {

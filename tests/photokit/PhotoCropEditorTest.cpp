@@ -128,6 +128,53 @@ TEST_F(PhotoCropEditorTest, TurnThenCropGivesTheSameModelWithTheEditedFullSizeIm
     EXPECT_EQ(root->presentedViewController(), nullptr) << "the editor closed itself";
 }
 
+TEST_F(PhotoCropEditorTest, ALargePhotoIsReadSoThatTheCutPartIsScreenSized)
+{
+    editor->cancel();
+    step(1.0);
+    model = addPhoto("large", quadrants(4000, 3000));
+    openEditor();
+    ASSERT_TRUE(nmtest::waitUntil([&] { return view->image().width() > 300; }));
+    // The middle of the photo: a quarter of each quadrant.
+    view->setNormalizedCrop({0.25, 0.25, 0.5, 0.5});
+    QTest::mouseClick(view->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(nmtest::waitUntil([&] { return !got.isEmpty(); }, 20000));
+    const QImage edited = model->previewPhoto();
+    // The screen-sized picture of a 4:3 photo on a 375-point page is 1125 pixels wide, not
+    // the 2000 of the full-size cut.
+    EXPECT_LE(edited.width(), 1125);
+    EXPECT_GE(edited.width(), 1120);
+    EXPECT_NEAR(edited.height(), edited.width() * 3 / 4, 2);
+    EXPECT_EQ(at(edited, 0.1, 0.1), QColor(Qt::red));
+    EXPECT_EQ(at(edited, 0.9, 0.1), QColor(Qt::green));
+    EXPECT_EQ(at(edited, 0.1, 0.9), QColor(Qt::blue));
+    EXPECT_EQ(at(edited, 0.9, 0.9), QColor(Qt::yellow));
+}
+
+TEST_F(PhotoCropEditorTest, APhotoThatCannotBeReadKeepsTheEditorOpenAndReportsTheFailure)
+{
+    editor->cancel();
+    step(1.0);
+    willDismiss = 0;
+    model = addPhoto("unreadable", QImage()); // the library has no picture for it
+    openEditor();
+    QList<QVariantMap> failures;
+    editor->setFailureHandler([&](const QVariantMap &info, const PhotoModel::Ptr &m) {
+        EXPECT_EQ(m, model);
+        failures << info;
+    });
+    QTest::mouseClick(view->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(nmtest::waitUntil([&] { return !failures.isEmpty(); }));
+    EXPECT_TRUE(failures.first().contains(kPhotoImageErrorKey));
+    EXPECT_FALSE(editor->isProcessing());
+    EXPECT_TRUE(view->confirmButton()->isEnabled()) << "the user may try again or cancel";
+    step(1.0);
+    EXPECT_EQ(root->presentedViewController(), editor.data());
+    EXPECT_TRUE(got.isEmpty());
+    EXPECT_EQ(willDismiss, 0);
+    EXPECT_TRUE(model->previewPhoto().isNull());
+}
+
 TEST_F(PhotoCropEditorTest, CancelAndEscapeLeaveTheModelUntouched)
 {
     for (const char *how : {"cancel button", "escape"}) {

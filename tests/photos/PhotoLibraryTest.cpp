@@ -6,15 +6,18 @@
 #include "DeviceProfile.h"
 #include "FakePhotoLibrary.h"
 #include "FolderPhotoLibrary.h"
+#include "LargePictures.h"
 #include "Glossmer.h"
 #include "NMPhotoManager.h"
 #include "PhotoModel.h"
+#include "PhotoThumbnailCache.h"
 #include "SharedQueues.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImageReader>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -365,14 +368,15 @@ TEST_F(PhotoLibraryTest, ThumbnailsAreScaledAndCachedOnDisk)
     EXPECT_EQ(cachedFiles(), 2);
 }
 
-TEST_F(PhotoLibraryTest, BrokenAndEnormousPicturesGiveNoImage)
+TEST_F(PhotoLibraryTest, BrokenPicturesGiveNoImage)
 {
     writePicture(root_ + "/good.jpg", Qt::red, 64, 64);
     QFile good(root_ + "/good.jpg");
     ASSERT_TRUE(good.open(QIODevice::ReadOnly));
     const QByteArray bytes = good.readAll();
     writeBytes(root_ + "/truncated.jpg", bytes.left(bytes.indexOf("\xFF\xDA")));
-    writeBytes(root_ + "/huge.png", pngHeaderClaiming(20000, 20000));
+    // A header claiming a huge picture, without the pixels.
+    writeBytes(root_ + "/claims.png", pngHeaderClaiming(20000, 20000));
     auto library = useFolder();
     const auto list = photos(albums().first());
     ASSERT_EQ(list.size(), 3);
@@ -394,6 +398,125 @@ TEST_F(PhotoLibraryTest, BrokenAndEnormousPicturesGiveNoImage)
                 EXPECT_TRUE(info.contains(kPhotoImageErrorKey));
         }
     }
+}
+
+// The quadrant colours of a picture made by LargePictures, within JPEG's error.
+void expectQuadrants(const QImage &image)
+{
+    for (qreal fy : {0.25, 0.75}) {
+        for (qreal fx : {0.25, 0.75}) {
+            const QColor want = quadrantColor(fx, fy);
+            const QColor got = image.pixelColor(int(fx * image.width()), int(fy * image.height()));
+            EXPECT_NEAR(got.red(), want.red(), 12) << fx << "," << fy;
+            EXPECT_NEAR(got.green(), want.green(), 12) << fx << "," << fy;
+            EXPECT_NEAR(got.blue(), want.blue(), 12) << fx << "," << fy;
+        }
+    }
+}
+
+// Pictures that Qt's reader refuses to hold whole (a 48-megapixel JPEG, a 20000 × 20000 PNG)
+// come at the size asked, and at no size beyond the decode budget.
+TEST_F(PhotoLibraryTest, PicturesAboveTheReadersLimitAreReadScaled)
+{
+    writeLargeJpeg(root_ + "/camera.jpg", 8000, 6000);
+    writeLargePng(root_ + "/huge.png", 20000, 20000);
+    for (const char *name : {"camera.jpg", "huge.png"}) {
+        QImageReader whole(root_ + "/" + name);
+        EXPECT_TRUE(whole.read().isNull()) << name << " is beyond the reader's limit at full size";
+    }
+    useFolder();
+    const auto list = photos(albums().first());
+    ASSERT_EQ(list.size(), 2);
+    auto photoNamed = [&](const QString &name) {
+        for (const auto &photo : list) {
+            if (photo->asset().localIdentifier == name)
+                return photo;
+        }
+        return PhotoModel::Ptr();
+    };
+
+    const QSize screen = PhotoModel::screenImageSize({}, QSizeF(375, 667), 1.0);
+    const struct {
+        const char *name;
+        QSize asked;
+        QSize expected;
+    } rows[] = {
+        {"camera.jpg", screen, {1125, 844}},
+        {"camera.jpg", QSize(100, 100), {133, 100}},
+        // The largest the library reads: the decode budget, with the picture's shape.
+        {"camera.jpg", kPhotoImageManagerMaximumSize, {4729, 3547}},
+        {"huge.png", screen, {1125, 1125}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " asked " + std::to_string(row.asked.width()));
+        const PhotoModel::Ptr photo = photoNamed(row.name);
+        ASSERT_TRUE(photo);
+        EXPECT_EQ(QSize(photo->asset().pixelWidth, photo->asset().pixelHeight),
+                  row.name == QLatin1String("huge.png") ? QSize(20000, 20000) : QSize(8000, 6000));
+        QImage image;
+        bool answered = false;
+        const bool thumbnail = row.asked == QSize(100, 100);
+        if (thumbnail) {
+            photo->requestThumbImage(row.asked, [&](const QImage &i, const PhotoModel::Ptr &) { image = i, answered = true; });
+        } else {
+            photo->requestPreviewImage(
+                row.asked, nullptr, nullptr,
+                [&](const QImage &i, const PhotoModel::Ptr &, const QVariantMap &) { image = i, answered = true; },
+                [&](const QVariantMap &, const PhotoModel::Ptr &) { answered = true; });
+        }
+        ASSERT_TRUE(nmtest::waitUntil([&] { return answered; }, 30000));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), row.expected);
+        EXPECT_LE(qint64(image.width()) * image.height(), PhotoThumbnailCache::kMaximumDecodedPixels);
+        expectQuadrants(image);
+    }
+}
+
+// Thumbnails of small pictures arrive while an enormous picture is still being read, however
+// many requests for it came first.
+TEST_F(PhotoLibraryTest, SmallPicturesDoNotWaitBehindAnEnormousOne)
+{
+    writeLargePng(root_ + "/huge.png", 20000, 20000);
+    for (int i = 0; i < 6; ++i)
+        writePicture(root_ + QStringLiteral("/small%1.png").arg(i), Qt::darkCyan, 400, 300);
+    useFolder();
+    const auto list = photos(albums().first());
+    ASSERT_EQ(list.size(), 7);
+    PhotoModel::Ptr huge;
+    NMPhotoManager::PhotoList small;
+    for (const auto &photo : list) {
+        if (photo->asset().localIdentifier == "huge.png")
+            huge = photo;
+        else
+            small << photo;
+    }
+    ASSERT_TRUE(huge);
+
+    QStringList arrivals;
+    QList<QImage> hugeThumbnails;
+    QList<PhotoImageRequestID> hugeRequests;
+    // As many as the library has workers: the grid's thumbnail, the album covers, ...
+    for (int side : {60, 70, 80, 90}) {
+        hugeRequests << huge->requestThumbImage(QSize(side, side), [&](const QImage &image, const PhotoModel::Ptr &) {
+            arrivals << "huge";
+            hugeThumbnails << image;
+        });
+    }
+    for (const auto &photo : small) {
+        photo->requestThumbImage(QSize(60, 60), [&](const QImage &image, const PhotoModel::Ptr &) {
+            EXPECT_EQ(image.size(), QSize(80, 60));
+            arrivals << "small";
+        });
+    }
+    ASSERT_TRUE(nmtest::waitUntil([&] { return arrivals.count("small") == 6; }, 30000)) << arrivals.join(",").toStdString();
+    EXPECT_EQ(arrivals, QStringList(6, "small")) << "none waited for the enormous picture";
+
+    // The first request for the enormous one comes too, read scaled to the thumbnail asked.
+    for (PhotoImageRequestID id : hugeRequests.mid(1))
+        PhotoModel::cancelRequest(id);
+    ASSERT_TRUE(nmtest::waitUntil([&] { return !hugeThumbnails.isEmpty(); }, 30000));
+    EXPECT_EQ(hugeThumbnails.first().size(), QSize(60, 60));
+    expectQuadrants(hugeThumbnails.first());
 }
 
 TEST_F(PhotoLibraryTest, CancelledRequestDeliversNothing)
@@ -428,6 +551,25 @@ TEST_F(PhotoLibraryTest, ClarityFactorFollowsTheWindowWidth)
         EXPECT_DOUBLE_EQ(PhotoModel::clarityScale(), row.factor) << row.width;
         const int side = qCeil((row.width - 5) / 4.0 * row.factor);
         EXPECT_EQ(PhotoModel::defaultThumbnailSize(), QSize(side, side)) << row.width;
+    }
+}
+
+TEST_F(PhotoLibraryTest, ScreenSizedImageIsTheDeepestZoomOfThePageHeldToThreeTimesItsPixels)
+{
+    const struct {
+        QSizeF aspect;
+        qreal ratio;
+        QSize expected;
+    } rows[] = {
+        {{4000, 3000}, 1, {1125, 844}},   // full width, three times over
+        {{3000, 4000}, 1, {1125, 1500}},  // taller, still within the page's pixels
+        {{1000, 10000}, 1, {474, 4745}},  // a strip: held to 3 x the page's pixels
+        {{}, 1, {1125, 2001}},            // shape unknown: the page
+        {{4000, 3000}, 2, {2250, 1688}},  // device pixels
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.aspect.width());
+        EXPECT_EQ(PhotoModel::screenImageSize(row.aspect, QSizeF(375, 667), row.ratio), row.expected);
     }
 }
 

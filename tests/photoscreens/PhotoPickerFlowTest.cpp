@@ -7,8 +7,13 @@
 #include "PhoneWindow.h"
 
 #include "DeviceProfile.h"
+#include "FolderPhotoLibrary.h"
+#include "LargePictures.h"
+#include "NMPhotoPreviewCollectionView.h"
+#include "PhotoPagingCell.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 
 using namespace phototest;
 
@@ -330,9 +335,10 @@ TEST_F(PhotoPickerFlowTest, OnThePadTheGridFollowsTheWindowsWidth)
     }
 }
 
-// A confirmed photo whose full-size image cannot be read tells the user and calls nothing; in
-// the handler mode a click hands the photo over with its thumbnail instead of confirming.
-TEST_F(PhotoPickerFlowTest, AnUnreadableFullSizePhotoShowsTheDownloadErrorAndTheHandlerModeTakesClicks)
+// A confirmed photo on this machine that cannot be read says so (trying again would not help)
+// and calls nothing; in the handler mode a click hands the photo over with its thumbnail
+// instead of confirming.
+TEST_F(PhotoPickerFlowTest, AnUnreadablePhotoSaysItCannotBeReadAndTheHandlerModeTakesClicks)
 {
     library->addAsset("roll", nm::FakePhotoLibrary::makeAsset("broken", nm::PhotoAssetMediaType::Image,
                                                               QDateTime(QDate(2026, 4, 1), QTime(8, 0)), false));
@@ -361,6 +367,59 @@ TEST_F(PhotoPickerFlowTest, AnUnreadableFullSizePhotoShowsTheDownloadErrorAndThe
     EXPECT_FALSE(NMPhotoManager::sharedManager().isPresented());
     EXPECT_EQ(delivered, 0);
     EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Error);
-    EXPECT_EQ(nm::ProgressHud::shared().status(), NMLocalizedString("pp_download_failed"));
+    EXPECT_EQ(nm::ProgressHud::shared().status(), NMLocalizedString("pp_photo_unreadable"));
     EXPECT_TRUE(entry->screen()->image().isNull());
+}
+
+// A 48-megapixel photo, beyond what Qt's reader holds whole, reaches the record as the
+// screen-sized picture of the preview: the stored attachment is that picture, not the
+// original re-encoded.
+TEST_F(PhotoPickerFlowTest, APhotoAboveTheReadersLimitIsAttachedAtScreenSize)
+{
+    const QString pictures = nmtest::testRoot() + QStringLiteral("/Pictures");
+    const QString original = pictures + QStringLiteral("/camera.jpg");
+    writeLargeJpeg(original, 8000, 6000);
+    ASSERT_TRUE(QImageReader(original).read().isNull()) << "the reader refuses it at full size";
+    nm::PhotoLibrary::setShared(std::make_shared<nm::FolderPhotoLibrary>(pictures, nmtest::testRoot() + "/thumbs"));
+    // The preview's picture: the photo at full page width, three times over for the zoom.
+    const QSize screenSized(1125, 844);
+
+    for (const bool previewLoaded : {true, false}) {
+        SCOPED_TRACE(previewLoaded ? "confirmed once the preview had its picture" : "confirmed before it had");
+        NMPhotoPickerController *picker = openPickerFromEntry();
+        ASSERT_NE(picker, nullptr);
+        NMSingleAlbumController *grid = picker->singleAlbumController();
+        ASSERT_EQ(grid->photoModelList().size(), 1);
+        clickItem(grid->collectionView(), 0);
+        settle(0.8);
+        NMPhotoPreviewController *preview = previewOf(entry);
+        ASSERT_NE(preview, nullptr);
+        nm::PhotoPagingCell *page = preview->collectionView()->cellForItem(0);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(nmtest::waitUntil([&] { return page->hasHighDefinitionImage(); }, 20000));
+        EXPECT_EQ(page->highDefinitionImage().size(), screenSized);
+        if (!previewLoaded)
+            page->setModel(page->model()); // back to its thumbnail
+        click(preview->okButton());
+        settle(0.8);
+        ASSERT_TRUE(nmtest::waitUntil([&] { return !entry->screen()->image().isNull(); }, 20000));
+        EXPECT_EQ(entry->screen()->image().size(), screenSized);
+
+        typeKeys("12");
+        QTest::keyClick(host.get(), Qt::Key_Return);
+        step(1.0);
+        const auto saved = liveRecords();
+        ASSERT_FALSE(saved.empty());
+        ASSERT_TRUE(saved.back().firstImageAsset);
+        const QString stored = saved.back().firstImageAsset->filePath();
+        EXPECT_EQ(QImageReader::imageFormat(stored), "jpeg");
+        QImageReader reader(stored);
+        EXPECT_EQ(reader.size(), screenSized);
+        const QImage photo = reader.read();
+        EXPECT_TRUE(near(photo.pixelColor(200, 200), Qt::red));
+        EXPECT_TRUE(near(photo.pixelColor(900, 700), Qt::yellow));
+        EXPECT_LT(QFileInfo(stored).size(), QFileInfo(original).size() / 4);
+        entry = nullptr;
+        step(1.0);
+    }
 }

@@ -345,6 +345,36 @@ TEST_F(PhotoPreviewTest, ACancelledEditLeavesThePreviewAndAConfirmedOneReturnsTh
     EXPECT_EQ(entry->screen()->image(), edited);
 }
 
+// The editor's check on a photo that cannot be read shows why, and the editor stays for the
+// user to cancel.
+TEST_F(PhotoPreviewTest, AnEditOfAPhotoThatCannotBeReadShowsTheErrorAndKeepsTheEditor)
+{
+    library->addAsset("roll", nm::FakePhotoLibrary::makeAsset("broken", nm::PhotoAssetMediaType::Image,
+                                                              QDateTime(QDate(2026, 5, 1), QTime(9, 0))));
+    NMPhotoPreviewController *preview = openPreview(0);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(assetAt(0), "broken");
+    watchCompletion();
+    click(preview->editButton());
+    settle(0.8);
+    nm::PhotoCropEditor *editor = editorOver(preview);
+    ASSERT_NE(editor, nullptr);
+    nm::ProgressHud::resetShared();
+    click(editor->cropView()->confirmButton());
+    for (int i = 0; i < 10 && !nm::ProgressHud::shared().isShowing(); ++i)
+        settle(0.1);
+    EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Error);
+    EXPECT_EQ(nm::ProgressHud::shared().status(), NMLocalizedString("pp_photo_unreadable"));
+    EXPECT_EQ(editorOver(preview), editor);
+    EXPECT_FALSE(editor->isProcessing());
+    EXPECT_TRUE(completed.isEmpty());
+
+    click(editor->cropView()->cancelButton());
+    settle(0.8);
+    EXPECT_EQ(editorOver(preview), nullptr);
+    EXPECT_EQ(previewOf(entry), preview);
+}
+
 TEST_F(PhotoPreviewTest, ADayNightChangeClosesThePickerWithoutAResult)
 {
     int delivered = 0;

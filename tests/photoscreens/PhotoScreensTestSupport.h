@@ -43,6 +43,12 @@ inline QImage solid(const QSize &size, QColor color)
     return image;
 }
 
+// Colours alike within what scaling and JPEG change.
+inline bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) < 60 && std::abs(a.green() - b.green()) < 60 && std::abs(a.blue() - b.blue()) < 60;
+}
+
 class PhotoScreensTest : public entrytest::EntryScreenTest {
 protected:
     void SetUp() override

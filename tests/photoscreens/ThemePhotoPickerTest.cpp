@@ -7,6 +7,7 @@
 
 #include "AnimationManager.h"
 #include "FolderPhotoLibrary.h"
+#include "LargePictures.h"
 #include "NMBaseNavigationController.h"
 #include "NMGobalModel.h"
 #include "NMThemeColorCell.h"
@@ -60,11 +61,6 @@ QByteArray sidewaysJpeg()
     return jpeg.left(2) + app1 + jpeg.mid(2);
 }
 
-bool near(const QColor &a, const QColor &b)
-{
-    return std::abs(a.red() - b.red()) < 60 && std::abs(a.green() - b.green()) < 60 && std::abs(a.blue() - b.blue()) < 60;
-}
-
 class ThemePhotoPickerTest : public PhotoScreensTest {
 protected:
     void TearDown() override
@@ -89,7 +85,10 @@ protected:
                 largeImages << image;
                 events << "large";
             };
-            panel->didFailLargeImageHandler = [this] { events << "failed"; };
+            panel->didFailLargeImageHandler = [this](const QString &errorText) {
+                events << "failed";
+                errorTexts << errorText;
+            };
             panel->willDismissHandler = [this] { events << "willDismiss"; };
         }
         panel->showInViewController(root);
@@ -122,6 +121,7 @@ protected:
     QList<QImage> thumbnails;
     QList<QImage> largeImages;
     QStringList events;
+    QStringList errorTexts;
 };
 
 TEST_F(ThemePhotoPickerTest, SlidesUpOverTheLowerHalfOfItsHostWithTheFirstAlbum)
@@ -273,6 +273,8 @@ TEST_F(ThemePhotoPickerTest, AFailedFetchGoesToTheHost)
     pressItem(0);
     settle(0.2);
     EXPECT_EQ(events, QStringList({"thumbnail", "failed"}));
+    // A photo on this machine that cannot be read: trying again would not help.
+    EXPECT_EQ(errorTexts, QStringList{NMLocalizedString("pp_photo_unreadable")});
     EXPECT_TRUE(largeImages.isEmpty());
     // The panel shows no toast of its own.
     EXPECT_NE(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Error);
@@ -407,6 +409,32 @@ TEST_F(ThemeScreenPhotoTest, APickedPhotoBecomesTheStoredBackground)
     EXPECT_FALSE(p->isShown());
     EXPECT_EQ(theme->navigationController()->topViewController(), theme);
     EXPECT_EQ(NMUserDefaults::nm_objectForKey(QStringLiteral("nm_UserDefaultHomeDayColor")).toString(), "CUSTOM");
+}
+
+// A 48-megapixel photo, beyond what Qt's reader holds whole, is read at the size a stored
+// background has and becomes the background.
+TEST_F(ThemeScreenPhotoTest, APhotoAboveTheReadersLimitBecomesTheBackground)
+{
+    const QString pictures = nmtest::testRoot() + QStringLiteral("/Pictures");
+    writeLargeJpeg(pictures + QStringLiteral("/camera.jpg"), 8000, 6000);
+    nm::PhotoLibrary::setShared(std::make_shared<nm::FolderPhotoLibrary>(pictures, nmtest::testRoot() + "/thumbs"));
+    NMPhotoManager::resetSharedManager();
+    openThemeScreen();
+    clickCustomTile();
+    ASSERT_NE(sheet(), nullptr);
+    panel = sheet();
+    ASSERT_EQ(panel->singleAlbumController()->photoModelList().size(), 1);
+    clickGridItem(0);
+    ASSERT_TRUE(nmtest::waitUntil([&] {
+        nm::sharedQueue(nm::NMThemePickerController::kSaveQueueLabel).sync([] {});
+        return NMGobalModel::sharedInstance().customImage().width() > 100;
+    }, 20000));
+    const QImage stored = NMGobalModel::sharedInstance().customImage();
+    EXPECT_EQ(stored.size(), QSize(1024, 768));
+    EXPECT_TRUE(near(stored.pixelColor(200, 200), Qt::red));
+    EXPECT_TRUE(near(stored.pixelColor(800, 600), Qt::yellow));
+    EXPECT_EQ(NMUserDefaults::nm_objectForKey(QStringLiteral("nm_UserDefaultHomeDayColor")).toString(), "CUSTOM");
+    EXPECT_NE(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Error);
 }
 
 TEST_F(ThemeScreenPhotoTest, RendersThePanelOverTheThemeScreenDayAndNight)

@@ -58,7 +58,10 @@ public:
 
     void pickPhoto(const QImage &thumbnail) { didSelectPhotoHandler(thumbnail); }
     void fullSizeArrives(const QImage &image) { didFetchLargeImageCompletion(image); }
-    void fetchFails() { didFailLargeImageHandler(); }
+    void fetchFails(const QString &errorText = NMLocalizedString(QStringLiteral("pp_download_failed")))
+    {
+        didFailLargeImageHandler(errorText);
+    }
 
     ViewController *shownIn = nullptr;
     bool shown = false;

@@ -70,9 +70,12 @@ QImage scaled(const QImage &image, QSize target, PhotoImageContentMode mode)
 {
     if (image.isNull() || isPhotoMaximumSize(target) || target.isEmpty())
         return image;
-    return image.scaled(target,
-                        mode == PhotoImageContentMode::AspectFill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio,
-                        Qt::SmoothTransformation);
+    const QSize size = image.size().scaled(
+        target, mode == PhotoImageContentMode::AspectFill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    // As the folder library: scaled down, never up.
+    if (size.width() >= image.width() && size.height() >= image.height())
+        return image;
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QByteArray encoded(const QImage &image)

@@ -60,6 +60,14 @@ PhotoAsset probePhoto(const QFileInfo &info, const QString &root)
     asset.filePath = info.filePath();
     asset.mediaType = PhotoAssetMediaType::Image;
     asset.modificationDate = info.lastModified();
+    // The size as shown (a photo turned by its orientation tag is turned here too).
+    QSize size = reader.size();
+    if (size.isValid()) {
+        if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+            size.transpose();
+        asset.pixelWidth = size.width();
+        asset.pixelHeight = size.height();
+    }
     if (reader.format() == "jpeg")
         asset.creationDate = exifOriginalDate(info.filePath());
     if (!asset.creationDate.isValid())
@@ -88,6 +96,9 @@ struct FolderPhotoLibrary::Impl {
     std::shared_ptr<PhotoThumbnailCache> thumbnails;
     std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<QThreadPool> pool;
+    // One worker for the pictures that take seconds to read, so none of the others waits
+    // behind them.
+    std::unique_ptr<QThreadPool> largePool;
 
     // GUI thread only.
     PhotoImageRequestID nextID = 1;
@@ -198,6 +209,9 @@ FolderPhotoLibrary::FolderPhotoLibrary(const QString &rootPath, const QString &c
     d_->pool = std::make_unique<QThreadPool>();
     d_->pool->setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 4));
     d_->pool->setObjectName(QStringLiteral("com.nummo.photolibrary.decode"));
+    d_->largePool = std::make_unique<QThreadPool>();
+    d_->largePool->setMaxThreadCount(1);
+    d_->largePool->setObjectName(QStringLiteral("com.nummo.photolibrary.decode.large"));
 }
 
 FolderPhotoLibrary::~FolderPhotoLibrary()
@@ -342,7 +356,7 @@ PhotoImageRequestID FolderPhotoLibrary::requestImageForAsset(const PhotoAsset &a
     std::weak_ptr<Impl> weak = d_;
     auto thumbnails = d_->thumbnails;
     auto stopped = d_->stopped;
-    return d_->start(request, [weak, thumbnails, stopped, asset, targetSize, contentMode](Request &running) {
+    auto decode = [weak, thumbnails, stopped, asset, targetSize, contentMode](Request &running) {
         const QImage image = thumbnails->image(asset.filePath, targetSize, contentMode, running.cancelled);
         if (running.cancelled || *stopped)
             return;
@@ -358,6 +372,22 @@ PhotoImageRequestID FolderPhotoLibrary::requestImageForAsset(const PhotoAsset &a
                 }
             },
             Qt::QueuedConnection);
+    };
+    // stop() waits for this pool before it empties the large one, so the hand-over below
+    // never lands in a pool already stopped.
+    QThreadPool *large = d_->largePool.get();
+    return d_->start(request, [request, decode, large, thumbnails, stopped, asset, targetSize,
+                               contentMode](Request &running) {
+        if (!thumbnails->contains(asset.filePath, targetSize, contentMode)
+            && PhotoThumbnailCache::isLargePicture(asset.filePath)) {
+            if (!*stopped)
+                large->start([request, decode] {
+                    if (!request->cancelled)
+                        decode(*request);
+                });
+            return;
+        }
+        decode(running);
     });
 }
 
@@ -404,9 +434,12 @@ void FolderPhotoLibrary::stop()
     for (const auto &request : std::as_const(d_->running))
         request->cancelled = true;
     d_->running.clear();
-    if (d_->pool) {
-        d_->pool->clear();
-        d_->pool->waitForDone();
+    // The workers first: one may still hand a large picture over.
+    for (QThreadPool *pool : {d_->pool.get(), d_->largePool.get()}) {
+        if (pool) {
+            pool->clear();
+            pool->waitForDone();
+        }
     }
 }
 

@@ -2,8 +2,10 @@
 // The library of a pictures folder: NUMMO_PICTURES_DIR, else the user's pictures folder. Every
 // picture under it (hidden entries and symlink loops skipped) is an image asset; "All photos"
 // (the user-library smart album) holds them all and each folder that directly holds pictures is
-// a user album named by its path under the root. Images are decoded on the library's own
-// workers and thumbnails are kept in memory and in the app's cache folder.
+// a user album named by its path under the root. Images are decoded scaled on the library's
+// own workers (a picture of very many pixels, which takes seconds even so, on a worker of its
+// own, so that no other picture waits behind it) and thumbnails are kept in memory and in the
+// app's cache folder.
 
 #include "PhotoLibrary.h"
 

@@ -6,6 +6,7 @@
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QtConcurrent>
+#include <QtMath>
 
 namespace nm {
 
@@ -76,6 +77,26 @@ void PhotoCropEditor::cancel()
     dismissViewController(true);
 }
 
+QSize PhotoCropEditor::readSizeForCrop()
+{
+    PhotoCropView *v = cropView();
+    const bool sideways = v->turns() % 2 != 0;
+    // The crop on the unturned photo, whose shape the picture on screen gives.
+    const QRectF source = nm_turnNormalizedRect(v->normalizedCrop(), 4 - v->turns() % 4);
+    const QSizeF photo = v->image().isNull() ? QSizeF() : QSizeF(v->image().size());
+    QSizeF cut(source.width() * photo.width(), source.height() * photo.height());
+    if (sideways)
+        cut.transpose();
+    const QSizeF page = v->size().isEmpty() ? QSizeF(375, 667) : QSizeF(v->size());
+    QSizeF wanted = PhotoModel::screenImageSize(cut, page, v->devicePixelRatioF());
+    if (sideways)
+        wanted.transpose();
+    // The whole photo at the scale that gives the cut part those pixels.
+    const qreal w = wanted.width() / qMax(source.width(), 0.01);
+    const qreal h = wanted.height() / qMax(source.height(), 0.01);
+    return {qMax(1, qCeil(w)), qMax(1, qCeil(h))};
+}
+
 void PhotoCropEditor::confirm()
 {
     if (processing_ || !model_)
@@ -84,24 +105,22 @@ void PhotoCropEditor::confirm()
     cropView()->setBusy(true);
     QPointer<PhotoCropEditor> self(this);
     fullRequestID_ = model_->requestPreviewImage(
-        kPhotoImageManagerMaximumSize, {}, {},
+        readSizeForCrop(), {}, {},
         [self](const QImage &image, const PhotoModel::Ptr &, const QVariantMap &) {
             if (!self)
                 return;
             self->fullRequestID_ = kPhotoInvalidImageRequestID;
-            self->cropFullImage(image);
+            self->cropImage(image);
         },
-        [self](const QVariantMap &, const PhotoModel::Ptr &) {
+        [self](const QVariantMap &info, const PhotoModel::Ptr &) {
             if (!self)
                 return;
-            // The photo could not be read: the editor stays, nothing changed.
             self->fullRequestID_ = kPhotoInvalidImageRequestID;
-            self->processing_ = false;
-            self->cropView()->setBusy(false);
+            self->fail(info);
         });
 }
 
-void PhotoCropEditor::cropFullImage(const QImage &full)
+void PhotoCropEditor::cropImage(const QImage &photo)
 {
     const int turns = cropView()->turns();
     const QRectF crop = cropView()->normalizedCrop();
@@ -110,15 +129,26 @@ void PhotoCropEditor::cropFullImage(const QImage &full)
         watcher->deleteLater();
         finish(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([full, turns, crop] { return nm_croppedTurnedImage(full, turns, crop); }));
+    watcher->setFuture(QtConcurrent::run([photo, turns, crop] { return nm_croppedTurnedImage(photo, turns, crop); }));
+}
+
+void PhotoCropEditor::fail(const QVariantMap &info)
+{
+    // The editor stays with nothing changed; the owner tells the user.
+    processing_ = false;
+    cropView()->setBusy(false);
+    if (failureHandler_ && !info.value(QLatin1String(kPhotoImageCancelledKey)).toBool())
+        failureHandler_(info, model_);
 }
 
 void PhotoCropEditor::finish(const QImage &edited)
 {
+    if (edited.isNull()) {
+        fail({{QLatin1String(kPhotoImageErrorKey), QStringLiteral("empty crop")}});
+        return;
+    }
     processing_ = false;
     cropView()->setBusy(false);
-    if (edited.isNull())
-        return;
     model_->setPreviewPhoto(edited);
     if (willDismissHandler_)
         willDismissHandler_();

@@ -1,9 +1,11 @@
 #pragma once
 // The crop-and-rotate editor: a screen showing a photo model's photo under a crop frame. On
-// confirm the photo is read at full size, cut and turned off the GUI thread, and becomes the
-// model's preview image; the editor then closes itself without animation and calls back with
-// the same model. Cancel (or Escape) closes it and leaves the model untouched. The will-dismiss
-// callback runs on both, before the editor goes away.
+// confirm the photo is read scaled, so that the part cut out is a screen-sized image (the full
+// photo when it is smaller), then cut and turned off the GUI thread, and becomes the model's
+// preview image; the editor then closes itself without animation and calls back with the same
+// model. A photo that cannot be read leaves the editor open and goes to the failure callback.
+// Cancel (or Escape) closes it and leaves the model untouched. The will-dismiss callback runs
+// on both, before the editor goes away.
 
 #include "PhotoModel.h"
 #include "ViewController.h"
@@ -29,9 +31,17 @@ public:
         didGetPhotoHandler_ = std::move(handler);
     }
 
+    // The request's info (cancelled or the error) of a photo that could not be read on confirm.
+    void setFailureHandler(std::function<void(const QVariantMap &info, const PhotoModel::Ptr &model)> handler)
+    {
+        failureHandler_ = std::move(handler);
+    }
+
     void cancel();
-    // Reads the full-size photo and applies the crop; nothing while one runs.
+    // Reads the photo and applies the crop; nothing while one runs.
     void confirm();
+    // The size (pixels, aspect fit) the photo is read at for the crop on screen now.
+    QSize readSizeForCrop();
     bool isProcessing() const { return processing_; }
 
     bool escapePressed() override;
@@ -41,8 +51,9 @@ protected:
     void viewDidLoad() override;
 
 private:
-    void cropFullImage(const QImage &full);
+    void cropImage(const QImage &photo);
     void finish(const QImage &edited);
+    void fail(const QVariantMap &info);
 
     PhotoModel::Ptr model_;
     PhotoImageRequestID displayRequestID_ = kPhotoInvalidImageRequestID;
@@ -50,6 +61,7 @@ private:
     bool processing_ = false;
     std::function<void()> willDismissHandler_;
     std::function<void(const PhotoModel::Ptr &)> didGetPhotoHandler_;
+    std::function<void(const QVariantMap &, const PhotoModel::Ptr &)> failureHandler_;
 };
 
 } // namespace nm

@@ -43,8 +43,9 @@ public:
     virtual PhotoFetchResult fetchAssetsInAssetCollection(const PhotoAssetCollection &collection,
                                                           const PhotoFetchOptions &options) = 0;
 
-    // An image of the asset, scaled to targetSize (pixels) by contentMode, or the full-size image
-    // for kPhotoImageManagerMaximumSize. A broken or unreadable file gives a null image (the info
+    // An image of the asset, scaled down to targetSize (pixels) by contentMode, or the full-size
+    // image for kPhotoImageManagerMaximumSize; a library may hold either to a most of pixels,
+    // reading a larger picture scaled. A broken or unreadable file gives a null image (the info
     // carries kPhotoImageErrorKey). An asset not on the machine gives a null image with
     // kPhotoImageResultIsInCloudKey unless options allow the download.
     virtual PhotoImageRequestID requestImageForAsset(const PhotoAsset &asset, QSize targetSize,

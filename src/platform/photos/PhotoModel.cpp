@@ -1,6 +1,7 @@
 #include "PhotoModel.h"
 
 #include "DeviceProfile.h"
+#include "PhotoZoomState.h"
 
 #include <QtMath>
 
@@ -26,6 +27,20 @@ QSize PhotoModel::defaultThumbnailSize()
     const qreal side = (DeviceProfile::current().windowSize().width() - 5) / 4.0 * clarityScale();
     const int pixels = qMax(1, qCeil(side));
     return {pixels, pixels};
+}
+
+QSize PhotoModel::screenImageSize(QSizeF aspect, QSizeF page, qreal devicePixelRatio)
+{
+    const qreal factor = PhotoZoomState::kMaximumScale * (devicePixelRatio > 0 ? devicePixelRatio : 1.0);
+    // The deepest zoom of the laid-out photo ...
+    QSizeF target = (aspect.isEmpty() ? page : PhotoZoomState::fitToWidth(aspect, page)) * factor;
+    // ... held to the pixels of 3 × the page (a photo taller than the page stays within them).
+    const qreal most = page.width() * page.height() * factor * factor;
+    const qreal area = target.width() * target.height();
+    if (area > most)
+        target *= qSqrt(most / area);
+    // Rounded to the nearest pixel: a box cut short by one would shrink the other side too.
+    return {qMax(1, qRound(target.width())), qMax(1, qRound(target.height()))};
 }
 
 PhotoImageRequestID PhotoModel::requestThumbImage(ImageHandler completion)

@@ -57,6 +57,12 @@ public:
     // times the clarity factor.
     static QSize defaultThumbnailSize();
 
+    // The screen-sized image of a photo of aspect (its pixel size; empty when unknown) on a
+    // page of that size at that device pixel ratio: the photo laid out at full page width at
+    // the deepest zoom, held to the pixels of 3 × the page. The preview asks its photo at this
+    // size, and a photo picked for a record is that image.
+    static QSize screenImageSize(QSizeF aspect, QSizeF page, qreal devicePixelRatio);
+
     // The default thumbnail (aspect fill, fast). Failed and cancelled results are dropped.
     PhotoImageRequestID requestThumbImage(ImageHandler completion);
     // A thumbnail of that size in pixels.

@@ -199,16 +199,7 @@ QSizeF PhotoPagingCell::imageAspectSize() const
 QSize PhotoPagingCell::highDefinitionTargetSize() const
 {
     const QSizeF page = size().isEmpty() ? QSizeF(kDefaultPageSize) : QSizeF(size());
-    const qreal factor = PhotoZoomState::kMaximumScale * devicePixelRatioF();
-    const QSizeF aspect = imageAspectSize();
-    // The deepest zoom of the laid-out photo ...
-    QSizeF target = (aspect.isEmpty() ? page : PhotoZoomState::fitToWidth(aspect, page)) * factor;
-    // ... held to the pixels of 3 × the page (a photo taller than the page stays within them).
-    const qreal most = page.width() * page.height() * factor * factor;
-    const qreal area = target.width() * target.height();
-    if (area > most)
-        target *= qSqrt(most / area);
-    return {qMax(1, qFloor(target.width())), qMax(1, qFloor(target.height()))};
+    return PhotoModel::screenImageSize(imageAspectSize(), page, devicePixelRatioF());
 }
 
 qint64 PhotoPagingCell::heldImageBytes() const

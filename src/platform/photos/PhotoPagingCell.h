@@ -61,6 +61,7 @@ public:
     // The image drawn now: the high-definition one once it arrived, else the thumbnail.
     QImage displayedImage() const { return hdImage_.isNull() ? thumbImage_ : hdImage_; }
     bool hasHighDefinitionImage() const { return !hdImage_.isNull(); }
+    QImage highDefinitionImage() const { return hdImage_; }
     bool isRequesting() const { return requestID_ != kPhotoInvalidImageRequestID; }
     bool isDownloading() const { return downloading_; }
     double downloadProgress() const { return progress_; }

@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
+#include <QtMath>
+
+#include <cmath>
 
 namespace nm {
 namespace {
@@ -43,15 +46,21 @@ QImage PhotoThumbnailCache::decode(const QString &path, QSize target, PhotoImage
         return {};
     const bool transposed = reader.transformation() & QImageIOHandler::TransformationRotate90;
     const QSize shown = transposed ? stored.transposed() : stored;
+    qreal factor = 1;
     if (!isPhotoMaximumSize(target) && !target.isEmpty()) {
         const qreal sx = qreal(target.width()) / shown.width();
         const qreal sy = qreal(target.height()) / shown.height();
-        const qreal factor = mode == PhotoImageContentMode::AspectFill ? qMax(sx, sy) : qMin(sx, sy);
-        if (factor < 1) {
-            const QSize scaled(qMax(1, qRound(shown.width() * factor)), qMax(1, qRound(shown.height() * factor)));
-            reader.setScaledSize(transposed ? scaled.transposed() : scaled);
-        }
+        factor = mode == PhotoImageContentMode::AspectFill ? qMax(sx, sy) : qMin(sx, sy);
     }
+    // However large the size asked, the reader never holds more than the budget.
+    const qreal most = std::sqrt(qreal(kMaximumDecodedPixels) / (qreal(shown.width()) * shown.height()));
+    QSize scaled;
+    if (most < 1 && most < factor)
+        scaled = QSize(qMax(1, qFloor(shown.width() * most)), qMax(1, qFloor(shown.height() * most)));
+    else if (factor < 1)
+        scaled = QSize(qMax(1, qRound(shown.width() * factor)), qMax(1, qRound(shown.height() * factor)));
+    if (scaled.isValid())
+        reader.setScaledSize(transposed ? scaled.transposed() : scaled);
     QImage image;
     if (!reader.read(&image))
         return {};
@@ -59,6 +68,20 @@ QImage PhotoThumbnailCache::decode(const QString &path, QSize target, PhotoImage
     if (decodeObserver())
         decodeObserver()(image);
     return image;
+}
+
+bool PhotoThumbnailCache::isLargePicture(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    return size.isValid() && qint64(size.width()) * size.height() > kLargePicturePixels;
+}
+
+bool PhotoThumbnailCache::isCached(QSize target)
+{
+    return !isPhotoMaximumSize(target) && !target.isEmpty() && target.width() <= kLargestCachedSide
+        && target.height() <= kLargestCachedSide;
 }
 
 QString PhotoThumbnailCache::keyFor(const QString &path, QSize target, PhotoImageContentMode mode) const
@@ -98,9 +121,7 @@ bool PhotoThumbnailCache::write(const QString &file, const QImage &image) const
 QImage PhotoThumbnailCache::image(const QString &path, QSize target, PhotoImageContentMode mode,
                                   const std::atomic<bool> &cancelled)
 {
-    const bool cached = !isPhotoMaximumSize(target) && !target.isEmpty() && target.width() <= kLargestCachedSide
-        && target.height() <= kLargestCachedSide;
-    if (!cached)
+    if (!isCached(target))
         return decode(path, target, mode);
 
     const QString key = keyFor(path, target, mode);
@@ -128,6 +149,19 @@ QImage PhotoThumbnailCache::image(const QString &path, QSize target, PhotoImageC
     QMutexLocker lock(&mutex_);
     memory_.insert(key, new QImage(image), qMax<qint64>(1, image.sizeInBytes() / 1024));
     return image;
+}
+
+bool PhotoThumbnailCache::contains(const QString &path, QSize target, PhotoImageContentMode mode)
+{
+    if (!isCached(target))
+        return false;
+    const QString key = keyFor(path, target, mode);
+    {
+        QMutexLocker lock(&mutex_);
+        if (memory_.contains(key))
+            return true;
+    }
+    return !folder_.isEmpty() && QFileInfo::exists(fileFor(key));
 }
 
 void PhotoThumbnailCache::clearMemory()
