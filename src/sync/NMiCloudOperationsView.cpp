@@ -1,5 +1,6 @@
 #include "NMiCloudOperationsView.h"
 
+#include "CKContainer.h"
 #include "ColorExtensions.h"
 #include "ControlExtensions.h"
 #include "FlatGlyphButton.h"
@@ -64,6 +65,12 @@ QString storeNameForLanguage(const QString &language)
     if (language == QStringLiteral("Español"))
         return QStringLiteral("nube");
     return QStringLiteral("cloud");
+}
+
+// The chosen cloud is "off": no upload can start before sync is set up and the app started again.
+bool isSyncSwitchedOffForPanel()
+{
+    return CKContainer::configuredCloudURL().trimmed().compare(QStringLiteral("off"), Qt::CaseInsensitive) == 0;
 }
 
 // Fades a button of the panel out, also one whose showing has not ended yet.
@@ -308,9 +315,12 @@ void NMiCloudOperationsView::showError(const NMCloudResult &error)
     message_ = text;
     afterOperation(this, fullScreenMode_, operationType_, message_);
     if (fullScreenMode_) {
-        if (!retryButton_)
-            retryButton_ = makeButton(QStringLiteral("retry"), &NMiCloudOperationsView::retry);
-        showButton(retryButton_);
+        // With sync switched off a retry cannot succeed: only the close button.
+        if (!isSyncSwitchedOffForPanel()) {
+            if (!retryButton_)
+                retryButton_ = makeButton(QStringLiteral("retry"), &NMiCloudOperationsView::retry);
+            showButton(retryButton_);
+        }
         if (!closeButton_) {
             closeButton_ = nm_addBackButtonWithTarget(this, [this] { closePanel(); }, FlatGlyphButton::Close, true);
             closeButton_->setObjectName(QStringLiteral("closeButton"));

@@ -2,13 +2,13 @@
 // A panel that checks the user's cloud account and then runs one operation on the user's
 // synced data, with its progress, result and errors:
 //   type 0  uploads every object of the book through the sync engine (the lock screen's
-//           full-screen panel, with retry and confirm buttons)
+//           full-screen panel, with retry, close and confirm buttons)
 //   type 2  erases the synced data (the popup of the settings row "erase_iCloud"); after a
 //           confirmed erase sync is off on this device (NMCloudEraser)
 // States: checking (title "account_checking"), running (turning ring), failed (warning
-// sheet; retry and a close button in full-screen mode), done (ring ending in its tick; confirm
-// in full-screen mode). Outside full-screen mode the result is told by a toast once the user
-// has left the popup, also when the panel is gone by then.
+// sheet; in full-screen mode a close button, and retry while sync is set up), done (ring ending
+// in its tick; confirm in full-screen mode). Outside full-screen mode the result is told by a
+// toast once the user has left the popup, also when the panel is gone by then.
 // In full-screen mode the shown panel is an overlay of its window: Escape closes it (confirms
 // once done) unless an upload runs.
 

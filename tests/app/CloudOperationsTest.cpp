@@ -331,6 +331,8 @@ void CloudOperationsTest::forgottenPasscodeFlow(bool night)
     ASSERT_TRUE(panel->retryButton());
     ASSERT_TRUE(until([&] { return panel->retryButton()->isVisible(); }));
     settle(6); // risen and shaken
+    ASSERT_TRUE(panel->closeButton());
+    EXPECT_TRUE(panel->closeButton()->isVisible());
     // The network error names the store: shown highlighted.
     EXPECT_TRUE(panel->warningView()->desLabel()->hasAttributedText());
     renderPicture(screen, prefix + QStringLiteral("warning"));
@@ -358,8 +360,8 @@ void CloudOperationsTest::forgottenPasscodeFlow(bool night)
 
 }
 
-// With sync off the upload can never start: the panel says why and leads back to the entry by
-// its close button or Escape; Escape also closes the forget menu.
+// With sync off the upload can never start: the panel says why, offers no retry and leads back
+// to the entry by its close button or Escape; Escape also closes the forget menu.
 TEST_F(CloudOperationsTest, ForgottenPasscodeWithSyncOffLeadsBackToTheEntry)
 {
     qputenv("NUMMO_CLOUD_URL", "off");
@@ -403,7 +405,9 @@ TEST_F(CloudOperationsTest, ForgottenPasscodeWithSyncOffLeadsBackToTheEntry)
             ASSERT_TRUE(until([&] { return warned(panel); }));
             EXPECT_EQ(panel->message(), text("NMCloudMessengerErroriCloudAccount"));
             ASSERT_TRUE(panel->closeButton());
-            ASSERT_TRUE(until([&] { return panel->closeButton()->isVisible() && panel->retryButton()->isVisible(); }));
+            ASSERT_TRUE(until([&] { return panel->closeButton()->isVisible(); }));
+            // A retry cannot succeed before the next start.
+            EXPECT_TRUE(!panel->retryButton() || !panel->retryButton()->isVisible());
             settle(2);
             renderPicture(lock->view(), QStringLiteral("panel_sync_off"));
         }
