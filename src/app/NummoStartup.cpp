@@ -84,12 +84,13 @@ void registerFeatureScreens()
     // screen's full-screen upload after a forgotten passcode.
     NMICloudController::registerScreen();
     NMPwdVerificationController::OperationsPanel panel;
-    panel.make = [](std::function<void()> confirm) -> QWidget * {
+    panel.make = [](std::function<void()> leave) -> QWidget * {
         auto *view = new NMiCloudOperationsView;
         dk_setBackgroundColorPicker(view, dk_backgroundColor());
         view->setOperationType(NMiCloudOperationsView::Upload);
         view->setFullScreenMode(true);
-        view->setConfirmHandler(std::move(confirm));
+        view->setConfirmHandler(leave);
+        view->setCloseHandler(std::move(leave));
         return view;
     };
     panel.start = [](QWidget *widget) {

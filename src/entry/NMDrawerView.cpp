@@ -22,6 +22,7 @@
 #include "ViewExtensions.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -456,8 +457,11 @@ bool NMDrawerView::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == textView) {
         if (event->type() == QEvent::FocusOut && textViewShown_ && textView->isVisible()) {
-            // The text input went away without done.
-            QMetaObject::invokeMethod(this, [this] { if (!textView->hasFocus()) textViewCancel(); }, Qt::QueuedConnection);
+            // A click elsewhere in the window ends the editing and keeps what was typed; another
+            // window taking the keys leaves the editor open for when it comes back.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                QMetaObject::invokeMethod(this, [this] { if (!textView->hasFocus()) textViewDone(); }, Qt::QueuedConnection);
         } else if (event->type() == QEvent::KeyPress) {
             auto *k = static_cast<QKeyEvent *>(event);
             if (k->key() == Qt::Key_Escape) {

@@ -77,6 +77,8 @@ public:
     bool isTextViewShown() const { return textViewShown_; }
     void showFullTextViewWithAnimated(bool animated);
     void dismissFullTextViewWithAnimated(bool animated);
+    // Done (also a click elsewhere in the window) accepts the typed text; cancel (also Escape)
+    // keeps the remark accepted before.
     void textViewDone();
     void textViewCancel();
 

@@ -48,6 +48,9 @@ void NMKeepAccountsController::setupSubviews()
         return true;
     };
     pan_->shouldBegin = [this](GestureRecognizer *) {
+        // Not over the faded keys while the remark is edited.
+        if (screen()->drawerView()->isTextViewShown())
+            return false;
         const QPointF t = pan_->translationInView(view());
         return std::abs(t.x()) > std::abs(t.y());
     };

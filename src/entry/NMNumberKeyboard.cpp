@@ -342,5 +342,16 @@ void NMNumberKeyboard::fadeKeys(double to)
     AnimationManager::shared().add(this, QStringLiteral("keysAlpha"), anim);
 }
 
-void NMNumberKeyboard::systemKeyboardWillShow() { fadeKeys(0); }
-void NMNumberKeyboard::systemKeyboardWillHide() { fadeKeys(1); }
+// Keys faded out take no clicks: the pad is off from the start of the fade out until the keys
+// come back.
+void NMNumberKeyboard::systemKeyboardWillShow()
+{
+    setEnabled(false);
+    fadeKeys(0);
+}
+
+void NMNumberKeyboard::systemKeyboardWillHide()
+{
+    setEnabled(true);
+    fadeKeys(1);
+}

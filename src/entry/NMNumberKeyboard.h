@@ -78,7 +78,8 @@ public:
     // Handles a desktop key press; true when it pressed a pad key.
     bool handleKeyEvent(QKeyEvent *event);
 
-    // The remark's text input opened or closed: the keys fade out or back in (0.25 s).
+    // The remark's text input opened or closed: the keys fade out or back in (0.25 s); the pad
+    // takes no input while they are out.
     void systemKeyboardWillShow();
     void systemKeyboardWillHide();
     double keysOpacity() const;

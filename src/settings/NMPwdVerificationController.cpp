@@ -78,8 +78,9 @@ void fadePanel(QWidget *widget, double from, double to, std::function<void(QWidg
         if (panel)
             nm_setWidgetOpacity(panel, alpha);
     });
-    fade->setCompletion([panel, to, then = std::move(then)](bool) {
-        if (!panel)
+    fade->setCompletion([panel, to, then = std::move(then)](bool finished) {
+        // A fade replaced by the opposite one hands nothing on.
+        if (!panel || !finished)
             return;
         nm_setWidgetOpacity(panel, to);
         then(panel);
@@ -245,6 +246,13 @@ void NMPwdVerificationController::finishUnlock(bool crossDissolve)
     }
 }
 
+bool NMPwdVerificationController::escapePressed()
+{
+    if (NMCircleMenu *open = menu())
+        open->close();
+    return true;
+}
+
 NMCircleMenu *NMPwdVerificationController::menu() const { return qobject_cast<NMCircleMenu *>(menu_.data()); }
 
 void NMPwdVerificationController::forgetAction()
@@ -276,10 +284,11 @@ void NMPwdVerificationController::sync()
         return;
     QPointer<NMPwdVerificationController> self(this);
     if (!panel_) {
+        // Its confirm and its close both lead back to the entry.
         panel_ = hooks.make([self] {
             if (!self || !self->panel_)
                 return;
-            fadePanel(self->panel_, 1, 0, [](QWidget *panel) {
+            fadePanel(self->panel_, nm_widgetOpacity(self->panel_), 0, [](QWidget *panel) {
                 panel->hide();
                 nm_setWidgetOpacity(panel, 1);
                 if (const auto &reset = operationsPanel().reset)

@@ -1,7 +1,8 @@
 #pragma once
 // The lock screen: after the brand entrance the circles and keys spring in; the right six
 // digits unlock, a wrong entry shakes the row and starts again. The forgotten-passcode menu
-// does not unlock. There is no way back out of it but the right passcode.
+// does not unlock; its panel leads back to the entry (confirm, close, Escape). There is no way
+// out of the entry but the right passcode.
 
 #include "NMBasePwdController.h"
 
@@ -23,14 +24,16 @@ public:
     void numberInputCompletion();
     void forgetAction();
     // Shows the cloud operations panel full screen: it fades in, then checks the account and
-    // uploads the book; its confirm button fades it out and resets it. Nothing without a panel.
+    // uploads the book; its confirm or close button (or Escape) fades it out and resets it.
+    // Nothing without a panel.
     void sync();
 
     // The panel the forgotten-passcode path shows, supplied by the app (the sync screens are
     // not linked here).
     struct OperationsPanel {
-        // A new panel (upload, full-screen mode, background colour) whose confirm runs confirm.
-        std::function<QWidget *(std::function<void()> confirm)> make;
+        // A new panel (upload, full-screen mode, background colour) whose confirm and close run
+        // leave.
+        std::function<QWidget *(std::function<void()> leave)> make;
         // After the fade-in: the "checking" status and the account check.
         std::function<void(QWidget *panel)> start;
         // After the fade-out: the results off the panel.
@@ -46,7 +49,8 @@ public:
     bool isEntryShown() const { return entryShown_; }
     bool isUnlocking() const { return unlocking_; }
 
-    bool escapePressed() override { return true; }
+    // Closes the forget menu when it is open; the entry itself stays.
+    bool escapePressed() override;
 
 protected:
     void setupSubviews() override;

@@ -9,17 +9,33 @@
 #include "RWPopoverViewDelegate.h"
 #include "TapGestureRecognizer.h"
 #include "WidgetRendering.h"
+#include "WindowHost.h"
 
 #include <QAbstractButton>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 
+#include <algorithm>
+
 namespace nm {
 
 namespace {
 const QString kScaleKey = QStringLiteral("popAni");
+
+// The view the popover covers: the window's host of screens, so that it joins the host's
+// overlays, else the top-level window.
+QWidget *popoverTopViewFor(QWidget *inView)
+{
+    for (QWidget *w = inView; w; w = w->parentWidget())
+        if (auto *host = qobject_cast<WindowHost *>(w))
+            return host;
+    QWidget *window = inView->window();
+    if (WindowHost *key = WindowHost::keyWindow(); key && key->window() == window)
+        return key;
+    return window;
 }
+} // namespace
 
 RWPopoverView *RWPopoverView::showPopoverAtPoint(QPointF point, QWidget *inView,
                                                  const QString &messages,
@@ -75,7 +91,7 @@ void RWPopoverView::showAtPoint(QPointF point, QWidget *inView, QWidget *content
         return;
     content_ = content;
     parentView_ = inView;
-    topView_ = inView->window();
+    topView_ = popoverTopViewFor(inView);
     if (auto *proto = dynamic_cast<RWPopoverContentViewProtocol *>(content)) {
         const QList<QWidget *> items = proto->items();
         for (QWidget *item : items)
@@ -104,7 +120,8 @@ void RWPopoverView::showAtPoint(QPointF point, QWidget *inView, QWidget *content
 void RWPopoverView::setupLayout(QPointF point, QWidget *inView)
 {
     QWidget *T = topView_;
-    const QPointF tip = inView->mapTo(T, point.toPoint()) + (point - point.toPoint());
+    QWidget *window = inView->window();
+    const QPointF tip = T->mapFrom(window, inView->mapTo(window, point.toPoint())) + (point - point.toPoint());
     const double safeTop = DeviceProfile::current().safeAreaInsets().top();
     const double screenH = DeviceProfile::current().windowSize().height();
     layout_ = RWPopoverLayout::compute(tip, QSizeF(content_->size()), QRectF(T->rect()), boxRadius_,
@@ -135,6 +152,21 @@ void RWPopoverView::setupLayout(QPointF point, QWidget *inView)
     });
     QWidget::show();
     raise();
+    // Escape closes the popover before anything under it.
+    QPointer<RWPopoverView> self(this);
+    WindowHost::addOverlay(this, [self] {
+        if (self)
+            self->closeForBackAction();
+    });
+}
+
+void RWPopoverView::closeForBackAction()
+{
+    // Also while it still grows.
+    if (closing_)
+        return;
+    animating_ = false;
+    dismiss(true);
 }
 
 void RWPopoverView::setTransformState(double scale, double opacity)
@@ -261,13 +293,18 @@ void RWPopoverView::dismiss(bool animated)
         return;
     }
     auto shrink = BasicAnimation::make(0, 1, 0.3, TimingCurve::Default);
-    shrink->setUpdateHandler([this](double t) { setTransformState(lerp(1.0, 0.1, t), lerp(1.0, 0.1, t)); });
+    // From where a grow cut short left it.
+    const double fromScale = std::min(scale_, 1.0), fromOpacity = opacity_;
+    shrink->setUpdateHandler([this, fromScale, fromOpacity](double t) {
+        setTransformState(lerp(fromScale, 0.1, t), lerp(fromOpacity, 0.1, t));
+    });
     shrink->setCompletion([this](bool) { finish(); });
     AnimationManager::shared().add(this, kScaleKey, shrink);
 }
 
 void RWPopoverView::finish()
 {
+    WindowHost::removeOverlay(this);
     hide();
     setParent(nullptr);
     if (delegate_)

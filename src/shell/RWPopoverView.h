@@ -2,7 +2,8 @@
 // A small frosted speech bubble with an arrow pointing at a spot: it holds a content view (a
 // text or a row of image buttons), grows out of the arrow tip, stays inside the window from every
 // edge, closes on a tap outside its content and tells an optional delegate about item taps and
-// its closing. It covers the top-level window it is shown in. Motion runs on the
+// its closing. It covers the window's host of screens (the top-level window when it has none)
+// and joins the host's overlays while it shows, so Escape closes it first. Motion runs on the
 // AnimationManager's clock.
 
 #include "RWPopoverLayout.h"
@@ -67,6 +68,7 @@ private:
     void tapped();
     void didTapItem(QWidget *item);
     void finish();
+    void closeForBackAction();
     void setTransformState(double scale, double opacity);
 
     RWPopoverLayout layout_;

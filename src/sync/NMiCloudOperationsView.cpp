@@ -1,7 +1,9 @@
 #include "NMiCloudOperationsView.h"
 
+#include "CKContainer.h"
 #include "ColorExtensions.h"
 #include "ControlExtensions.h"
+#include "FlatGlyphButton.h"
 #include "DeviceProfile.h"
 #include "FontExtensions.h"
 #include "Glossmer.h"
@@ -17,6 +19,7 @@
 #include "NMUsefulUtil.h"
 #include "PopupController.h"
 #include "ViewExtensions.h"
+#include "WindowHost.h"
 
 #include <QPainter>
 #include <QRegularExpression>
@@ -62,6 +65,19 @@ QString storeNameForLanguage(const QString &language)
     if (language == QStringLiteral("Español"))
         return QStringLiteral("nube");
     return QStringLiteral("cloud");
+}
+
+// The chosen cloud is "off": no upload can start before sync is set up and the app started again.
+bool isSyncSwitchedOffForPanel()
+{
+    return CKContainer::configuredCloudURL().trimmed().compare(QStringLiteral("off"), Qt::CaseInsensitive) == 0;
+}
+
+// Fades a button of the panel out, also one whose showing has not ended yet.
+void dismissPanelButton(QAbstractButton *button)
+{
+    if (button && (button->isVisible() || nm_animatedOpacity(button) < 1))
+        nm_dismiss(button);
 }
 
 } // namespace
@@ -157,6 +173,41 @@ void NMiCloudOperationsView::showButton(QAbstractButton *button)
     if (warningView_)
         warningView_->stackUnder(button);
     nm_showWithDelay(button, 0.75);
+}
+
+void NMiCloudOperationsView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (fullScreenMode_)
+        joinOverlays();
+}
+
+void NMiCloudOperationsView::joinOverlays()
+{
+    QPointer<NMiCloudOperationsView> self(this);
+    WindowHost::addOverlay(this, [self] {
+        if (self)
+            self->backAction();
+    });
+}
+
+void NMiCloudOperationsView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    WindowHost::removeOverlay(this);
+}
+
+void NMiCloudOperationsView::backAction()
+{
+    if (running_) {
+        // The upload runs on: the panel stays on top.
+        joinOverlays();
+        return;
+    }
+    if (successView_)
+        confirm();
+    else
+        closePanel();
 }
 
 void NMiCloudOperationsView::updateStatusWithIsAppeared(bool isAppeared)
@@ -264,9 +315,19 @@ void NMiCloudOperationsView::showError(const NMCloudResult &error)
     message_ = text;
     afterOperation(this, fullScreenMode_, operationType_, message_);
     if (fullScreenMode_) {
-        if (!retryButton_)
-            retryButton_ = makeButton(QStringLiteral("retry"), &NMiCloudOperationsView::retry);
-        showButton(retryButton_);
+        // With sync switched off a retry cannot succeed: only the close button.
+        if (!isSyncSwitchedOffForPanel()) {
+            if (!retryButton_)
+                retryButton_ = makeButton(QStringLiteral("retry"), &NMiCloudOperationsView::retry);
+            showButton(retryButton_);
+        }
+        if (!closeButton_) {
+            closeButton_ = nm_addBackButtonWithTarget(this, [this] { closePanel(); }, FlatGlyphButton::Close, true);
+            closeButton_->setObjectName(QStringLiteral("closeButton"));
+            closeButton_->hide();
+        }
+        closeButton_->raise();
+        nm_showWithDelay(closeButton_, 0.75);
     }
 }
 
@@ -318,8 +379,8 @@ void NMiCloudOperationsView::removeWarningView()
 void NMiCloudOperationsView::retry()
 {
     removeWarningView();
-    if (retryButton_)
-        nm_dismiss(retryButton_);
+    dismissPanelButton(retryButton_);
+    dismissPanelButton(closeButton_);
     message_.clear();
     updateStatusWithIsAppeared(false);
     checkStatusAndStartOperationIfAvailable();
@@ -333,16 +394,28 @@ void NMiCloudOperationsView::confirm()
         confirmHandler_();
 }
 
+void NMiCloudOperationsView::closePanel()
+{
+    if (running_)
+        return;
+    // An answer of the check still under way is for a panel no longer shown.
+    ++generation_;
+    dismissPanelButton(closeButton_);
+    if (closeHandler_)
+        closeHandler_();
+}
+
 void NMiCloudOperationsView::reset()
 {
+    ++generation_;
     removeWarningView();
     titleLabel_->setText(QString());
     nm_showWithDelay(titleLabel_, 0);
     delete successView_;
     // The turning ring too: it would stay under the next check with its tick.
     delete loadingView_;
-    if (retryButton_)
-        retryButton_->hide();
+    dismissPanelButton(retryButton_);
+    dismissPanelButton(closeButton_);
     message_.clear();
     running_ = false;
 }

@@ -2,13 +2,15 @@
 // A panel that checks the user's cloud account and then runs one operation on the user's
 // synced data, with its progress, result and errors:
 //   type 0  uploads every object of the book through the sync engine (the lock screen's
-//           full-screen panel, with retry and confirm buttons)
+//           full-screen panel, with retry, close and confirm buttons)
 //   type 2  erases the synced data (the popup of the settings row "erase_iCloud"); after a
 //           confirmed erase sync is off on this device (NMCloudEraser)
 // States: checking (title "account_checking"), running (turning ring), failed (warning
-// sheet; retry in full-screen mode), done (ring ending in its tick; confirm in full-screen
-// mode). Outside full-screen mode the result is told by a toast once the user has left the
-// popup, also when the panel is gone by then.
+// sheet; in full-screen mode a close button, and retry while sync is set up), done (ring ending
+// in its tick; confirm in full-screen mode). Outside full-screen mode the result is told by a
+// toast once the user has left the popup, also when the panel is gone by then.
+// In full-screen mode the shown panel is an overlay of its window: Escape closes it (confirms
+// once done) unless an upload runs.
 
 #include "Label.h"
 #include "NMCloudError.h"
@@ -36,6 +38,8 @@ public:
     int operationType() const { return operationType_; }
     void setOperationType(int type) { operationType_ = type; }
     void setConfirmHandler(std::function<void()> handler) { confirmHandler_ = std::move(handler); }
+    // Full-screen mode: the way back to the host when the operation could not run.
+    void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
     // The settings row that opened the popup; only kept.
     QVariant indexPathOfSetting() const { return indexPath_; }
     void setIndexPathOfSetting(const QVariant &indexPath) { indexPath_ = indexPath; }
@@ -46,6 +50,8 @@ public:
     void checkStatusAndStartOperationIfAvailable();
     void retry();
     void confirm();
+    // Runs the close handler unless an upload runs.
+    void closePanel();
     // Takes the results off the panel so that it can be shown again.
     void reset();
     // Takes the turning ring down while a sync still runs (the popup closes).
@@ -57,6 +63,7 @@ public:
     NMPopWarningView *warningView() const { return warningView_; }
     QAbstractButton *retryButton() const { return retryButton_; }
     QAbstractButton *confirmButton() const { return confirmButton_; }
+    QAbstractButton *closeButton() const { return closeButton_; }
     QString message() const { return message_; }
     // An operation runs (between a successful check and its result).
     bool isRunning() const { return running_; }
@@ -70,6 +77,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void startOperation();
@@ -82,6 +91,9 @@ private:
     void showButton(QAbstractButton *button);
     bool isUserInPopup() const;
     void removeWarningView();
+    // Escape while the panel is the window's top-most overlay.
+    void joinOverlays();
+    void backAction();
     // What the host is told once the operation ended; also runs when the panel is gone.
     static void afterOperation(const QPointer<NMiCloudOperationsView> &panel, bool fullScreen, int type,
                                const QString &message);
@@ -89,6 +101,7 @@ private:
     bool fullScreenMode_ = false;
     int operationType_ = Upload;
     std::function<void()> confirmHandler_;
+    std::function<void()> closeHandler_;
     QVariant indexPath_;
     Label *titleLabel_ = nullptr;
     QPointer<NMLoadingView> loadingView_;
@@ -96,6 +109,7 @@ private:
     QPointer<NMPopWarningView> warningView_;
     QPointer<QAbstractButton> retryButton_;
     QPointer<QAbstractButton> confirmButton_;
+    QPointer<QAbstractButton> closeButton_;
     QString message_;
     bool running_ = false;
     // Each check gets a number; answers of an earlier one are dropped.

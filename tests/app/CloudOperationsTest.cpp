@@ -21,6 +21,8 @@
 #include "NMSingleRecordModel.h"
 #include "NMSyncEngine.h"
 #include "NMCloudEraser.h"
+#include "NMPasswordCounter.h"
+#include "NMPasswordKeyboard.h"
 #include "NMiCloudOperationsView.h"
 #include "NotificationCenter.h"
 #include "PopupController.h"
@@ -162,6 +164,27 @@ protected:
         ASSERT_TRUE(database->write([&] { database->addOrUpdate(r); }));
     }
 
+    // The forget button, then the menu's yes: the panel faded in, its check asked and not yet
+    // answered.
+    NMiCloudOperationsView *openForgottenPasscodePanel(NMPwdVerificationController *lock)
+    {
+        QTest::mouseClick(lock->forgetButton(), Qt::LeftButton);
+        settle(2);
+        if (!lock->menu()) {
+            ADD_FAILURE() << "no forget menu";
+            return nullptr;
+        }
+        QTest::mouseClick(lock->menu()->buttons().at(1), Qt::LeftButton);
+        step(0.3);
+        step(0.3);
+        auto *panel = qobject_cast<NMiCloudOperationsView *>(lock->iCloudOperationsView());
+        if (panel) {
+            EXPECT_TRUE(panel->isVisible());
+            EXPECT_EQ(panel->titleLabel()->text(), text("account_checking"));
+        }
+        return panel;
+    }
+
     void forgottenPasscodeFlow(bool night);
 
     QTemporaryDir cloud;
@@ -298,17 +321,9 @@ void CloudOperationsTest::forgottenPasscodeFlow(bool night)
     // The cloud cannot be reached.
     CKContainer::defaultContainer()->faults().setNetworkOff(true);
 
-    QTest::mouseClick(lock->forgetButton(), Qt::LeftButton);
-    settle(2);
-    ASSERT_TRUE(lock->menu());
-    QTest::mouseClick(lock->menu()->buttons().at(1), Qt::LeftButton);
-    step(0.3);
-    step(0.3); // faded in: the check is asked, not yet answered
-    auto *panel = qobject_cast<NMiCloudOperationsView *>(lock->iCloudOperationsView());
+    auto *panel = openForgottenPasscodePanel(lock);
     ASSERT_TRUE(panel);
-    EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->geometry(), screen->rect());
-    EXPECT_EQ(panel->titleLabel()->text(), text("account_checking"));
     EXPECT_EQ(ThemeManager::sharedInstance().isNight(), night);
     renderPicture(screen, prefix + QStringLiteral("checking"));
 
@@ -316,6 +331,8 @@ void CloudOperationsTest::forgottenPasscodeFlow(bool night)
     ASSERT_TRUE(panel->retryButton());
     ASSERT_TRUE(until([&] { return panel->retryButton()->isVisible(); }));
     settle(6); // risen and shaken
+    ASSERT_TRUE(panel->closeButton());
+    EXPECT_TRUE(panel->closeButton()->isVisible());
     // The network error names the store: shown highlighted.
     EXPECT_TRUE(panel->warningView()->desLabel()->hasAttributedText());
     renderPicture(screen, prefix + QStringLiteral("warning"));
@@ -341,6 +358,75 @@ void CloudOperationsTest::forgottenPasscodeFlow(bool night)
     EXPECT_TRUE(lock->isEntryShown());
     EXPECT_FALSE(lock->isUnlocking());
 
+}
+
+// With sync off the upload can never start: the panel says why, offers no retry and leads back
+// to the entry by its close button or Escape; Escape also closes the forget menu.
+TEST_F(CloudOperationsTest, ForgottenPasscodeWithSyncOffLeadsBackToTheEntry)
+{
+    qputenv("NUMMO_CLOUD_URL", "off");
+    CKContainer::setDefaultContainer(nullptr);
+    launch();
+    settle(8);
+    auto *lock = new NMPwdVerificationController;
+    home()->presentViewController(lock, false);
+    settle(8);
+    ASSERT_TRUE(lock->isEntryShown());
+    WindowHost *host = WindowHost::keyWindow();
+    ASSERT_TRUE(host);
+
+    QTest::mouseClick(lock->forgetButton(), Qt::LeftButton);
+    settle(2);
+    QPointer<NMCircleMenu> menu = lock->menu();
+    ASSERT_TRUE(menu);
+    QTest::keyClick(host, Qt::Key_Escape);
+    settle(2);
+    EXPECT_TRUE(!menu || menu->isClosed());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(lock->menu());
+    EXPECT_EQ(currentViewController(), lock);
+
+    struct Way {
+        const char *name;
+        bool beforeTheAnswer;
+        std::function<void(NMiCloudOperationsView *)> leave;
+    };
+    const auto escape = [host](NMiCloudOperationsView *) { QTest::keyClick(host, Qt::Key_Escape); };
+    const Way ways[] = {
+        {"Escape", false, escape},
+        {"close button", false, [](NMiCloudOperationsView *panel) { QTest::mouseClick(panel->closeButton(), Qt::LeftButton); }},
+        {"Escape while checking", true, escape},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        auto *panel = openForgottenPasscodePanel(lock);
+        ASSERT_TRUE(panel);
+        if (!way.beforeTheAnswer) {
+            ASSERT_TRUE(until([&] { return warned(panel); }));
+            EXPECT_EQ(panel->message(), text("NMCloudMessengerErroriCloudAccount"));
+            ASSERT_TRUE(panel->closeButton());
+            ASSERT_TRUE(until([&] { return panel->closeButton()->isVisible(); }));
+            // A retry cannot succeed before the next start.
+            EXPECT_TRUE(!panel->retryButton() || !panel->retryButton()->isVisible());
+            settle(2);
+            renderPicture(lock->view(), QStringLiteral("panel_sync_off"));
+        }
+        way.leave(panel);
+        settle(3);
+        EXPECT_FALSE(panel->isVisible());
+        EXPECT_EQ(panel->warningView(), nullptr);
+        EXPECT_EQ(currentViewController(), lock);
+        EXPECT_TRUE(lock->isEntryShown());
+        EXPECT_FALSE(lock->isUnlocking());
+        // The entry takes digits again.
+        const unsigned before = lock->counter()->count();
+        QTest::mouseClick(lock->keyboard()->items().at(0), Qt::LeftButton);
+        EXPECT_EQ(lock->counter()->count(), before + 1);
+    }
+    // Escape on the entry itself leaves the lock in place.
+    QTest::keyClick(host, Qt::Key_Escape);
+    settle(2);
+    EXPECT_EQ(currentViewController(), lock);
 }
 
 TEST_F(CloudOperationsTest, ForgottenPasscodeUploadsThroughThePanelWithRetry) { forgottenPasscodeFlow(false); }

@@ -463,14 +463,10 @@ TEST_F(KeepAccountsControllerTest, RemarkCancelKeepsTheAcceptedRemark)
     ASSERT_NE(open(QDate::currentDate()), nullptr);
     typeRemark("coffee");
     EXPECT_EQ(drawer()->remarkLabel->text(), "coffee");
-    // Cancel, Escape, and focus leaving the editor all restore the accepted remark.
+    // Cancel and Escape restore the accepted remark.
     const std::vector<std::function<void()>> leaves = {
         [this] { click(drawer()->textViewCancelButton); },
         [this] { QTest::keyClick(drawer()->textView, Qt::Key_Escape); },
-        [this] {
-            drawer()->textView->clearFocus();
-            QCoreApplication::processEvents();
-        },
     };
     for (const auto &leave : leaves) {
         click(drawer()->remarkLabel);
@@ -487,6 +483,76 @@ TEST_F(KeepAccountsControllerTest, RemarkCancelKeepsTheAcceptedRemark)
     step(0.8);
     ASSERT_EQ(liveRecords().size(), 1u);
     EXPECT_EQ(liveRecords()[0].remark, "coffee");
+}
+
+// While the remark is edited the pad's keys are faded out: a click where a key was presses
+// nothing, and it ends the editing keeping the typed remark.
+TEST_F(KeepAccountsControllerTest, FadedKeysTakeNoClickWhileTheRemarkIsEdited)
+{
+    ASSERT_NE(open(QDate::currentDate()), nullptr);
+    typeKeys("42");
+    ASSERT_EQ(entry->screen()->result(), "42.00");
+    NMNumberKeyboard *pad = entry->numberKeyboard();
+    struct Case {
+        int code;
+        const char *remark;
+    };
+    const Case cases[] = {
+        {NMNumberKeyboard::digitCode(7), "seven"}, {NMNumberKeyboard::kKeyDelete, "delete"},
+        {NMNumberKeyboard::kKeyAdd, "plus"},       {NMNumberKeyboard::kKeyWallet, "wallet"},
+        {NMNumberKeyboard::kKeyBack, "back"},      {NMNumberKeyboard::kKeyConfirm, "confirm"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.remark);
+        click(drawer()->remarkLabel);
+        ASSERT_TRUE(drawer()->isTextViewShown());
+        drawer()->textView->selectAll();
+        QTest::keyClicks(drawer()->textView, c.remark);
+        step(0.3); // the keys have faded out
+        EXPECT_EQ(pad->keysOpacity(), 0);
+        QWidget *key = pad->getViewWithNumber(c.code);
+        ASSERT_NE(key, nullptr);
+        EXPECT_FALSE(key->isEnabled());
+        EXPECT_FALSE(pad->tapKeyWithCode(c.code));
+        // A user's click on the window where the key is.
+        QTest::mouseClick(host->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          key->mapTo(host.get(), key->rect().center()));
+        QCoreApplication::processEvents();
+        step(0.3);
+        EXPECT_TRUE(isEntryShown());
+        EXPECT_EQ(entry->screen()->result(), "42.00");
+        EXPECT_FALSE(entry->screen()->isIncome());
+        EXPECT_TRUE(liveRecords().empty());
+        EXPECT_FALSE(drawer()->isTextViewShown());
+        EXPECT_EQ(drawer()->remark(), c.remark);
+        EXPECT_EQ(drawer()->remarkLabel->text(), c.remark);
+        // The keys are back and take clicks again.
+        EXPECT_EQ(pad->keysOpacity(), 1);
+        EXPECT_TRUE(key->isEnabled());
+    }
+    click(pad->getViewWithNumber(NMNumberKeyboard::digitCode(7)));
+    EXPECT_EQ(entry->screen()->result(), "427.00");
+
+    // Another window taking the keys leaves the editor open with what was typed.
+    click(drawer()->remarkLabel);
+    QTest::keyClicks(drawer()->textView, " tea");
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(drawer()->isTextViewShown());
+    QApplication::setActiveWindow(host.get());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(drawer()->textView->hasFocus());
+    QTest::keyClicks(drawer()->textView, "s");
+    click(drawer()->textViewDoneButton);
+    EXPECT_EQ(drawer()->remark(), "confirm teas");
+
+    QTest::keyClick(host.get(), Qt::Key_Return);
+    step(0.8);
+    ASSERT_EQ(liveRecords().size(), 1u);
+    EXPECT_EQ(liveRecords()[0].number, "427.00");
+    EXPECT_EQ(liveRecords()[0].remark, "confirm teas");
 }
 
 TEST_F(KeepAccountsControllerTest, SelectedTagIsClearedByGridChoiceAndDirectionSwitch)

@@ -1,14 +1,18 @@
 // The popover: placement inside the window from every edge, taps on and outside the text.
 
 #include "AnimationManager.h"
+#include "PhoneWindow.h"
 #include "RWPopoverLayout.h"
 #include "RWPopoverView.h"
 #include "RWPopoverViewDelegate.h"
 #include "ThemeManager.h"
 #include "RWMessageContentView.h"
+#include "ViewController.h"
+#include "WindowHost.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace nm;
 
@@ -95,4 +99,62 @@ TEST(RWMessageContentView, TextColourFollowsTheThemeAtCreation)
     ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Night);
     EXPECT_EQ(RWMessageContentView("x", &window).textColor(), QColor(Qt::white));
     ThemeManager::sharedInstance().reset();
+}
+
+// Escape with a popover open closes the popover alone, also while it still grows; the screen it
+// was shown over stays until the next Escape. The bubble is shown from a screen's view (the
+// settings totals, a statistics row) or from the window itself (a label's full content).
+TEST(RWPopoverView, EscapeClosesThePopoverBeforeTheScreenUnderIt)
+{
+    AnimationManager::shared().reset(true);
+    PhoneWindow window;
+    auto *host = new WindowHost;
+    window.setRootWidget(host);
+    host->makeKey();
+    auto *root = new ViewController;
+    host->setRootViewController(root);
+    window.show();
+    QTest::qWaitForWindowExposed(&window);
+    struct Case {
+        const char *name;
+        bool fromWindow;
+        bool forceDown;
+        double grown; // seconds of growing before Escape
+    };
+    const Case cases[] = {
+        {"screen view, below", false, true, 0.5},
+        {"screen view", false, false, 0.5},
+        {"window", true, false, 0.5},
+        {"screen view, growing", false, false, 0.1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<ViewController> screen = new ViewController;
+        root->presentViewController(screen, false);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(host->topPresentedViewController(), screen);
+        QWidget *inView = c.fromWindow ? static_cast<QWidget *>(&window) : screen->view();
+        Delegate d;
+        QPointer<RWPopoverView> pop = RWPopoverView::showPopoverAtPoint({187, 300}, inView, "Earn : 12.00", c.forceDown, &d);
+        ASSERT_TRUE(pop);
+        EXPECT_EQ(pop->parentWidget(), host);
+        EXPECT_EQ(pop->geometry(), host->rect());
+        EXPECT_EQ(host->topmostOverlay(), pop.data());
+        AnimationManager::shared().advance(c.grown);
+
+        QTest::keyClick(host, Qt::Key_Escape);
+        AnimationManager::shared().advance(0.5);
+        EXPECT_EQ(d.dismissed, 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(pop.isNull());
+        EXPECT_EQ(host->topmostOverlay(), nullptr);
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(root->presentedViewController(), screen.data());
+
+        QTest::keyClick(host, Qt::Key_Escape);
+        AnimationManager::shared().advance(1.0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+    }
+    AnimationManager::shared().reset(false);
 }

@@ -796,10 +796,14 @@ TEST_F(StatisticPhotoTest, CardClickOpensOneBrowserTextClickShowsTheRemark)
     EXPECT_TRUE(browsers().isEmpty());
     EXPECT_EQ(NMStatisticDetailView::photoBrowser(), nullptr);
     step(1);
-    detail()->openBubble(s, r)->dismiss(false);
+    // Escape closes the bubble only; the screen and its detail stay.
+    QTest::keyClick(host.get(), Qt::Key_Escape);
     step(0.5);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(detail()->openBubble(s, r));
+    EXPECT_EQ(host->topmostOverlay(), nullptr);
+    EXPECT_EQ(nm::currentViewController(), screen);
+    EXPECT_TRUE(detail()->showing);
 
     // A click on the card: the browser over the screen, from the card's place in the list.
     QTest::mouseClick(canvas, Qt::LeftButton, {}, cardCentre(photo));
