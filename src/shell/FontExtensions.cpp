@@ -9,10 +9,7 @@ namespace nm {
 QFont nm_numberFontWithSize(qreal size, bool bold)
 {
     loadBundledFonts(); // once per process; cheap afterwards
-    // Emoji in remarks and titles come from the colour emoji font when Rubik lacks them.
-    QFont f;
-    f.setFamilies({QStringLiteral("Rubik"), QStringLiteral("Noto Color Emoji")});
-    f.setPixelSize(std::max(1, int(std::lround(size))));
+    QFont f = appFont(int(std::lround(size)));
     f.setWeight(bold ? QFont::Bold : QFont::Normal);
     f.setStyleStrategy(QFont::PreferAntialias);
     return f;

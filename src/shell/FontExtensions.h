@@ -1,5 +1,6 @@
 #pragma once
-// The app's fonts: "Rubik" regular and bold (loaded at start by nm::loadBundledFonts()).
+// The app's fonts: "Rubik" regular and bold (loaded at start by nm::loadBundledFonts()), falling
+// back to the system's sans-serif, then the colour emoji font (nm::appFontFamilies()).
 // Sizes are points of the phone window (one point = one logical pixel).
 
 #include <QFont>

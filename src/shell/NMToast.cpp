@@ -3,6 +3,7 @@
 #include "ColorExtensions.h"
 #include "FontExtensions.h"
 #include "MessageBanner.h"
+#include "PhoneWindow.h"
 #include "PickerSetters.h"
 #include "ProgressHud.h"
 
@@ -66,9 +67,7 @@ void NMToast::configure()
     ProgressHud &hud = ProgressHud::shared();
     if (hud.borderWidth() > 0)
         return;
-    QFont font(QStringLiteral("Rubik"));
-    font.setPixelSize(17);
-    hud.setHudFont(font);
+    hud.setHudFont(appFont(17));
     hud.setBorderColor(hex("#1043CE"));
     hud.setBorderWidth(0.75);
     hud.setImages(hudImage(QStringLiteral("hud_info")), hudImage(QStringLiteral("hud_success")),

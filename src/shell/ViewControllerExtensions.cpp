@@ -8,6 +8,7 @@
 #include "NMDetailCalculatorToggleTransition.h"
 #include "NMHomeCalculatorToggleTransition.h"
 #include "NMScreenRegistry.h"
+#include "PhoneWindow.h"
 #include "PickerSetters.h"
 #include "ThemeManager.h"
 #include "WindowHost.h"
@@ -233,9 +234,8 @@ QLabel *nm_titleLabel(ViewController *self)
     label->setObjectName(QStringLiteral("nm_titleLabel"));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(false);
-    QFont font(QStringLiteral("Rubik"));
+    QFont font = appFont(16);
     font.setBold(true);
-    font.setPixelSize(16);
     label->setFont(font);
     ThemeManager::sharedInstance().bind(label, QStringLiteral("textColor"), [label](ThemeVersion v) {
         QPalette pal = label->palette();

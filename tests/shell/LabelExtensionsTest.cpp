@@ -2,10 +2,15 @@
 
 #include "ColorExtensions.h"
 #include "FontExtensions.h"
+#include "Folders.h"
 #include "LabelExtensions.h"
 #include "NMCacheManager.h"
+#include "PhoneWindow.h"
 #include "ThemeManager.h"
+#include "WidgetRendering.h"
 
+#include <QDir>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <gtest/gtest.h>
 
@@ -27,6 +32,30 @@ protected:
         NMCacheManager::resetShared();
     }
 };
+
+// Pixels of a red pen: red high, green and blue low.
+int redInk(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.alpha() > 128 && c.red() > 150 && c.green() < 100 && c.blue() < 100;
+        }
+    }
+    return count;
+}
+
+// A red amount as painted.
+QImage paintedAmount(const QString &amount)
+{
+    Label label;
+    label.setFont(nm_numberFontWithSize(30));
+    label.setTextColor(Qt::red);
+    label.resize(320, 60);
+    nm_setNumber(&label, amount, false, false, true);
+    return nm_grab(&label).toImage();
+}
 
 } // namespace
 
@@ -96,4 +125,25 @@ TEST_F(LabelExtensionsTest, FactoriesUseTheAppFonts)
     EXPECT_EQ(number->textColorPicker(), dk_commonTextColor());
     EXPECT_EQ(nm_blodFontWithSize(16).weight(), QFont::Bold);
     EXPECT_EQ(QFontInfo(nm_normalFontWithSize(16)).family(), QStringLiteral("Rubik"));
+}
+
+// Without the bundled family the digits come from the system's sans-serif, never from the emoji
+// font (whose digits are blank or grey).
+TEST_F(LabelExtensionsTest, AmountDigitsPaintWithoutTheBundledFont)
+{
+    ASSERT_GT(loadBundledFonts(), 0);
+    const QString amount = QStringLiteral("1234567.89");
+    const int withRubik = redInk(paintedAmount(amount));
+    ASSERT_GT(withRubik, 200);
+
+    QFontDatabase::removeAllApplicationFonts();
+    EXPECT_FALSE(QFontDatabase::families().contains(QStringLiteral("Rubik")));
+    const int withoutRubik = redInk(paintedAmount(amount));
+
+    const QDir fonts(Folders::resources() + "/fonts");
+    for (const QString &name : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files))
+        QFontDatabase::addApplicationFont(fonts.filePath(name));
+    ASSERT_TRUE(QFontDatabase::families().contains(QStringLiteral("Rubik")));
+
+    EXPECT_GT(withoutRubik, withRubik / 2);
 }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShortcut>
@@ -95,6 +96,36 @@ int loadBundledFonts()
             ++loaded;
     }
     return loaded;
+}
+
+namespace {
+const QString kBundledFamily = QStringLiteral("Rubik");
+const QString kEmojiFamily = QStringLiteral("Noto Color Emoji");
+
+// The family fontconfig gives for "sans-serif" (a generic name is no family of Qt's database).
+QString systemSansFamily()
+{
+    QFont sans(QStringLiteral("sans-serif"));
+    sans.setStyleHint(QFont::SansSerif);
+    QString family = QFontInfo(sans).family();
+    if (family.isEmpty() || family == kBundledFamily || family == kEmojiFamily)
+        family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    return family;
+}
+} // namespace
+
+QStringList appFontFamilies()
+{
+    static const QStringList families{kBundledFamily, systemSansFamily(), kEmojiFamily};
+    return families;
+}
+
+QFont appFont(int pixelSize)
+{
+    QFont font;
+    font.setFamilies(appFontFamilies());
+    font.setPixelSize(std::max(1, pixelSize));
+    return font;
 }
 
 } // namespace nm

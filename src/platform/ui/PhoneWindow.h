@@ -36,4 +36,10 @@ extern const char *const kOrientationDidChangeNotification;
 // Registers the bundled fonts with the font database; returns how many were loaded.
 int loadBundledFonts();
 
+// The app's font families: "Rubik", then the system's sans-serif (so digits never come from the
+// emoji font when Rubik is missing or unreadable), then the colour emoji font.
+QStringList appFontFamilies();
+// A font of appFontFamilies() at pixelSize.
+QFont appFont(int pixelSize);
+
 } // namespace nm

@@ -1,5 +1,7 @@
 #include "TileMetrics.h"
 
+#include "PhoneWindow.h"
+
 #include <QApplication>
 
 namespace nm::tile {
@@ -14,9 +16,7 @@ QFont systemFont(int pixelSize)
 
 QFont rubikFont(int pixelSize)
 {
-    QFont font(QStringLiteral("Rubik"));
-    font.setPixelSize(pixelSize);
-    return font;
+    return appFont(pixelSize);
 }
 
 } // namespace nm::tile

@@ -14,7 +14,7 @@ inline constexpr int kRingWidth = 10;
 
 // The system font, light, at pixelSize.
 QFont systemFont(int pixelSize);
-// The app's "Rubik" at pixelSize.
+// The app's "Rubik" (nm::appFont) at pixelSize.
 QFont rubikFont(int pixelSize);
 
 } // namespace nm::tile

@@ -3,6 +3,7 @@
 #include "AppLauncher.h"
 #include "CostButton.h"
 #include "DayFigures.h"
+#include "PhoneWindow.h"
 #include "ShrinkingLabel.h"
 #include "SuiteWatcher.h"
 #include "WidgetColors.h"
@@ -33,8 +34,7 @@ ShrinkingLabel *makeAmount(const QString &name, QWidget *parent)
 {
     auto *label = new ShrinkingLabel(parent);
     label->setObjectName(name);
-    QFont font(QStringLiteral("Rubik"));
-    font.setPixelSize(26);
+    QFont font = appFont(26);
     font.setWeight(QFont::Medium);
     label->setTextFont(font);
     return label;
