@@ -12,6 +12,7 @@
 #include "NMGobalModel.h"
 #include "NMCashierReceiptView.h"
 #include "NMHomeHeaderView.h"
+#include "NMIntroGuideManager.h"
 #include "NMMotionManager.h"
 #include "NMNummobookTableView.h"
 #include "NMNumberLoadingView.h"
@@ -429,6 +430,55 @@ TEST_F(HomeHeaderTest, PullOf43PointsDoesNothingAnd44OpensEntryOnceForTheDayShow
     step(1.5);
     EXPECT_EQ(entries, 2);
     EXPECT_EQ(played("pulldown.wav"), 2);
+}
+
+TEST_F(HomeHeaderTest, ThePullTipStaysOnTheEmptyPageWhenTheRecordGoesToAnotherDay)
+{
+    const QString learnedKey = QString::fromLatin1(NMUserDefaultsKeys::kDragdownOperShow);
+    NMUserDefaults::nm_saveObject(QVariant(), learnedKey);
+    NMIntroGuideManager::resetForTesting();
+    showHome();
+    QPointer<QLabel> tip = home->recycleView()->findChild<QLabel *>("dragDownOperationTip");
+    ASSERT_TRUE(tip);
+    // The tip's own colour in a frame of the page.
+    const auto tipPainted = [&] {
+        const QImage frame = nm_grab(home->recycleView()).toImage();
+        const qreal ratio = frame.devicePixelRatio();
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < home->recycleView()->width(); ++x)
+                if (const QColor c = frame.pixelColor((QPointF(x, y) * ratio).toPoint()), m = nm_mainColor();
+                    std::abs(c.red() - m.red()) + std::abs(c.green() - m.green()) + std::abs(c.blue() - m.blue()) < 60)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(tipPainted());
+
+    // Pulled from today's empty page, the record goes to Tuesday.
+    pull(44);
+    step(1.5);
+    ASSERT_EQ(presentedName(), "NMKeepAccountsController");
+    EXPECT_TRUE(NMUserDefaults::nm_objectForKey(learnedKey).toBool());
+    NMSingleRecordModel tuesday = makeRecord(car, "45.50", QDateTime(QDate(2024, 6, 11), QTime(16, 30)));
+    ASSERT_TRUE(NMRecordStore::sharedInstance().actionAddRecord(tuesday));
+    closeTop();
+    QCoreApplication::processEvents();
+    step(1.0);
+    ASSERT_EQ(shownDay(), kNow.date());
+    EXPECT_TRUE(table()->dataList().empty());
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(tip->y(), 0);
+    EXPECT_TRUE(tipPainted());
+
+    // A record on the page shown takes the tip away.
+    pull(44);
+    step(1.5);
+    NMSingleRecordModel today = makeRecord(food, "3.00", QDateTime(kNow.date(), QTime(9, 0)));
+    ASSERT_TRUE(NMRecordStore::sharedInstance().actionAddRecord(today));
+    closeTop();
+    QCoreApplication::processEvents();
+    step(1.0);
+    EXPECT_EQ(table()->dataList().size(), 1u);
+    EXPECT_FALSE(tip);
 }
 
 // A button whose screen is not registered takes no click: no screen, no sound, no haptic.
