@@ -511,14 +511,20 @@ void NMDrawerView::layoutViews()
     int tagTop = 0;
     if (pad_) {
         // From the bottom up: the date and remark card, the tag card, the grid, the expression,
-        // the amount.
+        // the amount. A low drawer (a wide window) narrows the gaps between them so that the
+        // badge above the amount stays below the top inset.
+        const int badgeAbove = 18 - 5;
+        const int natural = 10 + m + g + m + g + 124 + 15 + 25 + 15 + 64 + badgeAbove;
+        const int room = height() - NMUsefulUtil::nm_safeAreaInsets().top();
+        const int shrink = std::clamp((natural - room + 3) / 4, 0, 10);
+        const int cardGapHere = g - std::min(shrink, g - 5), rowGap = 15 - shrink;
         const int remarkTop = height() - 10 - m;
-        tagTop = remarkTop - g - m;
-        const int gridTop = tagTop - g - 124;
+        tagTop = remarkTop - cardGapHere - m;
+        const int gridTop = tagTop - cardGapHere - 124;
         categoryPickerView->setGeometry(5, gridTop, W - 10, 124);
-        const int exprTop = gridTop - 15 - 25;
+        const int exprTop = gridTop - rowGap - 25;
         lastestExpressionLabel->setGeometry(15, exprTop, W - 30, 25);
-        layoutAmountRow(exprTop - 15 - 64, 64, 25);
+        layoutAmountRow(exprTop - rowGap - 64, 64, 25);
     } else {
         const int T = NMUsefulUtil::nm_safeAresInsetsTop();
         const int cls = screenClass();
@@ -539,7 +545,7 @@ void NMDrawerView::layoutViews()
     tagLabel->setGeometry(10, 0, tagCardView->width() - 20 - 24, m);
     moreImageView_->setGeometry(tagCardView->width() - 5 - 22, (m - 22) / 2, 22, 22);
 
-    remarkCardView->setGeometry(15, tagTop + m + g, W - 30, m);
+    remarkCardView->setGeometry(15, pad_ ? height() - 10 - m : tagTop + m + g, W - 30, m);
     layoutDateLabel();
     remarkLabel->setGeometry(135 + 10, 0, remarkCardView->width() - 145 - 10, m);
 

@@ -376,6 +376,8 @@ void NMHomeHeaderView::templateMode()
 {
     templateMode_ = true;
     monthAndDateLabel_->setTextColorPicker(ColorPicker::constant(nm_commonTextColor()));
+    // Shown over the day colour, also at night.
+    lineChart_->setDayColoursOnly(true);
     layoutSubviews();
 }
 

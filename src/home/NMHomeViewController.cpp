@@ -739,6 +739,9 @@ void NMHomeViewController::updateDataListAndReloadTable()
         }
         headerView_->update(store().dayAccountOfCurrentDate());
     }
+    // The pull tip belongs to an empty page; a record saved to another day leaves it there.
+    if (!store().recordsOfCurrentDate().empty())
+        NMIntroGuideManager::removeDragDownOperationGuide();
     pendingType_ = None;
     pendingCount_ = 0;
     pendingRecord_.clear();

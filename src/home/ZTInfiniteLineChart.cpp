@@ -16,6 +16,8 @@
 namespace nm {
 
 namespace {
+ColorPicker weekChartWeekdayColor() { return {QColor(85, 85, 85), nm_dimTextColor_night()}; }
+
 const char *const kWeekdayKeys[] = {"sunday_short",   "monday_short", "tuesday_short", "wednesday_short",
                                     "thursday_short", "friday_short", "saturday_short"};
 } // namespace
@@ -50,7 +52,7 @@ void ZTInfiniteLineChart::setupLineChart()
     lineChart_ = new ZTLineChart(rect(), this);
     lineChart_->setShowCurrentSelectedValueLabel(!NMUserDefaults::nm_objectForKey(kShouldShowInfoKey).isValid(), false);
     lineChart_->xLabelFont = nm_normalFontWithSize(10);
-    lineChart_->xLabelColorPicker = ColorPicker(QColor(85, 85, 85), nm_dimTextColor_night());
+    lineChart_->xLabelColorPicker = weekChartWeekdayColor();
     lineChart_->xLabelSelectedColorPicker = dk_commonTextColor();
     lineChart_->yFixedValueMax = 100;
     lineChart_->yFixedValueMin = 0;
@@ -124,7 +126,7 @@ void ZTInfiniteLineChart::hidePopoverInfo() { lineChart_->setShowCurrentSelected
 
 void ZTInfiniteLineChart::updateHighlightedColor()
 {
-    const bool night = ThemeManager::sharedInstance().isNight();
+    const bool night = !dayColoursOnly_ && ThemeManager::sharedInstance().isNight();
     const QString home = NMUserDefaults::nm_objectForKey(kHomeDayColorKey).toString();
     if (night) {
         data_->highlightedColor = Qt::white;
@@ -133,12 +135,23 @@ void ZTInfiniteLineChart::updateHighlightedColor()
     } else if (home.compare(QLatin1String("#FFFFFF"), Qt::CaseInsensitive) == 0) {
         data_->highlightedColor = QColor(204, 204, 204);
         data_->inflexionPointColor = QColor(204, 204, 204);
+        data_->color = QColor(85, 85, 85);
     } else {
         data_->highlightedColor = Qt::white;
         data_->inflexionPointColor = Qt::white;
         data_->color = QColor(85, 85, 85);
     }
     lineChart_->updateChartData({data_});
+}
+
+void ZTInfiniteLineChart::setDayColoursOnly(bool dayOnly)
+{
+    dayColoursOnly_ = dayOnly;
+    const auto day = [dayOnly](const ColorPicker &picker) { return dayOnly ? ColorPicker::constant(picker.day()) : picker; };
+    lineChart_->xLabelColorPicker = day(weekChartWeekdayColor());
+    lineChart_->xLabelSelectedColorPicker = day(dk_commonTextColor());
+    lineChart_->setXLabels(xLabelTitles());
+    updateHighlightedColor();
 }
 
 void ZTInfiniteLineChart::userClickedOnLineKeyPoint(const QPointF &, int, int pointIndex)

@@ -39,7 +39,13 @@ public:
     void reload();
     void showPopoverInfoIfNeeded();
     void hidePopoverInfo();
+    // Highlight and line colours for the stored home colour: grey highlights on a white home,
+    // white ones otherwise; at night white on a black line, unless dayColoursOnly.
     void updateHighlightedColor();
+    // For a chart drawn over the day colour at night too (the theme preview): highlights and
+    // weekday names keep their day colours.
+    void setDayColoursOnly(bool dayOnly);
+    bool dayColoursOnly() const { return dayColoursOnly_; }
     // The seven localised weekday names from the first weekday.
     static QStringList xLabelTitles();
 
@@ -54,6 +60,7 @@ private:
 
     ZTLineChart *lineChart_ = nullptr;
     ZTLineChartDataPtr data_;
+    bool dayColoursOnly_ = false;
     std::vector<double> xAxisDatas_ = std::vector<double>(7, 0.0);
     std::vector<double> xFormattedAxisDatas_;
 };

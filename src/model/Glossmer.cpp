@@ -211,10 +211,12 @@ QString Glossmer::savingStringWithCount(qint64 count) const
 QString Glossmer::erasingStringWithErasedCount(qint64 count) const
 {
     static const QStringList formats = {
-        QStringLiteral("Already clean %ld records"), QStringLiteral("一共抹掉 %ld 条数据"),
+        QStringLiteral("%ld records erased"), QStringLiteral("一共抹掉 %ld 条数据"),
         QStringLiteral("壹共抹掉 %ld 條數據"), QStringLiteral("合計 %ld つのデータが消去され"),
         QStringLiteral("Se borran un total de %ld datos")};
     const int index = currentLanguageIndex();
+    if (index <= 0 && count == 1)
+        return QStringLiteral("1 record erased");
     return fill(formats.value(index, formats.first()), count);
 }
 

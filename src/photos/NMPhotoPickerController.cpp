@@ -173,18 +173,22 @@ void NMPhotoPickerController::requestData()
 {
     QPointer<NMAmazingLoadingView> loading = NMPhotoPickerLoading::showLoading(view(), contentFrame());
     QPointer<NMPhotoPickerController> self(this);
-    NMPhotoTools::requestAuthorization(this, [self, loading](int status) {
-        NMPhotoPickerLoading::stopLoading(loading);
-        if (!self)
-            return;
-        if (status == 3) {
-            self->getAlbumModelList();
-            return;
-        }
-        Label *label = self->authorizationLb();
-        label->show();
-        label->raise();
-    });
+    // Without access the label comes once the alert has gone: a card over it would leave its
+    // ends showing.
+    NMPhotoTools::requestAuthorization(
+        this,
+        [self, loading](int status) {
+            NMPhotoPickerLoading::stopLoading(loading);
+            if (self && status == 3)
+                self->getAlbumModelList();
+        },
+        [self] {
+            if (!self)
+                return;
+            Label *label = self->authorizationLb();
+            label->show();
+            label->raise();
+        });
 }
 
 void NMPhotoPickerController::getAlbumModelList()

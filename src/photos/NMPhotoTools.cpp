@@ -40,14 +40,15 @@ QString NMPhotoTools::failureText(bool wasInCloud, const QVariantMap &info)
     return NMLocalizedString(download ? QStringLiteral("pp_download_failed") : QStringLiteral("pp_photo_unreadable"));
 }
 
-void NMPhotoTools::requestAuthorization(ViewController *controller, std::function<void(int status)> handler)
+void NMPhotoTools::requestAuthorization(ViewController *controller, std::function<void(int status)> handler,
+                                        std::function<void()> alertClosed)
 {
     QPointer<ViewController> target(controller);
-    auto answer = [target, handler](int status) {
+    auto answer = [target, handler, alertClosed](int status) {
         if (handler)
             handler(status);
         if (status != int(PhotoAuthorizationStatus::Authorized))
-            showNoAuthorizedAlert(target);
+            showNoAuthorizedAlert(target, alertClosed);
     };
     const int status = int(PhotoLibrary::shared()->authorizationStatus());
     if (status != int(PhotoAuthorizationStatus::NotDetermined)) {
@@ -81,12 +82,15 @@ bool NMPhotoTools::openPicturesFolder()
     return opened;
 }
 
-PopupController *NMPhotoTools::showNoAuthorizedAlert(ViewController *controller)
+PopupController *NMPhotoTools::showNoAuthorizedAlert(ViewController *controller, std::function<void()> closed)
 {
     if (!controller)
         controller = currentViewController();
-    if (!controller)
+    if (!controller) {
+        if (closed)
+            closed();
         return nullptr;
+    }
     // A screen being presented (the picker asks while it loads) would cover the card: it
     // shows once the screen is in place.
     WindowHost *host = controller->windowHost();
@@ -94,18 +98,25 @@ PopupController *NMPhotoTools::showNoAuthorizedAlert(ViewController *controller)
     if (host && (host->isTransitioning() || !controller->view()->isVisible()) && waits < kMaxWaits) {
         ++waits;
         QPointer<ViewController> target(controller);
-        AnimationManager::shared().after(controller, 0.05, [target] {
+        AnimationManager::shared().after(controller, 0.05, [target, closed] {
             if (target)
-                showNoAuthorizedAlert(target);
+                showNoAuthorizedAlert(target, closed);
         });
         return nullptr;
     }
     waits = 0;
-    return NMAlertController::showAlert(NMLocalizedString(QStringLiteral("pp_unable_access_album")),
+    PopupController *popup = NMAlertController::showAlert(NMLocalizedString(QStringLiteral("pp_unable_access_album")),
                                         NMLocalizedString(QStringLiteral("pp_setting_privacy")),
                                         {NMLocalizedString(QStringLiteral("cancel")), NMLocalizedString(QStringLiteral("setting"))},
                                         controller, [](int index) {
                                             if (index == 1)
                                                 openPicturesFolder();
                                         });
+    if (closed) {
+        if (popup)
+            QObject::connect(popup, &PopupController::didDismiss, popup, closed);
+        else
+            closed();
+    }
+    return popup;
 }

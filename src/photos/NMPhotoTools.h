@@ -16,10 +16,12 @@ class ViewController;
 class NMPhotoTools {
 public:
     // Status: 0 not determined, 1 restricted, 2 denied, 3 authorised. The handler gets the
-    // status on the main thread; any status but 3 also shows the alert on controller.
-    static void requestAuthorization(nm::ViewController *controller, std::function<void(int status)> handler);
+    // status on the main thread; any status but 3 also shows the alert on controller, and
+    // alertClosed runs once it has gone (at once when there is nowhere to show it).
+    static void requestAuthorization(nm::ViewController *controller, std::function<void(int status)> handler,
+                                     std::function<void()> alertClosed = {});
     // Null when it waits for a screen transition to end first.
-    static nm::PopupController *showNoAuthorizedAlert(nm::ViewController *controller);
+    static nm::PopupController *showNoAuthorizedAlert(nm::ViewController *controller, std::function<void()> closed = {});
 
     // The error text of a photo that could not be had: a download that failed can be tried
     // again ("pp_download_failed"); a photo on this machine that cannot be read cannot

@@ -295,18 +295,21 @@ void NMThemePhotoPicker::requestData()
         authorizationLb_->hide();
     QPointer<NMAmazingLoadingView> loading = NMPhotoPickerLoading::showLoading(view(), view()->rect());
     QPointer<NMThemePhotoPicker> self(this);
-    NMPhotoTools::requestAuthorization(this, [self, loading, showing](int status) {
-        NMPhotoPickerLoading::stopLoading(loading);
-        if (!self || self->showing_ != showing)
-            return;
-        if (status == int(PhotoAuthorizationStatus::Authorized)) {
-            self->getAlbumModelList();
-            return;
-        }
-        Label *label = self->authorizationLb();
-        label->show();
-        label->raise();
-    });
+    // Without access the label comes once the alert has gone.
+    NMPhotoTools::requestAuthorization(
+        this,
+        [self, loading, showing](int status) {
+            NMPhotoPickerLoading::stopLoading(loading);
+            if (self && self->showing_ == showing && status == int(PhotoAuthorizationStatus::Authorized))
+                self->getAlbumModelList();
+        },
+        [self, showing] {
+            if (!self || self->showing_ != showing)
+                return;
+            Label *label = self->authorizationLb();
+            label->show();
+            label->raise();
+        });
 }
 
 void NMThemePhotoPicker::getAlbumModelList()

@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QScrollArea>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 namespace nm {
@@ -38,20 +39,41 @@ std::function<bool(const QString &)> &schemeCheck()
     return check;
 }
 
-// Asks xdg-mime for the default handler of the scheme (an argument list, never a shell line).
-bool xdgHasHandler(const QString &scheme)
+// Asks xdg-mime for the default handler of the scheme (an argument list, never a shell line)
+// without waiting for it: done gets the answer once it comes, or false after two seconds. Nothing
+// is reported once context is gone.
+void askXdgHandler(const QString &scheme, QObject *context, std::function<void(bool)> done)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (program.isEmpty() || scheme.isEmpty())
-        return false;
-    QProcess process;
-    process.start(program, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
-    if (!process.waitForFinished(2000)) {
-        process.kill();
-        process.waitForFinished(500);
-        return false;
+    if (program.isEmpty() || scheme.isEmpty()) {
+        done(false);
+        return;
     }
-    return process.exitCode() == 0 && !process.readAllStandardOutput().trimmed().isEmpty();
+    auto *process = new QProcess(context);
+    auto *timeout = new QTimer(process);
+    timeout->setSingleShot(true);
+    auto answer = std::make_shared<std::function<void(bool)>>(std::move(done));
+    const QPointer<QObject> alive(context);
+    const auto finish = [process, answer, alive](bool found) {
+        if (!*answer || !alive)
+            return;
+        const auto reply = std::exchange(*answer, {});
+        process->deleteLater();
+        reply(found);
+    };
+    QObject::connect(process, &QProcess::finished, process, [process, finish](int code, QProcess::ExitStatus status) {
+        finish(status == QProcess::NormalExit && code == 0 && !process->readAllStandardOutput().trimmed().isEmpty());
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            finish(false);
+    });
+    QObject::connect(timeout, &QTimer::timeout, process, [process, finish] {
+        finish(false);
+        process->kill();
+    });
+    timeout->start(2000);
+    process->start(program, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
 }
 
 // The logo: the app's icon picture over the coin burst.
@@ -159,9 +181,12 @@ void NMAboutController::setSchemeHandlerCheck(std::function<bool(const QString &
     schemeCheck() = std::move(check);
 }
 
-bool NMAboutController::hasSchemeHandler(const QString &scheme)
+void NMAboutController::askSchemeHandler(const QString &scheme, QObject *context, std::function<void(bool)> done)
 {
-    return schemeCheck() ? schemeCheck()(scheme) : xdgHasHandler(scheme);
+    if (schemeCheck())
+        done(schemeCheck()(scheme));
+    else
+        askXdgHandler(scheme, context, std::move(done));
 }
 
 QString NMAboutController::versionText()
@@ -277,17 +302,29 @@ void NMAboutController::layoutContent()
 
 void NMAboutController::openSocialOfficialWithType(int type)
 {
+    if (askingHandler_)
+        return; // the link asked for is still being looked up
     const Link link = linkOfType(type);
     const QUrl app(link.appLink, QUrl::StrictMode);
-    QUrl target;
-    if (app.isValid() && !app.scheme().isEmpty() && hasSchemeHandler(app.scheme()))
-        target = app;
-    else if (!link.webLink.isEmpty())
-        target = QUrl(link.webLink, QUrl::StrictMode);
-    if (target.isEmpty())
+    const QUrl web = link.webLink.isEmpty() ? QUrl() : QUrl(link.webLink, QUrl::StrictMode);
+    const auto open = [](const QUrl &target) {
+        if (target.isEmpty())
+            return;
+        if (!target.isValid() || !QDesktopServices::openUrl(target))
+            NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("link_open_failed")));
+    };
+    if (!app.isValid() || app.scheme().isEmpty()) {
+        open(web);
         return;
-    if (!target.isValid() || !QDesktopServices::openUrl(target))
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("link_open_failed")));
+    }
+    askingHandler_ = true;
+    QPointer<NMAboutController> self(this);
+    askSchemeHandler(app.scheme(), this, [self, app, web, open](bool handled) {
+        if (!self)
+            return;
+        self->askingHandler_ = false;
+        open(handled ? app : web);
+    });
 }
 
 void NMAboutController::pop() { nm_popAction(this); }

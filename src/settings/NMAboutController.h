@@ -33,9 +33,10 @@ public:
     static Link linkOfType(int type);
     // Replaces the build setting's links of a type (tests).
     static void setLinkOfType(int type, const Link &link);
-    // Whether the desktop has a handler for a URL scheme (replaceable in tests).
+    // Whether the desktop has a handler for a URL scheme (replaceable in tests, answering at once).
     static void setSchemeHandlerCheck(std::function<bool(const QString &scheme)> check);
-    static bool hasSchemeHandler(const QString &scheme);
+    // Asks without blocking; done runs on this thread unless context goes first.
+    static void askSchemeHandler(const QString &scheme, QObject *context, std::function<void(bool)> done);
     static QString versionText();
 
     QScrollArea *contentView() const { return contentView_; }
@@ -44,7 +45,8 @@ public:
     Label *rightLabel() const { return rightLabel_; }
     Label *versionLabel() const { return versionLabel_; }
 
-    // Opens the link of a type (0 to 3); another type opens nothing.
+    // Opens the link of a type (0 to 3); another type opens nothing. A click while the previous
+    // one's handler is still being asked for does nothing.
     void openSocialOfficialWithType(int type);
     void pop();
 
@@ -63,6 +65,7 @@ private:
     Label *versionLabel_ = nullptr;
     Label *rightLabel_ = nullptr;
     QList<QAbstractButton *> shareItems_;
+    bool askingHandler_ = false;
 };
 
 } // namespace nm

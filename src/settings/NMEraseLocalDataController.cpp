@@ -106,7 +106,8 @@ void NMEraseLocalDataController::showWarning(const QString &text)
     NMPopWarningView *warning = warningView();
     warning->setObjectName(QStringLiteral("warningView"));
     warning->desLabel()->setText(text);
-    nm_setLineSpacing(warning->desLabel(), 7);
+    // Line spacing only: a spaced-out warning reads badly.
+    warning->desLabel()->setLineSpacing(7);
     warning->iconImageView()->setPixmap(
         NMIconImages::image(QStringLiteral("icon_warning"), QSizeF(32, 32), QColor(255, 80, 80)));
     warning->showInView(view());

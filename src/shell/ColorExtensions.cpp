@@ -165,6 +165,7 @@ ColorPicker dk_homeBackgroundColor()
         if (text != QLatin1String("CUSTOM"))
             day = colorWithHexString(text);
     }
+    day.setAlpha(255); // home is never see-through, whatever was stored
     return {day, nm_greenBackgroundColor_night()};
 }
 

@@ -137,6 +137,14 @@ void NMAlertController::setupWithItems(const QStringList &items, ItemHandler han
     reloadData();
 }
 
+bool NMAlertController::returnPressed()
+{
+    if (!returnChoosesOnlyRow_ || cells_.size() != 1)
+        return false;
+    cells_.first()->click();
+    return true;
+}
+
 void NMAlertController::reloadData()
 {
     if (!table_)
@@ -229,6 +237,7 @@ PopupController *NMAlertController::showAlert(const QString &title, const QStrin
     });
     for (NMAlertCell *cell : alert->cells())
         cell->titleLabel()->setTextAlignment(Qt::AlignCenter);
+    alert->returnChoosesOnlyRow_ = buttons.size() == 1;
     // Sized to the window: a share of its width, never wider than a phone's card.
     const QSize window = presenter->view()->window() ? presenter->view()->window()->size()
                                                      : DeviceProfile::current().windowSize();

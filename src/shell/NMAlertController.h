@@ -66,6 +66,8 @@ public:
     NMReverseChangeButton *cancelButton();
 
     void setupSubviews() override;
+    // In the app's alert with one button: that button.
+    bool returnPressed() override;
 
 protected:
     void loadView() override;
@@ -84,6 +86,7 @@ private:
     QString message_;
     QLabel *messageLabel_ = nullptr;
     QList<NMAlertCell *> cells_;
+    bool returnChoosesOnlyRow_ = false;
     NMReverseChangeButton *cancelButton_ = nullptr;
 };
 

@@ -16,6 +16,7 @@ namespace nm {
 
 namespace {
 bool gDragDownShown = false;
+QPointer<QLabel> gDragDownTip;
 
 std::optional<QList<NMCoachMark>> marks(const QList<QRectF> &frames, qsizetype count, const QStringList &captionKeys)
 {
@@ -121,18 +122,22 @@ QLabel *NMIntroGuideManager::layoutDragDownOperationGuideIfNeedInView(
     tip->raise();
     nm_showWithDelay(tip, 0.25, true);
 
+    gDragDownTip = tip;
     if (setScrollCallback) {
-        setScrollCallback([weak = QPointer<QLabel>(tip)](qreal offsetY) {
+        setScrollCallback([weak = QPointer<QLabel>(tip), learned = false](qreal offsetY) mutable {
             if (!weak)
                 return;
             setY(weak, -std::fabs(offsetY));
-            if (offsetY <= -kDragDownDistance) {
-                delete weak.data();
+            if (offsetY <= -kDragDownDistance && !std::exchange(learned, true))
                 NMUserDefaults::nm_saveObject(true, QString::fromLatin1(NMUserDefaultsKeys::kDragdownOperShow));
-            }
         });
     }
     return tip;
+}
+
+void NMIntroGuideManager::removeDragDownOperationGuide()
+{
+    delete gDragDownTip.data();
 }
 
 void NMIntroGuideManager::resetForTesting() { gDragDownShown = false; }

@@ -43,8 +43,10 @@ public:
     using ScrollHandler = std::function<void(qreal offsetY)>;
     static QLabel *layoutDragDownOperationGuideIfNeedInView(QWidget *pager,
                                                            const std::function<void(ScrollHandler)> &setScrollCallback);
-    // Distance of a pull that retires the tip.
+    // Distance of a pull that teaches the tip: it is not shown in later runs. In this run it
+    // stays on the page until removeDragDownOperationGuide() (a record landed on the page).
     static constexpr qreal kDragDownDistance = 44;
+    static void removeDragDownOperationGuide();
 
     static void resetForTesting();
 };

@@ -211,7 +211,7 @@ TEST_F(IntroGuideTest, AQuickEntryAtFirstStartDefersTheHomeGuideUntilHomeIsOnTop
     EXPECT_NE(guideOver(home()), nullptr);
 }
 
-TEST_F(IntroGuideTest, DragDownTipStaysUntilOnePullOf44Points)
+TEST_F(IntroGuideTest, DragDownTipIsLearnedByOnePullOf44PointsAndLeavesWithARecord)
 {
     QWidget pager;
     pager.resize(375, 500);
@@ -229,8 +229,13 @@ TEST_F(IntroGuideTest, DragDownTipStaysUntilOnePullOf44Points)
     ASSERT_NE(pager.findChild<QLabel *>(), nullptr);
     EXPECT_FALSE(NMUserDefaults::nm_objectForKey("nm_UserDefaultDragdownOperShowKey").isValid());
     scrolled(-44);
-    EXPECT_EQ(pager.findChild<QLabel *>(), nullptr);
     EXPECT_TRUE(NMUserDefaults::nm_objectForKey("nm_UserDefaultDragdownOperShowKey").toBool());
+    // Learned, but it stays on the page until a record lands there.
+    ASSERT_EQ(pager.findChild<QLabel *>(), tip);
+    scrolled(0);
+    EXPECT_EQ(tip->y(), 0);
+    NMIntroGuideManager::removeDragDownOperationGuide();
+    EXPECT_EQ(pager.findChild<QLabel *>(), nullptr);
     scrolled(-60); // nothing left to do
     // Learned: not even a new process shows it.
     NMIntroGuideManager::resetForTesting();

@@ -19,6 +19,7 @@
 #include "ProgressHud.h"
 #include "RecordingSoundPlayer.h"
 #include "TestSupport.h"
+#include "WidgetRendering.h"
 
 using namespace entrytest;
 
@@ -328,6 +329,40 @@ TEST_F(PadEntryScreenTest, DrawerTakesThePadLook)
     EXPECT_EQ(d->placeholderImageView->geometry().size(), QSize(44, 44));
     EXPECT_EQ(d->placeholderImageView->x(), 25);
     EXPECT_EQ(d->placeholderImageView->geometry().center().y(), d->priceLabel->geometry().center().y());
+}
+
+// The expense badge, found by its colour in a frame of the whole window, stays below the top
+// inset also in a wide window, where the gaps between the drawer's rows narrow to make room.
+TEST_F(PadEntryScreenTest, TheBadgeKeepsItsTopMarginInAWideWindow)
+{
+    const QColor badge(0x4A, 0x7D, 0xC7);
+    for (const QSize window : {QSize(1024, 768), QSize(768, 1024)}) {
+        SCOPED_TRACE(window.width());
+        resizeWindow(window);
+        ASSERT_NE(openPad(QDate::currentDate()), nullptr);
+        step(0.8);
+        const QImage frame = nm::nm_grab(host.get()).toImage();
+        const qreal ratio = frame.devicePixelRatio();
+        int top = -1;
+        for (int y = 0; y < frame.height() && top < 0; ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                if (frame.pixelColor(x, y) == badge) {
+                    top = int(y / ratio);
+                    break;
+                }
+        ASSERT_GE(top, 0) << "no badge painted";
+        EXPECT_GE(top, 20);
+        NMDrawerView *d = drawer();
+        // The rows keep their order without overlapping.
+        EXPECT_LT(d->priceLabel->geometry().bottom(), d->lastestExpressionLabel->y());
+        EXPECT_LT(d->lastestExpressionLabel->geometry().bottom(), d->categoryPickerView->y());
+        EXPECT_LT(d->categoryPickerView->geometry().bottom(), d->tagCardView->y());
+        EXPECT_LT(d->tagCardView->geometry().bottom(), d->remarkCardView->y());
+        if (window.width() < window.height())
+            EXPECT_EQ(d->priceLabel->geometry().bottom() + 1, d->lastestExpressionLabel->y() - 15);
+        pad->dismissViewController(false);
+        step(0.8);
+    }
 }
 
 // Sheets are 0.97 of the column wide and reach from their offset to the shorter side; the

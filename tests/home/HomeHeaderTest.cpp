@@ -12,17 +12,20 @@
 #include "NMGobalModel.h"
 #include "NMCashierReceiptView.h"
 #include "NMHomeHeaderView.h"
+#include "NMIntroGuideManager.h"
 #include "NMMotionManager.h"
 #include "NMNummobookTableView.h"
 #include "NMNumberLoadingView.h"
 #include "NMRecycleView.h"
 #include "NMRefreshHeader.h"
+#include "NMThemeTemplateView.h"
 #include "NMUserDefaults.h"
 #include "NotificationCenter.h"
 #include "ViewControllerExtensions.h"
 #include "ZTInfiniteLineChart.h"
 #include "ZTChartLabel.h"
 #include "ZTLineChart.h"
+#include "WidgetRendering.h"
 
 #include <QAbstractButton>
 
@@ -429,6 +432,55 @@ TEST_F(HomeHeaderTest, PullOf43PointsDoesNothingAnd44OpensEntryOnceForTheDayShow
     EXPECT_EQ(played("pulldown.wav"), 2);
 }
 
+TEST_F(HomeHeaderTest, ThePullTipStaysOnTheEmptyPageWhenTheRecordGoesToAnotherDay)
+{
+    const QString learnedKey = QString::fromLatin1(NMUserDefaultsKeys::kDragdownOperShow);
+    NMUserDefaults::nm_saveObject(QVariant(), learnedKey);
+    NMIntroGuideManager::resetForTesting();
+    showHome();
+    QPointer<QLabel> tip = home->recycleView()->findChild<QLabel *>("dragDownOperationTip");
+    ASSERT_TRUE(tip);
+    // The tip's own colour in a frame of the page.
+    const auto tipPainted = [&] {
+        const QImage frame = nm_grab(home->recycleView()).toImage();
+        const qreal ratio = frame.devicePixelRatio();
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < home->recycleView()->width(); ++x)
+                if (const QColor c = frame.pixelColor((QPointF(x, y) * ratio).toPoint()), m = nm_mainColor();
+                    std::abs(c.red() - m.red()) + std::abs(c.green() - m.green()) + std::abs(c.blue() - m.blue()) < 60)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(tipPainted());
+
+    // Pulled from today's empty page, the record goes to Tuesday.
+    pull(44);
+    step(1.5);
+    ASSERT_EQ(presentedName(), "NMKeepAccountsController");
+    EXPECT_TRUE(NMUserDefaults::nm_objectForKey(learnedKey).toBool());
+    NMSingleRecordModel tuesday = makeRecord(car, "45.50", QDateTime(QDate(2024, 6, 11), QTime(16, 30)));
+    ASSERT_TRUE(NMRecordStore::sharedInstance().actionAddRecord(tuesday));
+    closeTop();
+    QCoreApplication::processEvents();
+    step(1.0);
+    ASSERT_EQ(shownDay(), kNow.date());
+    EXPECT_TRUE(table()->dataList().empty());
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(tip->y(), 0);
+    EXPECT_TRUE(tipPainted());
+
+    // A record on the page shown takes the tip away.
+    pull(44);
+    step(1.5);
+    NMSingleRecordModel today = makeRecord(food, "3.00", QDateTime(kNow.date(), QTime(9, 0)));
+    ASSERT_TRUE(NMRecordStore::sharedInstance().actionAddRecord(today));
+    closeTop();
+    QCoreApplication::processEvents();
+    step(1.0);
+    EXPECT_EQ(table()->dataList().size(), 1u);
+    EXPECT_FALSE(tip);
+}
+
 // A button whose screen is not registered takes no click: no screen, no sound, no haptic.
 // Once its screen is registered it opens it.
 TEST_F(HomeHeaderTest, BottomBarButtonsOpenTheirScreensOnlyOnceRegistered)
@@ -642,4 +694,64 @@ TEST_F(HomeHeaderTest, WeekChartOfABookMadeInAnotherZoneShowsEachDayByItsKey)
         host.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+TEST_F(HomeHeaderTest, ThePreviewsWeekChartKeepsTheDayHighlightsAtNightOverAWhiteHome)
+{
+    NMHomeHeaderView::registerTemplateViewMaker();
+    const QString homeKey = QString::fromLatin1(NMUserDefaultsKeys::kHomeDayColor);
+    const QColor grey(204, 204, 204), dayLine(85, 85, 85);
+    struct Case {
+        const char *home;
+        bool night;
+        bool preview;
+        QColor highlight, line;
+    } cases[] = {{"#FFFFFF", true, true, grey, dayLine},     {"#02AAEE", true, true, Qt::white, dayLine},
+                 {"#FFFFFF", true, false, Qt::white, Qt::black}, {"#FFFFFF", false, false, grey, dayLine},
+                 {"#FFFFFF", false, true, grey, dayLine}};
+    showHome();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.home) + (c.night ? " night" : " day") + (c.preview ? " preview" : " home"));
+        NMUserDefaults::nm_saveObject(QString::fromLatin1(c.home), homeKey);
+        NMThemeTemplateView preview;
+        preview.resize(375, 667);
+        preview.setColor(QColor(QString::fromLatin1(c.home)));
+        preview.show();
+        // The theme turns while both are open, and the picker's refresh follows a colour tap.
+        ThemeManager::sharedInstance().setThemeVersion(c.night ? ThemeVersion::Night : ThemeVersion::Normal);
+        preview.refresh();
+        step(1.5);
+        ZTInfiniteLineChart *shown = c.preview ? qobject_cast<NMHomeHeaderView *>(preview.headerView())->lineChart() : chart();
+        EXPECT_EQ(shown->data()->highlightedColor, c.highlight);
+        EXPECT_EQ(shown->data()->inflexionPointColor, c.highlight);
+        EXPECT_EQ(shown->data()->color, c.line);
+        if (!c.preview)
+            continue;
+        const QImage image = nm_grab(&preview).toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const std::vector<QPointF> points = shown->lineChart()->drawnPoints(0);
+        ASSERT_EQ(points.size(), 7u);
+        // Today's weekday name stays dark on the day colour.
+        ZTLineChart *lines = shown->lineChart();
+        int darkestName = 255;
+        for (int y = lines->height() - 25; y < lines->height(); ++y)
+            for (int x = int(points[3].x()) - 15; x <= int(points[3].x()) + 15; ++x)
+                darkestName = std::min(darkestName, image.pixelColor((QPointF(lines->mapTo(&preview, QPoint(x, y))) * ratio).toPoint()).lightness());
+        EXPECT_LT(darkestName, 128);
+        if (QColor(QString::fromLatin1(c.home)) != Qt::white)
+            continue;
+        // Painted on the white tile: the segment from Monday to Tuesday (before today, Wednesday) in the highlight.
+        const QPoint middle = shown->lineChart()->mapTo(&preview, ((points[1] + points[2]) / 2).toPoint());
+        QColor darkest = Qt::white;
+        for (int dy = -3; dy <= 3; ++dy) {
+            const QColor at = image.pixelColor((QPointF(middle + QPoint(0, dy)) * ratio).toPoint());
+            if (at.lightness() < darkest.lightness())
+                darkest = at;
+        }
+        EXPECT_LT(std::abs(darkest.red() - c.highlight.red()), 24) << darkest.name().toStdString();
+        if (c.night)
+            nmtest::renderToPng(&preview, "theme_preview_white_night");
+    }
+    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
+    NMUserDefaults::nm_saveObject(QVariant(), homeKey);
 }

@@ -76,7 +76,10 @@ TEST(Glossmer, LookupsAndNumberTexts)
     ASSERT_TRUE(g.setLanguage(QStringLiteral("Español")));
     EXPECT_EQ(g.erasingStringWithErasedCount(2), QStringLiteral("Se borran un total de 2 datos"));
     ASSERT_TRUE(g.setLanguage(QStringLiteral("English")));
-    EXPECT_EQ(g.erasingStringWithErasedCount(7), QStringLiteral("Already clean 7 records"));
+    const std::pair<qint64, const char *> erased[] = {
+        {7, "7 records erased"}, {1, "1 record erased"}, {0, "0 records erased"}, {12, "12 records erased"}};
+    for (const auto &[count, text] : erased)
+        EXPECT_EQ(g.erasingStringWithErasedCount(count), QString::fromUtf8(text));
     EXPECT_EQ(g.uploadingStringWithFileCount(4, 1234567), QStringLiteral("4 records contain image,total size 1.2 MB"));
     EXPECT_EQ(Glossmer::fileSizeString(0), "Zero KB");
     EXPECT_EQ(Glossmer::fileSizeString(512), "512 bytes");

@@ -5,6 +5,7 @@
 
 #include "NotificationCenter.h"
 #include "PhoneWindow.h"
+#include "WidgetRendering.h"
 
 #include "DeviceProfile.h"
 #include "FolderPhotoLibrary.h"
@@ -246,14 +247,23 @@ TEST_F(PhotoPickerFlowTest, WithoutAccessTheLabelAndTheAlertOpenThePicturesFolde
     library->setAuthorizationStatus(nm::PhotoAuthorizationStatus::Denied);
     NMPhotoPickerController *picker = openPickerFromEntry();
     ASSERT_NE(picker, nullptr);
-    EXPECT_TRUE(picker->authorizationLb()->isVisible());
-    EXPECT_EQ(picker->authorizationLb()->text(), NMLocalizedString("pp_unable_access_photos"));
-    EXPECT_EQ(picker->authorizationLb()->geometry(), QRect(24, 200, 327, 100)); // room at the sides
     EXPECT_TRUE(picker->albumSelectionView()->title().isEmpty());
     EXPECT_TRUE(picker->loadingViews().isEmpty());
 
     auto *alert = popupContent<nm::NMAlertController>();
     ASSERT_NE(alert, nullptr);
+    step(0.6);
+    // Nothing of the picker's label shows beside the card: the dim is even there.
+    const QImage frame = nm::nm_grab(host.get()).toImage();
+    const qreal ratio = frame.devicePixelRatio();
+    const QRect card = alert->popupController()->containerView()->geometry();
+    const QColor dim = frame.pixelColor(QPoint(2, 250) * ratio);
+    for (int y = 200; y < 300; ++y)
+        for (const int x : {card.left() - 2, card.right() + 2, 30, 345}) {
+            if (card.contains(x, y))
+                continue;
+            ASSERT_EQ(frame.pixelColor(QPoint(x, y) * ratio), dim) << x << "," << y;
+        }
     EXPECT_EQ(alert->items(), (QStringList{NMLocalizedString("cancel"), NMLocalizedString("setting")}));
     EXPECT_EQ(alert->message(), NMLocalizedString("pp_setting_privacy"));
     // The card lies over the picker.
@@ -264,6 +274,10 @@ TEST_F(PhotoPickerFlowTest, WithoutAccessTheLabelAndTheAlertOpenThePicturesFolde
     step(0.6);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].isLocalFile());
+    // The label comes once the alert has gone.
+    EXPECT_TRUE(picker->authorizationLb()->isVisible());
+    EXPECT_EQ(picker->authorizationLb()->text(), NMLocalizedString("pp_unable_access_photos"));
+    EXPECT_EQ(picker->authorizationLb()->geometry(), QRect(24, 200, 327, 100)); // room at the sides
 
     // The label opens it too; a desktop that opens nothing gets an error toast.
     openerWorks = false;

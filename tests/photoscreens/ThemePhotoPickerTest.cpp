@@ -307,6 +307,11 @@ TEST_F(ThemePhotoPickerTest, WithoutAccessTheLabelShowsAndCloseWorks)
 {
     library->setAuthorizationStatus(nm::PhotoAuthorizationStatus::Denied);
     showPanel();
+    // The label waits for the alert to go.
+    ASSERT_NE(popupContent<nm::NMAlertController>(), nullptr);
+    EXPECT_FALSE(panel->authorizationLb()->isVisible());
+    clickAlertRow(0);
+    settle(0.8);
     ASSERT_NE(panel->authorizationLb(), nullptr);
     EXPECT_TRUE(panel->authorizationLb()->isVisible());
     EXPECT_EQ(panel->authorizationLb()->text(), NMLocalizedString("pp_unable_access_photos"));

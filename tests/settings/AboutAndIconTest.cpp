@@ -174,6 +174,58 @@ TEST_F(AboutAndIconTest, TheAboutScreenShowsTheVersionAndOpensTheAppOrWebLink)
     ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
 }
 
+TEST_F(AboutAndIconTest, ALinkAsksForItsHandlerWithoutBlockingTheWindow)
+{
+    // A slow xdg-mime: it answers once the test lets it (or prints nothing for "none").
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString release = bin.filePath("release"), answer = bin.filePath("answer");
+    QFile script(bin.filePath("xdg-mime"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do /bin/sleep 0.02; done\n/bin/cat '%2'\n")
+                     .arg(release, answer)
+                     .toUtf8());
+    script.close();
+    ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    NMAboutController::setLinkOfType(0, {"weiboapp://user/1", "https://weibo.example/nummo"});
+    auto *about = push(new NMAboutController);
+    const struct {
+        const char *handler; // xdg-mime's output
+        const char *opened;
+    } cases[] = {{"weibo.desktop\n", "weiboapp://user/1"}, {"", "https://weibo.example/nummo"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.opened);
+        links.urls.clear();
+        QFile::remove(release);
+        write(answer, c.handler);
+        QTest::mouseClick(about->shareItems().at(0), Qt::LeftButton);
+        // The click came back while xdg-mime still waits; a second one starts nothing more.
+        EXPECT_TRUE(links.urls.isEmpty());
+        QTest::mouseClick(about->shareItems().at(0), Qt::LeftButton);
+        QTest::qWait(100);
+        EXPECT_TRUE(links.urls.isEmpty());
+        write(release, {});
+        EXPECT_TRUE(nmtest::waitUntil([&] { return !links.urls.isEmpty(); }, 1500));
+        QTest::qWait(100);
+        ASSERT_EQ(links.urls.size(), 1);
+        EXPECT_EQ(links.urls.at(0).toString(), c.opened);
+    }
+    // A screen that goes while asking opens nothing later.
+    links.urls.clear();
+    QFile::remove(release);
+    write(answer, "weibo.desktop\n");
+    QTest::mouseClick(about->shareItems().at(0), Qt::LeftButton);
+    nav->popViewController(false);
+    step(1.0);
+    idle();
+    write(release, {});
+    QTest::qWait(300);
+    EXPECT_TRUE(links.urls.isEmpty());
+    qputenv("PATH", oldPath);
+}
+
 TEST_F(AboutAndIconTest, TheIconChoiceMovesTheTickSetsTheWindowIconAndSurvivesARestart)
 {
     AlternateAppIcon::setIconProvider([](const QString &name) { return NMAppIcons::icon(name); });

@@ -322,6 +322,9 @@ TEST_F(EraseLocalDataTest, PicturesOfWarningRingAndCount)
         auto *controller = openErasePopup();
         step(1.5);
         EXPECT_TRUE(controller->confirmButton()->isVisible());
+        // Spaced lines, letters at their natural spacing.
+        EXPECT_EQ(controller->warningView()->desLabel()->kerning(), 0.0);
+        EXPECT_EQ(controller->warningView()->desLabel()->lineSpacing(), 7.0);
         nmtest::renderToPng(window.get(), "erase_warning" + suffix);
         controller->confirmAction();
         step(0.6);

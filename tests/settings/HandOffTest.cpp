@@ -158,14 +158,20 @@ TEST_F(HandOffTest, AnExportNoMailClientTakesNamesTheFileAndOpensItsFolder)
         EXPECT_TRUE(QString(hud.status()).remove(QChar(0x200B)).contains(QDir::toNativeSeparators(path)));
         EXPECT_EQ(hud.actionTitle(), NMLocalizedString("show_in_folder"));
 
-        // A click beside the card reaches the screen; one on the card opens the folder.
-        const QPoint beside(2, 2), onCard = hud.cardRect().center().toPoint();
+        // A click beside the title reaches the screen; one on the title opens the folder.
+        const QPoint beside(2, 2), onCard = hud.cardRect().center().toPoint(),
+                     onAction = hud.actionRect().center().toPoint();
         ASSERT_EQ(hud.parentWidget(), host.data());
-        EXPECT_NE(host->childAt(beside), &hud);
-        EXPECT_EQ(host->childAt(onCard), &hud);
-        QTest::mouseClick(&hud, Qt::LeftButton, {}, beside);
-        EXPECT_TRUE(folders.urls.isEmpty());
-        QTest::mouseClick(&hud, Qt::LeftButton, {}, onCard);
+        for (const QPoint &point : {beside, onCard, onAction}) {
+            QWidget *target = host->childAt(point);
+            ASSERT_NE(target, nullptr);
+            if (point == onAction)
+                step(0.6);
+            QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(host.data(), point));
+            if (point != onAction) {
+                EXPECT_TRUE(folders.urls.isEmpty());
+            }
+        }
         ASSERT_EQ(folders.urls.size(), 1);
         EXPECT_EQ(folders.urls[0], QUrl::fromLocalFile(NMCSVCreator::folder()));
         EXPECT_FALSE(hud.isShowing());
@@ -195,6 +201,33 @@ TEST_F(HandOffTest, TwoExportClicksInARowExportAndHandOffOnce)
     QTest::qWait(NMSettingProxy::kExportQuietMs + 100);
     QTest::mouseClick(row, Qt::LeftButton);
     EXPECT_TRUE(nmtest::waitUntil([&] { return handOffs().size() == 2; }, 30000));
+}
+
+TEST_F(HandOffTest, AQuickSecondExportClickOpensNoFolder)
+{
+    auto *settings = openSettings();
+    NMSettingCell *row = settings->cellForKey("export_csv");
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton);
+    ASSERT_TRUE(waitForExport());
+    ASSERT_TRUE(waitForToast(NMCSVCreator::defaultFileName()));
+    ProgressHud &hud = ProgressHud::shared();
+    // A click on the toast's title, as the window delivers it.
+    const auto clickAt = [&](QPoint point) {
+        QWidget *target = host->childAt(point);
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(host.data(), point));
+    };
+    const QPoint onAction = hud.mapTo(host.data(), hud.actionRect().center().toPoint());
+    step(0.2);
+    clickAt(onAction);
+    idle();
+    EXPECT_TRUE(folders.urls.isEmpty());
+    EXPECT_TRUE(hud.isShowing());
+    // Half a second on, the title opens the folder.
+    step(0.35);
+    clickAt(onAction);
+    EXPECT_EQ(folders.urls.size(), 1);
 }
 
 TEST_F(HandOffTest, FeedbackIsDimmedAndInertWithoutASupportAddress)

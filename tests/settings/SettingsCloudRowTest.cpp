@@ -20,6 +20,7 @@
 #include "NotificationCenter.h"
 #include "PopupController.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -127,4 +128,44 @@ TEST_F(SettingsCloudRowTest, SyncOffShowsUnavailableAndTheAlertInsideTheWindow)
     step(1.0);
     idle();
     EXPECT_EQ(shownAlert(), nullptr);
+}
+
+TEST_F(SettingsCloudRowTest, TheAlertClosesWithReturnEnterOrEscapeAndATwoButtonOneOnlyWithEscape)
+{
+    useCloud("off");
+    NMSettingController *settings = openSettings();
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Return", Qt::Key_Return, Qt::NoModifier},
+                {"Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                {"Escape", Qt::Key_Escape, Qt::NoModifier}};
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus && host->isAncestorOf(focus) ? focus : static_cast<QWidget *>(host), key, modifiers);
+        step(1.0);
+        idle();
+    };
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.name);
+        settings->proxy()->didSelectRow(0, 0);
+        step(1.0);
+        idle();
+        ASSERT_TRUE(shownAlert());
+        press(k.key, k.modifiers);
+        EXPECT_EQ(shownAlert(), nullptr);
+    }
+    // With two buttons Return chooses nothing.
+    int chosen = -1;
+    NMAlertController::showAlert("Title", "Message", {"One", "Two"}, settings, [&](int index) { chosen = index; });
+    step(1.0);
+    idle();
+    ASSERT_TRUE(shownAlert());
+    press(Qt::Key_Return, Qt::NoModifier);
+    EXPECT_TRUE(shownAlert());
+    EXPECT_EQ(chosen, -1);
+    press(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_EQ(shownAlert(), nullptr);
+    EXPECT_EQ(chosen, -1);
 }

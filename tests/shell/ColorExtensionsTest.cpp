@@ -184,7 +184,8 @@ TEST(ColorExtensions, HomeBackgroundFollowsTheStoredHomeColour)
         QVariant stored;
         QString day;
     } cases[] = {{QVariant(), "#02d39a"}, {QStringLiteral("CUSTOM"), "#02d39a"},
-                 {QStringLiteral("#FFFFFF"), "#ffffff"}, {QStringLiteral("#4A7DC7"), "#4a7dc7"}};
+                 {QStringLiteral("#FFFFFF"), "#ffffff"}, {QStringLiteral("#4A7DC7"), "#4a7dc7"},
+                 {QStringLiteral("#00123456"), "#123456"}, {QStringLiteral("#8012"), "#001122"}};
     for (const Case &c : cases) {
         auto &defaults = UserDefaults::standardUserDefaults();
         if (c.stored.isValid())
@@ -193,6 +194,7 @@ TEST(ColorExtensions, HomeBackgroundFollowsTheStoredHomeColour)
             defaults.removeObjectForKey(kHomeDayColorKey);
         const ColorPicker p = dk_homeBackgroundColor();
         EXPECT_EQ(p.day().name(), c.day) << c.stored.toString().toStdString();
+        EXPECT_EQ(p.day().alpha(), 255) << c.stored.toString().toStdString();
         EXPECT_EQ(p.night().name(), QStringLiteral("#1b1d1f"));
     }
 }

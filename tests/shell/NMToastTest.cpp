@@ -7,6 +7,7 @@
 #include "ProgressHud.h"
 #include "TestSupport.h"
 #include "ThemeManager.h"
+#include "WidgetRendering.h"
 #include "WindowHost.h"
 
 #include <QPushButton>
@@ -186,7 +187,7 @@ TEST_F(NMToastTest, TopMessageSlidesInAtTheTopRightStaysAndGoes)
     EXPECT_FALSE(gone);
 }
 
-TEST_F(NMToastTest, AToastWithAnActionTakesClicksOnItsCardOnlyAndRunsItOnce)
+TEST_F(NMToastTest, AToastsActionRunsOnceFromItsOwnTextAndNotAtOnce)
 {
     QSignalSpy clicked(button, &QPushButton::clicked);
     int runs = 0;
@@ -195,30 +196,69 @@ TEST_F(NMToastTest, AToastWithAnActionTakesClicksOnItsCardOnlyAndRunsItOnce)
     ProgressHud &hud = ProgressHud::shared();
     EXPECT_EQ(hud.kind(), ProgressHud::Kind::Error);
     EXPECT_EQ(hud.actionTitle(), QStringLiteral("Show in Folder"));
-    AnimationManager::shared().advance(0.2);
-    nmtest::renderToPng(host.get(), "toast_with_action");
-
-    // Beside the card the screen below gets the click; the card runs the action and hides.
     const QRect card = hud.cardRect().toAlignedRect();
-    const QPoint beside(card.left() - 10, card.top() - 10);
-    EXPECT_EQ(host->childAt(beside), button);
-    QTest::mouseClick(host->childAt(beside), Qt::LeftButton, {}, QPoint(2, 2));
+    const QRect action = hud.actionRect().toAlignedRect();
+    ASSERT_TRUE(card.contains(action));
+    ASSERT_LT(action.width(), card.width() - 32);
+    // Events as the window delivers them: to the widget under the point.
+    const auto at = [&](QPoint point) { return host->childAt(point); };
+    const auto press = [&](QPoint point, bool down) {
+        QWidget *target = at(point);
+        ASSERT_NE(target, nullptr);
+        if (down)
+            QTest::mousePress(target, Qt::LeftButton, {}, target->mapFrom(host.get(), point));
+        else
+            QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFrom(host.get(), point));
+    };
+    const auto click = [&](QPoint point) {
+        press(point, true);
+        press(point, false);
+    };
+
+    // A second click meant for the screen, landing on the title as the toast appears, runs nothing.
+    AnimationManager::shared().advance(0.2);
+    ASSERT_NE(at(action.center()), button);
+    click(action.center());
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(clicked.count(), 0);
+    EXPECT_TRUE(hud.isShowing());
+    // Pressed early and released late is still early.
+    press(action.center(), true);
+    AnimationManager::shared().advance(0.4);
+    press(action.center(), false);
+    EXPECT_EQ(runs, 0);
+    nmtest::renderToPng(host.get(), "toast_with_action");
+    // The whole card is painted, not only its title.
+    const QImage frame = nm_grab(host.get()).toImage();
+    const qreal ratio = frame.devicePixelRatio();
+    EXPECT_EQ(frame.pixelColor((QPointF(card.left() + 20, card.top() + 8) * ratio).toPoint()), hud.backgroundColor());
+
+    // Beside the card, on its text and beside its title, the screen below gets the click.
+    const QPoint points[] = {{card.left() - 10, card.top() - 10},
+                             hud.cardRect().center().toPoint(),
+                             {card.left() + 6, action.center().y()},
+                             {card.right() - 6, action.center().y()}};
+    for (const QPoint &point : points) {
+        SCOPED_TRACE(point.x() * 1000 + point.y());
+        EXPECT_EQ(at(point), button);
+    }
+    click(points[1]);
     EXPECT_EQ(clicked.count(), 1);
     EXPECT_EQ(runs, 0);
-    ASSERT_EQ(host->childAt(card.center()), &hud);
-    QTest::mouseClick(&hud, Qt::LeftButton, {}, card.center());
+    click(action.center());
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(hud.isShowing());
     EXPECT_TRUE(hud.actionTitle().isEmpty());
     // While it fades out and after, the whole window is the screen's again.
-    EXPECT_NE(host->childAt(card.center()), &hud);
-    QTest::mouseClick(&hud, Qt::LeftButton, {}, card.center());
+    EXPECT_EQ(at(action.center()), button);
+    click(action.center());
     EXPECT_EQ(runs, 1);
+    EXPECT_EQ(clicked.count(), 2);
 
     // A plain toast after it has no action and takes no click.
     NMToast::toastInfo(QStringLiteral("Saved"));
     EXPECT_TRUE(hud.actionTitle().isEmpty());
-    EXPECT_NE(host->childAt(hud.cardRect().center().toPoint()), &hud);
+    EXPECT_EQ(host->childAt(hud.cardRect().center().toPoint()), button);
     // An action toast hides by itself like any toast.
     NMToast::toastWithAction(text, NMToast::Info, QStringLiteral("Show in Folder"), [&] { ++runs; });
     AnimationManager::shared().advance(5.5);

@@ -270,6 +270,27 @@ TEST(TodayView, RecoloursWithTheDesktopAtEachFill)
     EXPECT_EQ(view.palette().color(QPalette::Window), nm::WidgetColors::wdBackgroundColor(false));
 }
 
+TEST(TodayView, RecoloursWhileOpenWhenTheDesktopTurns)
+{
+    storeFigures("+$12.50;" + nm::todayKey(), QStringLiteral("-$1,234.50"));
+    TodayViewController view;
+    view.show();
+    auto &theme = nm::ThemeManager::sharedInstance();
+    // What the theme manager does on the portal's signal: the system version, then the change.
+    for (const auto version : {nm::ThemeVersion::Night, nm::ThemeVersion::Normal}) {
+        const bool dark = version == nm::ThemeVersion::Night;
+        SCOPED_TRACE(dark);
+        ThemeScope system(version);
+        theme.setThemeVersion(version);
+        const QImage image = nm::nm_grab(&view).toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(QColor(image.pixel(QPoint(2, 2) * image.devicePixelRatio())), nm::WidgetColors::wdBackgroundColor(dark));
+        EXPECT_EQ(view.expenseOfTodayLabel()->color(), nm::WidgetColors::wbMainText(dark));
+        EXPECT_EQ(view.costButton()->fillColor(), nm::WidgetColors::wbMainGreen(dark));
+        if (dark)
+            EXPECT_TRUE(image.save(outputDir() + "/today_view_turned_dark.png"));
+    }
+}
+
 TEST(TodayView, PicturesLightAndDarkWithALongAmount)
 {
     EXPECT_GT(nm::loadBundledFonts(), 0);

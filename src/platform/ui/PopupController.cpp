@@ -334,6 +334,12 @@ bool PopupController::performBackAction()
     return true;
 }
 
+bool PopupController::performReturnAction()
+{
+    ViewController *top = state_ == State::Presented ? topViewController() : nullptr;
+    return top && top->returnPressed();
+}
+
 void PopupController::presentInView(QWidget *host, std::function<void()> completion)
 {
     if (!host || state_ != State::Idle || stack_.empty())

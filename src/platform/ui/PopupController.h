@@ -57,6 +57,8 @@ public:
     // Escape: the top screen's own handling, else pop one screen of the popup's stack, else
     // dismiss. True when the popup took it.
     bool performBackAction();
+    // Return or Enter: the top screen's own handling; true when it took it.
+    bool performReturnAction();
 
     Style style() const { return style_; }
     void setStyle(Style s) { style_ = s; }

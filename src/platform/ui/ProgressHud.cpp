@@ -25,6 +25,35 @@ const QString kFadeKey = QStringLiteral("hudFade");
 constexpr int kImageSize = 28;
 constexpr int kMaxTextWidth = 200;
 constexpr int kActionGap = 6;
+// A click on the action this soon after the toast appeared was meant for what lay below.
+constexpr double kActionArmDelay = 0.5;
+
+// The action title's click area: a sibling above the HUD, which itself lets every click through
+// (a mask on the HUD would clip its card too).
+class ProgressHudActionArea : public QWidget {
+public:
+    std::function<void(QMouseEvent *)> pressed, released;
+
+    explicit ProgressHudActionArea(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("progressHudAction"));
+        setAttribute(Qt::WA_NoSystemBackground);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        pressed(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        released(event);
+    }
+};
 
 QRect wrappedTextRect(const QFontMetrics &fm, const QString &text)
 {
@@ -62,6 +91,11 @@ ProgressHud::ProgressHud() : QWidget(nullptr)
     hide();
 }
 
+ProgressHud::~ProgressHud()
+{
+    delete actionArea_.data();
+}
+
 void ProgressHud::setImages(const QPixmap &info, const QPixmap &success, const QPixmap &error)
 {
     config().info = info;
@@ -95,15 +129,17 @@ void ProgressHud::attach()
     }
     if (container)
         setGeometry(container->rect());
-    // Toasts let every click through (a toast with an action takes those on its card);
+    // Toasts let every click through (a toast with an action takes those on its title);
     // loading swallows them.
-    setAttribute(Qt::WA_TransparentForMouseEvents, config().maskType == MaskType::None && !action_);
+    setAttribute(Qt::WA_TransparentForMouseEvents, config().maskType == MaskType::None);
     shownKind_ = kind_;
     shownStatus_ = status_;
     shownActionTitle_ = actionTitle_;
-    updateClickArea();
+    shownAt_ = AnimationManager::shared().now();
+    actionPressed_ = false;
     raise();
     show();
+    updateClickArea();
     fadeTo(1);
     update();
 }
@@ -129,32 +165,34 @@ void ProgressHud::fadeTo(double target)
 
 void ProgressHud::updateClickArea()
 {
-    if (action_ && kind_ != Kind::None) {
-        setMask(QRegion(cardRect().toAlignedRect().adjusted(-1, -1, 1, 1)));
-        setCursor(Qt::PointingHandCursor);
-    } else {
-        clearMask();
-        unsetCursor();
-    }
-}
-
-void ProgressHud::mousePressEvent(QMouseEvent *event)
-{
-    if (action_ && cardRect().contains(event->position()))
-        event->accept();
-    else
-        QWidget::mousePressEvent(event);
-}
-
-void ProgressHud::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!action_ || event->button() != Qt::LeftButton || !cardRect().contains(event->position())) {
-        QWidget::mouseReleaseEvent(event);
+    if (!action_ || kind_ == Kind::None || !parentWidget()) {
+        if (actionArea_)
+            actionArea_->hide();
         return;
     }
-    const std::function<void()> action = std::move(action_);
-    dismiss();
-    action();
+    auto *area = static_cast<ProgressHudActionArea *>(actionArea_.data());
+    if (!area) {
+        area = new ProgressHudActionArea(parentWidget());
+        area->pressed = [this](QMouseEvent *event) {
+            actionPressed_ = event->button() == Qt::LeftButton
+                             && AnimationManager::shared().now() - shownAt_ >= kActionArmDelay;
+        };
+        area->released = [this, area](QMouseEvent *event) {
+            const bool pressed = std::exchange(actionPressed_, false);
+            if (!pressed || event->button() != Qt::LeftButton || !area->rect().contains(event->position().toPoint())
+                || !action_)
+                return;
+            const std::function<void()> action = std::move(action_);
+            dismiss();
+            action();
+        };
+        actionArea_ = area;
+    } else if (area->parentWidget() != parentWidget()) {
+        area->setParent(parentWidget());
+    }
+    area->setGeometry(actionRect().toAlignedRect().adjusted(-4, -4, 4, 4).translated(pos()));
+    area->show();
+    area->raise();
 }
 
 bool ProgressHud::eventFilter(QObject *watched, QEvent *event)
@@ -164,8 +202,11 @@ bool ProgressHud::eventFilter(QObject *watched, QEvent *event)
             setGeometry(parentWidget()->rect());
             updateClickArea();
         }
-        if (event->type() == QEvent::ChildAdded && isVisible())
+        if (event->type() == QEvent::ChildAdded && isVisible()) {
             raise();
+            if (actionArea_ && actionArea_->isVisible())
+                actionArea_->raise();
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -229,6 +270,7 @@ void ProgressHud::dismiss()
     status_.clear();
     actionTitle_.clear();
     action_ = {};
+    actionPressed_ = false;
     // Fades out showing what it showed; clicks reach the screen at once.
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     updateClickArea();
@@ -257,6 +299,35 @@ QRectF ProgressHud::cardRect() const
     return r;
 }
 
+ProgressHud::Layout ProgressHud::layout() const
+{
+    Layout l;
+    l.card = cardRect();
+    const QFontMetrics fm(config().font);
+    // Laid out from the bottom: the action's title, then the text above it.
+    qreal bottom = l.card.bottom() - 16;
+    if (!shownActionTitle_.isEmpty()) {
+        const QRect action = wrappedTextRect(fm, shownActionTitle_);
+        l.action = QRectF(l.card.left() + 16, bottom - action.height(), l.card.width() - 32, action.height());
+        bottom = l.action.top() - kActionGap;
+    }
+    if (!shownStatus_.isEmpty()) {
+        const QRect text = wrappedTextRect(fm, shownStatus_);
+        l.text = QRectF(l.card.left() + 16, bottom - text.height(), l.card.width() - 32, text.height());
+    }
+    return l;
+}
+
+QRectF ProgressHud::actionRect() const
+{
+    if (shownActionTitle_.isEmpty())
+        return {};
+    // Only the title's own text, not the line it is centred on.
+    const QRectF line = layout().action;
+    const qreal width = std::min(line.width(), qreal(QFontMetrics(config().font).horizontalAdvance(shownActionTitle_)));
+    return QRectF(line.center().x() - width / 2, line.top(), width, line.height());
+}
+
 void ProgressHud::paintEvent(QPaintEvent *)
 {
     if (shownKind_ == Kind::None || opacity_ <= 0)
@@ -264,7 +335,8 @@ void ProgressHud::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setOpacity(opacity_);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = cardRect();
+    const Layout l = layout();
+    const QRectF &card = l.card;
     QPainterPath path;
     path.addRoundedRect(card, 14, 14);
     const Config &c = config();
@@ -272,19 +344,6 @@ void ProgressHud::paintEvent(QPaintEvent *)
     if (c.border.isValid() && c.borderWidth > 0) {
         p.setPen(QPen(c.border, c.borderWidth));
         p.drawPath(path);
-    }
-    const QFontMetrics fm(config().font);
-    // Laid out from the bottom: the action's title, then the text above it.
-    QRectF textRect, actionRect;
-    qreal bottom = card.bottom() - 16;
-    if (!shownActionTitle_.isEmpty()) {
-        const QRect action = wrappedTextRect(fm, shownActionTitle_);
-        actionRect = QRectF(card.left() + 16, bottom - action.height(), card.width() - 32, action.height());
-        bottom = actionRect.top() - kActionGap;
-    }
-    if (!shownStatus_.isEmpty()) {
-        const QRect text = wrappedTextRect(fm, shownStatus_);
-        textRect = QRectF(card.left() + 16, bottom - text.height(), card.width() - 32, text.height());
     }
     const qreal imageTop = shownStatus_.isEmpty() && shownActionTitle_.isEmpty()
                                ? card.center().y() - kImageSize / 2.0
@@ -303,14 +362,14 @@ void ProgressHud::paintEvent(QPaintEvent *)
     if (!shownStatus_.isEmpty()) {
         p.setFont(c.font);
         p.setPen(c.foreground);
-        p.drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, shownStatus_);
+        p.drawText(l.text, Qt::AlignCenter | Qt::TextWordWrap, shownStatus_);
     }
     if (!shownActionTitle_.isEmpty()) {
         QFont font = c.font;
         font.setUnderline(true);
         p.setFont(font);
         p.setPen(c.border.isValid() ? c.border : c.foreground);
-        p.drawText(actionRect, Qt::AlignCenter | Qt::TextWordWrap, shownActionTitle_);
+        p.drawText(l.action, Qt::AlignCenter | Qt::TextWordWrap, shownActionTitle_);
     }
 }
 

@@ -9,8 +9,10 @@
 // Mask types: None lets every click through to the screen below, Clear swallows every click on
 // the container until the HUD goes.
 //
-// A message may carry an action: its title is drawn under the text in the border colour, the
-// card (only the card) takes clicks, and a click runs the action and hides the HUD.
+// A message may carry an action: its title is drawn under the text in the border colour and
+// takes clicks through a click area beside the HUD (the rest of the card lets them through); a
+// click on it runs the action and hides the HUD, unless it comes within half a second of the
+// message appearing.
 
 #include <QColor>
 #include <QFont>
@@ -28,6 +30,7 @@ public:
     enum class MaskType { None, Clear };
 
     static ProgressHud &shared();
+    ~ProgressHud() override;
     // Drops the shared HUD (tests).
     static void resetShared();
 
@@ -69,11 +72,11 @@ public:
     static double displayDuration(const QString &text);
     // The card's rectangle in the HUD's coordinates.
     QRectF cardRect() const;
+    // The action title's text in the HUD's coordinates; empty without an action.
+    QRectF actionRect() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -82,6 +85,10 @@ private:
     void attach();
     void updateClickArea();
     QWidget *targetContainer() const;
+    struct Layout {
+        QRectF card, text, action;
+    };
+    Layout layout() const;
 
     struct Config {
         QFont font;
@@ -104,6 +111,9 @@ private:
     std::function<void()> action_;
     QString shownActionTitle_;
     double opacity_ = 0;
+    double shownAt_ = 0; // on the animation clock
+    bool actionPressed_ = false;
+    QPointer<QWidget> actionArea_; // the title's click area, beside the HUD in its container
     quint64 hideTimer_ = 0;
 };
 

@@ -68,6 +68,9 @@ public:
 
     // Escape pressed while this is the screen the user sees; true when handled.
     virtual bool escapePressed() { return false; }
+    // Return or Enter reached the window while this is the top screen of a popup; true when
+    // handled (a card with one closing button closes).
+    virtual bool returnPressed() { return false; }
 
     // Appearance calls, forwarded to the child that shows (containers override childForAppearance).
     void beginAppearanceTransition(bool appearing, bool animated);

@@ -192,6 +192,15 @@ void WindowHost::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    const bool enter = event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier) || enter) {
+        // Only a popup on top of everything, and only when its screen has a default.
+        PopupController *popup = topmostOverlay() ? nullptr : PopupController::topmostIn(this);
+        if (popup && popup->performReturnAction()) {
+            event->accept();
+            return;
+        }
+    }
     QWidget::keyPressEvent(event);
 }
 

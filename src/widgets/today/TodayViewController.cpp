@@ -6,6 +6,7 @@
 #include "PhoneWindow.h"
 #include "ShrinkingLabel.h"
 #include "SuiteWatcher.h"
+#include "ThemeManager.h"
 #include "WidgetColors.h"
 #include "WidgetData.h"
 #include "WidgetStrings.h"
@@ -80,6 +81,9 @@ TodayViewController::TodayViewController(QWidget *parent) : QWidget(parent)
 
     watcher_ = new SuiteWatcher(this);
     connect(watcher_, &SuiteWatcher::changed, this, &TodayViewController::reloadData);
+    // The desktop's appearance, as the theme manager follows it.
+    connect(&ThemeManager::sharedInstance(), &ThemeManager::themeVersionChanged, this,
+            [this] { applyColors(WidgetColors::desktopIsDark()); });
     reloadData();
 }
 

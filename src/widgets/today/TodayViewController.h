@@ -1,7 +1,8 @@
 #pragma once
 // The today view: today's and this month's balance as the app last wrote them into the
 // app-group suite, and a round button that opens record entry in the app. It refills whenever
-// the suite changes, at local midnight and each time it is shown.
+// the suite changes, at local midnight and each time it is shown, and recolours when the theme
+// manager reports a change of the desktop's appearance.
 
 #include <QString>
 #include <QWidget>

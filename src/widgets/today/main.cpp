@@ -3,11 +3,13 @@
 
 #include "PhoneWindow.h"
 #include "QuitSignals.h"
+#include "ThemeManager.h"
 #include "TodayViewController.h"
 #include "WidgetStrings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDBusConnection>
 
 int main(int argc, char *argv[])
 {
@@ -24,6 +26,8 @@ int main(int argc, char *argv[])
     nm::QuitSignals quitSignals;
     QObject::connect(&quitSignals, &nm::QuitSignals::received, &app, &QCoreApplication::quit);
 
+    // The view turns light or dark with the desktop.
+    nm::ThemeManager::sharedInstance().followDesktopAppearance(QDBusConnection::sessionBus());
     nm::TodayViewController view;
     view.show();
     return app.exec();
