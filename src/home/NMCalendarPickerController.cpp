@@ -159,15 +159,19 @@ void NMCalendarPickerController::setupSubviews()
     v->resize(screen);
 
     effectView_ = new CalendarCard(v);
+    // Everything on the card; it moves with the card, which reaches above it.
+    content_ = new QWidget(v);
+    content_->setObjectName(QStringLiteral("calendarContent"));
+    content_->setGeometry(v->rect());
     layoutCard(false);
 
-    monthLabel_ = new QLabel(v);
+    monthLabel_ = new QLabel(content_);
     monthLabel_->setObjectName(QStringLiteral("monthLabel"));
     monthLabel_->setFont(nm_numberFontWithSize(24));
     dk_setTextColorPicker(monthLabel_, dk_commonTextColor());
     monthLabel_->setGeometry(15, safeTop + 7, 160, 30);
 
-    todayButton_ = new TodayButton(v);
+    todayButton_ = new TodayButton(content_);
     nm_setGlossmerKey(todayButton_, QStringLiteral("today"));
     nm_addTouchAnimations(todayButton_);
     todayButton_->setGeometry(v->width() - 15 - 120, safeTop + 7, 120, 30);
@@ -177,7 +181,7 @@ void NMCalendarPickerController::setupSubviews()
 
     const QColor disabled = dk_disabledTextColor().current();
     changeButton_ = nm_flatButtonWithTarget([this] { change(); }, QRect(0, 0, 34, 34), FlatGlyphButton::CalendarDown,
-                                            disabled, disabled, v);
+                                            disabled, disabled, content_);
     changeButton_->setObjectName(QStringLiteral("changeButton"));
     changeButton_->setLineRadius(2.5);
     changeButton_->setLineThickness(5);
@@ -218,7 +222,7 @@ MonthCalendarView *NMCalendarPickerController::calendar()
     if (calendar_)
         return calendar_;
     QWidget *v = view();
-    calendar_ = new MonthCalendarView(v);
+    calendar_ = new MonthCalendarView(content_);
     calendar_->setObjectName(QStringLiteral("monthCalendar"));
     calendar_->setGeometry(5, NMUsefulUtil::nm_safeAresInsetsTop() + 44, v->width() - 10, int(kCalendarHeight));
     calendar_->setFirstWeekday(NMCacheManager::sharedInstance().weekStartsOn());
@@ -244,7 +248,7 @@ NMYearPickerView *NMCalendarPickerController::yearPickerView()
 {
     if (yearPickerView_)
         return yearPickerView_;
-    yearPickerView_ = new NMYearPickerView(kFromYear, unsigned(NMGobalModel::sharedInstance().year()), view());
+    yearPickerView_ = new NMYearPickerView(kFromYear, unsigned(NMGobalModel::sharedInstance().year()), content_);
     yearPickerView_->setObjectName(QStringLiteral("yearPicker"));
     yearPickerView_->hide();
     yearPickerView_->setItemTapHandler([this](int year, int month) {
@@ -267,13 +271,21 @@ void NMCalendarPickerController::layoutCard(bool fullScreen)
     cardFull_ = fullScreen;
     QWidget *v = view();
     const double h = fullScreen ? v->height() : heightForCalendarView();
-    effectView_->setGeometry(QRectF(0, -kCardTopRoom, v->width(), h + kCardTopRoom + kShadowRoom).toRect());
+    setCardHeight(h);
 }
+
+void NMCalendarPickerController::setCardHeight(double h)
+{
+    effectView_->setGeometry(QRectF(0, contentTop() - kCardTopRoom, view()->width(), h + kCardTopRoom + kShadowRoom).toRect());
+}
+
+int NMCalendarPickerController::contentTop() const { return int(std::round(translation_)); }
 
 void NMCalendarPickerController::layoutSubviews()
 {
     QWidget *v = view();
     const int safeTop = NMUsefulUtil::nm_safeAresInsetsTop();
+    content_->setGeometry(v->rect().translated(0, contentTop()));
     if (!AnimationManager::shared().isAnimating(this, kSwitchKey))
         layoutCard(cardFull_);
     todayButton_->move(v->width() - 15 - todayButton_->width(), todayButton_->y());
@@ -380,7 +392,12 @@ void NMCalendarPickerController::placeView()
 {
     if (!superview_ || !isViewLoaded())
         return;
-    view()->setGeometry(superview_->rect().translated(0, int(std::round(translation_))));
+    // The view stays over the whole superview; card and content move inside it, so that the
+    // card's top, above the content, is never cut off while the drop overshoots.
+    QWidget *v = view();
+    v->setGeometry(superview_->rect());
+    content_->setGeometry(v->rect().translated(0, contentTop()));
+    effectView_->move(0, contentTop() - int(kCardTopRoom));
 }
 
 void NMCalendarPickerController::setTranslation(double y)
@@ -526,9 +543,7 @@ void NMCalendarPickerController::change()
         fade->setUpdateHandler([this, fullH, cardH](double t) {
             nm_setWidgetOpacity(calendar_, t);
             nm_setWidgetOpacity(yearPickerView_, 1 - t);
-            const double h = fullH + (cardH - fullH) * t;
-            effectView_->setGeometry(
-                QRectF(0, -kCardTopRoom, view()->width(), h + kCardTopRoom + kShadowRoom).toRect());
+            setCardHeight(fullH + (cardH - fullH) * t);
         });
         fade->setCompletion([this](bool finished) {
             animating_ = false;

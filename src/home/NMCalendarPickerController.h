@@ -79,7 +79,7 @@ public:
     // Which of the two is inside the picker's view now.
     bool calendarShows() const;
     bool gridShows() const;
-    // The picker view's vertical translation (negative: up).
+    // The vertical translation of the card and what is on it (negative: up).
     double translation() const { return translation_; }
 
 protected:
@@ -88,6 +88,9 @@ protected:
 
 private:
     void layoutCard(bool fullScreen);
+    void setCardHeight(double h);
+    // Where the content is, in the view: the translation in whole pixels.
+    int contentTop() const;
     // Everything placed again for the view's size (the pad window's resizes and turns).
     void layoutSubviews();
     void orientationDidChange();
@@ -112,6 +115,7 @@ private:
     bool cardFull_ = false;
     double translation_ = 0;
     QWidget *effectView_ = nullptr;
+    QWidget *content_ = nullptr; // above the card: labels, buttons, calendar and grid
     MonthCalendarView *calendar_ = nullptr;
     NMYearPickerView *yearPickerView_ = nullptr;
     FlatGlyphButton *changeButton_ = nullptr;

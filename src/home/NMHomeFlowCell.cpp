@@ -54,6 +54,17 @@ QPixmap roundedThumb(const QImage &image, qreal radius)
     p.drawImage(target, image);
     return pm;
 }
+
+// The line under a row. It paints its colour instead of filling an opaque background: Qt
+// repaints an opaque widget on its own, outside the picture of a fading ancestor (the receipt
+// under the calendar), which left a line of the faded list on screen.
+class FlowCellSeparator : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), dk_separatorColorForCell().current()); }
+};
 } // namespace
 
 qreal NMHomeFlowCell::paperMargin() { return nm_resizeablePadding(); }
@@ -84,9 +95,9 @@ NMHomeFlowCell::NMHomeFlowCell(QWidget *parent) : QWidget(parent)
     number_->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     number_->setAdjustsFontSizeToFitWidth(true);
 
-    bottomLine_ = new QWidget(content_);
-    bottomLine_->setAutoFillBackground(true);
-    dk_setBackgroundColorPicker(bottomLine_, dk_separatorColorForCell());
+    bottomLine_ = new FlowCellSeparator(content_);
+    ThemeManager::sharedInstance().bind(bottomLine_, QStringLiteral("separator"),
+                                        [line = bottomLine_](ThemeVersion) { line->update(); });
 
     ThemeManager::sharedInstance().bind(this, QStringLiteral("NMHomeFlowCell"),
                                         [this](ThemeVersion) { didChangeTheme(); });

@@ -421,7 +421,9 @@ void NMHomeViewController::viewWillAppear(bool animated)
     bottomMenuBar_->budgetButton()->refresh();
     if (fromKeepAccount_) {
         fromKeepAccount_ = false;
-        showOrHideMouth(true, true);
+        // An animated return is drawn from a picture of this screen taken now, so header and
+        // mouth are back at once; without a transition they spring back in sight.
+        showOrHideMouth(true, !animated);
     }
     if (isFirstShow_ && NMUserDefaults::haveSetPasscode())
         prepareSubviewsForPasscode();

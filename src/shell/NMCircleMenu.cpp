@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace nm {
@@ -23,6 +24,7 @@ namespace {
 const QString kMenuKey = QStringLiteral("menuAni");
 const QString kMessageKey = QStringLiteral("opa_ani");
 constexpr double kSin45 = 0.7071;
+constexpr double kEdgeMargin = 10; // between the open buttons and the menu's sides
 
 // Opacity and a scale about the centre, for a widget and its children.
 class FadeScaleEffect : public QGraphicsEffect {
@@ -122,6 +124,7 @@ NMCircleMenu::NMCircleMenu(const QString &message, int buttonCount, double butto
       message_(message), centerButton_(centerButton)
 {
     setGeometry(frame.toRect());
+    centerX_ = width() / 2.0;
     if (centerButton) {
         // The centre button's place in the menu's coordinates (both usually share one screen view).
         QPointF topLeft = centerButton->geometry().topLeft();
@@ -129,7 +132,12 @@ NMCircleMenu::NMCircleMenu(const QString &message, int buttonCount, double butto
             topLeft = QPointF(centerButton->mapTo(centerButton->window(), QPoint()) -
                               parent->mapTo(parent->window(), QPoint())) -
                       frame.topLeft();
-        origin_ = QRectF(topLeft, QSizeF(buttonSize, buttonSize));
+        // The buttons open around the centre button, as near to its middle as the menu's
+        // edges allow at their farthest (the overshoot), and close into its middle.
+        const double reach = kSin45 * (hypotenuse + kOvershoot) + buttonSize / 2 + kEdgeMargin;
+        const double mid = topLeft.x() + centerButton->width() / 2.0;
+        centerX_ = width() > 2 * reach ? std::clamp(mid, reach, width() - reach) : width() / 2.0;
+        origin_ = QRectF(QPointF(mid - buttonSize / 2, topLeft.y()), QSizeF(buttonSize, buttonSize));
         centerY_ = topLeft.y() + centerButton->height() / 2.0;
         connect(centerButton, &QAbstractButton::clicked, this, &NMCircleMenu::toggle);
     }
@@ -152,7 +160,9 @@ void NMCircleMenu::setupSubviews(const QStringList &imageNames)
     messageLabel_->setText(message_);
     const QSizeF fit = messageLabel_->sizeThatFits(QSizeF(width() - 60, height()));
     const QSizeF size(std::min(fit.width() + 30, double(width())), fit.height() + 20);
-    messageLabel_->setGeometry(QRectF((width() - size.width()) / 2, origin_.y() - hypotenuse_ - size.height() - 25,
+    // Centred over the circle, inside the menu.
+    const double left = std::clamp(centerX_ - size.width() / 2, 0.0, width() - size.width());
+    messageLabel_->setGeometry(QRectF(left, origin_.y() - hypotenuse_ - size.height() - 25,
                                       size.width(), size.height())
                                    .toRect());
     fades_ << fadeOf(messageLabel_);
@@ -183,11 +193,11 @@ QRectF NMCircleMenu::buttonFrame(int tag, double r) const
     if (r == 0)
         r = hypotenuse_;
     const double h = buttonSize_ / 2;
-    const double cx = width() / 2.0;
     if (buttonCount_ == 2) {
-        const double x = tag == 1 ? cx - kSin45 * r - h : cx + kSin45 * r - h;
+        const double x = tag == 1 ? centerX_ - kSin45 * r - h : centerX_ + kSin45 * r - h;
         return {x, centerY_ - r, buttonSize_, buttonSize_};
     }
+    const double cx = width() / 2.0;
     // Other counts: around (width / 2, width / 2), numbered from the upper left, clockwise.
     static const std::vector<std::vector<double>> kAngles = {
         {}, {90}, {}, {150, 30, 270}, {135, 45, -45, -135}, {162, 90, 18, -54, -126}, {150, 90, 30, -30, -90, -150}};

@@ -75,6 +75,7 @@ private:
     double buttonSize_ = 0;
     double hypotenuse_ = 0;
     QRectF origin_;
+    double centerX_ = 0; // the circle's centre line: the centre button's middle, kept off the edges
     double centerY_ = 0; // the centre button's middle
     QString message_;
     QPointer<QAbstractButton> centerButton_;

@@ -89,12 +89,26 @@ TEST_F(DeviceOptionTest, AnUnknownOrMissingValueIsRefusedWithOneLineNamingTheCho
     }
 }
 
-TEST(PhoneWindowFit, AWindowLargerThanTheScreenTakesTheAvailableSize)
+TEST(PhoneWindowFit, AWindowLargerThanTheScreenShrinksKeepingItsShape)
 {
-    EXPECT_EQ(nm::PhoneWindow::fittedSize({768, 1024}, {1600, 1200}), QSize(768, 1024));
-    EXPECT_EQ(nm::PhoneWindow::fittedSize({768, 1024}, {1280, 800}), QSize(768, 800));
-    EXPECT_EQ(nm::PhoneWindow::fittedSize({1024, 768}, {900, 700}), QSize(900, 700));
-    EXPECT_EQ(nm::PhoneWindow::fittedSize({768, 1024}, {}), QSize(768, 1024));
+    struct Case {
+        QSize wanted, available, fitted;
+    };
+    const Case cases[] = {
+        {{768, 1024}, {1600, 1200}, {768, 1024}}, // fits
+        {{768, 1024}, {1280, 800}, {600, 800}},
+        {{768, 1024}, {1024, 768}, {576, 768}},
+        {{1024, 768}, {1024, 768}, {1024, 768}}, // exactly
+        {{1024, 768}, {900, 700}, {900, 675}},
+        {{1024, 768}, {1000, 1000}, {1000, 750}},
+        {{768, 1024}, {700, 2000}, {700, 933}},
+        {{768, 1024}, {}, {768, 1024}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString("%1x%2 in %3x%4").arg(c.wanted.width()).arg(c.wanted.height())
+                         .arg(c.available.width()).arg(c.available.height()).toStdString());
+        EXPECT_EQ(nm::PhoneWindow::fittedSize(c.wanted, c.available), c.fitted);
+    }
 }
 
 TEST_F(DeviceOptionTest, ThePadWindowReportsEachTurnOnceAndFollowsIntoTheProfile)
@@ -125,6 +139,32 @@ TEST_F(DeviceOptionTest, ControlShiftRSwapsThePadWindowsSides)
     QTest::keyClick(root, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(waitForSize({768, 1024}));
     EXPECT_EQ(turns, 2);
+}
+
+// On a screen lower than the pad the window opens at the pad's shape, and a turn starts from the
+// wanted size, not the shrunk one: 1024 × 768 fits a 1024 × 768 screen. A size the user gives
+// the window is what the next turn swaps.
+TEST_F(DeviceOptionTest, OnASmallScreenThePadWindowKeepsItsShapeAndTurns)
+{
+    nm::PhoneWindow::setAvailableSizeForTesting({1024, 768});
+    struct Restore {
+        ~Restore() { nm::PhoneWindow::setAvailableSizeForTesting({}); }
+    } restore;
+    openPadWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_EQ(window->size(), QSize(576, 768));
+    EXPECT_EQ(DeviceProfile::current().windowSize(), QSize(576, 768));
+    const QSize turnsTo[] = {{1024, 768}, {576, 768}, {1024, 768}};
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(waitForSize(turnsTo[i])) << i;
+        EXPECT_EQ(turns, i + 1);
+        EXPECT_EQ(root->size(), turnsTo[i]);
+    }
+    window->resize(900, 600);
+    ASSERT_TRUE(waitForSize({900, 600}));
+    window->turn();
+    EXPECT_TRUE(waitForSize({512, 768})); // 600 × 900 shrunk to the screen's height
 }
 
 TEST_F(DeviceOptionTest, ThePhoneWindowKeepsItsSizeAndHasNoTurnKey)

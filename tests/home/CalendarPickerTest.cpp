@@ -1,5 +1,7 @@
 #include "HomeTestSupport.h"
 #include "FlatGlyphButton.h"
+#include "ThemeManager.h"
+#include "ColorExtensions.h"
 #include "MonthCalendarView.h"
 #include "NMBottomMenuBar.h"
 #include "NMCacheManager.h"
@@ -14,9 +16,11 @@
 #include "NotificationCenter.h"
 #include "PhoneWindow.h"
 #include "WidgetOpacity.h"
+#include "WidgetRendering.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScreen>
 
 using namespace nm;
 using hometest::HomeTest;
@@ -189,22 +193,37 @@ TEST_F(CalendarPickerTest, BlocksInOrderForAPickAClickOutsideAFlickUpAndEscape)
     EXPECT_EQ(events, QStringList{"willShow"});
 }
 
-// The drop's bounce never brings the card's top into sight: on every frame the card covers the
-// top of the window, and the drop still ends in place.
+// The drop's bounce never uncovers what lies behind above the card: on every frame the top
+// rows of the window are the card's (the rounded corners aside), and the drop still bounces
+// and ends in place.
 TEST_F(CalendarPickerTest, TheDropNeverUncoversTheTopOfTheWindow)
 {
     makePicker();
+    const QColor behind(255, 0, 255);
+    superview->setAutoFillBackground(true);
+    QPalette palette = superview->palette();
+    palette.setColor(QPalette::Window, behind);
+    superview->setPalette(palette);
     NMGobalModel::sharedInstance().setSelectedDay(QDateTime(QDate(2024, 6, 12), QTime(9, 0)));
     picker->show();
     double lowest = -1e9;
+    int framesDown = 0;
     for (int frame = 0; frame < 240 && picker->animating(); ++frame) {
         step(1.0 / 120);
-        const int cardTop = picker->effectView()->mapTo(superview.get(), QPoint(0, 0)).y();
-        EXPECT_LE(cardTop, 0) << frame;
         lowest = std::max(lowest, picker->translation());
+        if (picker->translation() <= 0)
+            continue;
+        ++framesDown;
+        const QImage image = nm_grab(superview.get()).toImage().scaled(superview->size());
+        int uncovered = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 25; x < image.width() - 25; ++x)
+                uncovered += QColor(image.pixel(x, y)) == behind;
+        EXPECT_EQ(uncovered, 0) << "frame " << frame << " at " << picker->translation();
     }
     EXPECT_FALSE(picker->animating());
     EXPECT_GT(lowest, 0.0); // it still bounces
+    EXPECT_GT(framesDown, 5);
     EXPECT_EQ(pickerView()->y(), 0);
     EXPECT_EQ(picker->translation(), 0.0);
 }
@@ -559,6 +578,62 @@ TEST_F(HomeCalendarTest, PicturesOfTheMonthAndTheGridByDayAndNight)
         homePicker()->dismiss();
         step(0.6);
     }
+}
+
+// The drop over a long day at the top of its list, by day and by night, as the window shows it
+// frame by frame: the home colour never shows above the card, and no line of the faded-out
+// receipt is left across home under the header.
+TEST_F(HomeCalendarTest, TheDropShowsNoHomeColourAboveTheCardAndNoLineOfTheFadedReceipt)
+{
+    for (int i = 0; i < 9; ++i)
+        file(makeRecord(food, QString::number(3 + i) + ".00", QDateTime(nowMoment.date(), QTime(8, i))));
+    showHome();
+    ASSERT_GT(home->currentTableView()->dataList().size(), 6u);
+    for (const bool night : {false, true}) {
+        SCOPED_TRACE(night ? "night" : "day");
+        ThemeManager::sharedInstance().setThemeVersion(night ? ThemeVersion::Night : ThemeVersion::Normal);
+        step(0.6);
+        QCoreApplication::processEvents();
+        const QColor homeColour = dk_homeBackgroundColor().current();
+        const QColor card = night ? QColor(0x18, 0x18, 0x18) : QColor(Qt::white);
+        auto isNear = [](QRgb p, const QColor &c) {
+            return std::abs(qRed(p) - c.red()) <= 8 && std::abs(qGreen(p) - c.green()) <= 8 &&
+                   std::abs(qBlue(p) - c.blue()) <= 8;
+        };
+        auto isHome = [&](QRgb p) { return isNear(p, homeColour); };
+        QTest::mouseClick(home->bottomMenuBar()->calendarButton(), Qt::LeftButton);
+        picker = nullptr; // owned by the home screen
+        for (int frame = 0; frame < 150; ++frame) {
+            step(1.0 / 120);
+            QCoreApplication::processEvents(); // paints into the window's backing store
+            const QImage shown =
+                host->screen()->grabWindow(host->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(shown.size(), host->size());
+            auto homeShare = [&](int y) {
+                int n = 0;
+                for (int x = 30; x < shown.width() - 30; ++x)
+                    n += isHome(shown.pixel(x, y));
+                return double(n) / (shown.width() - 60);
+            };
+            // Once the month label has come down past the top rows, only the card shows there.
+            int band = 0;
+            if (homePicker()->translation() >= -7)
+                for (int y = 2; y < 20; ++y)
+                    for (int x = 25; x < shown.width() - 25; ++x)
+                        band += !isNear(shown.pixel(x, y), card);
+            EXPECT_EQ(band, 0) << "frame " << frame << " at " << homePicker()->translation();
+            const int below = home->headerView()->geometry().bottom() + 1;
+            for (int y = std::max(1, below); y < shown.height() - 70; ++y)
+                EXPECT_FALSE(homeShare(y - 1) > 0.9 && homeShare(y + 1) > 0.9 && homeShare(y) < 0.1)
+                    << "a line at y " << y << " on frame " << frame;
+        }
+        EXPECT_FALSE(homePicker()->animating());
+        EXPECT_DOUBLE_EQ(nm_widgetOpacity(home->cashierReceiptView()), 0.0);
+        homePicker()->dismiss();
+        step(0.8);
+        ASSERT_FALSE(home->calendarIsShowing());
+    }
+    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
 }
 
 // On the pad a turn takes a showing year grid back to the month; every resize lays the

@@ -13,6 +13,7 @@
 #include "NMCashierReceiptView.h"
 #include "NMHomeHeaderView.h"
 #include "NMIntroGuideManager.h"
+#include "NMHomeCalculatorToggleTransition.h"
 #include "NMMotionManager.h"
 #include "NMNummobookTableView.h"
 #include "NMNumberLoadingView.h"
@@ -21,6 +22,9 @@
 #include "NMThemeTemplateView.h"
 #include "NMUserDefaults.h"
 #include "NotificationCenter.h"
+#include "ThemeManager.h"
+#include "TransitionCanvas.h"
+#include "WidgetRendering.h"
 #include "ViewControllerExtensions.h"
 #include "ZTInfiniteLineChart.h"
 #include "ZTChartLabel.h"
@@ -479,6 +483,70 @@ TEST_F(HomeHeaderTest, ThePullTipStaysOnTheEmptyPageWhenTheRecordGoesToAnotherDa
     step(1.0);
     EXPECT_EQ(table()->dataList().size(), 1u);
     EXPECT_FALSE(tip);
+}
+
+// The share of pixels of a that differ clearly from b (both at a's size).
+double headerTestDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32).scaled(x.size());
+    qint64 differing = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            if (std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))}) > 40)
+                ++differing;
+        }
+    return double(differing) / std::max(1, x.width() * x.height());
+}
+
+// Closing the entry screen: on every frame of the collapse home's header (week chart, date,
+// balance) is painted where it stands, under the two shrinking pictures, and the receipt's
+// picture has its dark top bar; by day and by night.
+TEST_F(HomeHeaderTest, EveryFrameOfTheEntrysCloseHasTheHeaderAndTheReceiptsTopBar)
+{
+    file(makeRecord(food, "12.00", QDateTime(kNow.date(), QTime(8, 0))));
+    showHome();
+    for (const ThemeVersion version : {ThemeVersion::Normal, ThemeVersion::Night}) {
+        SCOPED_TRACE(version == ThemeVersion::Night ? "night" : "day");
+        ThemeManager::sharedInstance().setThemeVersion(version);
+        step(0.6);
+        const QRect headerArea(header()->mapTo(host.get(), QPoint()), header()->size());
+        const QImage rest = nm_grab(host.get()).toImage().scaled(host->size()).copy(headerArea);
+        const QImage topBar = nm_grab(home->cashierReceiptView()).toImage().copy(0, 0, 375, 12);
+        // Without the header the area is nearly all home colour: the check can fail.
+        QImage bare(headerArea.size(), QImage::Format_RGB32);
+        bare.fill(dk_homeBackgroundColor().current());
+        ASSERT_GT(headerTestDifference(rest, bare), 0.02);
+
+        home->presentCalculatorForShownDay();
+        step(1.5);
+        ASSERT_EQ(presentedName(), "NMKeepAccountsController");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the opening's canvas
+        ASSERT_FALSE(host->findChild<TransitionCanvas *>());
+        nav->presentedViewController()->dismissViewController(true);
+        QPointer<TransitionCanvas> canvas = host->findChild<TransitionCanvas *>();
+        ASSERT_TRUE(canvas);
+        const auto pop = NMHomeCalculatorToggleTransition::shared().popAnimator();
+        ASSERT_TRUE(pop->bottomItem && pop->fromView);
+        const QImage receipt = pop->bottomItem->pixmap.toImage().scaled(home->cashierReceiptView()->size());
+        EXPECT_LT(headerTestDifference(receipt.copy(0, 0, 375, 12), topBar), 0.01);
+        int frames = 0;
+        while (canvas && frames < 200) {
+            // What lies under the entry's fading picture and the receipt coming back.
+            pop->bottomItem->hidden = pop->fromView->hidden = true;
+            const QImage frame = canvas->renderImage().copy(headerArea);
+            pop->bottomItem->hidden = pop->fromView->hidden = false;
+            EXPECT_LT(headerTestDifference(frame, rest), 0.01) << "frame " << frames;
+            ++frames;
+            step(1.0 / 60);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_GT(frames, 20);
+        step(1.0);
+        ASSERT_EQ(currentViewController(), home);
+    }
+    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
 }
 
 // A button whose screen is not registered takes no click: no screen, no sound, no haptic.

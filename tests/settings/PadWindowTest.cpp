@@ -13,6 +13,7 @@
 #include "NMSettingController.h"
 #include "NMSettingSectionHeader.h"
 #include "ViewControllerExtensions.h"
+#include "WidgetRendering.h"
 
 #include <QScrollArea>
 
@@ -43,20 +44,30 @@ protected:
     static QString shape(QSize size) { return size.width() > size.height() ? "landscape" : "portrait"; }
 };
 
-class PadLockTest : public PadFixture<locktest::LockTest> {};
+class PadLockTest : public PadFixture<locktest::LockTest> {
+protected:
+    // The lock with a passcode and no fingerprint, once its entry shows.
+    NMPwdVerificationController *showLockEntry()
+    {
+        EXPECT_TRUE(NMUserDefaults::setPasscode("482915"));
+        reader->available = false;
+        NMFingerprintLock::presentVerification();
+        auto *screen = qobject_cast<NMPwdVerificationController *>(currentViewController());
+        if (!screen)
+            return nullptr;
+        for (int i = 0; i < 100 && !screen->isEntryShown(); ++i)
+            step(0.1);
+        step(0.6);
+        EXPECT_TRUE(screen->isEntryShown());
+        return screen;
+    }
+};
 class PadSettingsTest : public PadFixture<locktest::SettingsBookTest> {};
 
 TEST_F(PadLockTest, TheKeypadAndTheForgetButtonFollowTheWindowsShape)
 {
-    ASSERT_TRUE(NMUserDefaults::setPasscode("482915"));
-    reader->available = false;
-    NMFingerprintLock::presentVerification();
-    auto *screen = qobject_cast<NMPwdVerificationController *>(currentViewController());
+    NMPwdVerificationController *screen = showLockEntry();
     ASSERT_NE(screen, nullptr);
-    for (int i = 0; i < 100 && !screen->isEntryShown(); ++i)
-        step(0.1);
-    step(0.6);
-    ASSERT_TRUE(screen->isEntryShown());
 
     struct Case {
         QSize window;
@@ -123,6 +134,46 @@ TEST_F(PadLockTest, TheKeypadAndTheForgetButtonFollowTheWindowsShape)
         EXPECT_EQ(currentViewController(), screen); // still locked
     }
 
+}
+
+// Landscape: the forget menu opens around the forget button at the right, its buttons drawn
+// there (not in the middle of the screen), above the button and inside the window.
+TEST_F(PadLockTest, InLandscapeTheForgetMenuOpensAroundItsButton)
+{
+    NMPwdVerificationController *screen = showLockEntry();
+    ASSERT_NE(screen, nullptr);
+    turnTo({1024, 768});
+    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Night);
+    step(0.5);
+    QTest::mouseClick(screen->forgetButton(), Qt::LeftButton);
+    step(0.6);
+    NMCircleMenu *menu = screen->menu();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->buttons().size(), 2);
+    const QRect forget = screen->forgetButton()->geometry();
+    const QRect left = menu->buttons()[0]->geometry(), right = menu->buttons()[1]->geometry();
+    EXPECT_NEAR((left.center().x() + right.center().x()) / 2.0, forget.center().x(), 40);
+    EXPECT_NEAR(right.center().x() - left.center().x(), 2 * 0.7071 * 88, 2);
+    EXPECT_EQ(left.y(), right.y());
+    EXPECT_NEAR(forget.y() + forget.height() / 2.0 - left.y(), 88, 2); // their tops on the circle
+    EXPECT_LE(right.right(), 1024 - 10);
+    // What is painted: the white faces of the two buttons at the right, the dark blur in the
+    // middle of the screen where a centred menu would have them.
+    const QImage frame = nm_grab(window.get()).toImage().scaled(window->size());
+    auto isFace = [&frame](QPoint p) { return qGray(frame.pixel(p)) > 230; };
+    for (const QRect &b : {left, right}) {
+        const QPoint face(b.center().x(), b.top() + 6); // above the icon
+        EXPECT_TRUE(isFace(face)) << face.x() << "," << face.y();
+        const QPoint centred(512 + (b.center().x() - (left.center().x() + right.center().x()) / 2), face.y());
+        EXPECT_FALSE(isFace(centred)) << centred.x() << "," << centred.y();
+    }
+    nmtest::renderToPng(window.get(), "lock_pad_landscape_forget_menu_night");
+    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
+    step(0.5);
+    nmtest::renderToPng(window.get(), "lock_pad_landscape_forget_menu_day");
+    QTest::mouseClick(menu->buttons()[0], Qt::LeftButton);
+    step(0.6);
+    EXPECT_EQ(currentViewController(), screen);
 }
 
 TEST_F(PadSettingsTest, ATurnReloadsTheRowsAtTheWindowsWidth)

@@ -11,24 +11,41 @@
 #include <QScreen>
 #include <QShortcut>
 
+#include <algorithm>
+#include <cmath>
+
 namespace nm {
 
 const char *const kOrientationDidChangeNotification = "UIApplicationDidChangeStatusBarOrientationNotification";
 
 namespace {
+QSize availableForTesting;
+} // namespace
+
+void PhoneWindow::setAvailableSizeForTesting(QSize available) { availableForTesting = available; }
+
 // The offscreen platform's screen is a nominal 800 × 600 with nothing to fit: windows keep their size.
-QSize fittedToScreen(const QWidget *window, QSize size)
+QSize PhoneWindow::fitToScreen(QSize size) const
 {
-    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!availableForTesting.isEmpty())
+        return fittedSize(size, availableForTesting);
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen || QGuiApplication::platformName() == QLatin1String("offscreen"))
         return size;
-    return PhoneWindow::fittedSize(size, screen->availableGeometry().size());
+    return fittedSize(size, screen->availableGeometry().size());
 }
-} // namespace
 
 QSize PhoneWindow::fittedSize(QSize wanted, QSize available)
 {
-    return available.isValid() && !available.isEmpty() ? wanted.boundedTo(available) : wanted;
+    if (!available.isValid() || available.isEmpty() || wanted.isEmpty())
+        return wanted;
+    if (wanted.width() <= available.width() && wanted.height() <= available.height())
+        return wanted;
+    const double scale = std::min(double(available.width()) / wanted.width(),
+                                  double(available.height()) / wanted.height());
+    // The small epsilon keeps exact quotients (768 × 0.75) from rounding down a pixel.
+    const auto side = [scale](int length) { return std::max(1, int(std::floor(length * scale + 1e-9))); };
+    return QSize(side(wanted.width()), side(wanted.height())).boundedTo(available);
 }
 
 PhoneWindow::PhoneWindow(QWidget *parent) : QWidget(parent)
@@ -36,7 +53,9 @@ PhoneWindow::PhoneWindow(QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Nummo"));
     const QSize size = DeviceProfile::current().windowSize();
     if (DeviceProfile::current().isPad()) {
-        const QSize fitted = fittedToScreen(this, size);
+        wanted_ = size;
+        fitted_ = fitToScreen(size);
+        const QSize fitted = fitted_;
         wide_ = fitted.width() > fitted.height();
         resize(fitted);
         DeviceProfile::current().setWindowSize(fitted);
@@ -51,8 +70,11 @@ PhoneWindow::PhoneWindow(QWidget *parent) : QWidget(parent)
 
 void PhoneWindow::turn()
 {
-    if (DeviceProfile::current().isPad())
-        resize(fittedToScreen(this, size().transposed()));
+    if (!DeviceProfile::current().isPad())
+        return;
+    wanted_.transpose();
+    fitted_ = fitToScreen(wanted_);
+    resize(fitted_);
 }
 
 void PhoneWindow::setRootWidget(QWidget *root)
@@ -71,8 +93,12 @@ void PhoneWindow::setRootWidget(QWidget *root)
 void PhoneWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (DeviceProfile::current().isPad())
+    if (DeviceProfile::current().isPad()) {
+        // A size of the user's own becomes the one a turn starts from.
+        if (size() != fitted_)
+            wanted_ = fitted_ = size();
         DeviceProfile::current().setWindowSize(size());
+    }
     if (root_)
         root_->setGeometry(rect());
     if (!DeviceProfile::current().isPad())

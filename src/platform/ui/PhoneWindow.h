@@ -1,9 +1,9 @@
 #pragma once
 // The app's top-level window: phone-shaped (375 × 667 points at the phone profile), titled
 // "Nummo", holding one root widget that fills it. With the pad profile it opens at the profile's
-// size (at most the screen's available size) and can be resized: the profile's window size
-// follows it, each change between taller and wider posts the orientation notification once, and
-// Ctrl+Shift+R swaps its width and height (turning the device).
+// size (scaled down to the screen's available size, keeping its shape) and can be resized: the
+// profile's window size follows it, each change between taller and wider posts the orientation
+// notification once, and Ctrl+Shift+R swaps the wanted width and height (turning the device).
 
 #include <QWidget>
 
@@ -17,17 +17,26 @@ public:
     void setRootWidget(QWidget *root);
     QWidget *rootWidget() const { return root_; }
 
-    // Swaps width and height (pad only; at most the screen's available size).
+    // Swaps the wanted width and height and fits the result to the screen (pad only). The
+    // wanted size is the profile's, or the user's last own size.
     void turn();
-    // wanted, at most available in each direction (wanted when available is empty).
+    // wanted, scaled down with its shape kept until it fits available (wanted when it fits
+    // or available is empty).
     static QSize fittedSize(QSize wanted, QSize available);
+    // The screen area windows fit in; an empty size uses the screen's (tests set one, since the
+    // offscreen screen fits nothing).
+    static void setAvailableSizeForTesting(QSize available);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QSize fitToScreen(QSize size) const;
+
     QWidget *root_ = nullptr;
     bool wide_ = false;
+    QSize wanted_; // the size before fitting
+    QSize fitted_; // what the window was last given for wanted_
 };
 
 // Posted when the pad window changes between taller and wider.
