@@ -165,40 +165,51 @@ bool NMCategoryModel::applyIncomingRecord(const NMSyncContext &context, const nm
     NMCategoryModel survivor = candidates.front();
     std::vector<NMCategoryModel> losers(candidates.begin() + 1, candidates.end());
 
-    const std::vector<NMSingleRecordModel> affected =
-        db.query<NMSingleRecordModel>(QStringLiteral("categoryModel.title == %@ AND categoryModel.accountName == %@ "
-                                                     "AND categoryModel.way == %ld OR categoryModel.primaryID == %@"),
-                                      incoming->title, account, incoming->way, incomingID)
-            .all();
-
     // Tags: the survivor's, then each loser's, then tags records were filed under.
     QStringList tags = survivor.getSubCategories();
     for (const auto &loser : losers)
         for (const QString &tag : loser.getSubCategories())
             if (!tags.contains(tag))
                 tags.append(tag);
-    std::vector<NMSingleRecordModel> relinked;
-    for (const auto &r : affected) {
-        // A record filed under the incoming category (a stand-in when the record came first)
-        // has that category's new title, not a tag.
-        const QString ownTitle = !r.categoryModel                              ? QString()
-                                 : r.categoryModel->primaryID == incomingID ? incoming->title
-                                                                              : r.categoryModel->title;
-        if (!r.categoryTitle.isEmpty() && r.categoryTitle != ownTitle && r.categoryTitle != survivor.title
-            && !tags.contains(r.categoryTitle))
-            tags.append(r.categoryTitle);
-        if (!r.categoryModel || r.categoryModel->primaryID != survivor.primaryID)
-            relinked.push_back(r);
-    }
+    // The records filed under these categories are read a few values at a time (a category
+    // may hold most of a large book); only those that move are read whole.
+    const auto affected =
+        db.query<NMSingleRecordModel>(QStringLiteral("categoryModel.title == %@ AND categoryModel.accountName == %@ "
+                                                     "AND categoryModel.way == %ld OR categoryModel.primaryID == %@"),
+                                      incoming->title, account, incoming->way, incomingID);
+    QStringList relinked;
+    const bool read = db.fetchValues(
+        affected.plan(), {QStringLiteral("md5"), QStringLiteral("categoryTitle"), QStringLiteral("categoryModel.primaryID"),
+                          QStringLiteral("categoryModel.title")},
+        [&](const QVariantList &row) {
+            const QString categoryTitle = row.at(1).toString();
+            // No linked category: its key reads as null.
+            const bool linked = !row.at(2).isNull();
+            const QString linkedID = row.at(2).toString();
+            // A record filed under the incoming category (a stand-in when the record came
+            // first) has that category's new title, not a tag.
+            const QString ownTitle = !linked ? QString() : linkedID == incomingID ? incoming->title : row.at(3).toString();
+            if (!categoryTitle.isEmpty() && categoryTitle != ownTitle && categoryTitle != survivor.title
+                && !tags.contains(categoryTitle))
+                tags.append(categoryTitle);
+            if (!linked || linkedID != survivor.primaryID)
+                relinked.append(row.at(0).toString());
+            return true;
+        });
+    if (!read)
+        return fail();
     if (tags != survivor.getSubCategories())
         survivor.subCategoryString = tags.join(QLatin1Char(','));
 
     const bool merged = !losers.empty() || !relinked.empty();
-    for (auto r : relinked) {
-        if (r.categoryTitle.isEmpty())
-            r.categoryTitle = survivor.title;
-        r.categoryModel = survivor;
-        if (!db.addOrUpdate(r))
+    for (const QString &key : relinked) {
+        auto r = db.object<NMSingleRecordModel>(key);
+        if (!r)
+            return fail();
+        if (r->categoryTitle.isEmpty())
+            r->categoryTitle = survivor.title;
+        r->categoryModel = survivor;
+        if (!db.addOrUpdate(*r))
             return fail();
     }
     for (auto loser : losers) {

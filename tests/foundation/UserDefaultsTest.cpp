@@ -3,12 +3,30 @@
 #include "TestSupport.h"
 #include "UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QThread>
 #include <limits>
 #include <gtest/gtest.h>
 
 using nm::UserDefaults;
+
+namespace {
+
+// Replaces the file's contents as another process would.
+bool writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 TEST(UserDefaults, EveryKindOfValueSurvivesARestart)
 {
@@ -102,10 +120,7 @@ TEST(UserDefaults, ValuesQSettingsCannotReadSafelyAreDroppedFromTheFile)
     // claiming two billion elements) or make it wait (a time zone read from a pipe).
     const QString path = nm::Folders::config() + "/Nummo.conf";
     const QByteArray good = "[General]\nnm_text=kept\nnm_int=7\n";
-    auto plant = [&](const QByteArray &bytes) {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
-    };
+    auto plant = [&](const QByteArray &bytes) { return writeWhole(path, bytes); };
     UserDefaults::resetShared();
     ASSERT_TRUE(plant(good + "nm_list=@Variant(\\0\\0\\0\\t\\0\\x7f\\xff\\xff\\xff)\n"
                              "nm_when=@DateTime(\\0\\0\\0\\0\\0%\\x8e\\xcf\\0\\0\\0\\0\\x3\\0\\0\\0\\b\\0.\\0.\\0/\\0p)\n"));
@@ -144,4 +159,33 @@ TEST(UserDefaults, ValuesQSettingsCannotReadSafelyAreDroppedFromTheFile)
     EXPECT_TRUE(again.setObject(QStringLiteral("v"), "nm_new"));
     EXPECT_TRUE(again.synchronize());
     EXPECT_EQ(again.stringForKey("nm_text"), "kept");
+}
+
+TEST(UserDefaults, AChangeReachesTheFileShortlyThroughTheSafetyPass)
+{
+    const QString path = nm::Folders::config() + "/Nummo.conf";
+    UserDefaults::resetShared();
+    ASSERT_TRUE(writeWhole(path, "[General]\nnm_text=kept\n"));
+    auto &d = UserDefaults::standardUserDefaults();
+    // Another process leaves a list claiming two billion elements after the file was read.
+    ASSERT_TRUE(writeWhole(path, "[General]\nnm_text=kept\nnm_list=@Variant(\\0\\0\\0\\t\\0\\x7f\\xff\\xff\\xff)\n"));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(d.setInteger(i, "nm_count"));
+    // No synchronize(): the change is written shortly after, without the planted value.
+    EXPECT_TRUE(nmtest::waitUntil([&] { return contentsOf(path).contains("nm_count=19"); }, 5000))
+        << contentsOf(path).toStdString();
+    const QByteArray written = contentsOf(path);
+    EXPECT_FALSE(nm::iniMayHoldUnsafeValue(written)) << written.toStdString();
+    EXPECT_TRUE(written.contains("nm_text=kept")) << written.toStdString();
+    EXPECT_FALSE(d.hasKey("nm_list"));
+
+    // An instance dropped with a write pending writes it itself; the pending write then finds
+    // nothing to do.
+    EXPECT_TRUE(d.setObject(QStringLiteral("last"), "nm_text"));
+    UserDefaults::resetShared();
+    EXPECT_TRUE(contentsOf(path).contains("nm_text=last"));
+    // Its timer fires and finds it gone.
+    QThread::msleep(600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("nm_text"), "last");
 }

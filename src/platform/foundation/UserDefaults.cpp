@@ -4,7 +4,9 @@
 #include "IniSafety.h"
 #include "SerialQueue.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QTimer>
 #include <cmath>
 #include <limits>
 
@@ -16,11 +18,21 @@ std::mutex sharedMutex;
 // resetShared() while the application runs, never by a destructor after main returns.
 UserDefaults *standardInstance = nullptr;
 UserDefaults *groupInstance = nullptr;
+// How long the app's own file waits for more changes before it is written: a sync pass sets
+// several change tokens, each of which would otherwise cost a write of its own.
+constexpr int kDeferredWriteMs = 500;
 } // namespace
 
+// The instance a deferred write is meant for; null once it is gone.
+struct UserDefaults::Owner {
+    std::mutex mutex;
+    UserDefaults *defaults = nullptr;
+};
+
 UserDefaults::UserDefaults(const QString &filePath, bool serialWriter)
-    : path_(filePath)
+    : path_(filePath), owner_(std::make_shared<Owner>())
 {
+    owner_->defaults = this;
     openSettings();
     if (serialWriter)
         writer_ = std::make_unique<SerialQueue>(QStringLiteral("nm.userdefaults.writer"));
@@ -28,6 +40,10 @@ UserDefaults::UserDefaults(const QString &filePath, bool serialWriter)
 
 UserDefaults::~UserDefaults()
 {
+    {
+        std::lock_guard lock(owner_->mutex); // waits for a deferred write that is running
+        owner_->defaults = nullptr;
+    }
     writer_.reset(); // drains pending batches
     std::lock_guard lock(mutex_);
     if (makeSettingsFileSafe(path_))
@@ -38,6 +54,9 @@ void UserDefaults::openSettings()
 {
     // A file that cannot be made safe is not read: the values start empty and writes fail.
     settings_ = std::make_unique<QSettings>(makeSettingsFileSafe(path_) ? path_ : QString(), QSettings::IniFormat);
+    // Only writeLocked() writes the file. QSettings' own write, at its next event, would also
+    // read back unchecked what another process left in the file; with no thread it never runs.
+    settings_->moveToThread(nullptr);
 }
 
 UserDefaults &UserDefaults::standardUserDefaults()
@@ -189,9 +208,38 @@ bool UserDefaults::applyBatch(const QVariantMap &values)
     std::lock_guard lock(mutex_);
     setLocked(values);
     unsaved_.insert(values);
-    // The app's own file is written at synchronize() (or when Qt gets to it); the suite's at
-    // once, for the widget programs.
-    return writer_ ? writeLocked() : settings_->status() != QSettings::AccessError;
+    // The app's own file is written at synchronize() or shortly after the change; the suite's
+    // at once, for the widget programs.
+    if (writer_)
+        return writeLocked();
+    scheduleWriteLocked();
+    return settings_->status() != QSettings::AccessError;
+}
+
+void UserDefaults::scheduleWriteLocked()
+{
+    // Without an application there is no event loop: the file is written at synchronize().
+    if (writeScheduled_ || !QCoreApplication::instance())
+        return;
+    writeScheduled_ = true;
+    std::weak_ptr<Owner> weak = owner_;
+    runOnMainThread([weak] {
+        QTimer::singleShot(kDeferredWriteMs, QCoreApplication::instance(), [weak] {
+            if (auto owner = weak.lock()) {
+                std::lock_guard lock(owner->mutex);
+                if (owner->defaults)
+                    owner->defaults->writeDeferred();
+            }
+        });
+    });
+}
+
+void UserDefaults::writeDeferred()
+{
+    std::lock_guard lock(mutex_);
+    writeScheduled_ = false;
+    if (!unsaved_.isEmpty())
+        writeLocked();
 }
 
 bool UserDefaults::setValues(const QVariantMap &values)

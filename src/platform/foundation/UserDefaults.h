@@ -43,8 +43,9 @@ public:
     bool hasKey(const QString &key) const;
 
     // The writers return false when the file could not be written (a full disk; the app's own
-    // file is written at synchronize(), the suite's at once); the values stay in memory and go
-    // to the file with the next write that succeeds. The file is never left half-written.
+    // file is written at synchronize() or half a second after a change, the suite's at once);
+    // the values stay in memory and go to the file with the next write that succeeds. The file
+    // is never left half-written.
     bool setObject(const QVariant &value, const QString &key);
     bool setBool(bool value, const QString &key) { return setObject(value, key); }
     bool setInteger(qint64 value, const QString &key) { return setObject(value, key); }
@@ -65,6 +66,11 @@ private:
     // Writes the file when something is pending; false when that failed. Under mutex_.
     bool writeLocked();
     void setLocked(const QVariantMap &values);
+    // Arranges one write of the file shortly (on the main thread's event loop). Under mutex_.
+    void scheduleWriteLocked();
+    void writeDeferred();
+
+    struct Owner;
 
     mutable std::recursive_mutex mutex_;
     const QString path_;
@@ -72,6 +78,8 @@ private:
     std::unique_ptr<SerialQueue> writer_;
     // What was set since the last write that succeeded (a null value: removed).
     QVariantMap unsaved_;
+    std::shared_ptr<Owner> owner_;
+    bool writeScheduled_ = false;
 };
 
 } // namespace nm
