@@ -83,7 +83,8 @@ void NQSingleCategoryBudgetDetailPresenter::startLoadSingleBudgetInfoWithTagKey(
             self->uiModel_ = modelFor(tagKey, *info, NMBudgetModel::budgetObject(), iconName, color);
             if (self->budgetDataLoadFinshed)
                 self->budgetDataLoadFinshed();
-        });
+        },
+        tagKey);
 }
 
 } // namespace nm

@@ -350,10 +350,12 @@ bool NMCategoryHelper::runCategoryRenameHooks(nm::db::Database &db, const QStrin
     return true;
 }
 
-void NMCategoryHelper::getBudgetInfoWithCompletion(BudgetInfoCompletion completion)
+void NMCategoryHelper::getBudgetInfoWithCompletion(BudgetInfoCompletion completion, const QString &recordsOfCategory)
 {
-    NMBudgetInfo::computeAsync([completion = std::move(completion)](std::shared_ptr<const NMBudgetInfo> info) {
-        if (completion)
-            completion(info->restDayCount, info->period.month, info->period.title, info);
-    });
+    NMBudgetInfo::computeAsync(
+        [completion = std::move(completion)](std::shared_ptr<const NMBudgetInfo> info) {
+            if (completion)
+                completion(info->restDayCount, info->period.month, info->period.title, info);
+        },
+        recordsOfCategory);
 }

@@ -88,10 +88,11 @@ public:
     // The figures of the budget period containing today, computed off the main thread and
     // handed to completion on the main thread, always exactly once: (remaining days, today's
     // month 1 to 12, the period title or an empty text for calendar months, the figures, whose
-    // hasBudgetObject is false when no budget is stored). Nothing is written.
+    // hasBudgetObject is false when no budget is stored, with the records of the category
+    // titled recordsOfCategory when one is given). Nothing is written.
     using BudgetInfoCompletion = std::function<void(quint64 restDayCount, int month, const QString &title,
                                                     std::shared_ptr<const NMBudgetInfo> info)>;
-    static void getBudgetInfoWithCompletion(BudgetInfoCompletion completion);
+    static void getBudgetInfoWithCompletion(BudgetInfoCompletion completion, const QString &recordsOfCategory = {});
 
     // Work that follows a category's rename, run inside the rename's write transaction on db
     // with (old title, new title, way); false makes the rename cancel its transaction. The

@@ -79,6 +79,30 @@ qint64 centsFromText(const QString &text, bool *ok)
     return negative ? -cents : cents;
 }
 
+bool plainCents(const char *text, qsizetype size, qint64 *cents)
+{
+    qsizetype i = 0;
+    qint64 value = 0;
+    while (i < size && i < 14 && text[i] >= '0' && text[i] <= '9')
+        value = value * 10 + (text[i++] - '0');
+    if (i == 0 || i > 13)
+        return false;
+    value *= 100;
+    if (i < size) {
+        const qsizetype decimals = size - i - 1;
+        if (text[i] != '.' || decimals < 1 || decimals > 2)
+            return false;
+        for (qsizetype d = 0; d < 2; ++d) {
+            const char c = d < decimals ? text[i + 1 + d] : '0';
+            if (c < '0' || c > '9')
+                return false;
+            value += (c - '0') * (d == 0 ? 10 : 1);
+        }
+    }
+    *cents = value;
+    return true;
+}
+
 qint64 centsFromDouble(double value)
 {
     if (!std::isfinite(value))

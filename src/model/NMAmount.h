@@ -13,6 +13,12 @@ namespace NMAmount {
 // and *ok (when given) is false.
 qint64 centsFromText(const QString &text, bool *ok = nullptr);
 
+// The quick reading of the common stored text, for code that sums many: an unsigned decimal of
+// 1 to 13 ASCII digits, optionally followed by '.' and one or two digits ("7", "12.5", "0.05"),
+// gives true and its cents, which every reading of a stored amount agrees on. Any other text
+// gives false and is left to the full rules.
+bool plainCents(const char *text, qsizetype size, qint64 *cents);
+
 // A double rounded half away from zero to cents; NaN, infinities and out-of-range values give 0.
 qint64 centsFromDouble(double value);
 

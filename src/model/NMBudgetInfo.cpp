@@ -1,10 +1,12 @@
 #include "NMBudgetInfo.h"
 
+#include "Database.h"
 #include "NMAmount.h"
 #include "SharedQueues.h"
 
 #include <QDateTime>
 #include <limits>
+#include <QHash>
 
 namespace {
 QString dayKey(const QDate &date)
@@ -15,6 +17,26 @@ QString dayKey(const QDate &date)
 nm::SerialQueue &budgetQueue()
 {
     return nm::sharedQueue(QStringLiteral("com.nummo.budget.figures"));
+}
+
+// The expenses of the period so far: its first day up to today.
+nm::db::Query<NMSingleRecordModel> expensesOf(nm::db::Database &db, const NMBudgetPeriod &period)
+{
+    return db.query<NMSingleRecordModel>(QStringLiteral("dayStr >= %@ AND dayStr <= %@ AND accountName == %@ AND "
+                                                        "deleted == false AND positive == false"),
+                                         period.firstDayKey(), period.todayKey(), QStringLiteral("DEFAULT"));
+}
+
+// A stored amount text in cents as a record's cents() reads it; the common plain text read
+// without a QString.
+qint64 storedCents(QByteArrayView number)
+{
+    qint64 cents = 0;
+    if (NMAmount::plainCents(number.data(), number.size(), &cents))
+        return cents;
+    NMSingleRecordModel record{nm::db::ForReading{}};
+    record.number = QString::fromUtf8(number);
+    return record.cents();
 }
 } // namespace
 
@@ -79,13 +101,13 @@ qint64 NMBudgetInfo::spentPercent() const
     return NMAmount::centsFromDouble(double(expenseOfMonthCents) / double(budgetCents));
 }
 
-NMBudgetInfo NMBudgetInfo::compute(nm::db::Database &db, const QDate &today)
+NMBudgetInfo NMBudgetInfo::compute(nm::db::Database &db, const QDate &today, const QString &recordsOfCategory)
 {
-    return compute(db, NMBudgetModel::budgetObject(&db), today);
+    return compute(db, NMBudgetModel::budgetObject(&db), today, recordsOfCategory);
 }
 
 NMBudgetInfo NMBudgetInfo::compute(nm::db::Database &db, const std::optional<NMBudgetModel> &budget,
-                                   const QDate &today)
+                                   const QDate &today, const QString &recordsOfCategory)
 {
     NMBudgetInfo info;
     info.hasBudgetObject = budget.has_value();
@@ -97,35 +119,51 @@ NMBudgetInfo NMBudgetInfo::compute(nm::db::Database &db, const std::optional<NMB
     info.period = period;
     const QString todayKey = period.todayKey();
 
-    // The period so far: its first day up to today, days in order, each day newest first.
-    const auto records = db.query<NMSingleRecordModel>(
-                               QStringLiteral("dayStr >= %@ AND dayStr <= %@ AND accountName == %@ AND deleted == false "
-                                              "AND positive == false"),
-                               period.firstDayKey(), todayKey, QStringLiteral("DEFAULT"))
-                             .sorted(QStringLiteral("dayStr"), true)
-                             .sorted(QStringLiteral("createdTime"), false)
-                             .all();
-    for (const NMSingleRecordModel &r : records) {
-        NMBudgetSingleCategoryInfo *category = nullptr;
-        if (r.categoryModel) {
-            if (r.categoryModel->title.isEmpty())
-                continue;
-            category = &info.categoryExpensesDict[r.categoryModel->title];
-        }
-        const qint64 cents = r.cents();
-        const auto shared = std::make_shared<const NMSingleRecordModel>(r);
-        info.expenseOfMonthCents += cents;
-        info.highestExpenseCents = std::max(info.highestExpenseCents, cents);
-        ++info.transactionsCount;
-        if (r.dayStr == todayKey)
-            info.expenseOfTodayCents += cents;
-        info.transactionDict[r.dayStr].push_back(shared);
-        if (category) {
-            category->totalExpenseCents += cents;
-            ++category->totalTransactionCount;
-            category->dataDict[r.dayStr].push_back(shared);
-        }
+    // The period so far, summed without a value made per row: a record without a category (or
+    // with one that is not stored) counts in the totals only, one whose category has no title
+    // nowhere.
+    QHash<QByteArray, QString> titles;
+    for (const QVariantList &c : db.objects<NMCategoryModel>().values({QStringLiteral("primaryID"), QStringLiteral("title")}))
+        titles.insert(c[0].toString().toUtf8(), c[1].toString());
+    const QByteArray todayBytes = todayKey.toUtf8();
+    std::map<QString, NMBudgetSingleCategoryInfo> categories;
+    qint64 spent = 0, spentToday = 0, highest = 0;
+    quint64 count = 0;
+    const bool read = expensesOf(db, period).forEachRow(
+        {QStringLiteral("categoryModel"), QStringLiteral("dayStr"), QStringLiteral("number")},
+        [&](const nm::db::RowView &row) {
+            NMBudgetSingleCategoryInfo *category = nullptr;
+            if (!row.isNull(0)) {
+                const QByteArrayView id = row.text(0);
+                const auto title = titles.constFind(QByteArray::fromRawData(id.data(), id.size()));
+                if (title != titles.constEnd()) {
+                    if (title->isEmpty())
+                        return true;
+                    category = &categories[*title];
+                }
+            }
+            const qint64 cents = storedCents(row.text(2));
+            spent += cents;
+            highest = std::max(highest, cents);
+            ++count;
+            if (row.text(1) == todayBytes)
+                spentToday += cents;
+            if (category) {
+                category->totalExpenseCents += cents;
+                ++category->totalTransactionCount;
+            }
+            return true;
+        });
+    if (read) {
+        info.expenseOfMonthCents = spent;
+        info.expenseOfTodayCents = spentToday;
+        info.highestExpenseCents = highest;
+        info.transactionsCount = count;
+        info.categoryExpensesDict = std::move(categories);
     }
+    const auto asked = info.categoryExpensesDict.find(recordsOfCategory);
+    if (!recordsOfCategory.isEmpty() && asked != info.categoryExpensesDict.end())
+        asked->second.dataDict = categoryRecords(db, period, recordsOfCategory);
 
     // Averages in whole cents, so what is shown is the exact quotient rounded once.
     info.avgExpenseOfPassCents = NMAmount::dividedCents(info.expenseOfMonthCents, period.passedDayCount);
@@ -138,16 +176,31 @@ NMBudgetInfo NMBudgetInfo::compute(nm::db::Database &db, const std::optional<NMB
     return info;
 }
 
-void NMBudgetInfo::computeAsync(Completion completion)
+NMBudgetDayRecords NMBudgetInfo::categoryRecords(nm::db::Database &db, const NMBudgetPeriod &period, const QString &title)
+{
+    NMBudgetDayRecords days;
+    if (title.isEmpty())
+        return days;
+    const auto records = expensesOf(db, period)
+                             .filter(QStringLiteral("categoryModel.title == %@"), title)
+                             .sorted(QStringLiteral("dayStr"), true)
+                             .sorted(QStringLiteral("createdTime"), false)
+                             .all();
+    for (const NMSingleRecordModel &r : records)
+        days[r.dayStr].push_back(std::make_shared<const NMSingleRecordModel>(r));
+    return days;
+}
+
+void NMBudgetInfo::computeAsync(Completion completion, const QString &recordsOfCategory)
 {
     const QDate today = QDate::currentDate();
-    budgetQueue().async([completion = std::move(completion), today] {
+    budgetQueue().async([completion = std::move(completion), today, recordsOfCategory] {
         auto info = std::make_shared<NMBudgetInfo>();
         if (nm::db::Database *db = nm::db::Database::defaultDatabase()) {
             // A book from before deletions pruned budgets is mended when its figures are read;
             // a failed repair changes no figure (deleted categories never count).
             NMBudgetModel::removeDeletedCategoryBudgets(*db);
-            *info = compute(*db, today);
+            *info = compute(*db, today, recordsOfCategory);
         }
         else
             info->period = NMBudgetPeriod::containing(today, 0);

@@ -1,8 +1,8 @@
 #pragma once
 // The figures of the budget period that contains a day: the period itself (first day, the next
 // period's first day, length, passed and remaining days, title) and the expense records of the
-// period so far (its first day to today) summed in cents: in total, today, per category and
-// per day, with the largest record, the count, the averages and the rest of the budget.
+// period so far (its first day to today) summed in cents in the database: in total, today and
+// per category, with the largest record, the count, the averages and the rest of the budget.
 //
 // Income is ignored. An expense whose category has an empty title counts nowhere; one without a
 // category counts in the totals but in no category. Reading the figures writes nothing.
@@ -64,9 +64,8 @@ public:
     quint64 transactionsCount = 0;
     quint64 restDayCount = 0;
     NMBudgetPeriod period;
-    // Category title -> its figures.
+    // Category title -> its figures; the records (dataDict) only of the category asked for.
     std::map<QString, NMBudgetSingleCategoryInfo> categoryExpensesDict;
-    NMBudgetDayRecords transactionDict;
 
     double budget() const;
     double expenseOfMonth() const;
@@ -82,12 +81,16 @@ public:
     bool isBudgetSet() const { return hasBudgetObject && !budgetValue.isEmpty(); }
     QString budgetValue; // the stored text
 
-    // The figures for today's period, read from db on the calling thread.
-    static NMBudgetInfo compute(nm::db::Database &db, const QDate &today);
-    static NMBudgetInfo compute(nm::db::Database &db, const std::optional<NMBudgetModel> &budget, const QDate &today);
+    // The figures for today's period, read from db on the calling thread, with the records of
+    // the category titled recordsOfCategory (its list on screen) when one is given.
+    static NMBudgetInfo compute(nm::db::Database &db, const QDate &today, const QString &recordsOfCategory = {});
+    static NMBudgetInfo compute(nm::db::Database &db, const std::optional<NMBudgetModel> &budget, const QDate &today,
+                                const QString &recordsOfCategory = {});
+    // The counted records of the period so far of the categories titled title.
+    static NMBudgetDayRecords categoryRecords(nm::db::Database &db, const NMBudgetPeriod &period, const QString &title);
 
     using Completion = std::function<void(std::shared_ptr<const NMBudgetInfo> info)>;
     // Computes today's figures on the budget queue (its own database connection) and hands
     // them to completion on the main thread; always exactly once.
-    static void computeAsync(Completion completion);
+    static void computeAsync(Completion completion, const QString &recordsOfCategory = {});
 };

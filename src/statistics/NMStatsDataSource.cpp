@@ -49,6 +49,30 @@ struct CategoryLook {
     QString colorString;
 };
 
+// A category and the parts of the ranking made of its records.
+struct CategorySums {
+    CategoryLook look;
+    std::vector<size_t> parts;
+};
+
+// The records of one category and one record title.
+struct RankingPart {
+    const CategoryLook *look;
+    QByteArray title;
+    qint64 firstMs;
+    qint64 cents;
+    qint64 count;
+};
+
+// NMStatsDataSource::signedCents of a stored text; the common plain one read without a QString.
+qint64 signedCentsOf(QByteArrayView number, bool positive)
+{
+    qint64 cents = 0;
+    if (NMAmount::plainCents(number.data(), number.size(), &cents))
+        return positive ? cents : -cents;
+    return NMStatsDataSource::signedCents(QString::fromUtf8(number), positive);
+}
+
 // Whole decimal digits of a sum, as the rounded-up base-10 logarithm of its size.
 double digitsOf(qint64 cents)
 {
@@ -192,39 +216,62 @@ NMStatsDataSource::Result NMStatsDataSource::compute(nm::db::Database &db, int d
         return result;
     // The same rows as queryWithDateMode's; a record whose category is missing or untitled
     // counts nowhere. A join per row costs more than one look-up table of the few categories.
-    QHash<QString, CategoryLook> categories;
+    QHash<QByteArray, CategorySums> categories;
     for (const QVariantList &c : db.objects<NMCategoryModel>().values(
              {QStringLiteral("primaryID"), QStringLiteral("title"), QStringLiteral("iconName"), QStringLiteral("colorString")}))
-        categories.insert(c[0].toString(), {c[1].toString(), c[2].toString(), c[3].toString()});
-    const std::vector<QVariantList> rows =
-        periodQuery(db, kLinkedPeriod, *range, status)
-            .values({QStringLiteral("createdTime"), QStringLiteral("number"), QStringLiteral("positive"),
-                     QStringLiteral("categoryTitle"), QStringLiteral("categoryModel")});
+        if (!c[1].toString().isEmpty())
+            categories.insert(c[0].toString().toUtf8(), {{c[1].toString(), c[2].toString(), c[3].toString()}, {}});
 
-    // One pass: rows arrive in ascending createdTime, so a group's first row is its earliest.
+    // One pass over the rows as stored, summed per category and record title without a value
+    // made per row. Rows arrive in ascending createdTime, so a part's first row is its earliest,
+    // and parts are made in the order of their first rows.
+    std::vector<RankingPart> parts;
+    const bool read = periodQuery(db, kLinkedPeriod, *range, status)
+                          .forEachRow({QStringLiteral("categoryModel"), QStringLiteral("categoryTitle"),
+                                       QStringLiteral("createdTime"), QStringLiteral("number"), QStringLiteral("positive")},
+                                      [&](const nm::db::RowView &row) {
+                                          const QByteArrayView id = row.text(0);
+                                          const auto category = categories.find(QByteArray::fromRawData(id.data(), id.size()));
+                                          if (category == categories.end())
+                                              return true;
+                                          const QByteArrayView title = row.text(1);
+                                          RankingPart *part = nullptr;
+                                          for (const size_t i : category->parts)
+                                              if (parts[i].title == title) {
+                                                  part = &parts[i];
+                                                  break;
+                                              }
+                                          if (!part) {
+                                              category->parts.push_back(parts.size());
+                                              part = &parts.emplace_back(
+                                                  RankingPart{&category->look, title.toByteArray(), row.integer(2), 0, 0});
+                                          }
+                                          part->cents += signedCentsOf(row.text(3), row.integer(4) != 0);
+                                          ++part->count;
+                                          return true;
+                                      });
+    if (!read)
+        return result;
+
+    // Parts of one key add up; the first made decides the group's look and first record.
     struct Group {
         NMStatisticGroupKey key;
-        QString iconName;
-        QString colorString;
-        QDateTime first;
+        const CategoryLook *look = nullptr;
+        qint64 firstMs = 0;
         qint64 cents = 0;
         qint64 count = 0;
     };
     std::vector<Group> groups;
     QHash<NMStatisticGroupKey, size_t> index;
-    for (const QVariantList &row : rows) {
-        const auto category = categories.constFind(row[4].toString());
-        if (category == categories.constEnd() || category->title.isEmpty())
-            continue;
-        const NMStatisticGroupKey key = groupKey(enableSubTags, category->title, row[3].toString());
+    for (const RankingPart &part : parts) {
+        const NMStatisticGroupKey key = groupKey(enableSubTags, part.look->title, QString::fromUtf8(part.title));
         auto it = index.find(key);
         if (it == index.end()) {
             it = index.insert(key, groups.size());
-            groups.push_back({key, category->iconName, category->colorString, row[0].toDateTime().toLocalTime(), 0, 0});
+            groups.push_back({key, part.look, part.firstMs, 0, 0});
         }
-        Group &g = groups[*it];
-        g.cents += signedCents(row[1].toString(), row[2].toBool());
-        ++g.count;
+        groups[*it].cents += part.cents;
+        groups[*it].count += part.count;
     }
 
     qint64 absTotal = 0;
@@ -244,12 +291,12 @@ NMStatsDataSource::Result NMStatsDataSource::compute(nm::db::Database &db, int d
         NMStatisticBarModel bar;
         bar.nameSet(g.key.joined())
             .keySet(g.key)
-            .iconNameSet(g.iconName)
+            .iconNameSet(g.look->iconName)
             .centsSet(g.cents)
-            .colorSet(colorFromText(g.colorString))
+            .colorSet(colorFromText(g.look->colorString))
             .transactionCountSet(g.count)
             .totalRateSet(absTotal == 0 ? 0.0 : double(std::abs(g.cents)) / double(absTotal))
-            .firstCreatedTimeSet(g.first);
+            .firstCreatedTimeSet(QDateTime::fromMSecsSinceEpoch(g.firstMs, Qt::UTC).toLocalTime());
         result.bars.push_back(std::move(bar));
     }
     // Largest share first; equal shares by the earliest record, then by key.
@@ -271,24 +318,56 @@ NMStatsDataSource::DayRecords NMStatsDataSource::recordsByDay(nm::db::Database &
                                                               int dateMode, int status, bool enableSubTags)
 {
     DayRecords days;
-    if (key.isEmpty())
+    if (key.isEmpty() || status < 0 || status > 2)
         return days;
-    const auto query = queryWithDateMode(db, dateMode, status);
-    if (!query)
+    const std::optional<NMDateRange> range = rangeForDateMode(dateMode);
+    if (!range)
         return days;
-    // The category and the record's title narrow in the database; the key itself is compared here.
-    auto rows = query->filter(QStringLiteral("categoryModel.title == %@"), key.categoryTitle);
+    QHash<QByteArray, NMCategoryModel> categories;
+    for (NMCategoryModel &c : db.query<NMCategoryModel>(QStringLiteral("title == %@"), key.categoryTitle).all())
+        categories.insert(c.primaryID.toUtf8(), std::move(c));
+    // The category and the record's title narrow in the database (through the join, so that the
+    // period's index leads); the key itself is compared here.
+    auto rows = periodQuery(db, kLinkedPeriod, *range, status).filter(QStringLiteral("categoryModel.title == %@"), key.categoryTitle);
     if (enableSubTags && key.hasTag())
         rows = rows.filter(QStringLiteral("categoryTitle == %@"), key.tagTitle);
     else if (enableSubTags)
         rows = rows.filter(QStringLiteral("(categoryTitle == nil OR categoryTitle == %@ OR categoryTitle == %@)"), QString(),
                            key.categoryTitle);
-    for (NMSingleRecordModel &record : rows.all()) {
-        if (getCategoryKey(enableSubTags, record) != key)
-            continue;
-        const QString day = record.dayStr;
-        days[day].push_back(std::move(record));
-    }
+    // What the list shows of a record: all but its expression. Texts as a full read makes them
+    // (a null column is a null text).
+    const auto text = [](const nm::db::RowView &row, int column) {
+        return row.isNull(column) ? QString() : QString::fromUtf8(row.text(column));
+    };
+    const QString account = QString::fromLatin1(kAccountName);
+    std::vector<NMSingleRecordModel> *day = nullptr; // the last row's day: rows come in time order
+    rows.forEachRow({QStringLiteral("md5"), QStringLiteral("dayStr"), QStringLiteral("categoryModel"),
+                     QStringLiteral("categoryTitle"), QStringLiteral("createdTime"), QStringLiteral("number"),
+                     QStringLiteral("remark"), QStringLiteral("positive"), QStringLiteral("firstImageAsset.uniqueFileName")},
+                    [&](const nm::db::RowView &row) {
+                        const QByteArrayView id = row.text(2);
+                        const auto category = categories.constFind(QByteArray::fromRawData(id.data(), id.size()));
+                        if (category == categories.constEnd())
+                            return true;
+                        NMSingleRecordModel record{nm::db::ForReading{}};
+                        record.categoryModel = *category;
+                        record.categoryTitle = text(row, 3);
+                        if (getCategoryKey(enableSubTags, record) != key)
+                            return true;
+                        record.md5 = text(row, 0);
+                        record.dayStr = text(row, 1);
+                        record.accountName = account;
+                        record.createdTime = QDateTime::fromMSecsSinceEpoch(row.integer(4));
+                        record.number = text(row, 5);
+                        record.remark = text(row, 6);
+                        record.positive = row.integer(7) != 0;
+                        if (!row.isNull(8))
+                            record.firstImageAsset = NMCreamAsset{text(row, 8), {}};
+                        if (!day || day->front().dayStr != record.dayStr)
+                            day = &days[record.dayStr];
+                        day->push_back(std::move(record));
+                        return true;
+                    });
     return days;
 }
 

@@ -5,7 +5,8 @@
 //
 // Periods select half-open ranges of createdTime: today, this month and this year are
 // [start, next start) taken when the query runs; the custom period stored under
-// customeDateCacheKey selects [beginTime, endTime + 1 s). Sums are exact cents.
+// customeDateCacheKey selects [beginTime, endTime + 1 s). Sums are exact cents, made in the
+// database by the same reading of a stored amount as signedCents.
 //
 // Requests run off the GUI thread (the ranking on the background worker, per-day lists on the
 // cache manager's queue). A finished ranking replaces pieChartsDataList, barLayout and hasData
@@ -75,6 +76,7 @@ public:
     static std::optional<nm::db::Query<NMSingleRecordModel>> queryWithDateMode(nm::db::Database &db, int dateMode,
                                                                                int status);
     static Result compute(nm::db::Database &db, int dateMode, int status, bool enableSubTags);
+    // The records of one row with what the detail list shows of them (all but the expression).
     static DayRecords recordsByDay(nm::db::Database &db, const NMStatisticGroupKey &key, int dateMode, int status,
                                    bool enableSubTags);
 

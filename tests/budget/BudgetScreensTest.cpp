@@ -487,7 +487,7 @@ TEST_F(BudgetScreensTest, DetailFiguresRowsAndItsTransitions)
     NQBudgetMainViewController *main = c->mainVC();
     settle(main);
 
-    NMBudgetInfo info = NMBudgetInfo::compute(*db, QDate::currentDate());
+    NMBudgetInfo info = NMBudgetInfo::compute(*db, QDate::currentDate(), "nm_tag_food"); // as the presenter asks
     const NQBudgetDetailOfCategoryUIModel m =
         NQSingleCategoryBudgetDetailPresenter::modelFor("nm_tag_food", info, NMBudgetModel::budgetObject(db), "food", "#e0861a");
     EXPECT_EQ(m.usedBudget, "250.00");

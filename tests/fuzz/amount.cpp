@@ -74,5 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     check(QString::fromUtf8(bytes));
     check(QString::fromLatin1(bytes));
+    // The quick reading of stored texts agrees with the parser on every text it takes.
+    qint64 quick = 0;
+    if (NMAmount::plainCents(bytes.constData(), bytes.size(), &quick)) {
+        bool ok = false;
+        NM_FUZZ_CHECK(NMAmount::centsFromText(QString::fromLatin1(bytes), &ok) == quick && ok && quick >= 0);
+    }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -30,6 +31,23 @@ TEST(NMAmount, ParsesOnlyPlainDecimals)
         bool ok = !c.ok;
         EXPECT_EQ(NMAmount::centsFromText(QString::fromUtf8(c.text), &ok), c.cents) << c.text;
         EXPECT_EQ(ok, c.ok) << c.text;
+    }
+}
+
+TEST(NMAmount, QuickReadingTakesOnlyUnsignedPlainTextsAndAgrees)
+{
+    const char *taken[] = {"7", "12.5", "12.50", "0.05", "007", "0.00", "1234567890123", "1234567890123.99"};
+    for (const char *text : taken) {
+        qint64 cents = -1;
+        ASSERT_TRUE(NMAmount::plainCents(text, qsizetype(strlen(text)), &cents)) << text;
+        EXPECT_EQ(cents, NMAmount::centsFromText(QString::fromUtf8(text))) << text;
+    }
+    const char *left[] = {"", ".5", "5.", "-5", "+5", " 7", "7 ", "1e3", "12,50", "12.345", "1.2.3", "1.a",
+                          "12345678901234", "\xd9\xa1\xd9\xa2", "nan"};
+    for (const char *text : left) {
+        qint64 cents = -1;
+        EXPECT_FALSE(NMAmount::plainCents(text, qsizetype(strlen(text)), &cents)) << text;
+        EXPECT_EQ(cents, -1) << text;
     }
 }
 

@@ -125,7 +125,7 @@ TEST_F(BudgetInfoTest, FixtureMonthGivesTheHandComputedFigures)
     fillMonth(true);
     const int daysBefore = db->objects<NMNummoModel>().count();
 
-    const NMBudgetInfo info = NMBudgetInfo::compute(*db, QDate(2027, 3, 10));
+    const NMBudgetInfo info = NMBudgetInfo::compute(*db, QDate(2027, 3, 10), "nm_tag_food");
     EXPECT_TRUE(info.hasBudgetObject);
     EXPECT_EQ(info.budgetCents, 100000);
     EXPECT_EQ(info.expenseOfMonthCents, 3010 + 100 + 10025 + 2000 + 1234 + 500);
@@ -144,12 +144,19 @@ TEST_F(BudgetInfoTest, FixtureMonthGivesTheHandComputedFigures)
     const NMBudgetSingleCategoryInfo &f = info.categoryExpensesDict.at("nm_tag_food");
     EXPECT_EQ(f.totalExpenseCents, 3010 + 100 + 1234 + 500);
     EXPECT_EQ(f.totalTransactionCount, 4u);
+    // The records of the category asked for only: the period so far, each day newest first.
+    ASSERT_EQ(f.dataDict.size(), 2u);
+    ASSERT_EQ(f.dataDict.at("20270301").size(), 2u);
     ASSERT_EQ(f.dataDict.at("20270310").size(), 2u);
-    EXPECT_EQ(f.dataDict.at("20270310")[0]->number, "5"); // newest first within a day
+    EXPECT_EQ(f.dataDict.at("20270310")[0]->number, "5");
+    EXPECT_EQ(f.dataDict.at("20270310")[1]->number, "12.34");
     EXPECT_EQ(info.categoryExpensesDict.at("Car").totalExpenseCents, 10025);
-    EXPECT_EQ(info.transactionDict.at("20270305").size(), 2u); // Car and the uncategorised one
-    EXPECT_FALSE(info.transactionDict.count("20270311"));
-    EXPECT_FALSE(info.transactionDict.count("20270228"));
+    EXPECT_EQ(info.categoryExpensesDict.at("Car").totalTransactionCount, 1u);
+    EXPECT_TRUE(info.categoryExpensesDict.at("Car").dataDict.empty());
+    const NMBudgetInfo car = NMBudgetInfo::compute(*db, QDate(2027, 3, 10), "Car");
+    ASSERT_EQ(car.categoryExpensesDict.at("Car").dataDict.size(), 1u);
+    EXPECT_EQ(car.categoryExpensesDict.at("Car").dataDict.at("20270305").front()->number, "100.25");
+    EXPECT_TRUE(car.categoryExpensesDict.at("nm_tag_food").dataDict.empty());
 
     // Reading wrote nothing: no day object made, the order not pruned.
     EXPECT_EQ(db->objects<NMNummoModel>().count(), daysBefore);
@@ -184,6 +191,34 @@ TEST_F(BudgetInfoTest, FutureRecordsNeverCountAndEdgeBudgetsAreSafe)
     info = NMBudgetInfo::compute(*db, QDate(2027, 3, 31));
     EXPECT_EQ(info.restDayCount, 0u);
     EXPECT_EQ(info.avgExpenseOfRest, 0);
+}
+
+TEST_F(BudgetInfoTest, EveryStoredAmountTextCountsAsTheRecordReadsIt)
+{
+    const char *texts[] = {"12.50", "7", "0.05", "1e3", "12,50", "-5", "+5", " 7", "5.", ".5", "1.005",
+                           "99999999999999999999", "", "007.10", "1234567890123.99"};
+    int hour = 0;
+    for (const char *text : texts) {
+        add(food, text, 10, hour % 24);
+        add(car, text, 3, hour++ % 24);
+    }
+    qint64 spent = 0, today = 0, highest = 0, foodSpent = 0;
+    for (const NMSingleRecordModel &r : db->objects<NMSingleRecordModel>().all()) {
+        spent += r.cents();
+        highest = std::max(highest, r.cents());
+        if (r.dayStr == "20270310")
+            today += r.cents();
+        if (r.categoryModel->title == "nm_tag_food")
+            foodSpent += r.cents();
+    }
+    const NMBudgetInfo info = NMBudgetInfo::compute(*db, QDate(2027, 3, 10), "nm_tag_food");
+    EXPECT_EQ(info.expenseOfMonthCents, spent);
+    EXPECT_EQ(info.expenseOfTodayCents, today);
+    EXPECT_EQ(info.highestExpenseCents, highest);
+    EXPECT_EQ(info.transactionsCount, 2 * std::size(texts));
+    EXPECT_EQ(info.categoryExpensesDict.at("nm_tag_food").totalExpenseCents, foodSpent);
+    EXPECT_EQ(info.categoryExpensesDict.at("Car").totalExpenseCents, spent - foodSpent);
+    EXPECT_EQ(info.categoryExpensesDict.at("nm_tag_food").dataDict.at("20270310").size(), std::size(texts));
 }
 
 TEST_F(BudgetInfoTest, WithoutABudgetObjectTheAnswerStillComes)

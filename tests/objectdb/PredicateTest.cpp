@@ -135,6 +135,50 @@ TEST(Predicates, ObjectArgumentsAndNarrowing)
     EXPECT_TRUE(db->query<Record>("dayStr == %@", QString("x")).values({"nosuch"}).empty());
 }
 
+// Rows read in place hold what values() gives, null columns apart.
+TEST(Predicates, RowsReadInPlaceMatchTheirValues)
+{
+    Database *db = freshDatabase();
+    fillBook(*db);
+    db->write([&] {
+        Record odd;
+        odd.md5 = "r11";
+        odd.dayStr = "20240301";
+        odd.createdTime = at(2024, 3, 1);
+        odd.number = QString::fromUtf8("\xc3\xa9\xe2\x82\xac 1");
+        db->add(odd);
+    });
+    const QStringList paths = {"md5", "categoryModel", "categoryModel.title", "createdTime", "number", "positive", "categoryTitle"};
+    const auto query = db->objects<Record>().sorted("createdTime", false);
+    const std::vector<QVariantList> values = query.values(paths);
+    size_t at = 0;
+    EXPECT_TRUE(query.forEachRow(paths, [&](const nm::db::RowView &row) {
+        if (at >= values.size())
+            return false;
+        const QVariantList &v = values[at++];
+        EXPECT_EQ(QString::fromUtf8(row.text(0)), v[0].toString());
+        EXPECT_EQ(row.isNull(1), v[1].isNull()) << v[0].toString().toStdString();
+        EXPECT_EQ(QString::fromUtf8(row.text(1)), v[1].toString());
+        EXPECT_EQ(QString::fromUtf8(row.text(2)), v[2].toString());
+        EXPECT_EQ(row.integer(3), v[3].toDateTime().toMSecsSinceEpoch());
+        EXPECT_EQ(QString::fromUtf8(row.text(4)), v[4].toString());
+        EXPECT_EQ(row.integer(5) != 0, v[5].toBool());
+        EXPECT_EQ(QString::fromUtf8(row.text(6)), v[6].toString());
+        return true;
+    }));
+    EXPECT_EQ(at, values.size());
+    EXPECT_EQ(values.size(), 11u);
+
+    // A visit can stop; a bad key path is an error, not rows.
+    int visits = 0;
+    EXPECT_TRUE(query.forEachRow({"md5"}, [&](const nm::db::RowView &) { return ++visits < 2; }));
+    EXPECT_EQ(visits, 2);
+    DbError error;
+    EXPECT_FALSE(query.forEachRow({"md5", "nosuch"}, [&](const nm::db::RowView &) { return ++visits > 0; }, &error));
+    EXPECT_EQ(error.code, DbError::BadPredicate);
+    EXPECT_EQ(visits, 2);
+}
+
 TEST(Predicates, MalformedTextIsAnErrorNotSql)
 {
     Database *db = freshDatabase();

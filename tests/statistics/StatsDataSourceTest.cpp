@@ -7,6 +7,7 @@
 #include <QThread>
 #include <atomic>
 #include <ctime>
+#include <map>
 
 using namespace statstest;
 
@@ -213,6 +214,60 @@ TEST_F(StatsDataSourceTest, ExactCentsBoundsAndDaylightSavingDays)
     else
         qunsetenv("TZ");
     tzset();
+}
+
+TEST_F(StatsDataSourceTest, EveryStoredAmountTextCountsAsTheRecordReadsIt)
+{
+    const QDate d(2024, 4, 9);
+    const char *texts[] = {"12.50", "7", "0.05", "1e3", "12,50", "-5", "+5", " 7", "5.", ".5", "1.005",
+                           "99999999999999999999", "", "007.10", "1234567890123.99"};
+    int minute = 0;
+    for (const char *text : texts) {
+        file(makeRecord(food, text, at(d, 8, minute++)));
+        file(makeRecord(food, text, at(d, 8, minute++), false, "Lunch"));
+        file(makeRecord(salary, text, at(d, 8, minute++), true));
+    }
+    storeCustomRange(NMDateUtil::nm_dateOfdayStart(at(d, 0)), NMDateUtil::nm_dateOfdayEnd(at(d, 0)));
+    const std::vector<NMSingleRecordModel> records = db->objects<NMSingleRecordModel>().all();
+    for (const int status : {0, 1, 2})
+        for (const bool tags : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "status " << status << " tags " << tags);
+            std::map<QString, std::pair<qint64, qint64>> expected; // name -> cents, count
+            qint64 net = 0;
+            for (const NMSingleRecordModel &r : records) {
+                if ((status == 1 && !r.positive) || (status == 2 && r.positive))
+                    continue;
+                auto &[cents, count] = expected[NMStatsDataSource::getCategoryKey(tags, r).joined()];
+                cents += NMStatsDataSource::signedCents(r.number, r.positive);
+                net += NMStatsDataSource::signedCents(r.number, r.positive);
+                ++count;
+            }
+            const auto result = run(0, status, tags);
+            std::map<QString, std::pair<qint64, qint64>> got;
+            for (const NMStatisticBarModel &bar : result.bars)
+                got[bar.name] = {bar.cents, bar.transactionCount};
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(result.netCents, net);
+        }
+}
+
+TEST_F(StatsDataSourceTest, RecordsOfOneInstantTakeTheLookOfTheOneStoredFirst)
+{
+    const QDate d(2024, 8, 2);
+    storeCustomRange(NMDateUtil::nm_dateOfdayStart(at(d, 0)), NMDateUtil::nm_dateOfdayEnd(at(d, 0)));
+    // Income and expense food merge under balance; both first records are at 9:00.
+    file(makeRecord(foodIn, "1.00", at(d, 9), true));
+    file(makeRecord(food, "3.00", at(d, 9)));
+    auto r = run(0, 0, false);
+    ASSERT_EQ(r.bars.size(), 1u);
+    EXPECT_EQ(r.bars[0].color, QColor(0x11, 0x22, 0x33));
+    EXPECT_EQ(r.bars[0].cents, -200);
+    EXPECT_EQ(r.bars[0].transactionCount, 2);
+    // An earlier record decides, whichever was stored first.
+    file(makeRecord(food, "1.00", at(d, 8)));
+    r = run(0, 0, false);
+    ASSERT_EQ(r.bars.size(), 1u);
+    EXPECT_EQ(r.bars[0].color, QColor(0xe0, 0x86, 0x1a));
 }
 
 TEST_F(StatsDataSourceTest, WidestValueAndColumnWidths)

@@ -1692,22 +1692,21 @@ bool Database::fetchValues(const QuerySpec &query, const QStringList &keyPaths, 
     });
 }
 
-// Dates come in UTC: the same instants without a local time's time-zone check per value.
-bool Database::fetchValues(const QuerySpec &query, const QStringList &keyPaths,
-                           const std::function<bool(const QVariantList &)> &visit)
-{
-    Connection &c = *c_;
-    c.beginRead();
-    const ClassSchema &schema = *query.schema();
+namespace {
+
+// The columns of key paths (properties or one link hop) of a query's class, with the joins they
+// need and the property each is read as (null: a link without a primary key, read as rowid).
+struct KeyPathColumns {
+    QStringList columns;
     QStringList joins;
-    QString columns;
     std::vector<const Property *> props;
-    for (const QString &path : keyPaths) {
+
+    bool add(const ClassSchema &schema, const QString &path, DbError *error)
+    {
         QString join;
-        DbError e;
-        const QString col = Predicate::columnFor(schema, path, &join, &e);
+        const QString col = Predicate::columnFor(schema, path, &join, error);
         if (col.isEmpty())
-            return c.fail(DbError::BadPredicate, QStringLiteral("values: ") + e.message);
+            return false;
         if (!join.isEmpty() && !joins.contains(join))
             joins.append(join);
         const QStringList parts = path.split(u'.');
@@ -1718,36 +1717,87 @@ bool Database::fetchValues(const QuerySpec &query, const QStringList &keyPaths,
             p = target->hasPrimaryKey() ? target->primaryKey() : nullptr;
         }
         props.push_back(p);
-        columns += (columns.isEmpty() ? QString() : QStringLiteral(", ")) + col;
-    }
-    if (columns.isEmpty())
+        columns.append(col);
         return true;
-    Connection::Rendered r;
-    if (!c.render(query, r, joins))
-        return false;
-    detail::Stmt s = c.prepare(r.select(columns));
-    if (!s)
-        return false;
-    Connection::bindAll(s.get(), r.values);
-    int rc;
-    QVariantList row(qsizetype(props.size()));
-    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    }
+
+    // Dates come in UTC: the same instants without a local time's time-zone check per value.
+    void read(sqlite3_stmt *s, QVariantList &row) const
+    {
         for (size_t i = 0; i < props.size(); ++i) {
             const int col = int(i);
             QVariant &value = row[qsizetype(i)];
             if (!props[i])
-                value = QVariant(qint64(sqlite3_column_int64(s.get(), col)));
-            else if (props[i]->kind == PropertyKind::Date && sqlite3_column_type(s.get(), col) != SQLITE_NULL)
-                value = QVariant(QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(s.get(), col), Qt::UTC));
+                value = QVariant(qint64(sqlite3_column_int64(s, col)));
+            else if (props[i]->kind == PropertyKind::Date && sqlite3_column_type(s, col) != SQLITE_NULL)
+                value = QVariant(QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(s, col), Qt::UTC));
             else
-                value = Connection::readColumn(s.get(), col, *props[i]);
+                value = Connection::readColumn(s, col, *props[i]);
         }
-        if (!visit(row))
-            return true;
     }
+};
+
+// Runs the query for the columns of key paths, each result row handed to step (false stops).
+bool stepKeyPaths(Connection &c, const QuerySpec &query, const QStringList &keyPaths,
+                  const std::function<bool(sqlite3_stmt *, const KeyPathColumns &)> &step)
+{
+    c.beginRead();
+    KeyPathColumns k;
+    for (const QString &path : keyPaths) {
+        DbError e;
+        if (!k.add(*query.schema(), path, &e))
+            return c.fail(DbError::BadPredicate, QStringLiteral("values: ") + e.message);
+    }
+    if (k.columns.isEmpty())
+        return true;
+    Connection::Rendered r;
+    if (!c.render(query, r, k.joins))
+        return false;
+    detail::Stmt s = c.prepare(r.select(k.columns.join(QStringLiteral(", "))));
+    if (!s)
+        return false;
+    Connection::bindAll(s.get(), r.values);
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
+        if (!step(s.get(), k))
+            return true;
     if (rc != SQLITE_DONE)
         return c.failSql(QStringLiteral("query"));
     return true;
+}
+
+} // namespace
+
+bool Database::fetchValues(const QuerySpec &query, const QStringList &keyPaths,
+                           const std::function<bool(const QVariantList &)> &visit)
+{
+    QVariantList row(keyPaths.size());
+    return stepKeyPaths(*c_, query, keyPaths, [&](sqlite3_stmt *s, const KeyPathColumns &k) {
+        k.read(s, row);
+        return visit(row);
+    });
+}
+
+bool Database::fetchRows(const QuerySpec &query, const QStringList &keyPaths,
+                         const std::function<bool(const RowView &)> &visit)
+{
+    return stepKeyPaths(*c_, query, keyPaths, [&](sqlite3_stmt *s, const KeyPathColumns &) { return visit(RowView(s)); });
+}
+
+bool RowView::isNull(int column) const
+{
+    return sqlite3_column_type(s_, column) == SQLITE_NULL;
+}
+
+qint64 RowView::integer(int column) const
+{
+    return sqlite3_column_int64(s_, column);
+}
+
+QByteArrayView RowView::text(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s_, column));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(s_, column)) : QByteArrayView();
 }
 
 int Database::count(const QuerySpec &query)

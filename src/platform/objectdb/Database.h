@@ -151,6 +151,7 @@ public:
     bool fetchValues(const QuerySpec &query, const QStringList &keyPaths, std::vector<QVariantList> &out);
     bool fetchValues(const QuerySpec &query, const QStringList &keyPaths,
                      const std::function<bool(const QVariantList &)> &visit);
+    bool fetchRows(const QuerySpec &query, const QStringList &keyPaths, const std::function<bool(const RowView &)> &visit);
     bool objectForPrimaryKey(const ClassSchema &schema, const QVariant &key, void *out);
     NotificationToken observe(const ClassSchema &schema, ChangeCallback callback);
     // Creates or completes the class's table (done automatically on first use).
@@ -229,6 +230,16 @@ template <class T> std::vector<QVariantList> Query<T>::values(const QStringList 
     if (!ok)
         out.clear();
     return out;
+}
+
+template <class T>
+bool Query<T>::forEachRow(const QStringList &keyPaths, const std::function<bool(const RowView &)> &visit,
+                          DbError *error) const
+{
+    Database *db = spec_.database();
+    const bool ok = db && db->fetchRows(spec_, keyPaths, visit);
+    detail::reportRead(db, ok, error);
+    return ok;
 }
 
 template <class T>

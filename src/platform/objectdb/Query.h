@@ -17,6 +17,7 @@
 #include "ClassSchema.h"
 #include "DbError.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -24,6 +25,8 @@
 #include <optional>
 #include <functional>
 #include <vector>
+
+struct sqlite3_stmt;
 
 namespace nm::db {
 
@@ -50,6 +53,22 @@ template <class A> QVariant toArgument(const A &value)
     else
         return QVariant::fromValue(value);
 }
+
+// One row of Query::forEachRow, columns in the order of its key paths, read straight from the
+// statement; valid only while the visit runs.
+class RowView {
+public:
+    explicit RowView(sqlite3_stmt *statement) : s_(statement) {}
+    bool isNull(int column) const;
+    // Integers, booleans (0 or 1), dates (milliseconds since 1970) and links to a class without
+    // a primary key (its rowid); null reads as 0.
+    qint64 integer(int column) const;
+    // Texts and links to a class with a text primary key, as UTF-8; null reads as empty.
+    QByteArrayView text(int column) const;
+
+private:
+    sqlite3_stmt *s_;
+};
 
 // Untyped core, shared by Query<T>.
 class QuerySpec {
@@ -121,6 +140,10 @@ public:
     // returns false to stop. False on error.
     bool forEachValues(const QStringList &keyPaths, const std::function<bool(const QVariantList &)> &visit,
                        DbError *error = nullptr) const;
+    // The same rows read in place, for sums over many rows: no value is made unless visit
+    // makes it (see RowView).
+    bool forEachRow(const QStringList &keyPaths, const std::function<bool(const RowView &)> &visit,
+                    DbError *error = nullptr) const;
     const QuerySpec &plan() const { return spec_; }
 
 private:
