@@ -5,6 +5,7 @@
 #include "CKModifyRecordZonesOperation.h"
 #include "CKModifyRecordsOperation.h"
 #include "CKModifySubscriptionsOperation.h"
+#include "Glossmer.h"
 #include "NMCreamAsset.h"
 #include "NMICloudErrorHandler.h"
 #include "NotificationCenter.h"
@@ -54,14 +55,23 @@ CKError syncError(NMICloudResultType type, const QString &message)
     return error;
 }
 
-bool isZoneGone(const CKError &error)
+// Why the zones an error names are gone, if it names any: the user deleted them (on another
+// device), or they were lost (a new or restored store).
+enum class ZoneGone { No, Lost, DeletedByUser };
+
+ZoneGone zoneGone(const CKError &error)
 {
-    if (error.code() == CKErrorZoneNotFound || error.code() == CKErrorUserDeletedZone)
-        return true;
+    ZoneGone gone = ZoneGone::No;
+    auto note = [&gone](int code) {
+        if (code == CKErrorUserDeletedZone)
+            gone = ZoneGone::DeletedByUser;
+        else if (code == CKErrorZoneNotFound && gone == ZoneGone::No)
+            gone = ZoneGone::Lost;
+    };
+    note(error.code());
     for (const auto &item : error.partialErrors())
-        if (item.code == CKErrorZoneNotFound || item.code == CKErrorUserDeletedZone)
-            return true;
-    return false;
+        note(item.code);
+    return gone;
 }
 
 } // namespace
@@ -93,6 +103,18 @@ struct NMPrivateDatabaseManager::Group {
         }
         if (run)
             runOnMainThread([run, result] { run(result); });
+    }
+    // Ends the group now with error, whatever is still out (the manager stopped).
+    void abort(const CKResult &error)
+    {
+        Completion run;
+        {
+            std::lock_guard lock(mutex);
+            run = std::move(done);
+            done = nullptr;
+        }
+        if (run)
+            runOnMainThread([run, error] { run(error); });
     }
 };
 
@@ -216,9 +238,9 @@ void NMPrivateDatabaseManager::createCustomZonesIfAllowed()
         zones.emplace_back(object->zoneID());
     }
     if (zones.empty()) {
-        // Back after a time without the account: the next pass settles every stored object
-        // with the server and uploads what it lacks.
-        if (UserDefaults::standardUserDefaults().boolForKey(kHasPushLocalKey) && recordWholePush())
+        // Back after a time without the account: what changed meanwhile waits in the outbox (the
+        // watchers record without one) and goes out with it; nothing unchanged is sent again.
+        if (UserDefaults::standardUserDefaults().boolForKey(kHasPushLocalKey))
             saveDefault(kHasPushLocalKey, 0);
         recreatingZones_ = false;
         return;
@@ -303,15 +325,65 @@ void NMPrivateDatabaseManager::removeUnheld(NMSyncable *object, const QSet<QStri
 
 void NMPrivateDatabaseManager::recoverZones()
 {
-    if (recreatingZones_.exchange(true))
+    if (!*alive_ || recreatingZones_.exchange(true))
         return;
-    // The zones are gone on the server: make them again and send everything once.
-    wholeRecorded_ = false;
-    NMSyncable::setIsCustomZoneCreated(false);
-    for (const auto &object : objects_)
-        object->setZoneChangesToken(std::nullopt);
-    setDatabaseChangeToken(std::nullopt);
+    // The zones are gone on the server: make them again and send everything once. The push is
+    // recorded before the tokens go, so that no fetch from no token removes what it will send.
+    if (!recordWholePush()) {
+        recreatingZones_ = false;
+        return; // the next pass finds the zones gone again
+    }
+    wholeRecorded_ = true;
+    forgetZones(objects_);
     createCustomZonesIfAllowed();
+}
+
+void NMPrivateDatabaseManager::forgetZones(const std::vector<std::unique_ptr<NMSyncable>> &objects)
+{
+    for (const auto &object : objects)
+        object->setZoneChangesToken(std::nullopt);
+    UserDefaults::standardUserDefaults().removeObjectForKey(kDatabaseChangesTokenKey);
+    NMSyncable::setIsCustomZoneCreated(false); // saves the settings
+}
+
+void NMPrivateDatabaseManager::setZonesDeletedByUserHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(mutex_);
+    zonesDeletedByUser_ = std::move(handler);
+}
+
+void NMPrivateDatabaseManager::zonesDeletedByUser()
+{
+    if (!*alive_ || deletedByUser_.exchange(true))
+        return;
+    // Nothing more is sent or fetched: what waits stays in the outbox, and no zone is made
+    // again on this device's own account.
+    online_ = false;
+    *alive_ = false;
+    std::function<void()> handler;
+    std::vector<std::weak_ptr<Group>> groups;
+    {
+        std::lock_guard lock(mutex_);
+        handler = zonesDeletedByUser_;
+        groups.swap(groups_);
+    }
+    // A push waiting for its uploads ends with the reason.
+    const CKError erased(CKErrorUserDeletedZone, NMLocalizedString(QStringLiteral("sync_erased_elsewhere")));
+    for (const auto &weak : groups)
+        if (auto group = weak.lock())
+            group->abort(erased);
+    if (handler)
+        handler();
+}
+
+std::shared_ptr<NMPrivateDatabaseManager::Group> NMPrivateDatabaseManager::newGroup(Completion done)
+{
+    auto group = std::make_shared<Group>();
+    group->done = std::move(done);
+    std::lock_guard lock(mutex_);
+    std::erase_if(groups_, [](const std::weak_ptr<Group> &weak) { return weak.expired(); });
+    groups_.push_back(group);
+    return group;
 }
 
 void NMPrivateDatabaseManager::createDatabaseSubscriptionIfHaveNot()
@@ -467,6 +539,7 @@ struct ZoneRun {
     bool retry = false;
     bool expired = false;
     bool gone = false;
+    bool deletedByUser = false;
 };
 
 } // namespace
@@ -605,7 +678,9 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
                     if (object)
                         object->setZoneChangesToken(std::nullopt);
                     run->expired = true;
-                } else if (error && isZoneGone(*error)) {
+                } else if (const ZoneGone gone = error ? zoneGone(*error) : ZoneGone::No; gone == ZoneGone::DeletedByUser) {
+                    run->deletedByUser = true;
+                } else if (gone == ZoneGone::Lost) {
                     run->gone = true;
                 }
             });
@@ -613,13 +688,19 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
     op->fetchRecordZoneChangesCompletionBlock = [this, alive, callback, categories, run](const CKResult &error) {
         if (!*alive)
             return;
-        bool retry = false, expired = false, gone = false, unstored = false;
+        bool retry = false, expired = false, gone = false, deletedByUser = false, unstored = false;
         {
             std::lock_guard lock(run->mutex);
             retry = run->retry;
             expired = run->expired;
             gone = run->gone;
+            deletedByUser = run->deletedByUser;
             unstored = run->applyFailed;
+        }
+        if (deletedByUser) {
+            // Erased on another device: this one stops as that one did, and sends nothing.
+            zonesDeletedByUser();
+            return;
         }
         if (error) {
             NMICloudErrorHandler::sharedInstance().resultTypeWithError(error, [&](NMICloudResultType type, auto, auto &) {
@@ -635,9 +716,15 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
                 fetchZones(callback);
         };
         if (gone) {
-            // The zones are made again and everything stored is settled and sent once more.
+            // The zones are made again and everything stored is settled and sent once more, by
+            // the pass that follows their making: this one ends here, so that nothing of the
+            // whole push is sent before the new zones were fetched.
             recoverZones();
-        } else if (expired) {
+            if (callback)
+                callback(syncError(NMICloudResultType::Retry, QStringLiteral("the zones are being made again")));
+            return;
+        }
+        if (expired) {
             again(); // those zones from the start; the others go on from their new tokens
             return;
         } else if (retry) {
@@ -856,7 +943,11 @@ void NMPrivateDatabaseManager::upload(Request request, Completion completion, st
                     }
                     if (group)
                         group->finish(std::nullopt);
-                } else if (error && isZoneGone(*error)) {
+                } else if (const ZoneGone gone = error ? zoneGone(*error) : ZoneGone::No; gone == ZoneGone::DeletedByUser) {
+                    // Erased on another device: a waiting push ends with that, and this device
+                    // stops as that one did.
+                    zonesDeletedByUser();
+                } else if (gone == ZoneGone::Lost) {
                     // Handled: the zones are made again and everything is sent once more.
                     if (group)
                         group->finish(std::nullopt);
@@ -882,8 +973,7 @@ void NMPrivateDatabaseManager::pushAll(Completion done)
         if (object->storedKeys(&names) && !names.isEmpty())
             outbox_.add(object->recordType(), names);
     }
-    auto group = std::make_shared<Group>();
-    group->done = std::move(done);
+    auto group = newGroup(std::move(done));
     tlsGroup = group;
     for (const auto &object : objects_)
         object->pushLocalObjectsToCloudKit();
@@ -898,7 +988,7 @@ void NMPrivateDatabaseManager::resendOutbox()
         resendAgain_ = true;
         return;
     }
-    auto group = std::make_shared<Group>();
+    auto group = newGroup(nullptr);
     auto alive = alive_;
     // The group holds itself through done until it finishes (finish moves done out).
     group->done = [this, alive, group](const CKResult &error) {

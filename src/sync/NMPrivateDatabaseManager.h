@@ -10,9 +10,11 @@
 // (pauses growing from 10 s to 5 min). The watchers record into the outbox from the start,
 // also while no upload can run (no account), so offline changes go out later.
 //
-// A whole push (zones made, zones lost, the account back after a time without) records every
-// stored name in the outbox's whole set first; the next successful fetch pass lets the
-// server's copies and deletions of those names stand and uploads only the rest.
+// A whole push (zones made or made again after they were lost) records every stored name in
+// the outbox's whole set first; the next successful fetch pass lets the server's copies and
+// deletions of those names stand and uploads only the rest. Back after a time without the
+// account, only the outbox goes out. Zones the user deleted (erased on another device) stop the
+// manager instead: nothing is made again or sent, and the engine switches sync off.
 //
 // Fetch passes run one at a time: a request during a pass is served by one more pass after it.
 // A failed pass is followed by another within 30 s until one succeeds, and so is the end of a
@@ -84,6 +86,12 @@ public:
     void cleanUp();
     // Callbacks still to come do nothing from now on (quitting).
     void stop();
+    // Called once (on the cloud layer's thread) when the server says the user deleted the
+    // zones, as erasing the synced data on another device does; the manager has stopped then.
+    void setZonesDeletedByUserHandler(std::function<void()> handler);
+    // This device's marks of its zones (tokens, the zones made) forgotten: the next start with
+    // a cloud makes them and sends the whole book.
+    static void forgetZones(const std::vector<std::unique_ptr<NMSyncable>> &objects);
 
     // Requests of at most 300 records, deletions filling each up to 400 items, the rest of the
     // deletions in requests of 400.
@@ -106,6 +114,10 @@ private:
     void upload(Request request, Completion completion, std::shared_ptr<Group> group);
     void report(const Completion &completion, const nm::CKResult &error, const std::shared_ptr<Group> &group);
     void recoverZones();
+    void zonesDeletedByUser();
+    // A group of uploads whose end runs done; one still running ends at once if the manager
+    // stops for zones the user deleted.
+    std::shared_ptr<Group> newGroup(Completion done);
     void scheduleResend();
     NMSyncable *objectForRecordType(const QString &type) const;
     NMSyncable *objectForZone(const QString &zoneName) const;
@@ -115,6 +127,9 @@ private:
     NMSyncOutbox outbox_;
     mutable std::mutex mutex_;
     Completion completion_;
+    std::function<void()> zonesDeletedByUser_;
+    std::atomic<bool> deletedByUser_{false};
+    std::vector<std::weak_ptr<Group>> groups_; // guarded by mutex_
     std::atomic<bool> recreatingZones_{false};
     std::atomic<int> resendDelay_{0};
     std::atomic<bool> resendScheduled_{false};
