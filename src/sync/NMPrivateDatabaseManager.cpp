@@ -540,6 +540,9 @@ struct ZoneRun {
     bool expired = false;
     bool gone = false;
     bool deletedByUser = false;
+    // Zones with a change passed over for a local one still waiting to go out: their token stays
+    // before it, so that a pass after that upload brings whichever of the two the server kept.
+    QSet<QString> passedOver;
 };
 
 } // namespace
@@ -588,16 +591,32 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
         if (!run->stalled.contains(zone))
             run->page.emplace_back(object, std::move(change));
     };
-    op->recordZoneChangeTokensUpdatedBlock = [this, alive, applyPage](const CKRecordZoneID &zone,
-                                                                      const std::optional<CKServerChangeToken> &token, auto &) {
+    // True (and the change is noted) when the name waits in the outbox.
+    auto waitsToGoOut = [this, run](const CKRecordID &id, const QString &type) {
+        if (!outbox_.contains(type, id.recordName()))
+            return false;
+        {
+            std::lock_guard lock(run->mutex);
+            run->passedOver.insert(id.zoneID().zoneName());
+        }
+        std::lock_guard lock(mutex_);
+        passedOver_[type].insert(id.recordName());
+        return true;
+    };
+    auto tokenHeld = [run](const QString &zone) {
+        std::lock_guard lock(run->mutex);
+        return run->passedOver.contains(zone);
+    };
+    op->recordZoneChangeTokensUpdatedBlock = [this, alive, applyPage, tokenHeld](const CKRecordZoneID &zone,
+                                                                                 const std::optional<CKServerChangeToken> &token, auto &) {
         if (!*alive)
             return;
-        if (!applyPage(zone.zoneName()))
+        if (!applyPage(zone.zoneName()) || tokenHeld(zone.zoneName()))
             return;
         if (NMSyncable *object = objectForZone(zone.zoneName()))
             object->setZoneChangesToken(token);
     };
-    op->recordChangedBlock = [this, alive, run, collect](const CKRecord &record) {
+    op->recordChangedBlock = [this, alive, run, collect, waitsToGoOut](const CKRecord &record) {
         // Names from other devices become keys and file names: only safe identities get in.
         const QString name = record.recordID().recordName();
         if (!*alive)
@@ -620,7 +639,7 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
         }
         // A local change still waiting to go out is newer than what the cloud holds: it wins
         // when it arrives there, so the cloud's copy must not overwrite it here.
-        if (outbox_.contains(type, name))
+        if (waitsToGoOut(record.recordID(), type))
             return;
         // A whole push only sends what the server lacks: its copy stands.
         if (outbox_.containsWhole(type, name)) {
@@ -630,8 +649,8 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
         if (NMSyncable *object = objectForRecordType(type))
             collect(record.recordID().zoneID().zoneName(), object, {record, {}});
     };
-    op->recordWithIDWasDeletedBlock = [this, alive, run, collect](const CKRecordID &id, const QString &type) {
-        if (!*alive || !NMCreamAsset::isSafeRecordName(id.recordName()) || outbox_.contains(type, id.recordName()))
+    op->recordWithIDWasDeletedBlock = [this, alive, run, collect, waitsToGoOut](const CKRecordID &id, const QString &type) {
+        if (!*alive || !NMCreamAsset::isSafeRecordName(id.recordName()) || waitsToGoOut(id, type))
             return;
         if (outbox_.containsWhole(type, id.recordName())) {
             std::lock_guard lock(run->mutex);
@@ -640,7 +659,7 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
         if (NMSyncable *object = objectForRecordType(type))
             collect(id.zoneID().zoneName(), object, {CKRecord(), id});
     };
-    op->recordZoneFetchCompletionBlock = [this, alive, run, applyPage](const CKRecordZoneID &zone,
+    op->recordZoneFetchCompletionBlock = [this, alive, run, applyPage, tokenHeld](const CKRecordZoneID &zone,
                                                                        const std::optional<CKServerChangeToken> &token, auto &,
                                                                        bool, const CKResult &error) {
         if (!*alive)
@@ -668,7 +687,8 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
                     // it remembers.
                     if (whole)
                         removeUnheld(object, held);
-                    object->setZoneChangesToken(token);
+                    if (!tokenHeld(zone.zoneName()))
+                        object->setZoneChangesToken(token);
                     return;
                 }
                 std::lock_guard lock(run->mutex);
@@ -920,8 +940,9 @@ void NMPrivateDatabaseManager::upload(Request request, Completion completion, st
                         outbox_.remove(it.key(), it.value(), generations.value(it.key()));
                     resendDelay_ = 0;
                     report(completion, std::nullopt, group);
-                    // A run of failed uploads ended: what others sent meanwhile comes in.
-                    if (uploadFailing_.exchange(false))
+                    // A run of failed uploads ended, or a change another device made to what
+                    // just went out was passed over: what others sent meanwhile comes in.
+                    if (uploadFailing_.exchange(false) | sentPassedOver(names))
                         fetchChangesInDatabaseWithCallback(nullptr);
                 } else if (type == NMICloudResultType::Retry) {
                     NMICloudErrorHandler::sharedInstance().retryOperationIfPossible(10.0, [this, alive, request, completion, group] {
@@ -963,6 +984,23 @@ void NMPrivateDatabaseManager::upload(Request request, Completion completion, st
             });
     };
     container_->privateDatabase().addOperation(op);
+}
+
+bool NMPrivateDatabaseManager::sentPassedOver(const QHash<QString, QStringList> &sent)
+{
+    std::lock_guard lock(mutex_);
+    bool any = false;
+    for (auto it = sent.cbegin(); it != sent.cend() && !passedOver_.isEmpty(); ++it) {
+        auto waiting = passedOver_.find(it.key());
+        if (waiting == passedOver_.end())
+            continue;
+        for (const QString &name : it.value())
+            if (!outbox_.contains(it.key(), name) && waiting->remove(name))
+                any = true;
+        if (waiting->isEmpty())
+            passedOver_.erase(waiting);
+    }
+    return any;
 }
 
 void NMPrivateDatabaseManager::pushAll(Completion done)

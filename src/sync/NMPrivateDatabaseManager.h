@@ -18,8 +18,10 @@
 //
 // Fetch passes run one at a time: a request during a pass is served by one more pass after it.
 // A failed pass is followed by another within 30 s until one succeeds, and so is the end of a
-// run of failed uploads. A pass of a zone from no token removes for good the local objects the
-// server no longer holds (unless they wait in the outbox).
+// run of failed uploads, and the upload of a name whose incoming change a pass passed over
+// while the name waited in the outbox (the zone's token stays before that change until then,
+// so whichever the server kept arrives). A pass of a zone from no token removes for good the
+// local objects the server no longer holds (unless they wait in the outbox).
 
 #include "CKContainer.h"
 #include "CKServerChangeToken.h"
@@ -119,6 +121,9 @@ private:
     // stops for zones the user deleted.
     std::shared_ptr<Group> newGroup(Completion done);
     void scheduleResend();
+    // Whether sent names (type -> names, just confirmed and out of the outbox) include one whose
+    // incoming change a fetch passed over; those are forgotten.
+    bool sentPassedOver(const QHash<QString, QStringList> &sent);
     NMSyncable *objectForRecordType(const QString &type) const;
     NMSyncable *objectForZone(const QString &zoneName) const;
 
@@ -130,6 +135,9 @@ private:
     std::function<void()> zonesDeletedByUser_;
     std::atomic<bool> deletedByUser_{false};
     std::vector<std::weak_ptr<Group>> groups_; // guarded by mutex_
+    // Guarded by mutex_: names (by type) whose incoming change was passed over while they
+    // waited in the outbox; a pass follows the upload that confirms them.
+    QHash<QString, QSet<QString>> passedOver_;
     std::atomic<bool> recreatingZones_{false};
     std::atomic<int> resendDelay_{0};
     std::atomic<bool> resendScheduled_{false};
