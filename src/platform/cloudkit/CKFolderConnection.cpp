@@ -157,6 +157,20 @@ CKResult CKFolderConnection::open()
             return CKError(CKErrorInternalError, QStringLiteral("The cloud store file is damaged."));
         }
     }
+    if (version == 1) {
+        // About to get the column of layout 2: a file whose zones table is not the first
+        // layout's is refused before anything is written to it.
+        Rows columns;
+        if (auto error = exec("SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_info('zones') ORDER BY cid)", {},
+                              &columns)) {
+            close();
+            return error;
+        }
+        if (columns.empty() || columns[0][0].toString() != QLatin1String("owner,zone,deleted,created_seq,changed_seq")) {
+            close();
+            return CKError(CKErrorInternalError, QStringLiteral("The cloud store file is damaged."));
+        }
+    }
     if (auto error = simple("PRAGMA journal_mode=WAL")) {
         close();
         return error;
