@@ -68,6 +68,11 @@ bool NMCloudEraser::switchSyncOffOnThisDevice()
     // Off for the rest of the run whatever was written: the engine's callbacks stop, its cloud
     // thread ends, and later starts of the engine find no account.
     NMSyncEngine::shareInstance().shutdown();
+    // Once it is off for good, the zones' marks go: sync turned on again makes the zones and
+    // sends the book. (Left when the setting could not be written, so that the next start
+    // finds the zones deleted again instead of sending the book on its own.)
+    if (saved)
+        NMPrivateDatabaseManager::forgetZones(NMSyncEngine::makeSyncObjects());
     CKContainer::Options options;
     options.cloudURL = kOff;
     CKContainer::setDefaultContainer(std::make_shared<CKContainer>(std::move(options)));

@@ -2,7 +2,9 @@
 // Erasing the user's synced data: the zones of the sync engine are deleted on the server, and
 // their records with them; nothing on this device is touched. After a confirmed erase this
 // device's sync is switched off (the setting "cloudURL" becomes "off" and the engine stops for
-// the rest of the run), so that it does not make the zones again and upload its book.
+// the rest of the run), so that it does not make the zones again and upload its book. The
+// server remembers the deletion: another device that meets it is switched off the same way
+// (NMSyncEngine). Sync turned on again makes the zones and uploads that device's book.
 
 #include "CKContainer.h"
 #include "CKRecordZoneID.h"
@@ -29,7 +31,8 @@ public:
     static void eraseUserZones(const std::shared_ptr<nm::CKContainer> &container, Completion completion);
     // Writes "off" into the setting "cloudURL" (false when the write failed; the setting is then
     // left as it was), stops this process's sync engine and gives the app a container without
-    // account for the rest of the run (an environment choice of cloud included).
+    // account for the rest of the run (an environment choice of cloud included). Once "off" is
+    // written, the zones' tokens and marks are forgotten too.
     static bool switchSyncOffOnThisDevice();
     // (error or none; whether the setting "off" was written), on the GUI thread.
     using EraseCompletion = std::function<void(const NMCloudResult &, bool switchedOff)>;

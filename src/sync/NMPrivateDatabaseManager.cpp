@@ -5,6 +5,7 @@
 #include "CKModifyRecordZonesOperation.h"
 #include "CKModifyRecordsOperation.h"
 #include "CKModifySubscriptionsOperation.h"
+#include "Glossmer.h"
 #include "NMCreamAsset.h"
 #include "NMICloudErrorHandler.h"
 #include "NotificationCenter.h"
@@ -54,14 +55,23 @@ CKError syncError(NMICloudResultType type, const QString &message)
     return error;
 }
 
-bool isZoneGone(const CKError &error)
+// Why the zones an error names are gone, if it names any: the user deleted them (on another
+// device), or they were lost (a new or restored store).
+enum class ZoneGone { No, Lost, DeletedByUser };
+
+ZoneGone zoneGone(const CKError &error)
 {
-    if (error.code() == CKErrorZoneNotFound || error.code() == CKErrorUserDeletedZone)
-        return true;
+    ZoneGone gone = ZoneGone::No;
+    auto note = [&gone](int code) {
+        if (code == CKErrorUserDeletedZone)
+            gone = ZoneGone::DeletedByUser;
+        else if (code == CKErrorZoneNotFound && gone == ZoneGone::No)
+            gone = ZoneGone::Lost;
+    };
+    note(error.code());
     for (const auto &item : error.partialErrors())
-        if (item.code == CKErrorZoneNotFound || item.code == CKErrorUserDeletedZone)
-            return true;
-    return false;
+        note(item.code);
+    return gone;
 }
 
 } // namespace
@@ -93,6 +103,18 @@ struct NMPrivateDatabaseManager::Group {
         }
         if (run)
             runOnMainThread([run, result] { run(result); });
+    }
+    // Ends the group now with error, whatever is still out (the manager stopped).
+    void abort(const CKResult &error)
+    {
+        Completion run;
+        {
+            std::lock_guard lock(mutex);
+            run = std::move(done);
+            done = nullptr;
+        }
+        if (run)
+            runOnMainThread([run, error] { run(error); });
     }
 };
 
@@ -216,9 +238,9 @@ void NMPrivateDatabaseManager::createCustomZonesIfAllowed()
         zones.emplace_back(object->zoneID());
     }
     if (zones.empty()) {
-        // Back after a time without the account: the next pass settles every stored object
-        // with the server and uploads what it lacks.
-        if (UserDefaults::standardUserDefaults().boolForKey(kHasPushLocalKey) && recordWholePush())
+        // Back after a time without the account: what changed meanwhile waits in the outbox (the
+        // watchers record without one) and goes out with it; nothing unchanged is sent again.
+        if (UserDefaults::standardUserDefaults().boolForKey(kHasPushLocalKey))
             saveDefault(kHasPushLocalKey, 0);
         recreatingZones_ = false;
         return;
@@ -303,15 +325,65 @@ void NMPrivateDatabaseManager::removeUnheld(NMSyncable *object, const QSet<QStri
 
 void NMPrivateDatabaseManager::recoverZones()
 {
-    if (recreatingZones_.exchange(true))
+    if (!*alive_ || recreatingZones_.exchange(true))
         return;
-    // The zones are gone on the server: make them again and send everything once.
-    wholeRecorded_ = false;
-    NMSyncable::setIsCustomZoneCreated(false);
-    for (const auto &object : objects_)
-        object->setZoneChangesToken(std::nullopt);
-    setDatabaseChangeToken(std::nullopt);
+    // The zones are gone on the server: make them again and send everything once. The push is
+    // recorded before the tokens go, so that no fetch from no token removes what it will send.
+    if (!recordWholePush()) {
+        recreatingZones_ = false;
+        return; // the next pass finds the zones gone again
+    }
+    wholeRecorded_ = true;
+    forgetZones(objects_);
     createCustomZonesIfAllowed();
+}
+
+void NMPrivateDatabaseManager::forgetZones(const std::vector<std::unique_ptr<NMSyncable>> &objects)
+{
+    for (const auto &object : objects)
+        object->setZoneChangesToken(std::nullopt);
+    UserDefaults::standardUserDefaults().removeObjectForKey(kDatabaseChangesTokenKey);
+    NMSyncable::setIsCustomZoneCreated(false); // saves the settings
+}
+
+void NMPrivateDatabaseManager::setZonesDeletedByUserHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(mutex_);
+    zonesDeletedByUser_ = std::move(handler);
+}
+
+void NMPrivateDatabaseManager::zonesDeletedByUser()
+{
+    if (!*alive_ || deletedByUser_.exchange(true))
+        return;
+    // Nothing more is sent or fetched: what waits stays in the outbox, and no zone is made
+    // again on this device's own account.
+    online_ = false;
+    *alive_ = false;
+    std::function<void()> handler;
+    std::vector<std::weak_ptr<Group>> groups;
+    {
+        std::lock_guard lock(mutex_);
+        handler = zonesDeletedByUser_;
+        groups.swap(groups_);
+    }
+    // A push waiting for its uploads ends with the reason.
+    const CKError erased(CKErrorUserDeletedZone, NMLocalizedString(QStringLiteral("sync_erased_elsewhere")));
+    for (const auto &weak : groups)
+        if (auto group = weak.lock())
+            group->abort(erased);
+    if (handler)
+        handler();
+}
+
+std::shared_ptr<NMPrivateDatabaseManager::Group> NMPrivateDatabaseManager::newGroup(Completion done)
+{
+    auto group = std::make_shared<Group>();
+    group->done = std::move(done);
+    std::lock_guard lock(mutex_);
+    std::erase_if(groups_, [](const std::weak_ptr<Group> &weak) { return weak.expired(); });
+    groups_.push_back(group);
+    return group;
 }
 
 void NMPrivateDatabaseManager::createDatabaseSubscriptionIfHaveNot()
@@ -467,6 +539,10 @@ struct ZoneRun {
     bool retry = false;
     bool expired = false;
     bool gone = false;
+    bool deletedByUser = false;
+    // Zones with a change passed over for a local one still waiting to go out: their token stays
+    // before it, so that a pass after that upload brings whichever of the two the server kept.
+    QSet<QString> passedOver;
 };
 
 } // namespace
@@ -515,16 +591,32 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
         if (!run->stalled.contains(zone))
             run->page.emplace_back(object, std::move(change));
     };
-    op->recordZoneChangeTokensUpdatedBlock = [this, alive, applyPage](const CKRecordZoneID &zone,
-                                                                      const std::optional<CKServerChangeToken> &token, auto &) {
+    // True (and the change is noted) when the name waits in the outbox.
+    auto waitsToGoOut = [this, run](const CKRecordID &id, const QString &type) {
+        if (!outbox_.contains(type, id.recordName()))
+            return false;
+        {
+            std::lock_guard lock(run->mutex);
+            run->passedOver.insert(id.zoneID().zoneName());
+        }
+        std::lock_guard lock(mutex_);
+        passedOver_[type].insert(id.recordName());
+        return true;
+    };
+    auto tokenHeld = [run](const QString &zone) {
+        std::lock_guard lock(run->mutex);
+        return run->passedOver.contains(zone);
+    };
+    op->recordZoneChangeTokensUpdatedBlock = [this, alive, applyPage, tokenHeld](const CKRecordZoneID &zone,
+                                                                                 const std::optional<CKServerChangeToken> &token, auto &) {
         if (!*alive)
             return;
-        if (!applyPage(zone.zoneName()))
+        if (!applyPage(zone.zoneName()) || tokenHeld(zone.zoneName()))
             return;
         if (NMSyncable *object = objectForZone(zone.zoneName()))
             object->setZoneChangesToken(token);
     };
-    op->recordChangedBlock = [this, alive, run, collect](const CKRecord &record) {
+    op->recordChangedBlock = [this, alive, run, collect, waitsToGoOut](const CKRecord &record) {
         // Names from other devices become keys and file names: only safe identities get in.
         const QString name = record.recordID().recordName();
         if (!*alive)
@@ -547,7 +639,7 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
         }
         // A local change still waiting to go out is newer than what the cloud holds: it wins
         // when it arrives there, so the cloud's copy must not overwrite it here.
-        if (outbox_.contains(type, name))
+        if (waitsToGoOut(record.recordID(), type))
             return;
         // A whole push only sends what the server lacks: its copy stands.
         if (outbox_.containsWhole(type, name)) {
@@ -557,8 +649,8 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
         if (NMSyncable *object = objectForRecordType(type))
             collect(record.recordID().zoneID().zoneName(), object, {record, {}});
     };
-    op->recordWithIDWasDeletedBlock = [this, alive, run, collect](const CKRecordID &id, const QString &type) {
-        if (!*alive || !NMCreamAsset::isSafeRecordName(id.recordName()) || outbox_.contains(type, id.recordName()))
+    op->recordWithIDWasDeletedBlock = [this, alive, run, collect, waitsToGoOut](const CKRecordID &id, const QString &type) {
+        if (!*alive || !NMCreamAsset::isSafeRecordName(id.recordName()) || waitsToGoOut(id, type))
             return;
         if (outbox_.containsWhole(type, id.recordName())) {
             std::lock_guard lock(run->mutex);
@@ -567,7 +659,7 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
         if (NMSyncable *object = objectForRecordType(type))
             collect(id.zoneID().zoneName(), object, {CKRecord(), id});
     };
-    op->recordZoneFetchCompletionBlock = [this, alive, run, applyPage](const CKRecordZoneID &zone,
+    op->recordZoneFetchCompletionBlock = [this, alive, run, applyPage, tokenHeld](const CKRecordZoneID &zone,
                                                                        const std::optional<CKServerChangeToken> &token, auto &,
                                                                        bool, const CKResult &error) {
         if (!*alive)
@@ -595,7 +687,8 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
                     // it remembers.
                     if (whole)
                         removeUnheld(object, held);
-                    object->setZoneChangesToken(token);
+                    if (!tokenHeld(zone.zoneName()))
+                        object->setZoneChangesToken(token);
                     return;
                 }
                 std::lock_guard lock(run->mutex);
@@ -605,7 +698,9 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
                     if (object)
                         object->setZoneChangesToken(std::nullopt);
                     run->expired = true;
-                } else if (error && isZoneGone(*error)) {
+                } else if (const ZoneGone gone = error ? zoneGone(*error) : ZoneGone::No; gone == ZoneGone::DeletedByUser) {
+                    run->deletedByUser = true;
+                } else if (gone == ZoneGone::Lost) {
                     run->gone = true;
                 }
             });
@@ -613,13 +708,19 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
     op->fetchRecordZoneChangesCompletionBlock = [this, alive, callback, categories, run](const CKResult &error) {
         if (!*alive)
             return;
-        bool retry = false, expired = false, gone = false, unstored = false;
+        bool retry = false, expired = false, gone = false, deletedByUser = false, unstored = false;
         {
             std::lock_guard lock(run->mutex);
             retry = run->retry;
             expired = run->expired;
             gone = run->gone;
+            deletedByUser = run->deletedByUser;
             unstored = run->applyFailed;
+        }
+        if (deletedByUser) {
+            // Erased on another device: this one stops as that one did, and sends nothing.
+            zonesDeletedByUser();
+            return;
         }
         if (error) {
             NMICloudErrorHandler::sharedInstance().resultTypeWithError(error, [&](NMICloudResultType type, auto, auto &) {
@@ -635,9 +736,15 @@ std::shared_ptr<CKOperation> NMPrivateDatabaseManager::zoneFetch(const std::vect
                 fetchZones(callback);
         };
         if (gone) {
-            // The zones are made again and everything stored is settled and sent once more.
+            // The zones are made again and everything stored is settled and sent once more, by
+            // the pass that follows their making: this one ends here, so that nothing of the
+            // whole push is sent before the new zones were fetched.
             recoverZones();
-        } else if (expired) {
+            if (callback)
+                callback(syncError(NMICloudResultType::Retry, QStringLiteral("the zones are being made again")));
+            return;
+        }
+        if (expired) {
             again(); // those zones from the start; the others go on from their new tokens
             return;
         } else if (retry) {
@@ -833,8 +940,9 @@ void NMPrivateDatabaseManager::upload(Request request, Completion completion, st
                         outbox_.remove(it.key(), it.value(), generations.value(it.key()));
                     resendDelay_ = 0;
                     report(completion, std::nullopt, group);
-                    // A run of failed uploads ended: what others sent meanwhile comes in.
-                    if (uploadFailing_.exchange(false))
+                    // A run of failed uploads ended, or a change another device made to what
+                    // just went out was passed over: what others sent meanwhile comes in.
+                    if (uploadFailing_.exchange(false) | sentPassedOver(names))
                         fetchChangesInDatabaseWithCallback(nullptr);
                 } else if (type == NMICloudResultType::Retry) {
                     NMICloudErrorHandler::sharedInstance().retryOperationIfPossible(10.0, [this, alive, request, completion, group] {
@@ -856,7 +964,11 @@ void NMPrivateDatabaseManager::upload(Request request, Completion completion, st
                     }
                     if (group)
                         group->finish(std::nullopt);
-                } else if (error && isZoneGone(*error)) {
+                } else if (const ZoneGone gone = error ? zoneGone(*error) : ZoneGone::No; gone == ZoneGone::DeletedByUser) {
+                    // Erased on another device: a waiting push ends with that, and this device
+                    // stops as that one did.
+                    zonesDeletedByUser();
+                } else if (gone == ZoneGone::Lost) {
                     // Handled: the zones are made again and everything is sent once more.
                     if (group)
                         group->finish(std::nullopt);
@@ -874,6 +986,23 @@ void NMPrivateDatabaseManager::upload(Request request, Completion completion, st
     container_->privateDatabase().addOperation(op);
 }
 
+bool NMPrivateDatabaseManager::sentPassedOver(const QHash<QString, QStringList> &sent)
+{
+    std::lock_guard lock(mutex_);
+    bool any = false;
+    for (auto it = sent.cbegin(); it != sent.cend() && !passedOver_.isEmpty(); ++it) {
+        auto waiting = passedOver_.find(it.key());
+        if (waiting == passedOver_.end())
+            continue;
+        for (const QString &name : it.value())
+            if (!outbox_.contains(it.key(), name) && waiting->remove(name))
+                any = true;
+        if (waiting->isEmpty())
+            passedOver_.erase(waiting);
+    }
+    return any;
+}
+
 void NMPrivateDatabaseManager::pushAll(Completion done)
 {
     // Recorded first, so a crash part-way sends the rest at the next start.
@@ -882,8 +1011,7 @@ void NMPrivateDatabaseManager::pushAll(Completion done)
         if (object->storedKeys(&names) && !names.isEmpty())
             outbox_.add(object->recordType(), names);
     }
-    auto group = std::make_shared<Group>();
-    group->done = std::move(done);
+    auto group = newGroup(std::move(done));
     tlsGroup = group;
     for (const auto &object : objects_)
         object->pushLocalObjectsToCloudKit();
@@ -898,7 +1026,7 @@ void NMPrivateDatabaseManager::resendOutbox()
         resendAgain_ = true;
         return;
     }
-    auto group = std::make_shared<Group>();
+    auto group = newGroup(nullptr);
     auto alive = alive_;
     // The group holds itself through done until it finishes (finish moves done out).
     group->done = [this, alive, group](const CKResult &error) {

@@ -10,14 +10,18 @@
 // (pauses growing from 10 s to 5 min). The watchers record into the outbox from the start,
 // also while no upload can run (no account), so offline changes go out later.
 //
-// A whole push (zones made, zones lost, the account back after a time without) records every
-// stored name in the outbox's whole set first; the next successful fetch pass lets the
-// server's copies and deletions of those names stand and uploads only the rest.
+// A whole push (zones made or made again after they were lost) records every stored name in
+// the outbox's whole set first; the next successful fetch pass lets the server's copies and
+// deletions of those names stand and uploads only the rest. Back after a time without the
+// account, only the outbox goes out. Zones the user deleted (erased on another device) stop the
+// manager instead: nothing is made again or sent, and the engine switches sync off.
 //
 // Fetch passes run one at a time: a request during a pass is served by one more pass after it.
 // A failed pass is followed by another within 30 s until one succeeds, and so is the end of a
-// run of failed uploads. A pass of a zone from no token removes for good the local objects the
-// server no longer holds (unless they wait in the outbox).
+// run of failed uploads, and the upload of a name whose incoming change a pass passed over
+// while the name waited in the outbox (the zone's token stays before that change until then,
+// so whichever the server kept arrives). A pass of a zone from no token removes for good the
+// local objects the server no longer holds (unless they wait in the outbox).
 
 #include "CKContainer.h"
 #include "CKServerChangeToken.h"
@@ -84,6 +88,12 @@ public:
     void cleanUp();
     // Callbacks still to come do nothing from now on (quitting).
     void stop();
+    // Called once (on the cloud layer's thread) when the server says the user deleted the
+    // zones, as erasing the synced data on another device does; the manager has stopped then.
+    void setZonesDeletedByUserHandler(std::function<void()> handler);
+    // This device's marks of its zones (tokens, the zones made) forgotten: the next start with
+    // a cloud makes them and sends the whole book.
+    static void forgetZones(const std::vector<std::unique_ptr<NMSyncable>> &objects);
 
     // Requests of at most 300 records, deletions filling each up to 400 items, the rest of the
     // deletions in requests of 400.
@@ -106,7 +116,14 @@ private:
     void upload(Request request, Completion completion, std::shared_ptr<Group> group);
     void report(const Completion &completion, const nm::CKResult &error, const std::shared_ptr<Group> &group);
     void recoverZones();
+    void zonesDeletedByUser();
+    // A group of uploads whose end runs done; one still running ends at once if the manager
+    // stops for zones the user deleted.
+    std::shared_ptr<Group> newGroup(Completion done);
     void scheduleResend();
+    // Whether sent names (type -> names, just confirmed and out of the outbox) include one whose
+    // incoming change a fetch passed over; those are forgotten.
+    bool sentPassedOver(const QHash<QString, QStringList> &sent);
     NMSyncable *objectForRecordType(const QString &type) const;
     NMSyncable *objectForZone(const QString &zoneName) const;
 
@@ -115,6 +132,12 @@ private:
     NMSyncOutbox outbox_;
     mutable std::mutex mutex_;
     Completion completion_;
+    std::function<void()> zonesDeletedByUser_;
+    std::atomic<bool> deletedByUser_{false};
+    std::vector<std::weak_ptr<Group>> groups_; // guarded by mutex_
+    // Guarded by mutex_: names (by type) whose incoming change was passed over while they
+    // waited in the outbox; a pass follows the upload that confirms them.
+    QHash<QString, QSet<QString>> passedOver_;
     std::atomic<bool> recreatingZones_{false};
     std::atomic<int> resendDelay_{0};
     std::atomic<bool> resendScheduled_{false};

@@ -2,6 +2,7 @@
 
 #include "Folders.h"
 #include "Glossmer.h"
+#include "NMCloudEraser.h"
 #include "NMCacheManager.h"
 #include "NMGobalModel.h"
 #include "NMUserDefaults.h"
@@ -161,10 +162,28 @@ void NMSyncEngine::alertCompletion(const CKResult &error)
     setLatestUpdateDate(QDateTime::currentDateTime());
 }
 
+void NMSyncEngine::erasedElsewhere()
+{
+    runOnMainThread([this] {
+        if (!manager_)
+            return;
+        // As the erasing device: sync off here, and the user told so once, with the way back.
+        NMCacheManager::sharedInstance().setProgressing(false);
+        if (presenter_.dismissBlockingToast)
+            presenter_.dismissBlockingToast();
+        NMCloudEraser::switchSyncOffOnThisDevice();
+        if (presenter_.showAlert)
+            presenter_.showAlert(NMLocalizedString(QStringLiteral("sync_erased_elsewhere_title")),
+                                 NMLocalizedString(QStringLiteral("sync_erased_elsewhere")),
+                                 NMLocalizedString(QStringLiteral("confirm")));
+    });
+}
+
 void NMSyncEngine::setup()
 {
     manager_->prepare();
     manager_->setSyncToCloudCompletion([this](const CKResult &error) { alertCompletion(error); });
+    manager_->setZonesDeletedByUserHandler([this] { erasedElsewhere(); });
     // Watching from the start: what changes before or without a working cloud waits in the
     // outbox.
     manager_->registerLocalDatabase();
@@ -199,10 +218,7 @@ void NMSyncEngine::setup()
                 auto &defaults = UserDefaults::standardUserDefaults();
                 const QString stored = defaults.stringForKey(kNMCloudUserRecordNameKey);
                 if (!stored.isEmpty() && stored != user.recordName()) {
-                    for (const auto &object : manager_->syncObjects())
-                        object->setZoneChangesToken(std::nullopt);
-                    NMSyncable::setIsCustomZoneCreated(false);
-                    manager_->setDatabaseChangeToken(std::nullopt);
+                    NMPrivateDatabaseManager::forgetZones(manager_->syncObjects());
                     manager_->setSubscriptionIsLocallyCached(false);
                     defaults.removeObjectForKey(kNMCategorySyncedKey);
                 }

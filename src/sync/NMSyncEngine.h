@@ -73,6 +73,8 @@ private:
     // One alert per failure episode; an episode ends at the next successful upload or pass.
     void alertOnce(const QString &title, const QString &message);
     void refused(const nm::CKResult &error);
+    // The server says the user deleted the zones (erased on another device).
+    void erasedElsewhere();
     // Ends the account check: the waiting pushes run (available) or fail with error.
     void accountChecked(bool available, const nm::CKResult &error);
     bool cloudReachable() const;

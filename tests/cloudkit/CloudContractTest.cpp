@@ -319,14 +319,49 @@ TEST_P(CloudContract, TokensOlderThanForgottenDeletionsExpire)
     EXPECT_EQ(expired.zoneError->code(), CKErrorChangeTokenExpired);
     EXPECT_EQ(names(fetchZone(*c, zone_, afterDeletion).changed), QStringList({"c"}));
     EXPECT_EQ(names(fetchZone(*c, zone_).changed), QStringList({"b", "c"}));
+}
 
-    // A token of a zone deleted and made again says so, not that history was forgotten.
-    const auto current = fetchZone(*c, zone_).token;
-    ASSERT_FALSE(modifyZones(*c, {}, {zone_}));
-    EXPECT_EQ(fetchZone(*c, zone_).zoneError->code(), CKErrorZoneNotFound);
+TEST_P(CloudContract, AZoneTheUserDeletedIsToldApartFromALostOne)
+{
+    auto c = container();
+    const CKRecordZoneID zone(zone_);
+    auto itemError = [&](const char *name) {
+        const CKResult error = modify(*c, {contractItem(zone_, name, "x")}).error;
+        return error ? error->codeForRecord(CKRecordID(name, zone)) : 0;
+    };
     ASSERT_FALSE(modifyZones(*c, {zone_}));
-    EXPECT_EQ(fetchZone(*c, zone_, current).zoneError->code(), CKErrorUserDeletedZone);
+    ASSERT_FALSE(modify(*c, {contractItem(zone_, "a", "x")}).error);
+    const auto before = fetchZone(*c, zone_).token;
+
+    // Deleted through the cloud (the user erasing the synced data): said so to every request,
+    // and to a token from before the deletion also once the zone is made again.
+    ASSERT_FALSE(modifyZones(*c, {}, {zone_}));
+    EXPECT_EQ(fetchZone(*c, zone_).zoneError->code(), CKErrorUserDeletedZone);
     EXPECT_EQ(fetchZone(*c, zone_, before).zoneError->code(), CKErrorUserDeletedZone);
+    EXPECT_EQ(itemError("b"), CKErrorUserDeletedZone);
+    ASSERT_FALSE(modifyZones(*c, {zone_}));
+    EXPECT_EQ(fetchZone(*c, zone_, before).zoneError->code(), CKErrorUserDeletedZone);
+    const auto remade = fetchZone(*c, zone_).token;
+    EXPECT_FALSE(fetchZone(*c, zone_, remade).error);
+    EXPECT_EQ(itemError("c"), 0);
+
+    // Gone without a deletion (its rows removed, as by an administrator): not found, and a
+    // token of the zone before says the same once it is made again.
+    ASSERT_FALSE(runOnStore(place_, {"DELETE FROM records WHERE owner = $1 AND zone = $2",
+                                     "DELETE FROM zones WHERE owner = $1 AND zone = $2"},
+                            {zone_}));
+    EXPECT_EQ(fetchZone(*c, zone_).zoneError->code(), CKErrorZoneNotFound);
+    EXPECT_EQ(itemError("d"), CKErrorZoneNotFound);
+    ASSERT_FALSE(modifyZones(*c, {zone_}));
+    EXPECT_EQ(fetchZone(*c, zone_, remade).zoneError->code(), CKErrorZoneNotFound);
+
+    // A zone token of another store (here another user's data, another epoch): the zone it
+    // knew is gone; a database token of it just starts again.
+    auto other = container(1);
+    ASSERT_FALSE(modifyZones(*other, {zone_}));
+    const auto foreign = fetchZone(*other, zone_).token;
+    EXPECT_EQ(fetchZone(*c, zone_, foreign).zoneError->code(), CKErrorZoneNotFound);
+    EXPECT_EQ(fetchDatabase(*c, fetchDatabase(*other).token).error->code(), CKErrorChangeTokenExpired);
 }
 
 TEST_P(CloudContract, QueriesMatchAFieldAndPage)

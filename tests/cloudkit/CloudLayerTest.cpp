@@ -279,6 +279,60 @@ TEST(FolderStore, RefusesDamagedOrNewerFilesAndAnUnusableFolder)
     EXPECT_EQ(error->code(), CKErrorNetworkUnavailable);
 }
 
+TEST(FolderStore, AFileOfTheFirstLayoutIsBroughtUpToDate)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/cloud");
+    QDir().mkpath(folder);
+    const QString owner = CKFolderConnection::fileStem(QStringLiteral("alice"));
+    const QByteArray stored = item("Z", "kept").encode();
+    {
+        // The first layout, as an earlier version made it: Z live with a record, E erased.
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(CKFolderConnection(folder, QStringLiteral("alice")).databasePath()).constData(), &db),
+                  SQLITE_OK);
+        const QByteArray sql =
+            "CREATE TABLE users (owner TEXT PRIMARY KEY, seq INTEGER NOT NULL, epoch TEXT NOT NULL, purged_seq INTEGER NOT NULL);"
+            "CREATE TABLE zones (owner TEXT NOT NULL, zone TEXT NOT NULL, deleted INTEGER NOT NULL, created_seq INTEGER NOT NULL,"
+            " changed_seq INTEGER NOT NULL, PRIMARY KEY (owner, zone));"
+            "CREATE TABLE records (owner TEXT NOT NULL, zone TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL,"
+            " data BLOB NOT NULL, seq INTEGER NOT NULL, PRIMARY KEY (owner, zone, name));"
+            "CREATE INDEX records_by_seq ON records (owner, zone, seq);"
+            "CREATE INDEX records_by_type ON records (owner, zone, type, name);"
+            "CREATE TABLE tombstones (owner TEXT NOT NULL, zone TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL,"
+            " seq INTEGER NOT NULL, at_ms INTEGER NOT NULL, PRIMARY KEY (owner, zone, name));"
+            "CREATE INDEX tombstones_by_seq ON tombstones (owner, zone, seq);"
+            "CREATE INDEX tombstones_by_age ON tombstones (owner, at_ms);"
+            "CREATE TABLE subscriptions (owner TEXT NOT NULL, id TEXT NOT NULL, PRIMARY KEY (owner, id));"
+            "CREATE TABLE assets (owner TEXT NOT NULL, id TEXT NOT NULL, zone TEXT NOT NULL, bytes BLOB NOT NULL,"
+            " PRIMARY KEY (owner, id));"
+            "INSERT INTO users VALUES ('" + owner.toUtf8() + "', 3, 'epoch', 0);"
+            "INSERT INTO zones VALUES ('" + owner.toUtf8() + "', 'Z', 0, 1, 2);"
+            "INSERT INTO zones VALUES ('" + owner.toUtf8() + "', 'E', 1, 1, 3);"
+            "INSERT INTO records VALUES ('" + owner.toUtf8() + "', 'Z', 'kept', 'Item', X'" + stored.toHex() + "', 2);"
+            "PRAGMA user_version=1;";
+        ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    CKContainer::Options options;
+    options.cloudURL = folder;
+    options.user = QStringLiteral("alice");
+    options.dataFolder = dir.path();
+    CKContainer container(options);
+    const ZoneFetch live = fetchZone(container, "Z");
+    ASSERT_FALSE(live.error);
+    ASSERT_EQ(live.changed.size(), 1u);
+    EXPECT_EQ(live.changed[0].recordID().recordName(), QStringLiteral("kept"));
+    // The zone the first layout held as deleted was erased by the user.
+    EXPECT_EQ(fetchZone(container, "E").zoneError->code(), CKErrorUserDeletedZone);
+    EXPECT_EQ(fetchZone(container, "N").zoneError->code(), CKErrorZoneNotFound);
+    CKFolderConnection check(folder, QStringLiteral("alice"));
+    ASSERT_FALSE(check.open());
+    CKSqlConnection::Rows rows;
+    ASSERT_FALSE(check.exec("PRAGMA user_version", {}, &rows));
+    EXPECT_EQ(rows.at(0).at(0).toInt(), CKFolderConnection::kSchemaVersion);
+}
+
 TEST(CloudFaults, RulesAndSwitchesShapeTheAnswers)
 {
     QTemporaryDir dir;

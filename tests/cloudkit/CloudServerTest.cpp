@@ -456,7 +456,8 @@ TEST_F(CloudServer, AServerNotSetUpIsRefusedUntilTheSetupTakesItOver)
         "CREATE POLICY everyone ON nummo.records USING (true);\n"
         "INSERT INTO nummo.schema_info VALUES (1);\n"
         "INSERT INTO nummo.users VALUES (current_user, 1, 'epoch-a', 0);\n"
-        "INSERT INTO nummo.zones VALUES (current_user, '" + zone_.toUtf8() + "', 0, 1, 1);\n";
+        "INSERT INTO nummo.zones VALUES (current_user, '" + zone_.toUtf8() + "', 0, 1, 1);\n"
+        "INSERT INTO nummo.zones VALUES (current_user, 'erased" + zone_.toUtf8() + "', 1, 1, 1);\n";
     ASSERT_EQ(psql(a, earlier).exitCode, 0);
     ASSERT_EQ(psql(b, "INSERT INTO nummo.users VALUES (current_user, 1, 'epoch-b', 0);\n").exitCode, 0);
     // The earlier layout's rows, each in its owner's name, as the app wrote them.
@@ -500,6 +501,8 @@ TEST_F(CloudServer, AServerNotSetUpIsRefusedUntilTheSetupTakesItOver)
         ASSERT_EQ(fetched.changed.size(), 1u);
         EXPECT_EQ(fetched.changed[0].objectForKey("text").toString(), "x");
         EXPECT_FALSE(modify(*c, {serverItem(zone_, "new")}).error);
+        // A zone the earlier layout held as deleted was deleted by the user (the erase).
+        EXPECT_EQ(fetchZone(*c, QStringLiteral("erased") + zone_).zoneError->code(), CKErrorUserDeletedZone);
         auto other = containerAt(b, data("after-b"));
         EXPECT_FALSE(modifyZones(*other, {zone_}));
     }

@@ -1,5 +1,7 @@
 #include "CloudTestSupport.h"
 
+#include "CKFolderConnection.h"
+#include "CKPostgresConnection.h"
 #include "SecretStore.h"
 
 #include <QFile>
@@ -40,6 +42,27 @@ std::shared_ptr<SecretStore> testKeychain()
 } // namespace
 
 QString addressFor(const Place &place) { return place.backend == Backend::Folder ? place.folder : pgAddress(0); }
+
+CKResult runOnStore(const Place &place, const std::vector<const char *> &statements, const std::vector<QVariant> &params)
+{
+    std::unique_ptr<CKSqlConnection> connection;
+    if (place.backend == Backend::Folder)
+        connection = std::make_unique<CKFolderConnection>(place.folder, QStringLiteral("alice"));
+    else
+        connection = std::make_unique<CKPostgresConnection>(pgAddress(0), testKeychain(), nullptr);
+    if (auto error = connection->open())
+        return error;
+    if (auto error = connection->begin(true))
+        return error;
+    std::vector<QVariant> all{connection->owner()};
+    all.insert(all.end(), params.begin(), params.end());
+    for (const char *sql : statements)
+        if (auto error = connection->exec(sql, all)) {
+            connection->rollback();
+            return error;
+        }
+    return connection->commit();
+}
 
 std::shared_ptr<CKContainer> makeContainer(const Place &place, int user, const QString &dataFolder,
                                            std::shared_ptr<CKFaults> faults)

@@ -31,6 +31,10 @@ std::shared_ptr<nm::CKContainer> makeContainer(const Place &place, int user, con
                                                std::shared_ptr<nm::CKFaults> faults = nullptr);
 // The cloud address for a child process of user 0.
 QString addressFor(const Place &place);
+// Runs statements on the store's own tables as user 0 (the login's rows), bypassing the cloud
+// layer: what an administrator's clean-up would do. Each is one statement with $1 the owner.
+nm::CKResult runOnStore(const Place &place, const std::vector<const char *> &statements,
+                        const std::vector<QVariant> &params = {});
 
 struct ModifyResult {
     std::vector<nm::CKRecord> saved;

@@ -30,6 +30,8 @@ QByteArray contentsOf(const QString &path)
 
 TEST(UserDefaults, EveryKindOfValueSurvivesARestart)
 {
+    // A cloud change token's shape: a sequence number with a comma byte before zero bytes.
+    const QByteArray kTokenLike("NMTK\x00\x00\x00\x00\x00\x00\x01,\x00\x00\x00H\x00=\x00;\x00\"\\\xff", 24);
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
     {
         auto &d = UserDefaults::standardUserDefaults();
@@ -39,6 +41,7 @@ TEST(UserDefaults, EveryKindOfValueSurvivesARestart)
         d.setObject(QStringLiteral("Café, 日本"), "nm_text");
         d.setObject(when, "nm_date");
         d.setObject(QByteArray("\x00\x01\xff", 3), "nm_bytes");
+        d.setObject(kTokenLike, "nm_token");
         EXPECT_TRUE(d.synchronize());
     }
     UserDefaults::resetShared(); // as a new process would
@@ -52,9 +55,15 @@ TEST(UserDefaults, EveryKindOfValueSurvivesARestart)
     EXPECT_FALSE(d.boolForKey("nm_missing"));
     EXPECT_EQ(d.integerForKey("nm_missing"), 0);
     EXPECT_TRUE(d.stringForKey("nm_missing").isEmpty());
+    // Bytes holding ",;=" are written quoted, with escapes after the comma: the app's own
+    // values are never taken for unsafe ones, at a start nor after a later write.
+    EXPECT_EQ(d.dataForKey("nm_token"), kTokenLike);
     d.removeObjectForKey("nm_int");
     EXPECT_FALSE(d.hasKey("nm_int"));
     EXPECT_TRUE(d.filePath().startsWith(nmtest::testRoot()));
+    EXPECT_TRUE(d.synchronize());
+    UserDefaults::resetShared();
+    EXPECT_EQ(UserDefaults::standardUserDefaults().dataForKey("nm_token"), kTokenLike);
 }
 
 TEST(UserDefaults, AppGroupBatchesFromTwoThreadsNeverInterleave)
@@ -110,6 +119,13 @@ TEST(UserDefaults, ValuesQSettingsCannotReadSafelyAreDroppedFromTheFile)
         {"a=\\100Variant(\\0)\n", true},
         {"a=\"x,\\\n@Variant(\\0)\"\n", true},
         {"a=\\n\\t\\\\ok\n", false},
+        // Inside quotes a comma starts nothing; outside them it does.
+        {"t=\"@ByteArray(NMTK\\0\\0\\x1,\\0\\0\\0H\\0=\\0;\\\"x)\"\n", false},
+        {"a=\"x\",@Variant(\\0)\n", true},
+        {"a=\"x\\\",@Variant(\\0)\"\n", false},
+        // A line that ends inside quotes goes on in the next one; a comment's quote too.
+        {"a=\"x\nb=\",@Variant(\\0)\n", true},
+        {";\"\rk=a,@Variant(\\0)\"\n", true},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(nm::iniMayHoldUnsafeValue(c.text), c.unsafe) << c.text;

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -158,6 +159,68 @@ struct World {
 
 QString md5Of(const QString &answer) { return answer.section(QLatin1Char(' '), 1); }
 
+// Statements on the cloud's own tables, as its administrator would run them: the folder
+// store's file, or the PostgreSQL login's rows (psql). The rows of the last statement, columns
+// joined by '|'.
+QStringList storeRows(const World &w, const QByteArray &sql)
+{
+    QStringList rows;
+    if (!w.cloud.startsWith(QStringLiteral("postgres"))) {
+        const QStringList files = QDir(w.cloud).entryList({QStringLiteral("*.nummocloud")}, QDir::Files);
+        EXPECT_EQ(files.size(), 1) << w.cloud.toStdString();
+        sqlite3 *db = nullptr;
+        if (files.isEmpty() || sqlite3_open(QFile::encodeName(QDir(w.cloud).filePath(files.first())).constData(), &db) != SQLITE_OK) {
+            sqlite3_close(db);
+            ADD_FAILURE() << "the store cannot be opened";
+            return rows;
+        }
+        sqlite3_busy_timeout(db, 10000);
+        char *message = nullptr;
+        const int rc = sqlite3_exec(
+            db, sql.constData(),
+            [](void *out, int n, char **values, char **) {
+                QStringList columns;
+                for (int i = 0; i < n; ++i)
+                    columns.append(QString::fromUtf8(values[i] ? values[i] : ""));
+                static_cast<QStringList *>(out)->append(columns.join(QLatin1Char('|')));
+                return 0;
+            },
+            &rows, &message);
+        EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
+        sqlite3_free(message);
+        sqlite3_close(db);
+        return rows;
+    }
+    QProcess psql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSFILE"), w.pgpass);
+    psql.setProcessEnvironment(env);
+    psql.start(QStringLiteral("psql"), {"-X", "-q", "-A", "-t", "-F", "|", "-v", "ON_ERROR_STOP=1", "-d", w.cloud});
+    psql.write("SET search_path TO nummo;\n" + sql + "\n");
+    psql.closeWriteChannel();
+    EXPECT_TRUE(psql.waitForFinished(30000));
+    EXPECT_EQ(psql.exitCode(), 0) << psql.readAllStandardError().toStdString();
+    for (const QString &line : QString::fromUtf8(psql.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        rows.append(line);
+    return rows;
+}
+
+// The zones and their records gone from the store without a deletion (an administrator's
+// clean-up); newStore: the user's history too, as a new, empty store.
+void loseZones(const World &w, bool newStore = false)
+{
+    storeRows(w, QByteArray("DELETE FROM assets; DELETE FROM tombstones; DELETE FROM records; DELETE FROM zones;")
+                     + (newStore ? " DELETE FROM users;" : ""));
+}
+
+// The names the store holds, by record type, as "type name" (sorted).
+QStringList storeNames(const World &w, const QByteArray &where = "1 = 1")
+{
+    QStringList names = storeRows(w, "SELECT type || ' ' || name FROM records WHERE " + where + ";");
+    names.sort();
+    return names;
+}
+
 QStringList sorted(QStringList lines)
 {
     lines.sort();
@@ -219,6 +282,30 @@ void crashDuringFirstPush(const World &w, const QByteArray &faults, const std::f
     const QStringList theirs = c->ask(QStringLiteral("titles"), QStringLiteral("titles")).mid(7).split(QLatin1Char('|'));
     for (const QString &title : titles.mid(7).split(QLatin1Char('|')))
         EXPECT_TRUE(theirs.contains(title)) << title.toStdString();
+}
+
+// The zones vanish from the store (not deleted by the user) while B is offline; both devices
+// then find them missing or new, make them again and send their books, so nothing is dropped.
+void zonesLostOnTheServer(const World &w, bool newStore)
+{
+    auto a = w.device(QStringLiteral("a"));
+    auto b = w.device(QStringLiteral("b"));
+    // B never hears of x: after the loss only A holds it.
+    w.setOffline(QStringLiteral("b"), true);
+    const QString x = md5Of(a->ask(QStringLiteral("add 5.00 kept"), QStringLiteral("added")));
+    EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+    loseZones(w, newStore);
+    w.setOffline(QStringLiteral("b"), false);
+    // B's next upload finds no zone: B makes the zones again and sends its whole book.
+    const QString y = md5Of(b->ask(QStringLiteral("add 6.00 new"), QStringLiteral("added")));
+    EXPECT_EQ(b->settle(), QStringLiteral("idle 0"));
+    // A's tokens are of the lost zones: what the new ones lack was never deleted, so A sends
+    // its book again instead of dropping it.
+    const QStringList expected =
+        sorted({QStringLiteral("record %1 5.00 kept").arg(x), QStringLiteral("record %1 6.00 new").arg(y)});
+    EXPECT_EQ(awaitBook(*a, expected), expected) << a->log().toStdString();
+    EXPECT_EQ(awaitBook(*b, expected), expected) << b->log().toStdString();
+    EXPECT_TRUE(a->seen().filter(QRegularExpression(QStringLiteral("^alert "))).isEmpty()) << a->log().toStdString();
 }
 
 using Scenario = std::function<void(const World &)>;
@@ -398,25 +485,129 @@ const Case kScenarios[] = {
          EXPECT_EQ(b->ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
          EXPECT_EQ(b->ask(QStringLiteral("count"), QStringLiteral("count")), QStringLiteral("count 0"));
      }},
-    {"ZonesDeletedOnTheServerAreMadeAgain",
+    {"BackFromOffOnlyWhatChangedIsSentAndAnotherDevicesEditStays",
+     [](const World &w) {
+         const QHash<QString, QString> book{{QStringLiteral("NUMMO_HARNESS_BOOK"), QStringLiteral("1000")}};
+         auto a = w.launch(QStringLiteral("a"), book);
+         ASSERT_EQ(a->expect(QStringLiteral("book")), QStringLiteral("book 1000"));
+         EXPECT_FALSE(a->expect(QStringLiteral("first.didend")).isEmpty()) << a->log().toStdString();
+         EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+         auto b = w.device(QStringLiteral("b"));
+         ASSERT_EQ(awaitAnswer(*b, QStringLiteral("count"), QStringLiteral("count 1000")), QStringLiteral("count 1000"));
+         QStringList expected = a->book();
+         ASSERT_EQ(expected.size(), 1000);
+         // "record MD5 NUMBER REMARK": three records, each with a new remark.
+         auto edited = [&](int i, const QString &remark) {
+             const QString md5 = expected[i].section(QLatin1Char(' '), 1, 1);
+             expected[i] = expected[i].section(QLatin1Char(' '), 0, 2) + QLatin1Char(' ') + remark;
+             return md5;
+         };
+         const QString one = edited(0, QStringLiteral("offline1")), two = edited(1, QStringLiteral("offline2"));
+         const QString three = edited(2, QStringLiteral("fromB"));
+         expected.sort();
+
+         // A without a cloud (sync off) edits two records.
+         a.reset();
+         writeFile(w.faults(QStringLiteral("a")), R"({"accountStatus": 3})");
+         a = w.launch(QStringLiteral("a"), book);
+         EXPECT_FALSE(a->expect(QStringLiteral("toast dismissed")).isEmpty()) << a->log().toStdString();
+         a->ask(QStringLiteral("edit ") + one + QStringLiteral(" offline1"), QStringLiteral("edited"));
+         a->ask(QStringLiteral("edit ") + two + QStringLiteral(" offline2"), QStringLiteral("edited"));
+         EXPECT_EQ(a->ask(QStringLiteral("idle"), QStringLiteral("idle")), QStringLiteral("idle 2"));
+         a.reset();
+         const QByteArray before = storeRows(w, "SELECT max(seq) FROM records;").value(0).toUtf8();
+         ASSERT_FALSE(before.isEmpty());
+
+         // Back: B edits a third record meanwhile.
+         w.setOffline(QStringLiteral("a"), false);
+         a = w.launch(QStringLiteral("a"), book);
+         b->ask(QStringLiteral("edit ") + three + QStringLiteral(" fromB"), QStringLiteral("edited"));
+         EXPECT_FALSE(a->expect(QStringLiteral("didend")).isEmpty()) << a->log().toStdString();
+         EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+         EXPECT_EQ(b->settle(), QStringLiteral("idle 0"));
+         EXPECT_EQ(awaitBook(*a, expected, 60000), expected);
+         EXPECT_EQ(awaitBook(*b, expected, 60000), expected);
+         // Only the three edited records were saved since: nothing unchanged went out again.
+         const QString type = QStringLiteral("NMSingleRecordModel ");
+         EXPECT_EQ(storeNames(w, "seq > " + before), sorted({type + one, type + two, type + three}));
+     }},
+    {"ADeletionDuringAWholePushReachesThePushingDevice",
+     [](const World &w) {
+         const QHash<QString, QString> book{{QStringLiteral("NUMMO_HARNESS_BOOK"), QStringLiteral("2000")}};
+         auto a = w.launch(QStringLiteral("a"), book);
+         ASSERT_EQ(a->expect(QStringLiteral("book")), QStringLiteral("book 2000"));
+         EXPECT_FALSE(a->expect(QStringLiteral("first.didend")).isEmpty()) << a->log().toStdString();
+         EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+         auto b = w.device(QStringLiteral("b"));
+         ASSERT_EQ(awaitAnswer(*b, QStringLiteral("count"), QStringLiteral("count 2000")), QStringLiteral("count 2000"));
+         const QStringList records = b->book();
+         // A sends its whole book again (the operations panel's upload) while B deletes records
+         // of it, one at the start and one at the end.
+         a->send(QStringLiteral("pushall"));
+         for (const QString &line : {records.first(), records.last()})
+             EXPECT_EQ(b->ask(QStringLiteral("delete ") + line.section(QLatin1Char(' '), 1, 1), QStringLiteral("deleted")),
+                       QStringLiteral("deleted"));
+         EXPECT_EQ(b->settle(), QStringLiteral("idle 0"));
+         EXPECT_EQ(a->expect(QStringLiteral("pushall")), QStringLiteral("pushall ok"));
+         // Whichever came last holds, the same on both devices and in the store, within 30 s
+         // and with nothing else happening.
+         QStringList seenByA;
+         const bool agree = nmtest::waitUntil(
+             [&] {
+                 seenByA = a->book();
+                 return seenByA == b->book()
+                     && storeRows(w, "SELECT count(*) FROM records WHERE type = 'NMSingleRecordModel';").value(0)
+                            == QString::number(seenByA.size());
+             },
+             30000);
+         EXPECT_TRUE(agree) << "A: " << seenByA.size() << " B: " << b->book().size() << "\n" << a->log().toStdString();
+     }},
+    {"ZonesLostOnTheServerAreMadeAgain", [](const World &w) { zonesLostOnTheServer(w, false); }},
+    {"ANewEmptyStoreGetsBothBooks", [](const World &w) { zonesLostOnTheServer(w, true); }},
+    {"ErasedOnOneDeviceTheOtherStopsAndSendsNothingUntilTurnedOn",
      [](const World &w) {
          auto a = w.device(QStringLiteral("a"));
          auto b = w.device(QStringLiteral("b"));
-         // B never hears of x: after the drop only A holds it.
-         w.setOffline(QStringLiteral("b"), true);
-         const QString x = md5Of(a->ask(QStringLiteral("add 5.00 kept"), QStringLiteral("added")));
+         const QString x = md5Of(a->ask(QStringLiteral("add 1.00 fromA"), QStringLiteral("added")));
          EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
-         ASSERT_EQ(a->ask(QStringLiteral("dropzones"), QStringLiteral("dropped")), QStringLiteral("dropped"));
-         w.setOffline(QStringLiteral("b"), false);
-         // B's next upload finds no zone: B makes the zones again and sends its whole book.
-         const QString y = md5Of(b->ask(QStringLiteral("add 6.00 new"), QStringLiteral("added")));
+         const QString y = md5Of(b->ask(QStringLiteral("add 2.00 fromB"), QStringLiteral("added")));
          EXPECT_EQ(b->settle(), QStringLiteral("idle 0"));
-         // A's tokens are of the deleted zones: what the new ones lack was never deleted, so A
-         // sends its book again instead of dropping it.
-         const QStringList expected =
-             sorted({QStringLiteral("record %1 5.00 kept").arg(x), QStringLiteral("record %1 6.00 new").arg(y)});
-         EXPECT_EQ(awaitBook(*a, expected), expected) << a->log().toStdString();
-         EXPECT_EQ(awaitBook(*b, expected), expected) << b->log().toStdString();
+         const QStringList both = sorted({QStringLiteral("record %1 1.00 fromA").arg(x), QStringLiteral("record %1 2.00 fromB").arg(y)});
+         ASSERT_EQ(awaitBook(*a, both), both);
+         ASSERT_EQ(awaitBook(*b, both), both);
+
+         ASSERT_EQ(a->ask(QStringLiteral("erase"), QStringLiteral("erased")), QStringLiteral("erased"));
+         EXPECT_EQ(a->ask(QStringLiteral("default cloudURL"), QStringLiteral("default")), QStringLiteral("default off"));
+         // B, woken by the change, stops as A did and says so, with the way back.
+         const QString alert = b->expect(QStringLiteral("alert "), 30000);
+         EXPECT_TRUE(alert.contains(QStringLiteral("erased on another device"))) << b->log().toStdString();
+         EXPECT_TRUE(alert.contains(QStringLiteral("cloudURL"))) << alert.toStdString();
+         EXPECT_EQ(awaitAnswer(*b, QStringLiteral("default cloudURL"), QStringLiteral("default off")), QStringLiteral("default off"));
+         EXPECT_NE(b->ask(kZoneFlag, QStringLiteral("default")), QStringLiteral("default true"));
+         // B works on; for a minute nothing reaches the store, and no second alert comes.
+         const QString z = md5Of(b->ask(QStringLiteral("add 3.00 later"), QStringLiteral("added")));
+         b->ask(QStringLiteral("edit ") + y + QStringLiteral(" changed"), QStringLiteral("edited"));
+         for (int i = 0; i <= 12; ++i) {
+             if (i > 0)
+                 QThread::msleep(5000);
+             EXPECT_EQ(storeRows(w, "SELECT count(*) FROM records; SELECT count(*) FROM zones WHERE deleted = 0;"),
+                       QStringList({QStringLiteral("0"), QStringLiteral("0")}))
+                 << "after " << i * 5 << " s";
+         }
+         EXPECT_EQ(storeRows(w, "SELECT count(*) FROM zones WHERE deleted = 1;"), QStringList({QStringLiteral("6")}));
+         b->book();
+         EXPECT_EQ(b->seen().filter(QRegularExpression(QStringLiteral("^alert "))).size(), 1) << b->log().toStdString();
+
+         // Turned on again (the cloud chosen anew, Nummo started), B makes the zones and sends
+         // its book to the emptied cloud.
+         b.reset();
+         b = w.relaunch(QStringLiteral("b"));
+         EXPECT_EQ(b->settle(), QStringLiteral("idle 0"));
+         const QStringList bBook = sorted({QStringLiteral("record %1 1.00 fromA").arg(x), QStringLiteral("record %1 2.00 changed").arg(y),
+                                           QStringLiteral("record %1 3.00 later").arg(z)});
+         EXPECT_EQ(b->book(), bBook);
+         auto c = w.device(QStringLiteral("c"));
+         EXPECT_EQ(awaitBook(*c, bBook), bBook) << c->log().toStdString();
      }},
     {"WithoutAnAccountNothingRunsAndTheNextLaunchPushesOnce",
      [](const World &w) {
@@ -614,12 +805,8 @@ TEST_P(TwoDevices, Scenario)
         world.pgpass = world.dir.path() + QStringLiteral("/pgpass");
         writeFile(world.pgpass, "*:*:*:*:" + secret.readAll().trimmed() + '\n');
         QFile::setPermissions(world.pgpass, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        // The server outlives the scenarios: start from empty zones.
-        auto cleaner = world.device(QStringLiteral("cleaner"));
-        // Its own first push and passes end first: a pass after the drop would find the zones
-        // gone and send back what it fetched.
-        cleaner->settle();
-        ASSERT_EQ(cleaner->ask(QStringLiteral("dropzones"), QStringLiteral("dropped")), QStringLiteral("dropped"));
+        // The server outlives the scenarios: start from no zones, none remembered as deleted.
+        loseZones(world);
     }
     scenario.run(world);
 }

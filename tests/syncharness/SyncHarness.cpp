@@ -8,7 +8,8 @@
 //   count                 live records            -> "count N"
 //   default KEY           a standard user default -> "default VALUE" | "default none"
 //   pushall               everything sent again  -> "pushall ok" | "pushall error CODE" (per completion)
-//   dropzones             the six zones deleted on the server -> "dropped" | "dropped error CODE"
+//   erase                 Settings' "Erase Synced Data": the zones deleted on the server, then
+//                         sync off here -> "erased" | "erased error CODE"
 //   edit MD5 REMARK       a new remark           -> "edited"
 //   delete MD5            soft delete            -> "deleted"
 //   pass                  a fetch pass           -> "pass ok" | "pass error CODE"
@@ -46,6 +47,7 @@
 #include "NMBudgetModel.h"
 #include "NMCreamAsset.h"
 #include "NMCategoryModel.h"
+#include "NMCloudEraser.h"
 #include "NMDatabase.h"
 #include "NMICloudErrorHandler.h"
 #include "NMNummoModel.h"
@@ -289,17 +291,10 @@ void handle(const QString &line)
         NMSyncEngine::shareInstance().pushAllWithCompletion([](const nm::CKResult &error) {
             say(error ? QStringLiteral("pushall error %1").arg(error->code()) : QStringLiteral("pushall ok"));
         });
-    } else if (command == "dropzones" && manager) {
-        std::vector<nm::CKRecordZoneID> zones;
-        for (const auto &object : manager->syncObjects())
-            zones.push_back(object->zoneID());
-        auto op = std::make_shared<nm::CKModifyRecordZonesOperation>(std::vector<nm::CKRecordZone>(), zones);
-        op->modifyRecordZonesCompletionBlock = [](auto &, auto &, const nm::CKResult &error) {
-            QMetaObject::invokeMethod(qApp, [error] {
-                say(error ? QStringLiteral("dropped error %1").arg(error->code()) : QStringLiteral("dropped"));
-            });
-        };
-        manager->container().privateDatabase().addOperation(op);
+    } else if (command == "erase") {
+        NMCloudEraser::eraseSyncedData([](const NMCloudResult &error, bool) {
+            say(error ? QStringLiteral("erased error %1").arg(error->code) : QStringLiteral("erased"));
+        });
     } else if ((command == "edit" && words.size() >= 3) || (command == "delete" && words.size() == 2)) {
         auto r = db->object<NMSingleRecordModel>(words[1]);
         if (!r) {

@@ -18,7 +18,7 @@ namespace {
 const char *const kSchema[] = {
     "CREATE TABLE users (owner TEXT PRIMARY KEY, seq INTEGER NOT NULL, epoch TEXT NOT NULL, purged_seq INTEGER NOT NULL)",
     "CREATE TABLE zones (owner TEXT NOT NULL, zone TEXT NOT NULL, deleted INTEGER NOT NULL, created_seq INTEGER NOT NULL,"
-    " changed_seq INTEGER NOT NULL, PRIMARY KEY (owner, zone))",
+    " changed_seq INTEGER NOT NULL, user_deleted_seq INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (owner, zone))",
     "CREATE TABLE records (owner TEXT NOT NULL, zone TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL,"
     " data BLOB NOT NULL, seq INTEGER NOT NULL, PRIMARY KEY (owner, zone, name))",
     "CREATE INDEX records_by_seq ON records (owner, zone, seq)",
@@ -30,6 +30,13 @@ const char *const kSchema[] = {
     "CREATE TABLE subscriptions (owner TEXT NOT NULL, id TEXT NOT NULL, PRIMARY KEY (owner, id))",
     "CREATE TABLE assets (owner TEXT NOT NULL, id TEXT NOT NULL, zone TEXT NOT NULL, bytes BLOB NOT NULL,"
     " PRIMARY KEY (owner, id))",
+};
+
+// From version 1: the zones' mark of the user's deletion; zones deleted until then were deleted
+// by the user (the app's erase was the only way).
+const char *const kToVersion2[] = {
+    "ALTER TABLE zones ADD COLUMN user_deleted_seq INTEGER NOT NULL DEFAULT 0",
+    "UPDATE zones SET user_deleted_seq = changed_seq WHERE deleted = 1",
 };
 
 // "$1" placeholders become SQLite's "?1".
@@ -150,6 +157,20 @@ CKResult CKFolderConnection::open()
             return CKError(CKErrorInternalError, QStringLiteral("The cloud store file is damaged."));
         }
     }
+    if (version == 1) {
+        // About to get the column of layout 2: a file whose zones table is not the first
+        // layout's is refused before anything is written to it.
+        Rows columns;
+        if (auto error = exec("SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_info('zones') ORDER BY cid)", {},
+                              &columns)) {
+            close();
+            return error;
+        }
+        if (columns.empty() || columns[0][0].toString() != QLatin1String("owner,zone,deleted,created_seq,changed_seq")) {
+            close();
+            return CKError(CKErrorInternalError, QStringLiteral("The cloud store file is damaged."));
+        }
+    }
     if (auto error = simple("PRAGMA journal_mode=WAL")) {
         close();
         return error;
@@ -160,22 +181,29 @@ CKResult CKFolderConnection::open()
     // commits rather than after each.
     simple("PRAGMA cache_size=-16384");
     simple("PRAGMA wal_autocheckpoint=8192");
-    if (version == 0) {
+    if (version < kSchemaVersion) {
         if (auto error = simple("BEGIN IMMEDIATE")) {
             close();
             return error;
         }
         Rows again;
         exec("PRAGMA user_version", {}, &again);
-        if (again.empty() || again[0][0].toInt() == 0) { // another instance may have won the race
-            for (const char *sql : kSchema)
-                if (auto error = simple(sql)) {
-                    simple("ROLLBACK");
-                    close();
-                    return error;
-                }
-            simple("PRAGMA user_version=1");
-        }
+        // Another instance may have won the race.
+        const int now = again.empty() ? 0 : again[0][0].toInt();
+        std::vector<const char *> steps;
+        if (now == 0)
+            steps.assign(std::begin(kSchema), std::end(kSchema));
+        else if (now == 1)
+            steps.assign(std::begin(kToVersion2), std::end(kToVersion2));
+        const QByteArray stamp = "PRAGMA user_version=" + QByteArray::number(kSchemaVersion);
+        if (now < kSchemaVersion)
+            steps.push_back(stamp.constData());
+        for (const char *sql : steps)
+            if (auto error = simple(sql)) {
+                simple("ROLLBACK");
+                close();
+                return error;
+            }
         if (auto error = simple("COMMIT")) {
             close();
             return error;

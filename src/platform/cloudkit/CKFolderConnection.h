@@ -15,7 +15,8 @@ namespace nm {
 
 class CKFolderConnection : public CKSqlConnection {
 public:
-    static constexpr int kSchemaVersion = 1;
+    // 2: zones remember the user's deletion (a file of 1 gets the column when opened).
+    static constexpr int kSchemaVersion = 2;
 
     CKFolderConnection(const QString &folder, const QString &user);
     ~CKFolderConnection() override;

@@ -26,8 +26,9 @@ class SecretStore;
 
 class CKPostgresConnection : public CKSqlConnection {
 public:
-    // The layout made by the setup script; earlier ones were made by the app's logins.
-    static constexpr int kSchemaVersion = 2;
+    // The layout made by the setup script (3: zones remember the user's deletion); a server of
+    // an earlier one is refused until the script runs again.
+    static constexpr int kSchemaVersion = 3;
     static constexpr const char *kKeychainService = "NummoCloud";
 
     CKPostgresConnection(const QString &address, std::shared_ptr<SecretStore> keychain,

@@ -117,21 +117,29 @@ CKResult CKServerStore::readUser(UserRow *row)
     return std::nullopt;
 }
 
-CKResult CKServerStore::zoneState(const QString &zone, bool *exists, qint64 *createdSeq)
+CKError CKServerStore::ZoneState::goneError() const
 {
-    *createdSeq = 0;
+    return CKError(deletedByUser ? CKErrorUserDeletedZone : CKErrorZoneNotFound);
+}
+
+CKResult CKServerStore::zoneState(const QString &zone, ZoneState *state)
+{
+    *state = ZoneState();
     if (zone == kDefaultZone) {
-        *exists = true;
+        state->exists = true;
         return std::nullopt;
     }
     CKSqlConnection::Rows rows;
     if (auto error = connection_->exec(
-            "SELECT created_seq FROM zones WHERE owner = $1 AND zone = $2 AND deleted = 0",
+            "SELECT deleted, created_seq, user_deleted_seq FROM zones WHERE owner = $1 AND zone = $2",
             {connection_->owner(), zone}, &rows))
         return error;
-    *exists = !rows.empty();
-    if (*exists)
-        *createdSeq = rows[0][0].toLongLong();
+    if (rows.empty())
+        return std::nullopt;
+    state->exists = rows[0][0].toLongLong() == 0;
+    state->deletedByUser = !state->exists;
+    state->createdSeq = rows[0][1].toLongLong();
+    state->userDeletedSeq = rows[0][2].toLongLong();
     return std::nullopt;
 }
 
@@ -144,15 +152,21 @@ CKServerChangeToken CKServerStore::makeToken(const QString &zone, qint64 seq, co
 }
 
 CKResult CKServerStore::checkToken(const CKServerChangeToken &token, const QString &zone, const UserRow &user,
-                                   qint64 zoneCreatedSeq, qint64 *seq)
+                                   const ZoneState &zoneState, qint64 *seq)
 {
     const auto parts = parseToken(token);
-    if (!parts || parts->zone != zone || parts->epoch != user.epoch || parts->seq > user.seq || faults_->state().tokenExpired)
+    if (!parts || parts->zone != zone || faults_->state().tokenExpired)
         return CKError(CKErrorChangeTokenExpired);
-    // The zone this token knew was deleted; the one here was made after it. Told apart from
-    // forgotten history: nothing the zone lacks was deleted by anyone.
-    if (parts->seq < zoneCreatedSeq)
-        return CKError(CKErrorUserDeletedZone);
+    // A zone token of another store (a new one: another epoch), or of history this one lost (a
+    // restored one: a later sequence number), knew a zone that is gone: nothing the zone here
+    // lacks was deleted by anyone. A database token just starts again.
+    if (parts->epoch != user.epoch || parts->seq > user.seq)
+        return CKError(zone.isEmpty() ? CKErrorChangeTokenExpired : CKErrorZoneNotFound);
+    // The zone this token knew is gone; the one here was made after it. Told apart from
+    // forgotten history (nothing the zone lacks was deleted by anyone), and said whether the
+    // user deleted it meanwhile.
+    if (parts->seq < zoneState.createdSeq)
+        return CKError(zoneState.userDeletedSeq > parts->seq ? CKErrorUserDeletedZone : CKErrorZoneNotFound);
     if (parts->seq < user.purged)
         return CKError(CKErrorChangeTokenExpired);
     *seq = parts->seq;
@@ -173,14 +187,14 @@ CKResult CKServerStore::modifyZones(const std::vector<CKRecordZoneID> &save, con
     for (const CKRecordZoneID &zone : save) {
         if (zone.zoneName() == kDefaultZone || zone.isEmpty())
             continue;
-        bool exists = false;
-        qint64 created = 0;
-        if (auto error = zoneState(zone.zoneName(), &exists, &created))
+        ZoneState state;
+        if (auto error = zoneState(zone.zoneName(), &state))
             return failTransaction(*error);
-        if (exists)
+        if (state.exists)
             continue;
+        // Made again after a deletion, the zone keeps the mark of it.
         if (auto error = connection_->exec(
-                "INSERT INTO zones (owner, zone, deleted, created_seq, changed_seq) VALUES ($1, $2, 0, $3, $3) "
+                "INSERT INTO zones (owner, zone, deleted, created_seq, changed_seq, user_deleted_seq) VALUES ($1, $2, 0, $3, $3, 0) "
                 "ON CONFLICT (owner, zone) DO UPDATE SET deleted = 0, created_seq = $3, changed_seq = $3",
                 {owner, zone.zoneName(), seq}))
             return failTransaction(*error);
@@ -193,8 +207,10 @@ CKResult CKServerStore::modifyZones(const std::vector<CKRecordZoneID> &save, con
                                 "DELETE FROM tombstones WHERE owner = $1 AND zone = $2"})
             if (auto error = connection_->exec(sql, {owner, zone.zoneName()}))
                 return failTransaction(*error);
+        // Remembered as the user's deletion, also of a zone this store never had.
         if (auto error = connection_->exec(
-                "UPDATE zones SET deleted = 1, changed_seq = $3 WHERE owner = $1 AND zone = $2",
+                "INSERT INTO zones (owner, zone, deleted, created_seq, changed_seq, user_deleted_seq) VALUES ($1, $2, 1, $3, $3, $3) "
+                "ON CONFLICT (owner, zone) DO UPDATE SET deleted = 1, changed_seq = $3, user_deleted_seq = $3",
                 {owner, zone.zoneName(), seq}))
             return failTransaction(*error);
     }
@@ -242,7 +258,7 @@ CKResult CKServerStore::fetchDatabaseChanges(const std::optional<CKServerChangeT
         return failTransaction(*error);
     qint64 from = 0;
     if (since && !since->isEmpty())
-        if (auto error = checkToken(*since, QString(), user, 0, &from))
+        if (auto error = checkToken(*since, QString(), user, ZoneState(), &from))
             return failTransaction(*error);
     CKSqlConnection::Rows rows;
     if (auto error = connection_->exec(
@@ -271,16 +287,15 @@ CKResult CKServerStore::fetchZoneChanges(const CKRecordZoneID &zone, const std::
     UserRow user;
     if (auto error = readUser(&user))
         return failTransaction(*error);
-    bool exists = false;
-    qint64 created = 0;
-    if (auto error = zoneState(zone.zoneName(), &exists, &created))
+    ZoneState state;
+    if (auto error = zoneState(zone.zoneName(), &state))
         return failTransaction(*error);
-    if (!exists)
-        return failTransaction(CKError(CKErrorZoneNotFound));
+    if (!state.exists)
+        return failTransaction(state.goneError());
     qint64 from = 0;
     const bool withDeletions = since && !since->isEmpty();
     if (withDeletions)
-        if (auto error = checkToken(*since, zone.zoneName(), user, created, &from))
+        if (auto error = checkToken(*since, zone.zoneName(), user, state, &from))
             return failTransaction(*error);
 
     const QString owner = connection_->owner();
@@ -411,19 +426,19 @@ CKResult CKServerStore::modifyRecords(const std::vector<CKRecord> &save, const s
 
     if (auto error = connection_->begin(true))
         return error;
-    QHash<QString, bool> zoneExists;
+    QHash<QString, ZoneState> zoneStates;
     for (const QString &zone : zones) {
-        bool exists = false;
-        qint64 created = 0;
-        if (auto error = zoneState(zone, &exists, &created))
+        ZoneState state;
+        if (auto error = zoneState(zone, &state))
             return failTransaction(*error);
-        zoneExists.insert(zone, exists);
+        zoneStates.insert(zone, state);
     }
     CKError partial(CKErrorPartialFailure);
     int assetMissing = 0;
     auto itemCheck = [&](const CKRecordID &id, const CKRecord *record) {
+        const ZoneState state = zoneStates.value(id.zoneID().zoneName());
         const QString zone = id.zoneID().zoneName();
-        int code = zoneExists.value(zone) ? 0 : int(CKErrorZoneNotFound);
+        int code = state.exists ? 0 : state.goneError().code();
         if (!code)
             if (auto injected = faults_->takeError(QStringLiteral("modifyRecords"), zone, id.recordName(), true))
                 code = injected->code();

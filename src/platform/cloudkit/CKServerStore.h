@@ -3,7 +3,11 @@
 // deletions, subscriptions and attached files, with one change sequence number per user.
 // Every commit advances the sequence number under the user's row lock; a change token holds
 // (zone, sequence number, epoch of the user's data). Deletions are kept 30 days; a token from
-// before the oldest forgotten deletion has expired.
+// before the oldest forgotten deletion has expired. A zone deleted through modifyZones (the
+// user erasing the synced data) is remembered as such, also once it is made again: its records
+// and its token before the deletion get 28 ("user deleted zone"); a zone the store never had,
+// or whose rows went some other way, and a zone token of another store (a new or restored one)
+// get 26 ("zone not found").
 // Used only on the cloud layer's thread.
 
 #include "CKError.h"
@@ -69,10 +73,20 @@ private:
         QString epoch;
         qint64 purged = 0;
     };
+    // A zone as the store knows it: live (made at createdSeq), deleted by the user (the row
+    // stays, with the sequence number of its last deletion), or never made here (no row).
+    struct ZoneState {
+        bool exists = false;
+        bool deletedByUser = false;
+        qint64 createdSeq = 0;
+        qint64 userDeletedSeq = 0;
+        // The error of a zone that is not live: 28 when the user deleted it, else 26.
+        CKError goneError() const;
+    };
     CKResult readUser(UserRow *row);
-    CKResult zoneState(const QString &zone, bool *exists, qint64 *createdSeq);
+    CKResult zoneState(const QString &zone, ZoneState *state);
     CKResult checkToken(const CKServerChangeToken &token, const QString &zone, const UserRow &user,
-                        qint64 zoneCreatedSeq, qint64 *seq);
+                        const ZoneState &zoneState, qint64 *seq);
     CKServerChangeToken makeToken(const QString &zone, qint64 seq, const QString &epoch) const;
     // Asset fields of a stored record become private temporary files.
     CKResult materialize(CKRecord *record);

@@ -8,39 +8,74 @@
 
 namespace nm {
 
-bool iniMayHoldUnsafeValue(const QByteArray &text)
+namespace {
+
+// Whether a value or list element that may begin at j could read as a variant other than
+// text, a number or bytes: blanks and quotes before it skipped, an escape that may spell '@'
+// or an unknown '@' form.
+bool mayStartUnsafe(const QByteArray &text, qsizetype j)
 {
     static const char *const harmless[] = {"@@", "@ByteArray(", "@String(", "@Invalid()", "@Rect(", "@Size(", "@Point("};
+    while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '"'))
+        ++j;
+    if (j >= text.size())
+        return false;
+    // A hexadecimal, octal or unknown escape may spell '@'; the simple ones do not.
+    if (text[j] == '\\')
+        return j + 1 >= text.size() || text[j + 1] == '\0' || !std::strchr("abfnrtv\"'?\\;,=", text[j + 1]);
+    if (text[j] != '@')
+        return false;
+    const QByteArray rest = text.mid(j, 12);
+    for (const char *prefix : harmless)
+        if (rest.startsWith(prefix))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool iniMayHoldUnsafeValue(const QByteArray &text)
+{
+    // QSettings starts a value after '=' and a list element after ',' outside double quotes
+    // (its own bytes values are quoted whole when they hold one of ",;="); an escaped quote
+    // does not count. A line break inside quotes does not end its line, so a line that ends
+    // inside quotes is refused: every line then starts outside them, alone as in the file.
+    bool quoted = false;
+    bool escaped = false;
+    bool start = true;
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i > 0 && text[i - 1] != '=' && text[i - 1] != ',' && text[i - 1] != '\n')
-            continue;
-        qsizetype j = i;
-        while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '"'))
-            ++j;
-        if (j >= text.size())
-            continue;
-        // A hexadecimal, octal or unknown escape may spell '@'; the simple ones do not.
-        if (text[j] == '\\') {
-            if (j + 1 >= text.size() || text[j + 1] == '\0' || !std::strchr("abfnrtv\"'?\\;,=", text[j + 1]))
+        if (start && mayStartUnsafe(text, i))
+            return true;
+        start = false;
+        if (i == text.size())
+            break;
+        const char c = text[i];
+        if (c == '\n' || c == '\r') {
+            if (quoted)
                 return true;
+            escaped = false;
+            start = true;
             continue;
         }
-        if (text[j] != '@')
+        if (escaped) {
+            escaped = false;
             continue;
-        const QByteArray rest = text.mid(j, 12);
-        bool known = false;
-        for (const char *prefix : harmless)
-            known = known || rest.startsWith(prefix);
-        if (!known)
-            return true;
+        }
+        if (c == '\\')
+            escaped = true;
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == '=' || c == ',')
+            start = !quoted;
     }
     return false;
 }
 
 QByteArray iniWithoutUnsafeValues(const QByteArray &text, int *dropped)
 {
-    // A line's places where a value may start are the same alone as in the whole text (a line
-    // break is one of them), so the kept lines together hold none either.
+    // A kept line ends outside quotes, so its places where a value may start are the same
+    // alone as in the whole text (a line break is one of them): the kept lines together hold
+    // none either.
     QByteArray kept;
     int count = 0;
     qsizetype start = 0;

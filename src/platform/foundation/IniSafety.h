@@ -13,8 +13,9 @@
 namespace nm {
 
 // Whether QSettings could read a value of text as a variant other than those. Conservative:
-// any place where a value or a list element may start (after '=', ',' or a line break, blanks
-// and quotes skipped) that holds such an escape, or a backslash escape that may spell '@'.
+// any place where a value or a list element may start (after '=' or ',' outside double quotes,
+// or a line break; blanks and quotes skipped) that holds such an escape, or a backslash escape
+// that may spell '@'; and any line that ends inside double quotes.
 bool iniMayHoldUnsafeValue(const QByteArray &text);
 
 // text without its lines that may hold such a value; dropped counts them.
