@@ -32,8 +32,11 @@ QSize PhotoModel::defaultThumbnailSize()
 QSize PhotoModel::screenImageSize(QSizeF aspect, QSizeF page, qreal devicePixelRatio)
 {
     const qreal factor = PhotoZoomState::kMaximumScale * (devicePixelRatio > 0 ? devicePixelRatio : 1.0);
-    // The deepest zoom of the laid-out photo ...
-    QSizeF target = (aspect.isEmpty() ? page : PhotoZoomState::fitToWidth(aspect, page)) * factor;
+    // The deepest zoom of the photo fitted to the page's width, from its exact shape (the
+    // layout's whole points would cut a pixel off the other side) ...
+    QSizeF target = (aspect.isEmpty() || page.isEmpty()
+                         ? page
+                         : QSizeF(page.width(), page.width() * aspect.height() / aspect.width())) * factor;
     // ... held to the pixels of 3 × the page (a photo taller than the page stays within them).
     const qreal most = page.width() * page.height() * factor * factor;
     const qreal area = target.width() * target.height();
