@@ -8,6 +8,7 @@
 #include "NMCashierReceiptView.h"
 #include "NMCloudPasswordDialog.h"
 #include "NMDataUpdator.h"
+#include "NMDatabase.h"
 #include "NMICloudUpToDateController.h"
 #include "NotificationCenter.h"
 #include "NMFlowDetailController.h"
@@ -164,13 +165,18 @@ void prepareSync(AppDelegate *delegate)
     });
     auto checked = std::make_shared<bool>(false);
     NMHomeViewController::setEntranceEndedHandler([weak, checked] {
-        NMSyncEngine::start();
-        // Books of earlier versions are offered their upgrade once, before anything else.
-        if (std::exchange(*checked, true))
+        if (!weak)
             return;
-        NMICloudUpToDateController::appFirstOpenCheck([weak] {
-            if (auto *home = weak ? qobject_cast<NMHomeViewController *>(weak->rootViewController()) : nullptr)
-                home->refresh();
+        // Nothing of a damaged book is sent or upgraded.
+        weak->whenBookSound([weak, checked] {
+            NMSyncEngine::start();
+            // Books of earlier versions are offered their upgrade once, before anything else.
+            if (std::exchange(*checked, true))
+                return;
+            NMICloudUpToDateController::appFirstOpenCheck([weak] {
+                if (auto *home = weak ? qobject_cast<NMHomeViewController *>(weak->rootViewController()) : nullptr)
+                    home->refresh();
+            });
         });
     });
 }
@@ -210,12 +216,21 @@ void closeApp(std::unique_ptr<AppDelegate> &delegate)
     NMCloudPasswordDialog::cancelAll();
     NMSyncEngine::shareInstance().shutdown();
     NMWidgetDataWriter::shared().waitForWrites();
+    const bool newBook = delegate && delegate->startsNewBookAtQuit();
     delegate.reset();
     NMFingerprintLock::reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     NMRecordStore::sharedInstance().reset();
     NMBackgroundWorker::sharedInstance().start([] { db::Database::closeThreadDatabases(); });
     db::Database::closeThreadDatabases();
+    db::Database::finishFileChecks();
+    if (newBook) {
+        // A book found damaged after the launch moves aside now that nothing uses it.
+        db::DbError error;
+        if (NMDatabase::startNewBookKeepingOld(QDateTime::currentDateTime(), &error).isEmpty())
+            qWarning("Nummo: no new book: %s", qPrintable(error.message));
+        db::Database::closeThreadDatabases();
+    }
     db::Configuration::resetDefault();
 }
 

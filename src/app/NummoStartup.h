@@ -13,7 +13,8 @@ void registerFeatureScreens();
 // The delegate whose root screen is a new home screen.
 std::unique_ptr<AppDelegate> makeAppDelegate();
 // Ends an app started in this process as a quit would: pending widget figures written, the
-// window closed, every database connection closed, so that it can start again.
+// window closed, every database connection closed, so that it can start again. A book the
+// user chose to replace after it was found damaged moves aside here, a new one in its place.
 void closeApp(std::unique_ptr<AppDelegate> &delegate);
 // The end of the process: closeApp, then every worker thread, the sound backend and the
 // settings files (written) are stopped in order. Called after the event loop ends, while the

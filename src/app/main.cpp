@@ -12,6 +12,9 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -46,9 +49,7 @@ void runTestSteps(nm::AppDelegate *delegate, const QStringList &steps, int index
     });
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int runApp(int argc, char *argv[], bool *relaunch)
 {
     // The device is chosen here, once: a running instance that gets these arguments keeps its own.
     QStringList given;
@@ -86,11 +87,33 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsSet("NM_TEST_STEPS"))
         runTestSteps(delegate.get(), qEnvironmentVariable("NM_TEST_STEPS").split(QLatin1Char(','), Qt::SkipEmptyParts));
     const int code = app.exec();
+    *relaunch = delegate->startsNewBookAtQuit();
     // Workers, sounds and settings end here, while the application object still exists.
     nm::shutdownApp(delegate);
     if (qEnvironmentVariableIsSet("NM_TEST_STEPS")) {
         std::fprintf(stderr, "nummo: shut down\n");
         std::fflush(stderr);
+    }
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The arguments as given: the application object takes its own out of argv.
+    std::vector<std::string> given(argv, argv + argc);
+    bool relaunch = false;
+    const int code = runApp(argc, argv, &relaunch);
+    if (relaunch) {
+        // A new book replaced a damaged one: the app starts again on it, everything of this run
+        // (window, single-instance socket, connections) closed.
+        std::vector<char *> args;
+        for (std::string &a : given)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        execv("/proc/self/exe", args.data());
+        std::perror("nummo: relaunch");
     }
     return code;
 }

@@ -27,17 +27,6 @@ nm::db::Query<NMSingleRecordModel> expensesOf(nm::db::Database &db, const NMBudg
                                          period.firstDayKey(), period.todayKey(), QStringLiteral("DEFAULT"));
 }
 
-// A stored amount text in cents as a record's cents() reads it; the common plain text read
-// without a QString.
-qint64 storedCents(QByteArrayView number)
-{
-    qint64 cents = 0;
-    if (NMAmount::plainCents(number.data(), number.size(), &cents))
-        return cents;
-    NMSingleRecordModel record{nm::db::ForReading{}};
-    record.number = QString::fromUtf8(number);
-    return record.cents();
-}
 } // namespace
 
 NMBudgetPeriod NMBudgetPeriod::containing(const QDate &today, int startDay)
@@ -142,7 +131,7 @@ NMBudgetInfo NMBudgetInfo::compute(nm::db::Database &db, const std::optional<NMB
                     category = &categories[*title];
                 }
             }
-            const qint64 cents = storedCents(row.text(2));
+            const qint64 cents = NMSingleRecordModel::centsOfStoredText(row.text(2));
             spent += cents;
             highest = std::max(highest, cents);
             ++count;

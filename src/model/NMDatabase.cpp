@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "Folders.h"
 #include "NMAccountModel.h"
+#include "NMBudgetModel.h"
 #include "NMCategoryModel.h"
 #include "NMCategoryOrderModel.h"
 #include "NMCommitLog.h"
@@ -22,7 +23,7 @@ std::vector<const nm::db::ClassSchema *> NMDatabase::classes()
 {
     return {&NMCategoryOrderModel::schema(), &NMSingleRecordModel::schema(), &NMNummoModel::schema(),
             &NMCategoryModel::schema(),      &NMAccountModel::schema(),      &NMCreamAsset::schema(),
-            &NMUpgradedRecord::schema()};
+            &NMUpgradedRecord::schema(),     &NMBudgetModel::schema()};
 }
 
 nm::db::Configuration NMDatabase::configurationAt(const QString &path)
@@ -40,21 +41,32 @@ nm::db::Configuration NMDatabase::defaultConfiguration()
     return configurationAt(QDir(nm::Folders::documents()).filePath(nm::db::Configuration::defaultFileName()));
 }
 
-bool NMDatabase::configureDefault(nm::db::DbError *error)
+bool NMDatabase::configureDefault(nm::db::DbError *error, Check check)
 {
     nm::db::Configuration configuration = defaultConfiguration();
     nm::db::Configuration::setDefault(configuration);
     NMCommitLog::installFromEnvironment(configuration.path);
-    // Checked once, by the first connection; the other threads' connections find it sound.
+    // Checked once, by the first connection; the other threads' connections find it sound (or
+    // wait for the check that runs after the open).
     configuration.quickCheck = true;
+    configuration.checkInBackground = check == Check::AfterOpen;
+    configuration.onChecked = [](const nm::db::DbError &found) {
+        nm::NotificationCenter::defaultCenter().post(QString::fromLatin1(kCheckedNotification), found.message);
+    };
     if (nm::db::Database::open(configuration, error))
         return true;
     // Until the user decides, no connection may reach the file (opening one writes to it).
     nm::db::Configuration none = configuration;
     none.path.clear();
     none.quickCheck = false;
+    none.onChecked = nullptr;
     nm::db::Configuration::setDefault(none);
     return false;
+}
+
+nm::db::DbError NMDatabase::defaultCheck(bool *pending)
+{
+    return nm::db::Database::fileCheck(defaultConfiguration().path, false, pending);
 }
 
 NMDatabase::OpenProblem NMDatabase::problemOf(const nm::db::DbError &error)

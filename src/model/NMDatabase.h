@@ -25,7 +25,16 @@ public:
     // file written by a newer version, which is left untouched.
     // The file is checked (PRAGMA quick_check) before anything is written; a damaged file is
     // refused with DbError::Damaged and stays byte for byte as it was.
-    static bool configureDefault(nm::db::DbError *error = nullptr);
+    // With Check::AfterOpen a book that needs no change at open is checked on another thread
+    // while the app starts: writes wait for the check, a damaged book is never written, and
+    // kCheckedNotification tells the finding (see defaultCheck).
+    enum class Check { AtOpen, AfterOpen };
+    static bool configureDefault(nm::db::DbError *error = nullptr, Check check = Check::AtOpen);
+    // Posted (on the checking thread) when the check after the open has ended.
+    static constexpr const char *kCheckedNotification = "NMDatabaseCheckedNotification";
+    // The default book's check: its finding (None when sound or when it ran at open);
+    // pending says whether it still runs.
+    static nm::db::DbError defaultCheck(bool *pending);
 
     // Why a book could not be opened, as the start-up alert tells it.
     enum class OpenProblem { None, CannotOpen, Damaged, TooNew };

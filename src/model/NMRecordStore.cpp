@@ -119,13 +119,16 @@ bool NMRecordStore::actionToggleDate(const QDateTime &date, const QVariantMap &u
             fresh.accountName = QString::fromLatin1(kNMDefaultAccountName);
             day_ = fresh;
         }
-        // A day with records always has a stored live day object.
-        const int records = day_->fetchRecords(*db).count(&error);
-        if (error)
-            return failed(error);
+        // A day with records always has a stored live day object (one found stored is not
+        // written again).
         bool ok = true;
-        if (records > 0 && !day_->saveOrUpdate(*db))
-            ok = failed(db->lastError());
+        if (!day) {
+            const int records = day_->fetchRecords(*db).count(&error);
+            if (error)
+                return failed(error);
+            if (records > 0 && !day_->saveOrUpdate(*db))
+                ok = failed(db->lastError());
+        }
         if (!recomputeTotals(*db))
             return false;
         if (ok)

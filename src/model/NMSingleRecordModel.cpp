@@ -67,6 +67,14 @@ qint64 NMSingleRecordModel::cents() const
     return centsOfNumber(number);
 }
 
+qint64 NMSingleRecordModel::centsOfStoredText(QByteArrayView number)
+{
+    qint64 cents = 0;
+    if (NMAmount::plainCents(number.data(), number.size(), &cents))
+        return cents;
+    return centsOfNumber(QString::fromUtf8(number));
+}
+
 qint64 NMSingleRecordModel::centsOfNumber(const QString &number, bool *plain)
 {
     const QString bare = number.trimmed();

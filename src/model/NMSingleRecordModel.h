@@ -6,6 +6,7 @@
 #include "NMCategoryModel.h"
 #include "NMCreamAsset.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QImage>
 #include <QMap>
@@ -50,6 +51,8 @@ public:
     // decimal (NMAmount) is its value; any other text ("1e3", "12,50", a signed "-5") counts 0,
     // and *plain (when given) is false. The direction is always `positive`.
     static qint64 centsOfNumber(const QString &number, bool *plain = nullptr);
+    // The same for a stored text read in place (UTF-8); a plain one is read without a QString.
+    static qint64 centsOfStoredText(QByteArrayView number);
 
     // The photo scaled to fit size (34 × 34 by default), or at full size; null without a photo
     // or when its file cannot be read.

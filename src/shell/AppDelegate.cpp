@@ -65,8 +65,12 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
 {
     // The database is configured before any screen is made: the home screen reads it while it
     // builds its first page.
+    // The check of a book that needs no change runs while the home screen is made.
+    NotificationCenter::defaultCenter().addObserver(
+        this, QString::fromLatin1(NMDatabase::kCheckedNotification), [this](const Notification &) { bookChecked(); },
+        NotificationCenter::Delivery::MainThread);
     db::DbError error;
-    bool databaseOpened = NMDatabase::configureDefault(&error);
+    bool databaseOpened = NMDatabase::configureDefault(&error, NMDatabase::Check::AfterOpen);
     while (!databaseOpened) {
         // Nothing is written into a book that failed to open: the user quits or starts anew.
         qWarning("Nummo: the database could not be opened: %s", qPrintable(error.message));
@@ -124,9 +128,42 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
         hooks_.presentVerification();
 
     handleLaunchArguments(arguments);
-    // The outside services start once the home screen has shown.
-    QTimer::singleShot(0, this, [] { NMThirdPartService::setup(); });
+    // The outside services start once the home screen has shown and the book is sound.
+    QTimer::singleShot(0, this, [this] { whenBookSound([] { NMThirdPartService::setup(); }); });
+    bookChecked();
     return true;
+}
+
+void AppDelegate::whenBookSound(std::function<void()> work)
+{
+    if (bookState_ == BookState::Sound)
+        work();
+    else if (bookState_ == BookState::Checking)
+        whenSound_.push_back(std::move(work));
+}
+
+void AppDelegate::bookChecked()
+{
+    if (bookState_ != BookState::Checking)
+        return;
+    bool pending = true;
+    const db::DbError found = NMDatabase::defaultCheck(&pending);
+    if (pending)
+        return;
+    if (!found) {
+        bookState_ = BookState::Sound;
+        for (auto &work : std::exchange(whenSound_, {}))
+            work();
+        return;
+    }
+    bookState_ = BookState::Damaged;
+    whenSound_.clear();
+    // Nothing is written into it (its writes fail); the user quits or starts anew after a quit.
+    qWarning("Nummo: the database is damaged: %s", qPrintable(found.message));
+    const QString path = NMDatabase::defaultConfiguration().path;
+    newBookAtQuit_ =
+        NMBookProblemAlert::ask(NMDatabase::OpenProblem::Damaged, path) == NMBookProblemAlert::Choice::NewBook;
+    quit();
 }
 
 void AppDelegate::applyStoredSkinStyle()

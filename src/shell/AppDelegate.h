@@ -19,6 +19,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace nm {
 
@@ -58,8 +59,16 @@ public:
     // The launch sequence. A book that cannot be opened, is damaged or is newer first gets the
     // blocking alert (NMBookProblemAlert): on "quit" nothing else is made, the application is
     // asked to quit and false is returned; on "new book" the launch goes on with a new book.
+    // A book that needs no change is checked for damage while the home screen comes up: a
+    // damaged one then gets the same alert over the home screen, and either choice quits
+    // ("new book" moves the book aside at the quit and asks for a relaunch).
     bool didFinishLaunching(const QStringList &arguments = {});
     bool quitAtStart() const { return quitAtStart_; }
+    // The user chose a new book for a book found damaged after the launch.
+    bool startsNewBookAtQuit() const { return newBookAtQuit_; }
+    // Runs work that may write or send the book's contents (sync, services) once the book is
+    // known sound: at once when it is, after the check when it still runs, never when damaged.
+    void whenBookSound(std::function<void()> work);
 
     PhoneWindow *window() const { return window_.get(); }
     WindowHost *windowHost() const { return host_; }
@@ -100,6 +109,8 @@ protected:
 
 private:
     void registerNotifications();
+    // The check of the book after the launch has ended (or ran at the open).
+    void bookChecked();
     void deliverQuickEntry();
 
     Hooks hooks_;
@@ -108,6 +119,9 @@ private:
     QPointer<NMBaseNavigationController> navigation_;
     QPointer<ViewController> root_;
     bool quitAtStart_ = false;
+    bool newBookAtQuit_ = false;
+    enum class BookState { Checking, Sound, Damaged } bookState_ = BookState::Checking;
+    std::vector<std::function<void()>> whenSound_;
     LocalTimeZoneWatcher *zoneWatcher_ = nullptr; // a child
 };
 

@@ -15,6 +15,11 @@ namespace {
 std::atomic<bool> gSetUp{false};
 } // namespace
 
+bool NMThirdPartService::isSetUp()
+{
+    return gSetUp;
+}
+
 void NMThirdPartService::setup()
 {
     if (gSetUp.exchange(true))

@@ -20,6 +20,8 @@ public:
     static void didOptToRate();
 
     static void resetForTesting();
+    // Whether setup() has run.
+    static bool isSetUp();
 };
 
 } // namespace nm

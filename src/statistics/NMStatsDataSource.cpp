@@ -64,13 +64,11 @@ struct RankingPart {
     qint64 count;
 };
 
-// NMStatsDataSource::signedCents of a stored text; the common plain one read without a QString.
+// NMStatsDataSource::signedCents of a stored text read in place.
 qint64 signedCentsOf(QByteArrayView number, bool positive)
 {
-    qint64 cents = 0;
-    if (NMAmount::plainCents(number.data(), number.size(), &cents))
-        return positive ? cents : -cents;
-    return NMStatsDataSource::signedCents(QString::fromUtf8(number), positive);
+    const qint64 cents = NMSingleRecordModel::centsOfStoredText(number);
+    return positive ? cents : -cents;
 }
 
 // Whole decimal digits of a sum, as the rounded-up base-10 logarithm of its size.

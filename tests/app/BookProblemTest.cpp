@@ -1,4 +1,5 @@
-// A book that cannot be used stops the launch at a blocking alert; a usable book's day
+// A book that cannot be used stops the launch at a blocking alert (a damaged one that needs no
+// change right after the home screen shows, once its check has run); a usable book's day
 // balance and later storage errors reach the user through the app's own wiring.
 
 #include "AppTestSupport.h"
@@ -12,6 +13,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -116,6 +118,26 @@ protected:
         launch();
         return asked;
     }
+    // Launches over a book whose check runs after the open; the home screen is up, then the
+    // alert is answered by choice once the check has found the damage.
+    void launchUntilTheAlert(NMBookProblemAlert::Choice choice)
+    {
+        NMBookProblemAlert::setAnswererForTesting([this, choice](Problem p, const QString &path) {
+            EXPECT_EQ(path, bookPath());
+            EXPECT_TRUE(delegate && delegate->window() && delegate->window()->isVisible());
+            asked.push_back(p);
+            return choice;
+        });
+        launch();
+        ASSERT_TRUE(delegate->window());
+        EXPECT_FALSE(delegate->quitAtStart());
+        QElapsedTimer waited;
+        waited.start();
+        while (asked.empty() && waited.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(asked, std::vector<Problem>{Problem::Damaged});
+    }
+    std::vector<Problem> asked;
 };
 
 TEST_F(BookProblemTest, EachUnusableBookStopsAtTheAlertAndQuitLeavesItUntouched)
@@ -126,7 +148,6 @@ TEST_F(BookProblemTest, EachUnusableBookStopsAtTheAlertAndQuitLeavesItUntouched)
         Problem problem;
     };
     const Case cases[] = {
-        {"damaged", writeDamagedBook, Problem::Damaged},
         {"newer", writeNewerBook, Problem::TooNew},
         {"not a database", writeJunkBook, Problem::Damaged},
         {"header overwritten", writeHeaderlessBook, Problem::Damaged},
@@ -153,12 +174,31 @@ TEST_F(BookProblemTest, EachUnusableBookStopsAtTheAlertAndQuitLeavesItUntouched)
     EXPECT_TRUE(NMBookProblemAlert::message(bookPath()).contains(bookPath()));
 }
 
-TEST_F(BookProblemTest, NewEmptyBookKeepsTheOldFileUnderADatedName)
+TEST_F(BookProblemTest, ADamagedBookFoundAfterTheHomeScreenShowsQuitsAndIsNeverWritten)
 {
     writeDamagedBook();
     const QByteArray before = fileHash(bookPath());
-    const auto asked = launchAnswering(NMBookProblemAlert::Choice::NewBook);
-    EXPECT_EQ(asked, std::vector<Problem>{Problem::Damaged});
+    launchUntilTheAlert(NMBookProblemAlert::Choice::Quit);
+    EXPECT_FALSE(delegate->window()->isVisible()); // the quit closes the window
+    EXPECT_FALSE(delegate->startsNewBookAtQuit());
+    // Nothing reaches the damaged book, nor the services that would send it.
+    NMSingleRecordModel r;
+    r.dayStr = QStringLiteral("20240310");
+    r.number = QStringLiteral("5.00");
+    EXPECT_FALSE(NMRecordStore().actionAddRecord(r));
+    EXPECT_FALSE(nm::NMThirdPartService::isSetUp());
+    quit();
+    EXPECT_EQ(fileHash(bookPath()), before);
+    const QDir folder(QFileInfo(bookPath()).absolutePath());
+    EXPECT_TRUE(folder.entryList({QStringLiteral("default-2*.sqlite")}, QDir::Files).isEmpty());
+}
+
+TEST_F(BookProblemTest, NewEmptyBookKeepsTheOldFileUnderADatedName)
+{
+    // Found at the open (a header SQLite cannot read): the launch goes on with the new book.
+    writeHeaderlessBook();
+    const QByteArray before = fileHash(bookPath());
+    EXPECT_EQ(launchAnswering(NMBookProblemAlert::Choice::NewBook), std::vector<Problem>{Problem::Damaged});
     ASSERT_TRUE(delegate->window());
     EXPECT_FALSE(delegate->quitAtStart());
 
@@ -171,6 +211,26 @@ TEST_F(BookProblemTest, NewEmptyBookKeepsTheOldFileUnderADatedName)
     nm::db::Database *db = nm::db::Database::defaultDatabase();
     ASSERT_TRUE(db);
     EXPECT_EQ(db->objects<NMSingleRecordModel>().count(), 0);
+}
+
+// Found after the launch: the app quits, the book moves aside at the quit (the program then
+// starts again on the new one).
+TEST_F(BookProblemTest, ANewBookForADamagedBookFoundAfterTheLaunchReplacesItAtTheQuit)
+{
+    writeDamagedBook();
+    const QByteArray before = fileHash(bookPath());
+    launchUntilTheAlert(NMBookProblemAlert::Choice::NewBook);
+    EXPECT_TRUE(delegate->startsNewBookAtQuit());
+    EXPECT_FALSE(delegate->window()->isVisible());
+    quit();
+
+    const QDir folder(QFileInfo(bookPath()).absolutePath());
+    const QStringList kept = folder.entryList({QStringLiteral("default-2*.sqlite")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << folder.entryList().join(' ').toStdString();
+    EXPECT_EQ(fileHash(folder.filePath(kept[0])), before);
+    ASSERT_TRUE(NMDatabase::configureDefault());
+    EXPECT_EQ(nm::db::Database::defaultDatabase()->objects<NMSingleRecordModel>().count(), 0);
+    nm::db::Database::closeThreadDatabases();
 }
 
 TEST_F(BookProblemTest, DayBalanceAndLaterErrorsGoThroughTheAppsWiring)

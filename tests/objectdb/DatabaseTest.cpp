@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <thread>
@@ -381,8 +382,8 @@ TEST(Database, BusyWaitsFollowWhoWaits)
 namespace {
 
 // A closed book of n records (and one category) whose middle pages are then overwritten with
-// noise, the way a failing disk leaves a file.
-QString damagedBook(const QString &path, int n, bool keepLog = false)
+// noise, the way a failing disk leaves a file (left sound without noise).
+QString damagedBook(const QString &path, int n, bool keepLog = false, bool noise = true)
 {
     Configuration config;
     config.path = path;
@@ -413,6 +414,8 @@ QString damagedBook(const QString &path, int n, bool keepLog = false)
         sqlite3_close(raw);
         EXPECT_GT(QFileInfo(path + "-wal").size(), 0);
     }
+    if (!noise)
+        return path;
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::ReadWrite));
     const qint64 pages = f.size() / 4096;
@@ -446,6 +449,80 @@ TEST(Database, DamagedFileWithItsLogStaysByteForByte)
     EXPECT_EQ(fileHash(path), book);
     ASSERT_TRUE(QFileInfo::exists(path + "-wal"));
     EXPECT_EQ(fileHash(path + "-wal"), log);
+}
+
+// A file checked after its open, on a thread of its own: the open returns with the rows
+// readable, every write (from any connection) waits for the check, and a damaged file is never
+// written: its writes fail and neither the file nor its log changes, also at close.
+TEST(Database, CheckAfterTheOpenHoldsWritesAndADamagedFileIsNeverWritten)
+{
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "sound");
+        const QString path =
+            damagedBook(nmtest::testRoot() + (damaged ? "/late-damaged.sqlite" : "/late-sound.sqlite"), 3000, true, damaged);
+        const QByteArray book = fileHash(path);
+        const QByteArray log = fileHash(path + "-wal");
+        Configuration plain;
+        plain.path = path;
+        plain.classes = {&Record::schema(), &Category::schema()};
+        Configuration config = plain;
+        config.quickCheck = true;
+        config.checkInBackground = true;
+        std::atomic<int> told{0};
+        std::atomic<int> toldCode{-1};
+        config.onChecked = [&](const DbError &found) {
+            toldCode = int(found.code);
+            ++told;
+        };
+        DbError error;
+        Database *db = Database::open(config, &error);
+        ASSERT_TRUE(db) << error.message.toStdString();
+        EXPECT_TRUE(db->object<Category>("c1"));
+
+        // Another thread's connection opens (with nothing to write) and its write waits too.
+        nm::SerialQueue queue("other");
+        bool otherWrote = false;
+        DbError otherError;
+        queue.sync([&] {
+            Database *other = Database::open(plain, &otherError);
+            ASSERT_TRUE(other) << otherError.message.toStdString();
+            otherWrote = other->write([&] {
+                Category c;
+                c.primaryID = "c2";
+                other->add(c);
+            });
+            otherError = other->lastError();
+            Database::closeThreadDatabases();
+        });
+        EXPECT_EQ(otherWrote, !damaged);
+        EXPECT_EQ(otherError.code, damaged ? DbError::Damaged : DbError::None) << otherError.message.toStdString();
+
+        const bool wrote = db->write([&] {
+            Category c;
+            c.primaryID = "c3";
+            db->add(c);
+        });
+        EXPECT_EQ(wrote, !damaged);
+        EXPECT_EQ(db->lastError().code, damaged ? DbError::Damaged : DbError::None);
+        EXPECT_EQ(Database::fileCheck(path, false).code, damaged ? DbError::Damaged : DbError::None);
+
+        Database::closeThreadDatabases();
+        Database::finishFileChecks();
+        EXPECT_EQ(told.load(), 1);
+        EXPECT_EQ(toldCode.load(), int(damaged ? DbError::Damaged : DbError::None));
+        if (damaged) {
+            EXPECT_EQ(fileHash(path), book);
+            ASSERT_TRUE(QFileInfo::exists(path + "-wal"));
+            EXPECT_EQ(fileHash(path + "-wal"), log);
+        } else {
+            // Both writes are in, and the log was copied into the file at the close.
+            EXPECT_EQ(rawRows(path, "SELECT primaryID FROM NMCategoryModel ORDER BY primaryID"),
+                      (QVariantList{QVariantList{"c1"}, QVariantList{"c2"}, QVariantList{"c3"}}));
+            EXPECT_EQ(rawRows(path, "SELECT title FROM NMCategoryModel WHERE primaryID = 'c1'"),
+                      (QVariantList{QVariantList{"Meals"}}));
+            EXPECT_LE(QFileInfo(path + "-wal").size(), 0);
+        }
+    }
 }
 
 TEST(Database, DamagedFileIsRefusedBeforeAnyWriteAndReadsSayWhyTheyFailed)

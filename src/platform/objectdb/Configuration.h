@@ -6,6 +6,7 @@
 //   - a newer file is refused (DbError::SchemaTooNew) and left untouched.
 
 #include "ClassSchema.h"
+#include "DbError.h"
 
 #include <QString>
 #include <functional>
@@ -27,6 +28,13 @@ struct Configuration {
     // Runs PRAGMA quick_check before anything is written at open; a damaged file is refused
     // (DbError::Damaged) and left untouched.
     bool quickCheck = false;
+    // With quickCheck: when the open has nothing to write (a file of this version in
+    // write-ahead mode with all its tables), the check runs on a read-only connection of its own
+    // thread and the open returns at once. Until it has passed, every write to the file, from
+    // any connection, waits for it, a damaged file's writes fail (DbError::Damaged) and no
+    // connection copies the log into the file. onChecked gets the finding on the check's thread.
+    bool checkInBackground = false;
+    std::function<void(const DbError &found)> onChecked;
 
     // The app's configuration, set once at start-up. Until set (or after resetDefault), it is
     // "<documents>/default.sqlite", schema 4, no migration, evaluated at each call.

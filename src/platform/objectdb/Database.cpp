@@ -19,6 +19,10 @@
 #include <algorithm>
 #include <atomic>
 #include <array>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <iterator>
 #include <unordered_map>
 #include <unordered_set>
@@ -102,6 +106,97 @@ private:
     StmtEntry *entry_ = nullptr;
 };
 
+// The integrity checks that run after a file's open (Configuration::checkInBackground), one
+// thread each, by canonical path. While one runs, every write to its file waits for it.
+class FileChecks {
+public:
+    static FileChecks &shared()
+    {
+        static FileChecks checks;
+        return checks;
+    }
+    ~FileChecks() { joinAll(); }
+
+    // Runs check on a thread of its own, after any earlier check of path has ended.
+    void start(const QString &path, std::function<DbError()> check, std::function<void(const DbError &)> onChecked)
+    {
+        joinOne(path);
+        std::lock_guard lock(mutex_);
+        Entry &e = byPath_[path];
+        e.pending = true;
+        e.result = DbError();
+        e.thread = std::thread([this, path, check = std::move(check), onChecked = std::move(onChecked)] {
+            const DbError found = check();
+            {
+                std::lock_guard lock(mutex_);
+                Entry &done = byPath_[path];
+                done.pending = false;
+                done.result = found;
+            }
+            done_.notify_all();
+            if (onChecked)
+                onChecked(found);
+        });
+    }
+    // A check at the open itself replaces any earlier one: a damaged file is refused there.
+    void forget(const QString &path)
+    {
+        joinOne(path);
+        std::lock_guard lock(mutex_);
+        byPath_.erase(path);
+    }
+    // The finding for path (None when sound or never checked); with wait, after its check ends.
+    DbError result(const QString &path, bool wait, bool *pending = nullptr)
+    {
+        std::unique_lock lock(mutex_);
+        auto it = byPath_.find(path);
+        if (it == byPath_.end()) {
+            if (pending)
+                *pending = false;
+            return DbError();
+        }
+        if (wait)
+            done_.wait(lock, [&] { return !it->second.pending; });
+        if (pending)
+            *pending = it->second.pending;
+        return it->second.pending ? DbError() : it->second.result;
+    }
+    void joinAll()
+    {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto &[path, e] : byPath_)
+                if (e.thread.joinable())
+                    threads.push_back(std::move(e.thread));
+        }
+        for (std::thread &t : threads)
+            t.join();
+    }
+
+private:
+    struct Entry {
+        bool pending = false;
+        DbError result;
+        std::thread thread;
+    };
+    void joinOne(const QString &path)
+    {
+        std::thread old;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = byPath_.find(path);
+            if (it != byPath_.end())
+                old = std::move(it->second.thread);
+        }
+        if (old.joinable())
+            old.join();
+    }
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::map<QString, Entry> byPath_;
+};
+
 class Connection {
 public:
     Database *owner = nullptr;
@@ -113,6 +208,8 @@ public:
     bool inWrite = false;
     bool writeFailed = false;
     bool opening = true; // the open's own checks and set-up wait the configured time
+    // The file's integrity check has passed (or none guards it): writes and checkpoints may go on.
+    bool fileSound = false;
     bool rawWrites = false; // execute() ran in this transaction: any row may be gone
     // The open savepoint's copy of the change notes.
     bool inSavepoint = false;
@@ -142,8 +239,28 @@ public:
     {
         for (auto &[sql, e] : stmts)
             sqlite3_finalize(e.stmt);
+        if (db && !opening && !fileSound) {
+            // A file found sound meanwhile may have its log copied in at close (a refused one
+            // never).
+            bool pending = true;
+            if (!FileChecks::shared().result(path, false, &pending) && !pending)
+                sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+        }
         if (db)
             sqlite3_close_v2(db);
+    }
+
+    // Waits for the file's integrity check; false (its finding) when the file is damaged.
+    bool awaitSoundFile()
+    {
+        if (fileSound)
+            return true;
+        const DbError found = FileChecks::shared().result(path, true);
+        if (found)
+            return fail(found.code, found.message);
+        fileSound = true;
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+        return true;
     }
 
     bool fail(DbError::Code code, const QString &message)
@@ -240,6 +357,18 @@ public:
             v = sqlite3_column_int64(s, 0);
             *ok = true;
         }
+        sqlite3_finalize(s);
+        return v;
+    }
+
+    QString scalarText(const char *sql)
+    {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
+            return {};
+        QString v;
+        if (sqlite3_step(s) == SQLITE_ROW)
+            v = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
         sqlite3_finalize(s);
         return v;
     }
@@ -472,7 +601,7 @@ public:
             }
         }
         for (const Property &p : schema.properties) {
-            if (p.stored && (p.indexed || p.isLink()) && !p.primaryKey) {
+            if (needsIndex(p)) {
                 const QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS ") +
                                     quoteIdentifier(schema.className + u'_' + p.name) + QStringLiteral(" ON ") + table +
                                     u'(' + quoteIdentifier(p.name) + u')';
@@ -482,6 +611,46 @@ public:
         }
         selectLists.remove(schema.className);
         return true;
+    }
+
+    static bool needsIndex(const Property &p) { return p.stored && (p.indexed || p.isLink()) && !p.primaryKey; }
+
+    // Whether an index that applySchema makes is not in the file yet.
+    bool missingIndex(const ClassSchema &schema, bool *missingAny)
+    {
+        *missingAny = false;
+        Stmt s = prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1"));
+        if (!s)
+            return false;
+        for (const Property &p : schema.properties) {
+            if (!needsIndex(p))
+                continue;
+            sqlite3_reset(s.get());
+            bindText(s.get(), 1, schema.className + u'_' + p.name);
+            const int rc = sqlite3_step(s.get());
+            if (rc == SQLITE_DONE) {
+                *missingAny = true;
+                return true;
+            }
+            if (rc != SQLITE_ROW)
+                return failSql(QStringLiteral("index list"));
+        }
+        return true;
+    }
+
+    // True when the file has everything ensureClass would make for schema and the classes it
+    // links to (reads only).
+    bool classComplete(const ClassSchema &schema, int depth = 0)
+    {
+        if (depth > 4 || ensured.contains(schema.className))
+            return true;
+        for (const Property &p : schema.properties)
+            if (p.stored && p.isLink() && !classComplete(*p.linkTarget(), depth + 1))
+                return false;
+        bool exists = false, indexMissing = false;
+        std::vector<const Property *> missing;
+        return checkNames(schema) && missingParts(schema, &exists, &missing) && exists && missing.empty() &&
+               missingIndex(schema, &indexMissing) && !indexMissing;
     }
 
     bool ensureClass(const ClassSchema &schema, int depth = 0)
@@ -504,16 +673,18 @@ public:
             ensured.remove(schema.className);
             return false;
         }
-        bool needIndexes = false;
-        for (const Property &p : schema.properties)
-            needIndexes = needIndexes || (p.stored && (p.indexed || p.isLink()) && !p.primaryKey);
-        if (exists && missing.empty() && !needIndexes)
+        bool indexMissing = false;
+        if (!missingIndex(schema, &indexMissing)) {
+            ensured.remove(schema.className);
+            return false;
+        }
+        if (exists && missing.empty() && !indexMissing)
             return true;
         bool ok;
         if (inWrite) {
             ok = applySchema(schema, exists, missing);
         } else {
-            ok = execOnce("BEGIN IMMEDIATE");
+            ok = awaitSoundFile() && execOnce("BEGIN IMMEDIATE");
             if (ok) {
                 missing.clear();
                 ok = missingParts(schema, &exists, &missing) && applySchema(schema, exists, missing);
@@ -1257,20 +1428,59 @@ Database *Database::open(const Configuration &configuration, DbError *error)
     if (version > configuration.schemaVersion)
         return refuse(DbError::SchemaTooNew, QStringLiteral("%1 has schema version %2, newer than %3")
                                                  .arg(path).arg(version).arg(configuration.schemaVersion));
-    if (configuration.quickCheck) {
+    // The open writes only when it has something to write: not to a file of this version in
+    // write-ahead mode with every table, column and index there. The check of such a file may
+    // run after the open.
+    bool complete = version == configuration.schemaVersion &&
+                    c->scalarText("PRAGMA journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    for (const ClassSchema *schema : configuration.classes)
+        complete = complete && c->classComplete(*schema);
+    c->clearError();
+    const bool checkLater = configuration.quickCheck && configuration.checkInBackground && complete;
+    if (configuration.quickCheck && !checkLater) {
+        detail::FileChecks::shared().forget(path);
         const QString damage = c->quickCheck();
         if (!damage.isEmpty())
             return refuse(DbError::Damaged, QStringLiteral("%1 is damaged: %2").arg(path, damage));
     }
 
-    sqlite3_db_config(c->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    if (!c->execOnce("PRAGMA journal_mode=WAL") || !c->execOnce("PRAGMA synchronous=NORMAL"))
+    // Writes (the open's own below) wait for the file's check, and lift the no-checkpoint
+    // guard once it has passed.
+    if (!complete && !c->execOnce("PRAGMA journal_mode=WAL"))
+        return refuse(DbError::OpenFailed, c->error.message);
+    if (!c->execOnce("PRAGMA synchronous=NORMAL"))
         return refuse(DbError::OpenFailed, c->error.message);
     sqlite3_update_hook(c->db, &Connection::updateHook, c.get());
     c->hub = &detail::WatcherHub::forPath(path);
 
     std::unique_ptr<Database> db(new Database(std::move(c)));
     Connection &cc = *db->c_;
+    if (complete) {
+        for (const ClassSchema *schema : configuration.classes)
+            cc.ensureClass(*schema); // reads only
+        if (checkLater) {
+            const QString checked = path;
+            detail::FileChecks::shared().start(
+                path,
+                [checked] {
+                    detail::Connection reader;
+                    const QByteArray name = checked.toUtf8();
+                    if (sqlite3_open_v2(name.constData(), &reader.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
+                        != SQLITE_OK)
+                        return DbError{DbError::OpenFailed, QStringLiteral("cannot check %1: %2")
+                                                                .arg(checked, QString::fromUtf8(sqlite3_errmsg(reader.db)))};
+                    sqlite3_busy_timeout(reader.db, 10000);
+                    const QString damage = reader.quickCheck();
+                    return damage.isEmpty() ? DbError()
+                                            : DbError{DbError::Damaged, QStringLiteral("%1 is damaged: %2").arg(checked, damage)};
+                },
+                configuration.onChecked);
+        }
+        cc.clearError();
+        cc.opening = false;
+        threadDatabases.list.push_back(std::move(db));
+        return threadDatabases.list.back().get();
+    }
     if (!db->beginWrite())
         return refuse(cc.error.code, cc.error.message);
     // Another connection may have upgraded the file meanwhile.
@@ -1310,6 +1520,16 @@ void Database::closeThreadDatabases()
     threadDatabases.list.clear();
 }
 
+DbError Database::fileCheck(const QString &path, bool wait, bool *pending)
+{
+    return detail::FileChecks::shared().result(canonical(path), wait, pending);
+}
+
+void Database::finishFileChecks()
+{
+    detail::FileChecks::shared().joinAll();
+}
+
 const Configuration &Database::configuration() const
 {
     return c_->config;
@@ -1336,6 +1556,8 @@ bool Database::beginWrite()
     if (c_->inWrite)
         return c_->fail(DbError::NestedTransaction, QStringLiteral("a write transaction is open already"));
     c_->clearError();
+    if (!c_->awaitSoundFile())
+        return false;
     if (!c_->exec(QStringLiteral("BEGIN IMMEDIATE"))) // prepared once per connection
         return false;
     c_->resetTransaction();
@@ -1871,6 +2093,8 @@ bool Database::execute(const QString &sql, const QVariantList &parameters)
     }
     detail::Stmt s = c.prepare(sql);
     if (!s)
+        return false;
+    if (!c.inWrite && !sqlite3_stmt_readonly(s.get()) && !c.awaitSoundFile())
         return false;
     for (int i = 0; i < parameters.size(); ++i) {
         const QVariant &v = parameters[i];

@@ -59,6 +59,12 @@ public:
     // Closes the calling thread's connections (tests; threads close theirs when they end).
     // Any Database* of this thread is invalid afterwards.
     static void closeThreadDatabases();
+    // The finding of the integrity check that runs after the open of path's file
+    // (Configuration::checkInBackground): DbError::None when sound or when none ran. With wait,
+    // once it has ended; otherwise pending (when given) says whether it still runs.
+    static DbError fileCheck(const QString &path, bool wait, bool *pending = nullptr);
+    // Waits for every check that runs after an open (before the process ends).
+    static void finishFileChecks();
 
     ~Database();
     Database(const Database &) = delete;
