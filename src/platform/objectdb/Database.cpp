@@ -1444,8 +1444,8 @@ Database *Database::open(const Configuration &configuration, DbError *error)
             return refuse(DbError::Damaged, QStringLiteral("%1 is damaged: %2").arg(path, damage));
     }
 
-    // Writes (the open's own below) wait for the file's check, and lift the no-checkpoint
-    // guard once it has passed.
+    // Every write (the open's own below too) waits for the file's check and lifts the
+    // no-checkpoint guard once it has passed.
     if (!complete && !c->execOnce("PRAGMA journal_mode=WAL"))
         return refuse(DbError::OpenFailed, c->error.message);
     if (!c->execOnce("PRAGMA synchronous=NORMAL"))
