@@ -84,7 +84,10 @@ TEST_F(RecordStoreTest, ToggleLoadsADayAndStoresItOnlyWhenItHasRecords)
     EXPECT_DOUBLE_EQ(store.dayAccountOfCurrentDate()->incomeNumber, 2.5);
     store.reset();
     EXPECT_FALSE(store.dayAccountOfCurrentDate());
+    // The day object is stored already: it is read, not written again.
+    const int changes = sqlite3_total_changes(db->handle());
     ASSERT_TRUE(store.actionToggleDate(kOtherDay));
+    EXPECT_EQ(sqlite3_total_changes(db->handle()), changes);
     EXPECT_DOUBLE_EQ(store.dayAccountOfCurrentDate()->incomeNumber, 3.5);
     ASSERT_EQ(seen.size(), 4u);
     for (const auto &s : seen) {

@@ -306,8 +306,9 @@ TEST_F(EraseLocalDataTest, AProcessKilledDuringOrRightAfterTheCommitLeavesTheWho
         UserDefaults::resetShared();
         NMCacheManager::resetShared();
         NMEraseLocalData::finishPendingErase();
-        if (c.live == 0)
+        if (c.live == 0) {
             EXPECT_FALSE(NMCacheManager::sharedInstance().objectForKey(balanceKey).isValid());
+        }
         EXPECT_FALSE(UserDefaults::standardUserDefaults().hasKey(NMEraseLocalData::kPendingEraseKey));
     }
 }
