@@ -373,24 +373,25 @@ public:
         return v;
     }
 
-    // Empty when PRAGMA quick_check finds the file sound, else its first finding.
-    QString quickCheck()
+    // PRAGMA quick_check of the file: DbError::Damaged with its first finding, None when sound.
+    DbError checkFile()
     {
         sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &s, nullptr) != SQLITE_OK)
-            return QString::fromUtf8(sqlite3_errmsg(db));
-        QString out;
-        const int rc = sqlite3_step(s);
-        if (rc == SQLITE_ROW) {
+        QString finding;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &s, nullptr) != SQLITE_OK) {
+            finding = QString::fromUtf8(sqlite3_errmsg(db));
+        } else if (sqlite3_step(s) == SQLITE_ROW) {
             const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
             const QString line = QString::fromUtf8(text ? text : "");
             if (line != QLatin1String("ok"))
-                out = line;
+                finding = line;
         } else {
-            out = QString::fromUtf8(sqlite3_errmsg(db));
+            finding = QString::fromUtf8(sqlite3_errmsg(db));
         }
         sqlite3_finalize(s);
-        return out;
+        if (finding.isEmpty())
+            return DbError();
+        return DbError{DbError::Damaged, QStringLiteral("%1 is damaged: %2").arg(path, finding)};
     }
 
     // --- binding and reading
@@ -639,7 +640,7 @@ public:
     }
 
     // True when the file has everything ensureClass would make for schema and the classes it
-    // links to (reads only).
+    // links to (reads only); those are then ensured on this connection.
     bool classComplete(const ClassSchema &schema, int depth = 0)
     {
         if (depth > 4 || ensured.contains(schema.className))
@@ -649,8 +650,11 @@ public:
                 return false;
         bool exists = false, indexMissing = false;
         std::vector<const Property *> missing;
-        return checkNames(schema) && missingParts(schema, &exists, &missing) && exists && missing.empty() &&
-               missingIndex(schema, &indexMissing) && !indexMissing;
+        if (!checkNames(schema) || !missingParts(schema, &exists, &missing) || !exists || !missing.empty() ||
+            !missingIndex(schema, &indexMissing) || indexMissing)
+            return false;
+        ensured.insert(schema.className); // as ensureClass leaves it
+        return true;
     }
 
     bool ensureClass(const ClassSchema &schema, int depth = 0)
@@ -1439,9 +1443,9 @@ Database *Database::open(const Configuration &configuration, DbError *error)
     const bool checkLater = configuration.quickCheck && configuration.checkInBackground && complete;
     if (configuration.quickCheck && !checkLater) {
         detail::FileChecks::shared().forget(path);
-        const QString damage = c->quickCheck();
-        if (!damage.isEmpty())
-            return refuse(DbError::Damaged, QStringLiteral("%1 is damaged: %2").arg(path, damage));
+        const DbError damage = c->checkFile();
+        if (damage)
+            return refuse(damage.code, damage.message);
     }
 
     // Every write (the open's own below too) waits for the file's check and lifts the
@@ -1456,23 +1460,20 @@ Database *Database::open(const Configuration &configuration, DbError *error)
     std::unique_ptr<Database> db(new Database(std::move(c)));
     Connection &cc = *db->c_;
     if (complete) {
-        for (const ClassSchema *schema : configuration.classes)
-            cc.ensureClass(*schema); // reads only
         if (checkLater) {
             const QString checked = path;
             detail::FileChecks::shared().start(
                 path,
                 [checked] {
                     detail::Connection reader;
+                    reader.path = checked;
                     const QByteArray name = checked.toUtf8();
                     if (sqlite3_open_v2(name.constData(), &reader.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
                         != SQLITE_OK)
                         return DbError{DbError::OpenFailed, QStringLiteral("cannot check %1: %2")
                                                                 .arg(checked, QString::fromUtf8(sqlite3_errmsg(reader.db)))};
                     sqlite3_busy_timeout(reader.db, 10000);
-                    const QString damage = reader.quickCheck();
-                    return damage.isEmpty() ? DbError()
-                                            : DbError{DbError::Damaged, QStringLiteral("%1 is damaged: %2").arg(checked, damage)};
+                    return reader.checkFile();
                 },
                 configuration.onChecked);
         }
