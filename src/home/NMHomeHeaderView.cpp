@@ -207,7 +207,8 @@ void NMHomeHeaderView::update(const std::optional<NMNummoModel> &model)
     model_ = model;
     updateLineChart();
     const double net = income - out;
-    coutingLabel_->setTextColorPicker(net < 0 ? dk_numberColor() : (net > 0 ? dk_numberDimColor() : dk_commonTextColor()));
+    const ColorPicker picker = net < 0 ? dk_numberColor() : (net > 0 ? dk_numberDimColor() : dk_commonTextColor());
+    coutingLabel_->setTextColorPicker(templateMode_ ? ColorPicker::constant(picker.day()) : picker);
     coutingLabel_->countFromCurrentValueTo(std::abs(net), 1.0);
 }
 
@@ -376,6 +377,8 @@ void NMHomeHeaderView::templateMode()
 {
     templateMode_ = true;
     monthAndDateLabel_->setTextColorPicker(ColorPicker::constant(nm_commonTextColor()));
+    coutingLabel_->setTextColorPicker(ColorPicker::constant(dk_commonTextColor().day()));
+    coutingLabel_->countFrom(coutingLabel_->targetValue(), coutingLabel_->targetValue(), 0);
     // Shown over the day colour, also at night.
     lineChart_->setDayColoursOnly(true);
     layoutSubviews();

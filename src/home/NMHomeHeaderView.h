@@ -50,7 +50,7 @@ public:
     // mouth's spring, or at once.
     void hideAllSubViews(double duration = 0);
     void show(double duration = 0);
-    // The theme preview: the plain day colour for the month text.
+    // The theme preview: the day colours for the month text and the balance, also at night.
     void templateMode();
     // Registers the maker of the theme preview's header: a header in template mode showing
     // today, whose refresh re-reads the week chart's highlight colours.

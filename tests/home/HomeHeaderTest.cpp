@@ -823,3 +823,41 @@ TEST_F(HomeHeaderTest, ThePreviewsWeekChartKeepsTheDayHighlightsAtNightOverAWhit
     ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
     NMUserDefaults::nm_saveObject(QVariant(), homeKey);
 }
+
+// The preview shows the home header in its day colours, also at night: its balance is painted
+// in the day text colour on every tile, the white one included.
+TEST_F(HomeHeaderTest, ThePreviewsBalanceKeepsItsDayColourAtNight)
+{
+    NMHomeHeaderView::registerTemplateViewMaker();
+    const QColor dayText = dk_commonTextColor().day();
+    struct Case {
+        const char *tile;
+        bool night;
+    } cases[] = {{"#FFFFFF", true}, {"#FFFFFF", false}, {"#02AAEE", true}, {"#02D39A", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.tile) + (c.night ? " night" : " day"));
+        ThemeManager::sharedInstance().setThemeVersion(c.night ? ThemeVersion::Night : ThemeVersion::Normal);
+        NMThemeTemplateView preview;
+        preview.resize(375, 667);
+        preview.setColor(QColor(QString::fromLatin1(c.tile)));
+        preview.show();
+        step(1.5);
+        auto *header = qobject_cast<NMHomeHeaderView *>(preview.headerView());
+        ASSERT_NE(header, nullptr);
+        const QImage image = nm_grab(&preview).toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const QRect balance(header->balanceLabel()->mapTo(&preview, QPoint(0, 0)), header->balanceLabel()->size());
+        int inDayText = 0;
+        for (int y = int(balance.top() * ratio); y < int((balance.bottom() + 1) * ratio); ++y)
+            for (int x = int(balance.left() * ratio); x < int((balance.right() + 1) * ratio); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                if (std::abs(p.red() - dayText.red()) < 30 && std::abs(p.green() - dayText.green()) < 30 &&
+                    std::abs(p.blue() - dayText.blue()) < 30)
+                    ++inDayText;
+            }
+        EXPECT_GT(inDayText, 20);
+        if (c.night && QColor(QString::fromLatin1(c.tile)) == Qt::white)
+            nmtest::renderToPng(&preview, "theme_preview_white_night_balance");
+    }
+    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
+}
