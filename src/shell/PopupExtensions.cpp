@@ -4,7 +4,6 @@
 #include "DeviceProfile.h"
 #include "FontExtensions.h"
 #include "NMScreenRegistry.h"
-#include "ThemeManager.h"
 #include "ViewControllerExtensions.h"
 
 #include <QPointer>
@@ -44,9 +43,8 @@ PopupController *nm_popupCategoryDeleteController(ViewController *self, const QV
 
 void nm_popupControllerBaseUISet()
 {
-    const bool night = ThemeManager::sharedInstance().isNight();
     PopupController::setBarAppearance(
-        {nm_blodFontWithSize(16), night ? QColor(Qt::white) : QColor(0x21, 0x21, 0x21), nm_popupIconColor()});
+        {nm_blodFontWithSize(16), ColorPicker(QColor(0x21, 0x21, 0x21), Qt::white), nm_popupIconColor()});
 }
 
 void nm_popupControllerBaseSizeSet(ViewController *self)

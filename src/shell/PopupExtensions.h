@@ -21,8 +21,8 @@ PopupController *nm_popupController(ViewController *self, ViewController *conten
 // "categoryModel" and "didDeleteCompleteHandler", an NMCategoryDeleteHandler), height 220.
 PopupController *nm_popupCategoryDeleteController(ViewController *self, const QVariant &category,
                                                   NMCategoryDeleteHandler handler);
-// The bar of every popup presented from now on: bold 16 title, #212121 while the theme is day
-// and white while it is night (taken now), tint nm_popupIconColor.
+// The bar of every popup presented from now on: bold 16 title, #212121 by day and white at
+// night (following the appearance while the popup shows), tint nm_popupIconColor.
 void nm_popupControllerBaseUISet();
 // self's popup size: 0.97 x the shorter of the current screen's width and the window height,
 // by 0.45 x the longer side of the current screen.

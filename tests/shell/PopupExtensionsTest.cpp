@@ -88,24 +88,26 @@ TEST_F(PopupExtensionsTest, CategoryDeletionPopupHandsOverTheCategoryAndTheHandl
     EXPECT_EQ(PopupController::contentSizeInPopup(popup->topViewController()).height(), 220);
 }
 
-TEST_F(PopupExtensionsTest, BarLookIsTakenWhenStyledAndSizeFollowsTheCurrentScreen)
+TEST_F(PopupExtensionsTest, BarLookFollowsTheAppearanceAndSizeFollowsTheCurrentScreen)
 {
     struct Case {
-        ThemeVersion version;
-        QColor title;
+        ThemeVersion opened;
+        ThemeVersion later;
     };
-    for (const Case &c : {Case{ThemeVersion::Normal, QColor(0x21, 0x21, 0x21)}, Case{ThemeVersion::Night, Qt::white}}) {
-        ThemeManager::sharedInstance().setThemeVersion(c.version);
+    const QColor day(0x21, 0x21, 0x21), night(Qt::white);
+    for (const Case &c : {Case{ThemeVersion::Night, ThemeVersion::Normal}, Case{ThemeVersion::Normal, ThemeVersion::Night}}) {
+        ThemeManager::sharedInstance().setThemeVersion(c.opened);
         nm_popupControllerBaseUISet();
-        // Switching back afterwards does not restyle: the look is taken per call.
-        ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
         PopupController *popup = nm_popupController(screen, new NMBaseController);
         step(1);
         auto *title = popup->navigationBar()->findChild<QLabel *>();
         ASSERT_TRUE(title);
-        EXPECT_EQ(title->palette().color(QPalette::WindowText), c.title);
+        EXPECT_EQ(title->palette().color(QPalette::WindowText), c.opened == ThemeVersion::Night ? night : day);
         EXPECT_EQ(title->font().pixelSize(), 16);
         EXPECT_TRUE(title->font().bold());
+        // The desktop turns while the popup shows: the title turns with it.
+        ThemeManager::sharedInstance().setThemeVersion(c.later);
+        EXPECT_EQ(title->palette().color(QPalette::WindowText), c.later == ThemeVersion::Night ? night : day);
         popup->dismiss();
         step(1);
     }

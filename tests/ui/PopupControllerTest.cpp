@@ -4,9 +4,12 @@
 #include "DragSupport.h"
 #include "NavigationController.h"
 #include "PopupController.h"
+#include "ThemeManager.h"
 #include "ViewController.h"
+#include "WidgetRendering.h"
 #include "WindowHost.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -64,6 +67,17 @@ protected:
 
     QWidget host;
 };
+
+// The box of the pixels painted (alpha above zero) in a picture, in its device pixels.
+QRect inkBox(const QImage &image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).alpha() > 0)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
 
 } // namespace
 
@@ -190,4 +204,76 @@ TEST_F(PopupControllerTest, EscapeClosesTheSheetFirstThenPopsTheScreenBelow)
     QTest::keyClick(&window, Qt::Key_Escape);
     step(1.5);
     EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+TEST_F(PopupControllerTest, ATitleTooWideForTheBarShrinksWrapsOrElidesInsideItsPlace)
+{
+    const QString longTitle = QStringLiteral("No se puede acceder a las fotos");
+    struct Case {
+        QString title;
+        bool whole;   // the whole text shows
+        bool wrapped; // on two lines
+    };
+    const Case cases[] = {
+        {QStringLiteral("Moneda"), true, false},
+        {longTitle, true, true},
+        {(longTitle + QLatin1Char(' ')).repeated(4).trimmed(), false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        auto *popup = new PopupController(new Screen(c.title, {322, 150}));
+        popup->presentInView(&host);
+        step(1.0);
+        auto *title = popup->navigationBar()->findChild<QLabel *>();
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text() == c.title, c.whole);
+        EXPECT_EQ(title->wordWrap(), c.wrapped);
+        EXPECT_EQ(title->font().pixelSize() == 16, !c.wrapped && c.whole);
+        EXPECT_GE(title->font().pixelSize(), 11);
+        // Painted inside its place in the bar: a clipped line would touch both of its ends.
+        const QImage shot = nm_grab(title).toImage();
+        const QRect ink = inkBox(shot);
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_GT(ink.left(), 0);
+        EXPECT_LT(ink.right(), shot.width() - 1);
+        EXPECT_GT(ink.top(), 0);
+        EXPECT_LT(ink.bottom(), shot.height() - 1);
+        popup->dismiss();
+        step(1.0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(PopupControllerTest, TheBarsTitleColourFollowsTheAppearanceWhileShown)
+{
+    ThemeManager &theme = ThemeManager::sharedInstance();
+    const ColorPicker picker(QColor(0x21, 0x21, 0x21), Qt::white);
+    PopupController::setBarAppearance({QFont(), picker, QColor()});
+    for (const ThemeVersion opened : {ThemeVersion::Normal, ThemeVersion::Night}) {
+        theme.setThemeVersion(opened);
+        auto *popup = new PopupController(new Screen("Title", {360, 150}));
+        popup->presentInView(&host);
+        step(1.0);
+        auto *title = popup->navigationBar()->findChild<QLabel *>();
+        ASSERT_NE(title, nullptr);
+        for (const ThemeVersion now : {opened, opened == ThemeVersion::Night ? ThemeVersion::Normal : ThemeVersion::Night}) {
+            theme.setThemeVersion(now);
+            // The darkest or the brightest painted pixel is the title's colour.
+            const QImage shot = nm_grab(title).toImage();
+            QColor extreme;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (c.alpha() == 255 && (!extreme.isValid() || (now == ThemeVersion::Night ? c.lightness() > extreme.lightness()
+                                                                                             : c.lightness() < extreme.lightness())))
+                        extreme = c;
+                }
+            EXPECT_EQ(extreme, picker.color(now)) << int(opened) << " " << int(now);
+        }
+        popup->dismiss();
+        step(1.0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    PopupController::setBarAppearance({});
+    theme.reset();
 }

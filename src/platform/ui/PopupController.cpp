@@ -192,20 +192,63 @@ void PopupController::setTitleFont(const QFont &font)
 {
     if (!title_)
         return;
-    title_->setFont(font);
+    titleFont_ = font;
+    fitTitle();
 }
 
 void PopupController::setTitleColorPicker(const ColorPicker &picker)
 {
     titleColor_ = picker;
-    if (title_ && !picker.isNull()) {
-        ThemeManager::sharedInstance().bind(title_, QStringLiteral("popupTitle"),
-                                            [this](ThemeVersion v) {
-                                                QPalette pal = title_->palette();
-                                                pal.setColor(QPalette::WindowText, titleColor_.color(v));
-                                                title_->setPalette(pal);
-                                            });
+    bindTitleColor(picker);
+}
+
+void PopupController::bindTitleColor(const ColorPicker &picker)
+{
+    if (!title_ || picker.isNull())
+        return;
+    ThemeManager::sharedInstance().bind(title_, QStringLiteral("popupTitle"), [this, picker](ThemeVersion v) {
+        QPalette pal = title_->palette();
+        pal.setColor(QPalette::WindowText, picker.color(v));
+        title_->setPalette(pal);
+    });
+}
+
+void PopupController::fitTitle()
+{
+    if (!title_)
+        return;
+    const QString &text = titleText_;
+    const int width = title_->width();
+    const int height = title_->height();
+    QFont font = titleFont_;
+    const int base = font.pixelSize() > 0 ? font.pixelSize() : 16;
+    const auto sized = [&font](int px) {
+        QFont f = font;
+        f.setPixelSize(px);
+        return f;
+    };
+    title_->setWordWrap(false);
+    // One line, a little smaller at most; then two lines; then one elided line.
+    for (int px = base; px >= std::min(base, kTitleMinOneLine); --px) {
+        if (QFontMetricsF(sized(px)).horizontalAdvance(text) <= width) {
+            title_->setFont(sized(px));
+            title_->setText(text);
+            return;
+        }
     }
+    for (int px = std::min(base, kTitleMinOneLine); px >= kTitleMinSize; --px) {
+        const QFontMetrics m(sized(px));
+        const QRect r = m.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, text);
+        if (r.width() <= width && r.height() <= height && r.height() <= 2 * m.lineSpacing()) {
+            title_->setFont(sized(px));
+            title_->setWordWrap(true);
+            title_->setText(text);
+            return;
+        }
+    }
+    const QFont smallest = sized(kTitleMinSize);
+    title_->setFont(smallest);
+    title_->setText(QFontMetrics(smallest).elidedText(text, Qt::ElideRight, width));
 }
 
 void PopupController::setLeftBarItem(QWidget *item)
@@ -258,6 +301,7 @@ void PopupController::layoutAll()
     bar_->setVisible(!barHidden_);
     bar_->setGeometry(0, 0, container_->width(), int(barH));
     title_->setGeometry(60, 0, qMax(0, container_->width() - 120), int(barH));
+    fitTitle();
     if (leftItem_)
         leftItem_->move(15, int((barH - leftItem_->height()) / 2));
     QWidget *area = container_->content;
@@ -291,8 +335,10 @@ void PopupController::layoutAll()
 
 void PopupController::updateTitle()
 {
-    if (title_)
-        title_->setText(topViewController() ? topViewController()->title() : QString());
+    if (!title_)
+        return;
+    titleText_ = topViewController() ? topViewController()->title() : QString();
+    fitTitle();
 }
 
 void PopupController::setOffset(double offset)
@@ -358,14 +404,10 @@ void PopupController::presentInView(QWidget *host, std::function<void()> complet
     f.setBold(true);
     f.setPixelSize(16);
     const BarAppearance &look = appearance();
-    title_->setFont(look.titleFont == QFont() ? f : look.titleFont);
-    if (!titleColor_.isNull()) {
-        setTitleColorPicker(titleColor_);
-    } else if (look.titleColor.isValid()) {
-        QPalette pal = title_->palette();
-        pal.setColor(QPalette::WindowText, look.titleColor);
-        title_->setPalette(pal);
-    }
+    titleFont_ = look.titleFont == QFont() ? f : look.titleFont;
+    title_->setFont(titleFont_);
+    // The colour follows the appearance while the popup shows.
+    bindTitleColor(!titleColor_.isNull() ? titleColor_ : look.titleColor);
     if (leftItem_) {
         leftItem_->setParent(bar_);
         tintBarItem(leftItem_);

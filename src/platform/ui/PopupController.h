@@ -78,9 +78,10 @@ public:
     // Navigation bar.
     // The look every popup's bar takes when it is presented (unset parts keep the defaults:
     // bold 16 title, the title picker). An explicit setTitleColorPicker wins over the colour.
+    // A title too wide for the bar shrinks a little, then takes two lines, then is elided.
     struct BarAppearance {
         QFont titleFont;
-        QColor titleColor;
+        ColorPicker titleColor; // followed while the popup shows
         QColor tintColor; // of a left bar item with a "tintColor" property
     };
     static void setBarAppearance(const BarAppearance &appearance);
@@ -139,6 +140,10 @@ private:
     void adopt(ViewController *content);
     static QWidget *viewOf(ViewController *c) { return c ? c->view() : nullptr; }
     void updateTitle();
+    void bindTitleColor(const ColorPicker &picker);
+    void fitTitle();
+    static constexpr int kTitleMinOneLine = 14; // px, smallest one-line title before wrapping
+    static constexpr int kTitleMinSize = 11;    // px, smallest title
     void handlePan();
     void setOffset(double offset);
     void runTransition(ViewController *incoming, bool animated);
@@ -157,6 +162,8 @@ private:
     QPointer<ViewController> outgoing_; // screen leaving during a push or pop
     ColorPicker background_ = ColorPicker::constant(Qt::white);
     ColorPicker titleColor_;
+    QFont titleFont_;
+    QString titleText_;
     double cornerRadius_ = 0;
     double dimAlpha_ = 0.5;
     double dim_ = 0;            // current dim alpha
