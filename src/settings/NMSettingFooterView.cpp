@@ -118,7 +118,7 @@ void NMSettingFooterView::showFigures()
     // Expense styling: the symbol, then the net.
     const QString sign = net < 0 ? QStringLiteral("-") : QString();
     sumLabel_->setText(sign + NMCacheManager::sharedInstance().currencySymbol()
-                       + NMAmount::plainText(net < 0 ? -net : net));
+                       + NMAmount::groupedText(net < 0 ? -net : net));
     // "1 day", "2 days": the singular key for exactly one.
     const auto unit = [](qint64 count, const char *key) {
         const QString name = QString::fromLatin1(key);

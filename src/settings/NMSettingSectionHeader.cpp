@@ -62,6 +62,13 @@ void NMSettingSectionHeader::setTitle(const QString &title, const QString &des)
 void NMSettingSectionHeader::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // The height asked for before the list was laid out may be short of what the description
+    // takes at the width it got.
+    if (desLabel_ && desLabel_->isVisibleTo(this) && width() > 0) {
+        const int needed = heightForDescription(desLabel_->text(), width());
+        if (needed > height())
+            setFixedHeight(needed);
+    }
     layoutLabels();
 }
 

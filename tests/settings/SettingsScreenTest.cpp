@@ -3,6 +3,7 @@
 
 #include "LockTestSupport.h"
 
+#include "ColorExtensions.h"
 #include "Database.h"
 #include "Glossmer.h"
 #include "MailComposer.h"
@@ -16,10 +17,13 @@
 #include "NMSettingController.h"
 #include "NMSettingFooterView.h"
 #include "NMSettingProxy.h"
+#include "NMSettingSectionHeader.h"
 #include "NMSingleRecordModel.h"
 #include "NMSwitch.h"
 #include "NMWeekStartsOnPickerController.h"
 #include "PopupController.h"
+#include "PopupExtensions.h"
+#include "WidgetRendering.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -236,7 +240,8 @@ TEST_F(SettingsScreenTest, TheSummaryCountsTitledRecordsInExactCents)
     EXPECT_EQ(figures.expenseCents, 30);
     EXPECT_EQ(summary->infoLabel()->text(),
               QStringLiteral("2 %1 . 3 %2").arg(NMLocalizedString("days"), NMLocalizedString("entries")));
-    EXPECT_TRUE(summary->sumLabel()->text().endsWith("999999999.75")) << summary->sumLabel()->text().toStdString();
+    // Grouped as every other money text (and as the popover's totals).
+    EXPECT_EQ(summary->sumLabel()->text(), NMCacheManager::sharedInstance().currencySymbol() + "999,999,999.75");
 
     // A currency change only redraws.
     const int computed = summary->computations();
@@ -278,6 +283,43 @@ TEST_F(SettingsScreenTest, TheSummaryNamesOneDayAndOneEntryInTheSingular)
     NMSettingFooterView *summary = settings->summary();
     waitForSummary(summary, 0);
     EXPECT_EQ(summary->infoLabel()->text(), "1 day . 1 entry");
+    Glossmer::sharedInstance().setLanguage(language);
+}
+
+// A section header with a note stands whole between the cards around it: its title is painted
+// below the card above, in every language.
+TEST_F(SettingsScreenTest, SectionHeadersWithANoteAreTallEnoughForTheirTitle)
+{
+    const QString language = Glossmer::sharedInstance().currentLanguage();
+    for (const QString &name : Glossmer::availableLanguagesArray()) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(Glossmer::sharedInstance().setLanguage(name));
+        auto *settings = openSettings();
+        int noted = 0;
+        for (NMSettingSectionHeader *header : settings->view()->findChildren<NMSettingSectionHeader *>()) {
+            if (!header->isVisibleTo(settings->view()) || !header->desLabel() || !header->desLabel()->isVisibleTo(header))
+                continue;
+            ++noted;
+            const QImage shot = nm_grab(header).toImage();
+            const QColor background = shot.pixelColor(0, 0);
+            // The first painted row is the title's, clear of the top edge, above the note.
+            int top = -1;
+            for (int y = 0; y < shot.height() && top < 0; ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    if (shot.pixelColor(x, y) != background) {
+                        top = y;
+                        break;
+                    }
+            const qreal ratio = shot.devicePixelRatio();
+            EXPECT_GT(top, 0);
+            EXPECT_LT(top, header->desLabel()->y() * ratio);
+            EXPECT_GE(header->titleLabel()->y(), 0);
+            EXPECT_LE(header->desLabel()->geometry().bottom(), header->height());
+        }
+        EXPECT_EQ(noted, 1);
+        nav->popViewController(false);
+        idle();
+    }
     Glossmer::sharedInstance().setLanguage(language);
 }
 
@@ -344,6 +386,35 @@ TEST_F(SettingsScreenTest, PickersStoreTheirChoiceAndNotify)
     EXPECT_EQ(currencyPosts, posts + 1);
     delete language;
     center.removeObservers(&observer);
+}
+
+// The long currency list scrolls as every other list: no scroll bar is painted beside it, by
+// day or at night.
+TEST_F(SettingsScreenTest, TheCurrencyListPaintsNoScrollBar)
+{
+    for (const ThemeVersion version : {ThemeVersion::Normal, ThemeVersion::Night}) {
+        ThemeManager::sharedInstance().setThemeVersion(version);
+        auto *currency = new NMCurrencyPickerController;
+        PopupController *popup = nm_popupController(root, currency, 380);
+        step(1.0);
+        idle();
+        ASSERT_GT(currency->rows().size() * NMPickerListController::kRowHeight, currency->view()->height());
+        const QImage shot = nm_grab(currency->view()).toImage();
+        const QColor background = dk_popupBackgroundColor().color(version);
+        // The strip at the right edge holds the background and the rows' hairlines only.
+        const int strip = int(12 * shot.devicePixelRatio());
+        int foreign = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = shot.width() - strip; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::abs(c.lightness() - background.lightness()) > 40)
+                    ++foreign;
+            }
+        EXPECT_EQ(foreign, 0) << (version == ThemeVersion::Night ? "night" : "day");
+        popup->dismiss();
+        step(1.0);
+        idle();
+    }
 }
 
 TEST_F(SettingsScreenTest, FeedbackIsHandedToTheMailClientOrFallsBackToMailto)
