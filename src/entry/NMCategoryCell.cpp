@@ -110,14 +110,23 @@ void NMCategoryCell::paintEvent(QPaintEvent *)
         p.drawPixmap(iconRect.topLeft(), icon);
 
     const bool medium = window() && window()->height() <= 667;
-    QFont font = nm_normalFontWithSize(medium ? 12 : 14);
-    p.setFont(font);
+    const TitleFit fit = fitTitle(text_, medium ? 12 : 14, card.width() - 2 * kTitleInset);
+    p.setFont(fit.font);
     p.setPen(content);
     const qreal top = iconRect.bottom() + (tall ? 10 : 7);
-    // The title spans the cell's full width (wider than the card).
-    const QRectF textRect(0, top, width(), QFontMetricsF(font).height());
-    p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop,
-               QFontMetricsF(font).elidedText(text_, Qt::ElideRight, textRect.width()));
+    // Inside the card: a white title beside a selected card would vanish on the light screen.
+    const QRectF textRect(card.left() + kTitleInset, top, card.width() - 2 * kTitleInset,
+                          QFontMetricsF(fit.font).height());
+    p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop, fit.text);
+}
+
+NMCategoryCell::TitleFit NMCategoryCell::fitTitle(const QString &text, int pixelSize, qreal width)
+{
+    // Smaller first, down to kMinTitleSize; then elided at that size.
+    QFont font = nm_normalFontWithSize(pixelSize);
+    for (int px = pixelSize - 1; px >= kMinTitleSize && QFontMetricsF(font).horizontalAdvance(text) > width; --px)
+        font = nm_normalFontWithSize(px);
+    return {font, QFontMetricsF(font).elidedText(text, Qt::ElideRight, width)};
 }
 
 void NMCategoryCell::mouseReleaseEvent(QMouseEvent *e)

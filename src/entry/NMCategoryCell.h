@@ -3,6 +3,7 @@
 // (expense) or green (income) with white content while selected, and an empty, untouchable
 // slot when it pads the last page.
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
@@ -27,6 +28,16 @@ public:
     QColor cardColor() const;
     QColor contentColor() const;
     QRectF cardRect() const;
+
+    // The title as painted in a width: from pixelSize down to kMinTitleSize until it fits,
+    // then elided.
+    struct TitleFit {
+        QFont font;
+        QString text;
+    };
+    static constexpr int kMinTitleSize = 10;
+    static constexpr qreal kTitleInset = 2;
+    static TitleFit fitTitle(const QString &text, int pixelSize, qreal width);
 
 signals:
     void tapped();

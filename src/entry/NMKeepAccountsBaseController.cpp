@@ -179,6 +179,9 @@ void NMKeepAccountsBaseController::viewWillAppear(bool animated)
 {
     NMBaseController::viewWillAppear(animated);
     layoutViews();
+    // A new record's grid holds the expense categories from the first frame of the entrance.
+    if (!isLoaded_ && !cellRecord_)
+        screen()->changeToIncomeState(false);
 }
 
 void NMKeepAccountsBaseController::viewDidAppear(bool animated)

@@ -200,6 +200,21 @@ void NMWallectButton::setSymbolFont(const QFont &font)
     update();
 }
 
+QFont NMWallectButton::fittedSymbolFont(qreal iconSide) const
+{
+    QFont font = symbolFont_;
+    const qreal room = iconSide * (kBodyRight - kBodyLeft);
+    for (int px = font.pixelSize() - 1; px >= kMinSymbolSize && QFontMetricsF(font).horizontalAdvance(symbol_) > room; --px)
+        font.setPixelSize(px);
+    return font;
+}
+
+QFont NMWallectButton::fittedSymbolFont() const
+{
+    const QRectF wr = wallectRect();
+    return fittedSymbolFont(std::min(wr.width(), wr.height()));
+}
+
 QRectF NMWallectButton::wallectRect() const
 {
     return QRectF((width() - kWallectWidth) / 2, height() * 0.5 - kWallectHeight / 2, kWallectWidth, kWallectHeight);
@@ -241,8 +256,12 @@ void NMWallectButton::paintEvent(QPaintEvent *)
     sr.moveCenter(symbolCentre);
     p.save();
     scaled(symbolCentre);
-    p.setFont(symbolFont_);
+    const QFont font = fittedSymbolFont(side);
+    p.setFont(font);
     p.setPen(alpha_ > 0.5 ? QColor(Qt::white) : symbolColor());
-    p.drawText(sr.translated(-side * 0.06, side * 0.04), Qt::AlignCenter, symbol_);
+    // Left of the centre, and further left when a wide symbol would reach the pocket.
+    const qreal half = QFontMetricsF(font).horizontalAdvance(symbol_) / 2;
+    const qreal dx = std::min(-side * 0.06, side * (kBodyRight - 0.5) - half);
+    p.drawText(sr.translated(dx, side * 0.04), Qt::AlignCenter, symbol_);
     p.restore();
 }

@@ -46,6 +46,13 @@ public:
     QString symbolText() const { return symbol_; }
     QFont symbolFont() const { return symbolFont_; }
     void setSymbolFont(const QFont &font);
+    // The symbol font as painted: smaller (down to kMinSymbolSize pixels) until the symbol fits
+    // the wallet's body between its left side and its pocket ("NT$" as well as "$").
+    QFont fittedSymbolFont() const;
+    // The inside of the wallet's body, in shares of the icon's side from its left edge.
+    static constexpr double kBodyLeft = 0.21;
+    static constexpr double kBodyRight = 0.575;
+    static constexpr int kMinSymbolSize = 7;
 
     // Looks now, for tests and painting.
     double fullImageAlpha() const;
@@ -68,6 +75,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
+    QFont fittedSymbolFont(qreal iconSide) const;
     void animationFromStatus(int from, int to);
     void animateAlpha(double to);
     void animateTint(const QColor &to);

@@ -15,6 +15,7 @@
 #include "PopupController.h"
 #include "ProgressHud.h"
 #include "TestSupport.h"
+#include "WidgetRendering.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -171,6 +172,40 @@ TEST_F(KeepAccountsControllerTest, NewEntryStartsAsAnExpenseAndTheWalletKeyKeeps
         EXPECT_EQ(grid->selectedCategory()->primaryID, list.front().primaryID);
         EXPECT_EQ(entry->screen()->tagStr(), list.front().title);
     }
+}
+
+// The entrance shows the grid as it will stay: from its first frame, before the screen has
+// appeared, each card carries its category's icon and title (no blank cards).
+TEST_F(KeepAccountsControllerTest, TheGridIsDrawnWithItsCategoriesFromTheFirstFrameOfTheEntrance)
+{
+    nm::presentCalculatorControllerWithRecord(root, QVariant::fromValue(dayOf(QDate::currentDate())), nullptr, nullptr,
+                                              true, {});
+    QCoreApplication::processEvents();
+    advance(0.02);
+    entry = qobject_cast<NMKeepAccountsController *>(root->presentedViewController());
+    ASSERT_NE(entry, nullptr);
+    NMCategoryPickerView *grid = drawer()->categoryPickerView;
+    const auto expense = NMCategoryHelper::userCategoryListForCosting();
+    ASSERT_GE(expense.size(), size_t(grid->itemsPerPage()));
+    for (int slot = 0; slot < grid->itemsPerPage(); ++slot) {
+        NMCategoryCell *cell = grid->cellAt(slot);
+        EXPECT_EQ(cell->text(), nm_tagWithTagKey(expense[size_t(slot)].title)) << slot;
+        // Painted: the card holds pixels of its content colour (the icon and the title).
+        const QImage shot = nm::nm_grab(cell).toImage();
+        const QColor card = cell->cardColor();
+        // A band down the middle of the card, clear of its rounded corners.
+        const QRectF c = cell->cardRect();
+        const QRectF inside(c.center().x() - 15, c.top() + 4, 30, c.height() - 8);
+        const qreal ratio = shot.devicePixelRatio();
+        int marks = 0;
+        for (int y = int(inside.top() * ratio); y < int(inside.bottom() * ratio); ++y)
+            for (int x = int(inside.left() * ratio); x < int(inside.right() * ratio); ++x)
+                marks += shot.pixelColor(x, y) != card ? 1 : 0;
+        EXPECT_GT(marks, 20) << slot;
+    }
+    step(1.0);
+    EXPECT_EQ(grid->selectedCategory()->primaryID, expense.front().primaryID);
+    EXPECT_EQ(drawer()->tagLabel->text(), nm_tagWithTagKey(expense.front().title));
 }
 
 TEST_F(KeepAccountsControllerTest, ZeroAmountShakesTheAmountAndWritesNothing)

@@ -1,9 +1,13 @@
 #include "EntryTestSupport.h"
 
+#include "Glossmer.h"
 #include "HapticEngine.h"
+#include "IPadCategoryPickerView.h"
 #include "NMCalculatorScreen.h"
 #include "NMNumberKeyboard.h"
 #include "NMUserDefaults.h"
+#include "PhoneWindow.h"
+#include "WidgetRendering.h"
 
 #include <QKeyEvent>
 #include <QTest>
@@ -239,6 +243,41 @@ TEST_F(NumberKeyboardTest, WalletKeyFlipsDirectionBeforeReporting)
     EXPECT_EQ(wallet->fireworksView()->burstCount(), 2);
 }
 
+// The currency symbol stands inside the wallet's body, clear of its pocket, however long it
+// is: a longer symbol is painted smaller.
+TEST_F(NumberKeyboardTest, WalletSymbolIsPaintedInsideTheWallet)
+{
+    nm::loadBundledFonts();
+    for (const QString symbol : {"$", "NT$", "HK$", "R$", "CHF", "\uFFE5"}) {
+        SCOPED_TRACE(symbol.toStdString());
+        NMCacheManager::sharedInstance().setObject(symbol, NMCacheManager::currencySymbolCachedKey());
+        NMWallectButton wallet;
+        wallet.resize(94, 67);
+        ASSERT_EQ(wallet.symbolText(), symbol);
+        wallet.setStatus(1); // the green body with the white symbol
+        advance(1.0);
+        const QImage shot = nm::nm_grab(&wallet).toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const QRectF wr = wallet.wallectRect();
+        const qreal side = std::min(wr.width(), wr.height());
+        const qreal left = wr.center().x() - side / 2;
+        qreal inkLeft = 1e9, inkRight = -1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.alpha() > 100 && c.red() > 150 && c.green() > 150 && c.blue() > 150) {
+                    inkLeft = std::min(inkLeft, x / ratio);
+                    inkRight = std::max(inkRight, (x + 1) / ratio);
+                }
+            }
+        ASSERT_GE(inkRight, 0) << "no symbol painted";
+        // Between the body's left side and its pocket.
+        EXPECT_GE(inkLeft, left + (NMWallectButton::kBodyLeft - 0.03) * side);
+        EXPECT_LE(inkRight, left + (NMWallectButton::kBodyRight + 0.03) * side);
+        EXPECT_GE(wallet.fittedSymbolFont().pixelSize(), NMWallectButton::kMinSymbolSize);
+    }
+}
+
 TEST(WallectButtonTest, TwoWayAndThreeStepTaps)
 {
     nm::AnimationManager::shared().reset(true);
@@ -357,4 +396,61 @@ TEST_F(NumberKeyboardTest, GridPadsTheLastPageWithPlaceholders)
     grid.setSelectedCategory(grid.categories()[9]);
     EXPECT_EQ(grid.currentPage(), 1);
     EXPECT_TRUE(grid.cellAt(1)->isSelected());
+}
+
+// Every title of the grid is painted inside its card, selected (white on the card's colour,
+// which would vanish beside it) or not, in each language and each shape of grid: a long title
+// gets smaller, then ends in an ellipsis.
+TEST_F(NumberKeyboardTest, GridTitlesArePaintedInsideTheirCards)
+{
+    nm::loadBundledFonts();
+    struct Shape {
+        bool pad;
+        QSize window;
+        int gridWidth;
+    };
+    const Shape shapes[] = {{false, {375, 667}, 365}, {true, {576, 768}, 422}, {true, {768, 1024}, 580}};
+    const QString language = Glossmer::sharedInstance().currentLanguage();
+    int elided = 0;
+    for (const QString &name : Glossmer::availableLanguagesArray()) {
+        ASSERT_TRUE(Glossmer::sharedInstance().setLanguage(name));
+        for (const Shape &shape : shapes) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(name).arg(shape.gridWidth).toStdString());
+            QWidget window;
+            window.resize(shape.window);
+            std::unique_ptr<NMCategoryPickerView> grid(shape.pad ? new IPadCategoryPickerView(&window)
+                                                                  : new NMCategoryPickerView(&window));
+            grid->setGeometry(5, 100, shape.gridWidth, shape.pad ? 124 : 170);
+            for (const bool income : {false, true}) {
+                grid->setIsIncome(income);
+                for (int page = 0; page < grid->pageCount(); ++page) {
+                    grid->setCurrentPage(page);
+                    for (int slot = 0; slot < grid->itemsPerPage(); ++slot) {
+                        NMCategoryCell *cell = grid->cellAt(slot);
+                        if (cell->isPlaceholder())
+                            continue;
+                        for (const bool selected : {false, true}) {
+                            cell->setSelected(selected);
+                            advance(1.0);
+                            const QImage shot = nm::nm_grab(cell).toImage();
+                            const qreal ratio = shot.devicePixelRatio();
+                            // The card and its one-point shadow below.
+                            const QRectF card = cell->cardRect().adjusted(-1, -1, 1, 2);
+                            int outside = 0;
+                            for (int y = 0; y < shot.height(); ++y)
+                                for (int x = 0; x < shot.width(); ++x)
+                                    if (shot.pixelColor(x, y).alpha() > 0 && !card.contains(QPointF(x + 0.5, y + 0.5) / ratio))
+                                        ++outside;
+                            EXPECT_EQ(outside, 0) << cell->text().toStdString() << (selected ? " selected" : "");
+                            const auto fit = NMCategoryCell::fitTitle(cell->text(), shape.window.height() <= 667 ? 12 : 14,
+                                                                      cell->cardRect().width() - 2 * NMCategoryCell::kTitleInset);
+                            elided += fit.text.endsWith(QChar(0x2026)) ? 1 : 0;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    Glossmer::sharedInstance().setLanguage(language);
+    EXPECT_GT(elided, 0) << "no title was long enough to need its ellipsis";
 }
