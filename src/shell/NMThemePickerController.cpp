@@ -36,6 +36,7 @@ const QString kCustom = QString::fromLatin1(NMUserDefaultsKeys::kCustomThemeValu
 const QString kHomeColorKey = QString::fromLatin1(NMUserDefaultsKeys::kHomeDayColor);
 constexpr int kPages = 2;
 constexpr double kBarHeight = 100;
+constexpr double kDotsGap = 9;
 
 QString storedValue() { return NMUserDefaults::nm_objectForKey(kHomeColorKey).toString(); }
 
@@ -247,7 +248,15 @@ QSizeF NMThemePickerController::itemSize() const
 {
     const qreal w = collectionView_ ? collectionView_->width() : 0;
     const qreal side = std::max<qreal>(0, (w - itemCount_ * (itemCount_ - 1)) / itemCount_);
-    return {side, DeviceProfile::current().isPad() ? side * 0.6 : side};
+    qreal height = DeviceProfile::current().isPad() ? side * 0.6 : side;
+    // A tile, centred in the strip, ends kDotsGap above the page dots (as on the phone), also
+    // when the pad's tiles would be taller (a wide window).
+    if (collectionView_ && pageControl_) {
+        const qreal dotsTop = pageControl_->y() + (pageControl_->height() - pageControl_->dotSize().height()) / 2;
+        const qreal stripTop = collectionView_->y(), stripHeight = collectionView_->height();
+        height = std::min(height, std::max<qreal>(0, 2 * (dotsTop - kDotsGap - stripTop) - stripHeight));
+    }
+    return {side, height};
 }
 
 int NMThemePickerController::currentPage() const { return collectionView_ ? collectionView_->currentPage() : 0; }
@@ -315,10 +324,10 @@ void NMThemePickerController::layoutSubviews()
     templateView()->setGeometry(v->rect());
     const int barHeight = int(kBarHeight + safe.bottom());
     bottomBar()->setGeometry(0, v->height() - barHeight, v->width(), barHeight);
-    collectionView()->setGeometry(10, 5, std::max(0, v->width() - 20), std::max(0, barHeight - 5 - 5 - safe.bottom()));
-    collectionView()->build();
     NMPageControl *dots = pageControl();
     dots->move(int(std::round(v->width() / 2.0 - dots->width() / 2.0)), barHeight - safe.bottom() - 10);
+    collectionView()->setGeometry(10, 5, std::max(0, v->width() - 20), std::max(0, barHeight - 5 - 5 - safe.bottom()));
+    collectionView()->build();
 }
 
 bool NMThemePickerController::eventFilter(QObject *watched, QEvent *event)

@@ -60,7 +60,7 @@ public:
     NMThemeColorCell *cellAt(int index) const;
     int numberOfItems() const { return int(colorHexStrs().size()); }
     // Width (collection width - itemCount x (itemCount - 1)) / itemCount; as high, or 0.6 x on
-    // the pad.
+    // the pad, never so high that a tile reaches within 9 points of the page dots.
     QSizeF itemSize() const;
     // The current page of the tiles.
     int currentPage() const;

@@ -397,6 +397,58 @@ TEST_F(ThemePickerTest, OnThePadTilesAreLowerAndTheMarkSitsAtTheRightEnd)
     EXPECT_DOUBLE_EQ(mark.right(), cell->width());
 }
 
+// The page dots keep their gap below the tiles in every shape of window: the lowest row of a
+// tile's colour lies well above the first row of the dots.
+TEST_F(ThemePickerTest, ThePageDotsStandClearBelowTheTilesInEveryWindowShape)
+{
+    struct Case {
+        bool pad;
+        QSize window;
+    };
+    const Case cases[] = {{false, {375, 667}}, {true, {768, 1024}}, {true, {1024, 768}}, {true, {576, 768}},
+                          {true, {768, 576}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(c.window.width()).arg(c.window.height()).toStdString());
+        DeviceProfile::current().setIdiom(c.pad ? DeviceProfile::Idiom::Pad : DeviceProfile::Idiom::Phone);
+        host->resize(c.window);
+        open();
+        step(1.0);
+        QWidget *bar = picker->bottomBar();
+        const QImage shot = nm_grab(bar).toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        // The blue tile stands in the middle, under the dots.
+        const QColor blue = colorWithHexString(QStringLiteral("#02AAEE"));
+        int tileTop = -1, tileBottom = -1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixelColor(x, y) == blue) {
+                    tileTop = tileTop < 0 ? y : tileTop;
+                    tileBottom = y;
+                    break;
+                }
+        const QRect dots = QRectF(QRectF(picker->pageControl()->geometry()).topLeft() * ratio,
+                                  QSizeF(picker->pageControl()->size()) * ratio)
+                               .toRect();
+        int dotsTop = -1;
+        for (int y = dots.top(); y <= dots.bottom() && dotsTop < 0; ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor p = shot.pixelColor(x, y);
+                if (p.red() > 200 && p.green() > 200 && p.blue() > 200 && dots.contains(x, y)) {
+                    dotsTop = y;
+                    break;
+                }
+            }
+        ASSERT_GE(tileTop, 0);
+        ASSERT_GE(dotsTop, 0);
+        // Not cut by the strip above, and clear of the dots below.
+        EXPECT_GT(tileTop, picker->collectionView()->y() * ratio);
+        EXPECT_GE(dotsTop - tileBottom - 1, 8 * ratio) << tileBottom << " " << dotsTop;
+        leave();
+        host->setRootViewController(nullptr);
+        step(1.0);
+    }
+}
+
 // ---- The custom picture through the photo sheet
 
 TEST_F(ThemePickerTest, APickedPhotoShowsAtOnceAndIsSavedOnTheSaveQueue)
