@@ -14,6 +14,7 @@
 #include "NMFlowDetailController.h"
 #include "NMFingerprintLock.h"
 #include "NMICloudController.h"
+#include "NMIntroGuideManager.h"
 #include "NMPwdVerificationController.h"
 #include "NMiCloudOperationsView.h"
 #include "PickerSetters.h"
@@ -146,7 +147,10 @@ void prepareSync(AppDelegate *delegate)
         NMToast::dismissLoading();
         NMToast::clearContainer();
     };
-    presenter.showSuccessToast = [](const QString &text) { NMToast::toastSuccessInfo(text); };
+    // Not over a first-run guide: the toast waits until the guide has gone.
+    presenter.showSuccessToast = [](const QString &text) {
+        NMIntroGuideManager::performWhenNoIntroGuide([text] { NMToast::toastSuccessInfo(text); });
+    };
     presenter.showAlert = &showSyncAlert;
     NMSyncEngine::shareInstance().setPresenter(std::move(presenter));
     NMCloudPasswordDialog::allowAsking();

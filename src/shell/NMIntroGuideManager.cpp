@@ -11,12 +11,25 @@
 #include <QLabel>
 #include <QPointer>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace nm {
 
 namespace {
 bool gDragDownShown = false;
 QPointer<QLabel> gDragDownTip;
+int gGuidesShown = 0;
+std::vector<std::function<void()>> gAfterGuides;
+
+void guideWentAway()
+{
+    if (--gGuidesShown > 0)
+        return;
+    gGuidesShown = 0;
+    for (auto &action : std::exchange(gAfterGuides, {}))
+        action();
+}
 
 std::optional<QList<NMCoachMark>> marks(const QList<QRectF> &frames, qsizetype count, const QStringList &captionKeys)
 {
@@ -93,8 +106,22 @@ bool NMIntroGuideManager::layoutIntroGuideIfNeedWithViewController(ViewControlle
         if (finished)
             NMUserDefaults::nm_saveObject(true, key);
     });
+    ++gGuidesShown;
+    QObject::connect(guide, &QObject::destroyed, [] { guideWentAway(); });
     guide->start();
     return true;
+}
+
+bool NMIntroGuideManager::isShowingIntroGuide() { return gGuidesShown > 0; }
+
+void NMIntroGuideManager::performWhenNoIntroGuide(std::function<void()> action)
+{
+    if (!action)
+        return;
+    if (gGuidesShown > 0)
+        gAfterGuides.push_back(std::move(action));
+    else
+        action();
 }
 
 QLabel *NMIntroGuideManager::layoutDragDownOperationGuideIfNeedInView(
@@ -140,6 +167,10 @@ void NMIntroGuideManager::removeDragDownOperationGuide()
     delete gDragDownTip.data();
 }
 
-void NMIntroGuideManager::resetForTesting() { gDragDownShown = false; }
+void NMIntroGuideManager::resetForTesting()
+{
+    gDragDownShown = false;
+    gAfterGuides.clear();
+}
 
 } // namespace nm

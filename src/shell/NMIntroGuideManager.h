@@ -48,6 +48,10 @@ public:
     static constexpr qreal kDragDownDistance = 44;
     static void removeDragDownOperationGuide();
 
+    // Whether a coach-mark overlay shows now; action runs once none does (at once when none).
+    static bool isShowingIntroGuide();
+    static void performWhenNoIntroGuide(std::function<void()> action);
+
     static void resetForTesting();
 };
 

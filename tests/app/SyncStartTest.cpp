@@ -3,10 +3,15 @@
 
 #include "AppTestSupport.h"
 
+#include "Glossmer.h"
+#include "NMIntroGuideView.h"
 #include "NMSyncEngine.h"
 #include "NotificationCenter.h"
+#include "ProgressHud.h"
 
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace nm;
 using apptest::AppTest;
@@ -36,6 +41,40 @@ TEST_F(SyncStartTest, EntranceStartsTheEngineWhoseFirstPassEndsAndQuitStopsIt)
 
     quit();
     EXPECT_EQ(NMSyncEngine::shareInstance().databaseManager(), nullptr);
+}
+
+// At the first start the home guide is up when the first pass ends: its toast waits until the
+// user has walked through the guide, and then shows over the home screen.
+TEST_F(SyncStartTest, TheFirstPassesToastWaitsUntilTheHomeGuideHasGone)
+{
+    QTemporaryDir cloud;
+    qputenv("NUMMO_CLOUD_URL", cloud.path().toUtf8());
+    bool firstEnded = false;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(&observer, kNMSyncEngineFirstDidEndNotification,
+                                                    [&firstEnded](const Notification &) { firstEnded = true; });
+    const QString completed = NMLocalizedString(QStringLiteral("icloud_sync_completed"));
+    auto toastShows = [&] {
+        return ProgressHud::shared().kind() == ProgressHud::Kind::Success && ProgressHud::shared().status() == completed;
+    };
+    launch();
+    settle();
+    ASSERT_EQ(currentScreenName(), "NMHomeViewController");
+    QPointer<NMIntroGuideView> guide = home()->view()->findChild<NMIntroGuideView *>();
+    ASSERT_TRUE(guide);
+    ASSERT_TRUE(nmtest::waitUntil([&] { return firstEnded; }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(toastShows());
+    nmtest::renderToPng(delegate->window(), "sync_first_pass_under_guide");
+    for (int i = 0; i < 8 && guide; ++i) {
+        QTest::mouseClick(guide, Qt::LeftButton, {}, QPoint(10, 10));
+        step(0.6);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_FALSE(guide);
+    EXPECT_TRUE(toastShows());
+    nmtest::renderToPng(delegate->window(), "sync_first_pass_after_guide");
+    quit();
 }
 
 TEST_F(SyncStartTest, WithoutACloudNothingIsShownAndNoPassEnds)
