@@ -246,25 +246,29 @@ void NMDataUpdator::deleteOldDateAndSyncToICloudWithCompletion(
     const NMLegacyConversionResult &conversion, bool withCloud,
     std::function<void(bool rowsDeleted, const NMCloudResult &cloudError)> completion)
 {
-    const bool deleted = conversion.succeeded && NMLegacyConversion::deleteConvertedRows(conversion);
-    if (!deleted || !withCloud) {
-        if (completion)
-            completion(deleted, std::nullopt);
-        return;
-    }
-    NMICloudUtil::getNeedDeletedRecordsWithCompletionHandler(
-        [completion = std::move(completion)](std::vector<CKRecordID> recordIDs) {
-            if (recordIDs.empty()) {
+    // The rows and their photo files go off the GUI thread.
+    sharedQueue(QStringLiteral("com.nummo.legacy.conversion")).async([conversion, withCloud, completion] {
+        const bool deleted = conversion.succeeded && NMLegacyConversion::deleteConvertedRows(conversion);
+        runOnMainThread([deleted, withCloud, completion] {
+            if (!deleted || !withCloud) {
                 if (completion)
-                    completion(true, std::nullopt);
+                    completion(deleted, std::nullopt);
                 return;
             }
-            NMICloudUtil::synchronizeDeletedRecordsToCloudWithRecords(
-                recordIDs, nullptr, [completion](const NMCloudResult &error) {
+            NMICloudUtil::getNeedDeletedRecordsWithCompletionHandler([completion](std::vector<CKRecordID> recordIDs) {
+                if (recordIDs.empty()) {
                     if (completion)
-                        completion(true, error);
-                });
+                        completion(true, std::nullopt);
+                    return;
+                }
+                NMICloudUtil::synchronizeDeletedRecordsToCloudWithRecords(
+                    recordIDs, nullptr, [completion](const NMCloudResult &error) {
+                        if (completion)
+                            completion(true, error);
+                    });
+            });
         });
+    });
 }
 
 } // namespace nm

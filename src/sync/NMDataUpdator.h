@@ -69,8 +69,9 @@ public:
     static void markConvertedIdentitiesIfOwed();
     static constexpr const char *kMarksOwedKey = "nm_upgradeMarksOwed";
     static bool areMarksOwed();
-    // Step 4: after a conversion that succeeded, its old rows are deleted (synchronised ones
-    // listed for the cloud); with withCloud the listed names are then deleted in the cloud.
+    // Step 4: after a conversion that succeeded, its old rows and their photo files are deleted
+    // off the GUI thread (synchronised rows listed for the cloud); with withCloud the listed
+    // names are then deleted in the cloud.
     // rowsDeleted is false (and nothing was deleted) when the conversion failed or the write
     // did; a failed cloud deletion leaves its names listed for a later run.
     static void deleteOldDateAndSyncToICloudWithCompletion(

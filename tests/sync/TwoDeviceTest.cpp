@@ -327,10 +327,19 @@ QStringList upgradeDeleteAndPurge(Device &a)
     return book;
 }
 
-// What a device starting afresh receives of the cloud, and the identities the cloud lists as
-// converted.
-void expectCloud(const World &w, const QStringList &book)
+// B, holding A's book, upgrades the same old store: it converts nothing, and A, B and what a
+// device starting afresh receives of the cloud all end with A's book; the cloud lists the 12
+// identities as converted.
+void expectUpgradeRevivesNothing(const World &w, Device &a, Device &b, const QStringList &book)
 {
+    EXPECT_EQ(sorted(b.book()), book);
+    EXPECT_EQ(b.ask(QStringLiteral("upgrade"), QStringLiteral("upgrade")), QStringLiteral("upgraded 0 11 1"))
+        << b.log().toStdString();
+    EXPECT_EQ(b.ask(QStringLiteral("oldrows"), QStringLiteral("oldrows")), QStringLiteral("oldrows 0"));
+    EXPECT_EQ(b.settle(), QStringLiteral("idle 0"));
+    EXPECT_EQ(a.ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
+    EXPECT_EQ(sorted(a.book()), book);
+    EXPECT_EQ(sorted(b.book()), book);
     auto fresh = w.device(QStringLiteral("fresh"));
     EXPECT_EQ(sorted(fresh->book()), book) << fresh->log().toStdString();
     EXPECT_EQ(storeNames(w, "type = 'NMUpgradedRecord'").size(), 12);
@@ -437,15 +446,7 @@ const Case kScenarios[] = {
          // carries no deletion.
          auto b = w.device("b");
          ASSERT_EQ(b->ask(QStringLiteral("legacy"), QStringLiteral("legacy")), QStringLiteral("legacy 12"));
-         EXPECT_EQ(sorted(b->book()), expected);
-         EXPECT_EQ(b->ask(QStringLiteral("upgrade"), QStringLiteral("upgrade")), QStringLiteral("upgraded 0 11 1"))
-             << b->log().toStdString();
-         EXPECT_EQ(b->ask(QStringLiteral("oldrows"), QStringLiteral("oldrows")), QStringLiteral("oldrows 0"));
-         EXPECT_EQ(b->settle(), QStringLiteral("idle 0"));
-         EXPECT_EQ(a->ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
-         EXPECT_EQ(sorted(a->book()), expected);
-         EXPECT_EQ(sorted(b->book()), expected);
-         expectCloud(w, expected);
+         expectUpgradeRevivesNothing(w, *a, *b, expected);
      }},
     {"AnUpgradeWhileTheCloudCannotBeReachedWaitsForIt",
      [](const World &w) {
@@ -461,13 +462,7 @@ const Case kScenarios[] = {
          EXPECT_TRUE(b->book().isEmpty());
          w.setOffline(QStringLiteral("b"), false);
          EXPECT_EQ(b->ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
-         EXPECT_EQ(b->ask(QStringLiteral("upgrade"), QStringLiteral("upgrade")), QStringLiteral("upgraded 0 11 1"))
-             << b->log().toStdString();
-         EXPECT_EQ(b->settle(), QStringLiteral("idle 0"));
-         EXPECT_EQ(a->ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
-         EXPECT_EQ(sorted(a->book()), expected);
-         EXPECT_EQ(sorted(b->book()), expected);
-         expectCloud(w, expected);
+         expectUpgradeRevivesNothing(w, *a, *b, expected);
      }},
     {"DeletionRemovesRecordAndPhotoFile",
      [](const World &w) {

@@ -322,11 +322,7 @@ TEST_F(UpgradeFlowTest, WithoutAUsableAccountTheLocalStoreIsConvertedAndTheAccou
     for (const auto &e : expected)
         if (e.synchronized && !e.md5.isEmpty())
             synchronised << e.md5;
-    CKContainer::Options off;
-    off.cloudURL = QStringLiteral("off");
-    off.dataFolder = dir.path() + QStringLiteral("/data");
-    CKContainer::setDefaultContainer(std::make_shared<CKContainer>(std::move(off)));
-    NMCloud::resetShared();
+    useSyncOff();
 
     int completions = 0;
     QPointer<NMICloudUpToDateController> screen = present(&completions);
@@ -663,15 +659,10 @@ TEST_F(UpgradeFlowTest, WithoutOldRowsHereTheScreenOffersOnlyWhatTheCloudHolds)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.syncOff) {
-            CKContainer::Options off;
-            off.cloudURL = QStringLiteral("off");
-            off.dataFolder = dir.path() + QStringLiteral("/data");
-            CKContainer::setDefaultContainer(std::make_shared<CKContainer>(std::move(off)));
-        } else {
-            CKContainer::setDefaultContainer(container);
-        }
-        NMCloud::resetShared();
+        if (c.syncOff)
+            useSyncOff();
+        else
+            useCloud();
         if (c.oldRecordInCloud)
             modifyCloud({oldFormatRecord(QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("3.00"),
                                          QDateTime(QDate(2020, 1, 5), QTime(12, 0)))});
