@@ -7,6 +7,7 @@
 #include "NMCategoryModel.h"
 #include "NMCreamAsset.h"
 #include "NMDateUtil.h"
+#include "Folders.h"
 #include "NMLegacyStore.h"
 #include "NMNummoModel.h"
 #include "NMSingleRecordModel.h"
@@ -17,6 +18,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -54,6 +56,7 @@ public:
         if (!db_.beginWrite())
             return fail(QStringLiteral("cannot begin a write"));
         std::vector<quint64> recordIds;
+        QStringList photoFiles;
         int converted = 0;
         int kept = 0;
         int gone = 0;
@@ -67,14 +70,17 @@ public:
                 if (bool(db_.lastError()))
                     return false;
                 // Converted before (here or on another device), deleted and purged since.
-                const bool left = !held && db_.containsKey(NMUpgradedRecord::schema(), identity);
+                const bool remembered = !held && db_.containsKey(NMUpgradedRecord::schema(), identity);
                 if (bool(db_.lastError()))
                     return false;
-                if (held || left) {
+                const bool elsewhere = !held && !remembered && options_.convertedElsewhere.contains(identity);
+                if (held || remembered || elsewhere) {
                     ++(held ? kept : gone);
                     recordIds.push_back(row.recordId);
-                    if (held && !db_.addOrUpdate(NMUpgradedRecord{identity}))
+                    if (!remembered && !db_.addOrUpdate(NMUpgradedRecord{identity}))
                         return false;
+                    if (isPicture(row))
+                        photoFiles << QFileInfo(row.imagePath()).fileName();
                     continue;
                 }
                 NMSingleRecordModel record{nm::db::ForReading{}};
@@ -83,6 +89,8 @@ public:
                     return false;
                 ++converted;
                 recordIds.push_back(row.recordId);
+                if (record.firstImageAsset)
+                    photoFiles << QFileInfo(row.imagePath()).fileName();
             }
             // A day whose records all went before (converted and deleted since) stays gone.
             if ((converted > 0 || unit.rows.empty()) && !db_.containsKey(NMNummoModel::schema(), unit.dayStr)) {
@@ -117,6 +125,7 @@ public:
         result_.unreadableAmounts += amounts;
         result_.unreadablePhotos += photos;
         result_.recordIds.insert(result_.recordIds.end(), recordIds.begin(), recordIds.end());
+        result_.photoFiles += photoFiles;
         if (unit.dayId != 0)
             result_.dayIds.push_back(unit.dayId);
         return true;
@@ -188,6 +197,14 @@ private:
             }
         }
         return true;
+    }
+
+    static bool isPicture(const NMAccountRecord &row)
+    {
+        if (!row.hasImage())
+            return false;
+        QImageReader reader(row.imagePath());
+        return reader.canRead();
     }
 
     static QString keyOf(const QString &title, qint64 way) { return QString::number(way) + QLatin1Char('\n') + title; }
@@ -324,9 +341,45 @@ void NMLegacyConversion::convertAsync(Options options,
 
 bool NMLegacyConversion::deleteConvertedRows(const NMLegacyConversionResult &result)
 {
-    if (!result.succeeded)
+    if (!result.succeeded || !NMLegacyStore::deleteConvertedRows(result.recordIds, result.dayIds))
         return false;
-    return NMLegacyStore::deleteConvertedRows(result.recordIds, result.dayIds);
+    if (result.photoFiles.isEmpty())
+        return true;
+    // A file named by a row still in the old store stays with that row.
+    bool ok = true;
+    QSet<QString> names(result.photoFiles.cbegin(), result.photoFiles.cend());
+    for (const NMAccountRecord &row : NMLegacyStore::records({}, {}, &ok))
+        names.remove(QFileInfo(row.imagePath()).fileName());
+    if (!ok) {
+        qWarning("Old store: the photo files of converted records are kept, the rows left cannot be read");
+        return true;
+    }
+    // Files matched by their exact name in the folder's own listing.
+    const QDir folder(nm::Folders::documents());
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        if (names.contains(name) && !QFile::remove(folder.filePath(name)))
+            qWarning("Old store: a converted record's photo file could not be removed");
+    }
+    return true;
+}
+
+bool NMLegacyConversion::convertedIdentities(QSet<QString> *identities)
+{
+    bool ok = false;
+    NMBackgroundWorker::sharedInstance().start([&] {
+        nm::db::Database *db = nm::db::Database::defaultDatabase();
+        if (!db)
+            return;
+        nm::db::DbError error;
+        const std::vector<NMUpgradedRecord> rows = db->objects<NMUpgradedRecord>().all(&error);
+        if (error)
+            return;
+        identities->clear();
+        for (const NMUpgradedRecord &row : rows)
+            identities->insert(row.md5);
+        ok = true;
+    });
+    return ok;
 }
 
 QString NMLegacyConversion::bookIdentity(const NMAccountRecord &row)

@@ -6,12 +6,15 @@
 // a day the book holds already stay as they are, so a repeated or interrupted run converts the
 // rest and ends as one uninterrupted run would. Every identity converted (or found in the book)
 // is remembered for good (NMUpgradedRecord), so one converted before and purged since is never
-// converted again. The old rows are deleted only after every day committed, and only the rows
-// converted.
+// converted again; nor is one another device converted (the cloud's list, given as an option).
+// The old rows are deleted only after every day committed, and only the rows converted, each
+// with its photo file.
 
 #include "NMAccountRecord.h"
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -25,13 +28,16 @@ struct NMLegacyConversionResult {
     int daysConverted = 0;     // days whose transaction committed
     int recordsConverted = 0;  // records written into the book
     int recordsKept = 0;       // rows whose identity the book held already, left as they are
-    int recordsGone = 0;       // rows converted before whose record has left the book since
+    int recordsGone = 0;       // rows converted before (here or elsewhere) whose record the book lacks
     int unreadableAmounts = 0; // amounts that were not plain decimals, written as 0.00
     int unreadablePhotos = 0;  // photo files that were not pictures, left out
     int rowsLeft = 0;          // rows without any day to put them on; they stay in the old store
     // The old rows converted or kept, for deleteConvertedRows().
     std::vector<quint64> recordIds;
     std::vector<quint64> dayIds;
+    // Names of those rows' photo files ("<md5>_image.jpg") that the book no longer needs: copied
+    // into it, or of a record it holds or lost; a file that is no picture is not among them.
+    QStringList photoFiles;
 };
 
 class NMLegacyConversion {
@@ -41,6 +47,9 @@ public:
         std::function<QString(const QString &title)> colorForTitle;
         // After each committed day, on the converting thread: days done and days in all.
         std::function<void(int done, int total)> dayCommitted;
+        // Identities another device converted: never converted here (a row of one the book
+        // lacks counts as gone, since its record arrives through sync or was deleted there).
+        QSet<QString> convertedElsewhere;
     };
 
     // Runs the conversion on the background worker (inline when called there) while the caller
@@ -50,8 +59,12 @@ public:
     // runs on the main thread.
     static void convertAsync(Options options, std::function<void(const NMLegacyConversionResult &)> completion);
     // After a conversion that succeeded: deletes its old rows, writing deletion rows for the
-    // synchronised ones. False (nothing deleted) when the conversion failed or the write did.
+    // synchronised ones, then their photo files that no row left in the old store names. False
+    // (nothing deleted) when the conversion failed or the write did.
     static bool deleteConvertedRows(const NMLegacyConversionResult &result);
+    // Every identity remembered as converted into this book (here, or elsewhere and received);
+    // on the background worker while the caller waits. False when the book cannot be read.
+    static bool convertedIdentities(QSet<QString> *identities);
 
     // The record's identity in the book: its md5 when that is a safe identity, else a stable
     // one made from the table name, the day id and the row id.

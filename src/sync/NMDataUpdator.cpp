@@ -6,8 +6,11 @@
 #include "NMCacheManager.h"
 #include "NMCategoryHelper.h"
 #include "NMCloud.h"
+#include "NMConvertedIdentities.h"
 #include "NMICloudUpToDateController.h"
 #include "NMICloudUtil.h"
+#include "NMUserDefaults.h"
+#include "SharedQueues.h"
 #include "ViewControllerExtensions.h"
 
 #include <QApplication>
@@ -29,15 +32,40 @@ bool promptShowing()
     return prompt && prompt->state() != PopupController::State::Dismissing
            && prompt->state() != PopupController::State::Dismissed;
 }
+
+// Listings of converted identities under way (main thread only).
+int gMarkingRuns = 0;
+
+void setMarksOwed(bool owed)
+{
+    NMUserDefaults::nm_saveObject(owed, QString::fromLatin1(NMDataUpdator::kMarksOwedKey));
+}
 } // namespace
 
 void NMDataUpdator::slientCheckHasOldDataInICloud()
 {
+    markConvertedIdentitiesIfOwed();
     if (isAlreadyUpToDate() || isAlreadyCancelled())
         return;
-    // Old rows here are offered without asking the cloud: they need no account to convert.
+    // Old rows here are offered when they can be converted now: with no cloud at all, or with
+    // one that answers (it must say what other devices converted first).
     if (isLocalHasOldDate()) {
-        presentICloudUpdatorIfNeeded();
+        auto offer = [] {
+            if (!isAlreadyUpToDate() && !isAlreadyCancelled() && isLocalHasOldDate())
+                presentICloudUpdatorIfNeeded();
+        };
+        detectICloudAccountStateWithCompletion([offer](const NMCloudResult &error) {
+            if (error) {
+                if (isCloudOff())
+                    offer();
+                return;
+            }
+            NMCloud::sharedCloud().silentlyFetchUserRecordIDOnComplete(
+                [offer](const CKRecordID &user, const NMCloudResult &) {
+                    if (!user.isEmpty())
+                        offer();
+                });
+        });
         return;
     }
     checkOldDataInCloudWithCompletion([](bool found, const NMCloudResult &) {
@@ -135,39 +163,112 @@ bool NMDataUpdator::downloadSucceeded(const NMCloudResult &result)
     return !result || (result->domain == QLatin1String(kNMCloudMessengerErrorDomain) && result->code == 8);
 }
 
+bool NMDataUpdator::isCloudOff()
+{
+    return NMCloud::sharedCloud().accountStatus() == int(CKAccountStatus::NoAccount);
+}
+
+void NMDataUpdator::fetchConvertedElsewhereWithCompletion(
+    std::function<void(const QSet<QString> &, const NMCloudResult &)> completion)
+{
+    NMConvertedIdentities::fetch(std::move(completion));
+}
+
 void NMDataUpdator::convertOldDateUpdateToNewWithCompletion(
-    std::function<void(const NMLegacyConversionResult &)> completion)
+    std::function<void(const NMLegacyConversionResult &)> completion, QSet<QString> convertedElsewhere)
 {
     NMCacheManager::sharedInstance().clean();
     NMCategoryHelper::userCategoryListForCosting();
+    // Owed before the first commit, so that a conversion cut short is listed too.
+    setMarksOwed(true);
     NMLegacyConversion::Options options;
     options.colorForTitle = [](const QString &title) { return nm_colorStringWithTagKey(title); };
+    options.convertedElsewhere = std::move(convertedElsewhere);
     NMLegacyConversion::convertAsync(std::move(options), std::move(completion));
+}
+
+bool NMDataUpdator::areMarksOwed()
+{
+    return NMUserDefaults::nm_objectForKey(QString::fromLatin1(kMarksOwedKey)).toBool();
+}
+
+void NMDataUpdator::markConvertedIdentitiesWithCompletion(std::function<void(const NMCloudResult &)> completion)
+{
+    ++gMarkingRuns;
+    auto finish = [completion = std::move(completion)](const NMCloudResult &error) {
+        --gMarkingRuns;
+        if (error)
+            setMarksOwed(true);
+        if (completion)
+            completion(error);
+    };
+    NMConvertedIdentities::fetch([finish](const QSet<QString> &listed, const NMCloudResult &error) {
+        if (error) {
+            finish(error);
+            return;
+        }
+        // The book is read off the GUI thread.
+        sharedQueue(QStringLiteral("com.nummo.legacy.conversion")).async([finish, listed] {
+            auto converted = std::make_shared<QSet<QString>>();
+            const bool read = NMLegacyConversion::convertedIdentities(converted.get());
+            runOnMainThread([finish, listed, converted, read] {
+                if (!read) {
+                    finish(NMCloudError(QString::fromLatin1(kNMCloudMessengerErrorDomain), 0,
+                                        NMCloud::simpleCloudMessengerErrorStringForErrorCode(0)));
+                    return;
+                }
+                QStringList missing;
+                for (const QString &identity : std::as_const(*converted))
+                    if (!listed.contains(identity))
+                        missing << identity;
+                missing.sort();
+                NMConvertedIdentities::mark(missing, [finish](const NMCloudResult &error) {
+                    if (!error)
+                        setMarksOwed(false);
+                    finish(error);
+                });
+            });
+        });
+    });
+}
+
+void NMDataUpdator::markConvertedIdentitiesIfOwed()
+{
+    if (!areMarksOwed() || gMarkingRuns > 0)
+        return;
+    detectICloudAccountStateWithCompletion([](const NMCloudResult &error) {
+        if (!error && areMarksOwed() && gMarkingRuns == 0)
+            markConvertedIdentitiesWithCompletion(nullptr);
+    });
 }
 
 void NMDataUpdator::deleteOldDateAndSyncToICloudWithCompletion(
     const NMLegacyConversionResult &conversion, bool withCloud,
     std::function<void(bool rowsDeleted, const NMCloudResult &cloudError)> completion)
 {
-    const bool deleted = conversion.succeeded && NMLegacyConversion::deleteConvertedRows(conversion);
-    if (!deleted || !withCloud) {
-        if (completion)
-            completion(deleted, std::nullopt);
-        return;
-    }
-    NMICloudUtil::getNeedDeletedRecordsWithCompletionHandler(
-        [completion = std::move(completion)](std::vector<CKRecordID> recordIDs) {
-            if (recordIDs.empty()) {
+    // The rows and their photo files go off the GUI thread.
+    sharedQueue(QStringLiteral("com.nummo.legacy.conversion")).async([conversion, withCloud, completion] {
+        const bool deleted = conversion.succeeded && NMLegacyConversion::deleteConvertedRows(conversion);
+        runOnMainThread([deleted, withCloud, completion] {
+            if (!deleted || !withCloud) {
                 if (completion)
-                    completion(true, std::nullopt);
+                    completion(deleted, std::nullopt);
                 return;
             }
-            NMICloudUtil::synchronizeDeletedRecordsToCloudWithRecords(
-                recordIDs, nullptr, [completion](const NMCloudResult &error) {
+            NMICloudUtil::getNeedDeletedRecordsWithCompletionHandler([completion](std::vector<CKRecordID> recordIDs) {
+                if (recordIDs.empty()) {
                     if (completion)
-                        completion(true, error);
-                });
+                        completion(true, std::nullopt);
+                    return;
+                }
+                NMICloudUtil::synchronizeDeletedRecordsToCloudWithRecords(
+                    recordIDs, nullptr, [completion](const NMCloudResult &error) {
+                        if (completion)
+                            completion(true, error);
+                    });
+            });
         });
+    });
 }
 
 } // namespace nm

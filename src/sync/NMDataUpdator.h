@@ -7,10 +7,16 @@
 //
 // The upgrade counts as done only when the download (an empty cloud counts), the conversion
 // and the deletion of the old rows all succeeded; the screen then calls completionUpdate().
+//
+// Where a cloud exists nothing is converted before the cloud has said which identities other
+// devices converted (NMConvertedIdentities), and after the conversion this book's converted
+// identities are listed there; until that listing succeeded it is owed, and the silent check
+// after a sync pass pays it (also after a conversion made with sync off).
 
 #include "NMCloudError.h"
 #include "NMLegacyConversion.h"
 
+#include <QSet>
 #include <functional>
 
 namespace nm {
@@ -44,11 +50,28 @@ public:
     // with the code-8 error, which downloadSucceeded() counts as success.
     static void fetchUserOldDataFromICloudWithCompletion(std::function<void(const NMCloudResult &)> completion);
     static bool downloadSucceeded(const NMCloudResult &result);
+    // Whether the last account check found no cloud at all (sync off): the old data are then
+    // converted here alone. Any other account error stops the upgrade before it converts.
+    static bool isCloudOff();
+    // Step 2b, with a usable cloud: the identities other devices converted. With an error the
+    // cloud cannot say, and nothing may be converted.
+    static void fetchConvertedElsewhereWithCompletion(
+        std::function<void(const QSet<QString> &identities, const NMCloudResult &error)> completion);
     // Step 3: the cache emptied and the built-in categories made, then the conversion on a
-    // worker; the completion gets its result.
-    static void convertOldDateUpdateToNewWithCompletion(std::function<void(const NMLegacyConversionResult &)> completion);
-    // Step 4: after a conversion that succeeded, its old rows are deleted (synchronised ones
-    // listed for the cloud); with withCloud the listed names are then deleted in the cloud.
+    // worker (none of convertedElsewhere converted); the completion gets its result. The
+    // listing of converted identities is owed from here on.
+    static void convertOldDateUpdateToNewWithCompletion(std::function<void(const NMLegacyConversionResult &)> completion,
+                                                        QSet<QString> convertedElsewhere = {});
+    // Step 3b: every identity this book remembers as converted that the cloud does not list is
+    // listed there; success ends what is owed. The completion gets the error, if any.
+    static void markConvertedIdentitiesWithCompletion(std::function<void(const NMCloudResult &)> completion);
+    // After a sync pass: the listing when it is owed and the cloud answers.
+    static void markConvertedIdentitiesIfOwed();
+    static constexpr const char *kMarksOwedKey = "nm_upgradeMarksOwed";
+    static bool areMarksOwed();
+    // Step 4: after a conversion that succeeded, its old rows and their photo files are deleted
+    // off the GUI thread (synchronised rows listed for the cloud); with withCloud the listed
+    // names are then deleted in the cloud.
     // rowsDeleted is false (and nothing was deleted) when the conversion failed or the write
     // did; a failed cloud deletion leaves its names listed for a later run.
     static void deleteOldDateAndSyncToICloudWithCompletion(

@@ -378,9 +378,13 @@ void NMICloudUpToDateController::startSyncOldData()
         if (!self->inhibitor_)
             self->inhibitor_ = std::make_unique<IdleInhibitor>(NMLocalizedString(QStringLiteral("update_db")));
         self->inhibitor_->inhibit();
+        if (error && !NMDataUpdator::isCloudOff()) {
+            self->stopForCloud(error);
+            return;
+        }
         if (error) {
-            // No usable account: the old rows here are still converted; nothing is fetched
-            // or deleted in the cloud.
+            // No cloud at all: the old rows here are still converted; nothing is fetched or
+            // deleted in the cloud.
             self->accountError_ = error;
             self->convertStep();
             return;
@@ -389,9 +393,31 @@ void NMICloudUpToDateController::startSyncOldData()
             if (!self || self->state_ != State::Working)
                 return;
             self->downloadError_ = result;
-            self->convertStep();
+            self->convertedElsewhereStep();
         });
     });
+}
+
+void NMICloudUpToDateController::convertedElsewhereStep()
+{
+    QPointer<NMICloudUpToDateController> self(this);
+    NMDataUpdator::fetchConvertedElsewhereWithCompletion([self](const QSet<QString> &identities,
+                                                                const NMCloudResult &error) {
+        if (!self || self->state_ != State::Working)
+            return;
+        if (error) {
+            self->stopForCloud(error);
+            return;
+        }
+        self->convertedElsewhere_ = identities;
+        self->convertStep();
+    });
+}
+
+void NMICloudUpToDateController::stopForCloud(const NMCloudResult &error)
+{
+    showMessage(error ? error->localizedDescription : NMLocalizedString(QStringLiteral("NMCloudMessengerErrorUnexpected")),
+                NMLocalizedString(QStringLiteral("upgrade_cloud_needed")));
 }
 
 void NMICloudUpToDateController::convertStep()
@@ -411,18 +437,28 @@ void NMICloudUpToDateController::convertStep()
             return;
         }
         self->deleteStep(result);
-    });
+    }, convertedElsewhere_);
 }
 
 void NMICloudUpToDateController::deleteStep(const NMLegacyConversionResult &result)
 {
     stateLabel()->setText(NMLocalizedString(QStringLiteral("icloud_asyncing")));
     QPointer<NMICloudUpToDateController> self(this);
-    NMDataUpdator::deleteOldDateAndSyncToICloudWithCompletion(result, !accountError_,
-                                                             [self](bool rowsDeleted, const NMCloudResult &) {
-                                                                 if (self && self->state_ == State::Working)
-                                                                     self->finishStep(rowsDeleted);
-                                                             });
+    auto deleteOldData = [self, result] {
+        if (!self || self->state_ != State::Working)
+            return;
+        NMDataUpdator::deleteOldDateAndSyncToICloudWithCompletion(result, !self->accountError_,
+                                                                 [self](bool rowsDeleted, const NMCloudResult &) {
+                                                                     if (self && self->state_ == State::Working)
+                                                                         self->finishStep(rowsDeleted);
+                                                                 });
+    };
+    if (accountError_) {
+        deleteOldData();
+        return;
+    }
+    // A listing that fails stays owed and is made after a later sync pass.
+    NMDataUpdator::markConvertedIdentitiesWithCompletion([deleteOldData](const NMCloudResult &) { deleteOldData(); });
 }
 
 QString NMICloudUpToDateController::unreadableAmountsText() const

@@ -4,7 +4,9 @@
 // old rows on this device the question waits for a look into the cloud, and says that there
 // is nothing to upgrade when the cloud holds no old record either. The
 // upgrade is marked done only when every step succeeded; a failure or an unusable account
-// ends in a message panel with a close button. The screen keeps the desktop awake from the
+// ends in a message panel with a close button. A cloud that exists but does not answer (or
+// refuses the account) stops it before anything is converted: the old data stay for a later
+// run; only with no cloud at all (sync off) is the old store converted here alone. The screen keeps the desktop awake from the
 // account check until it closes.
 
 #include "FlatGlyphButton.h"
@@ -80,6 +82,10 @@ private:
     void dismissWhenIdle();
     // Without old rows here: asks the cloud, then offers the upgrade or says there is nothing.
     void lookForOldDataInCloud();
+    // With a cloud: asks it which identities other devices converted, then converts.
+    void convertedElsewhereStep();
+    // The cloud is needed and cannot be used: nothing converted, the old data kept.
+    void stopForCloud(const NMCloudResult &error);
     void convertStep();
     void deleteStep(const NMLegacyConversionResult &result);
     void finishStep(bool rowsDeleted);
@@ -98,6 +104,7 @@ private:
     bool closing_ = false;
     NMCloudResult accountError_;
     NMCloudResult downloadError_;
+    QSet<QString> convertedElsewhere_;
     NMLegacyConversionResult conversion_;
 };
 

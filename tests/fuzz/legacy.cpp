@@ -1,7 +1,8 @@
 // The old store's rows through the conversion: whatever the rows hold (any SQLite type in any
 // column, any day link, a photo file of any bytes), the conversion either stops with a reason
 // or places every row once: converted, kept or left. The book then holds only plain amounts,
-// real day keys and safe identities, and deleting the converted rows leaves only those left.
+// real day keys and safe identities, and deleting the converted rows leaves only those left,
+// with their photo files.
 
 #include "Database.h"
 #include "FuzzBook.h"
@@ -145,7 +146,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (result.succeeded) {
         NM_FUZZ_CHECK(NMLegacyConversion::deleteConvertedRows(result));
         NMLegacyStore::flush();
-        NM_FUZZ_CHECK(qsizetype(NMLegacyStore::records().size()) == result.rowsLeft);
+        const std::vector<NMAccountRecord> left = NMLegacyStore::records();
+        NM_FUZZ_CHECK(qsizetype(left.size()) == result.rowsLeft);
+        // A photo file goes only with the last row that names it.
+        for (const NMAccountRecord &row : left)
+            NM_FUZZ_CHECK(!photos.contains(row.imagePath()) || QFile::exists(row.imagePath()));
     }
     for (const QString &path : photos)
         QFile::remove(path);

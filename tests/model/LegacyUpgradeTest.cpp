@@ -158,7 +158,7 @@ TEST_F(LegacyUpgradeTest, EveryOldRecordArrivesWithNothingLost)
     EXPECT_EQ(category->subCategoryString, QStringLiteral("Shoes"));
 }
 
-TEST_F(LegacyUpgradeTest, OnlySynchronisedRowsLeaveADeletionAndPhotosStay)
+TEST_F(LegacyUpgradeTest, OnlySynchronisedRowsLeaveADeletion)
 {
     const NMLegacyConversionResult result = NMLegacyConversion::convert(options);
     ASSERT_TRUE(result.succeeded) << result.error.toStdString();
@@ -171,13 +171,9 @@ TEST_F(LegacyUpgradeTest, OnlySynchronisedRowsLeaveADeletionAndPhotosStay)
     for (const auto &row : NMLegacyStore::deletedRecords())
         names << row.recordName;
     QStringList wanted = legacyfixture::standardDeletedNames();
-    for (const auto &e : expected) {
+    for (const auto &e : expected)
         if (e.synchronized)
             wanted << (e.md5.isEmpty() ? QStringLiteral("bg_nummobookCellModel-%1").arg(e.dayId) : e.md5);
-        if (!e.photo.isEmpty()) {
-            EXPECT_TRUE(QFileInfo::exists(nm::Folders::documents() + "/" + e.md5 + "_image.jpg"));
-        }
-    }
     names.sort();
     wanted.sort();
     EXPECT_EQ(names, wanted);
@@ -186,6 +182,84 @@ TEST_F(LegacyUpgradeTest, OnlySynchronisedRowsLeaveADeletionAndPhotosStay)
     NMLegacyConversionResult failed = result;
     failed.succeeded = false;
     EXPECT_FALSE(NMLegacyConversion::deleteConvertedRows(failed));
+}
+
+// The photo files in the documents folder: a converted row's goes with the row once its
+// picture is in the book, as does the file of a row whose record the book holds or lost; a
+// file that is no picture, one a row left in the old store names, and every other file stay.
+TEST_F(LegacyUpgradeTest, EachDeletedRowTakesItsPhotoFileAndNothingElse)
+{
+    const QString docs = nm::Folders::documents();
+    auto photoName = [](const QString &md5) { return md5 + QStringLiteral("_image.jpg"); };
+    const auto &withPhoto = expected[0], &elsewhere = expected[9], &garbled = expected[4], &held = expected[5],
+               &shared = expected[6];
+    ASSERT_FALSE(withPhoto.photo.isEmpty());
+    ASSERT_FALSE(elsewhere.photo.isEmpty());
+    ASSERT_TRUE(legacyfixture::writeOldPhoto(docs, garbled.md5, "not a picture"));
+    ASSERT_TRUE(legacyfixture::writeOldPhoto(docs, held.md5, legacyfixture::jpegBytes(6)));
+    ASSERT_TRUE(legacyfixture::writeOldPhoto(docs, shared.md5, legacyfixture::jpegBytes(7)));
+    // A row no day can take (no day row, no moment) stays in the old store; it names the same
+    // photo file as a converted row.
+    NMLegacyStore::close();
+    {
+        legacyfixture::OldStoreWriter w(NMLegacyStore::filePath());
+        legacyfixture::OldRecord left;
+        left.dayId = 999;
+        left.md5 = shared.md5;
+        left.number = QStringLiteral("1.00");
+        ASSERT_NE(w.addRecord(left), 0);
+    }
+    NMLegacyStore::close();
+    // Files no converted row names, and names that only look like a photo's.
+    const QStringList strangers{photoName(QStringLiteral("0123456789ABCDEF0123456789ABCDEF")),
+                                photoName(withPhoto.md5) + QStringLiteral(".bak"),
+                                QStringLiteral("x") + photoName(withPhoto.md5),
+                                withPhoto.md5 + QStringLiteral("_IMAGE.jpg"), withPhoto.md5};
+    for (const QString &name : strangers) {
+        QFile file(docs + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(legacyfixture::jpegBytes(3));
+    }
+    NMSingleRecordModel mine = record(category(QStringLiteral("nm_tag_car"), 1), QStringLiteral("99.00"), false,
+                                      held.dayStr);
+    mine.md5 = held.md5;
+    ASSERT_TRUE(mine.saveOrUpdate());
+    options.convertedElsewhere = {elsewhere.md5};
+
+    const NMLegacyConversionResult result = NMLegacyConversion::convert(options);
+    ASSERT_TRUE(result.succeeded) << result.error.toStdString();
+    EXPECT_EQ(result.recordsKept, 1);
+    EXPECT_EQ(result.recordsGone, 1);
+    EXPECT_EQ(result.rowsLeft, 1);
+    EXPECT_EQ(result.unreadablePhotos, 1);
+    ASSERT_TRUE(NMLegacyConversion::deleteConvertedRows(result));
+    ASSERT_EQ(NMLegacyStore::records().size(), 1u);
+
+    struct Photo {
+        const legacyfixture::Expected *row;
+        bool fileStays;
+        QByteArray inBook; // the record's attachment; empty: none
+    };
+    const Photo photos[] = {
+        {&withPhoto, false, withPhoto.photo},
+        {&elsewhere, false, {}},
+        {&garbled, true, {}},
+        {&held, false, {}},
+        {&shared, true, legacyfixture::jpegBytes(7)},
+    };
+    for (const Photo &p : photos) {
+        SCOPED_TRACE(p.row->md5.toStdString());
+        EXPECT_EQ(QFileInfo::exists(docs + QLatin1Char('/') + photoName(p.row->md5)), p.fileStays);
+        const auto r = db->object<NMSingleRecordModel>(p.row->md5);
+        if (p.row == &elsewhere) {
+            EXPECT_FALSE(r);
+            continue;
+        }
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->firstImageAsset ? r->firstImageAsset->storedData() : QByteArray(), p.inBook);
+    }
+    for (const QString &name : strangers)
+        EXPECT_TRUE(QFileInfo::exists(docs + QLatin1Char('/') + name)) << name.toStdString();
 }
 
 TEST_F(LegacyUpgradeTest, TagsGrowInOrderWithoutRepeatsOnTheExistingCategory)
@@ -301,26 +375,41 @@ TEST_F(LegacyUpgradeTest, RecordsConvertedOnAnotherDeviceNeverComeBackFromTheOld
     struct Case {
         size_t index;
         bool arrives, removed;
+        bool listed; // in the cloud's list of converted identities
         const char *outcome; // "gone", "theirs", "converted"
     };
     const Case cases[] = {
-        {0, true, true, "gone"},      // arrived, then removed there
-        {4, false, true, "gone"},     // removed there before it ever arrived here
-        {5, true, false, "theirs"},   // arrived and still in the book
-        {1, false, false, "converted"},
+        {0, true, true, false, "gone"},    // arrived, then removed there
+        {4, false, true, false, "gone"},   // removed there before it ever arrived here
+        {5, true, false, false, "theirs"}, // arrived and still in the book
+        {7, false, false, true, "gone"},   // listed, and never arrived (deleted there, or on its way)
+        {8, true, false, true, "theirs"},  // listed and in the book
+        {1, false, false, false, "converted"},
     };
     for (const Case &c : cases) {
         if (c.arrives)
             arrives(expected[c.index]);
         if (c.removed)
             removed(expected[c.index]);
+        if (c.listed)
+            options.convertedElsewhere.insert(identityOf(expected[c.index]));
     }
 
     const NMLegacyConversionResult result = NMLegacyConversion::convert(options);
     ASSERT_TRUE(result.succeeded) << result.error.toStdString();
-    EXPECT_EQ(result.recordsGone, 2);
-    EXPECT_EQ(result.recordsKept, 1);
-    EXPECT_EQ(result.recordsConverted, int(expected.size()) - 3);
+    EXPECT_EQ(result.recordsGone, 3);
+    EXPECT_EQ(result.recordsKept, 2);
+    EXPECT_EQ(result.recordsConverted, int(expected.size()) - 5);
+    // Each is remembered, so a later conversion without the cloud's list converts none again.
+    QSet<QString> remembered;
+    ASSERT_TRUE(NMLegacyConversion::convertedIdentities(&remembered));
+    for (const auto &e : expected)
+        EXPECT_TRUE(remembered.contains(identityOf(e))) << e.number.toStdString();
+    options.convertedElsewhere.clear();
+    const NMLegacyConversionResult again = NMLegacyConversion::convert(options);
+    ASSERT_TRUE(again.succeeded);
+    EXPECT_EQ(again.recordsConverted, 0);
+    EXPECT_EQ(again.recordsGone, 3);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.index);
         const auto r = db->object<NMSingleRecordModel>(identityOf(expected[c.index]));

@@ -308,6 +308,43 @@ void zonesLostOnTheServer(const World &w, bool newStore)
     EXPECT_TRUE(a->seen().filter(QRegularExpression(QStringLiteral("^alert "))).isEmpty()) << a->log().toStdString();
 }
 
+// A upgrades the standard old store (12 records), deletes one converted record and purges it
+// as at quit. The book it is left with (sorted).
+QStringList upgradeDeleteAndPurge(Device &a)
+{
+    EXPECT_EQ(a.ask(QStringLiteral("legacy"), QStringLiteral("legacy")), QStringLiteral("legacy 12"));
+    EXPECT_EQ(a.ask(QStringLiteral("upgrade"), QStringLiteral("upgrade")), QStringLiteral("upgraded 12 0 0"))
+        << a.log().toStdString();
+    EXPECT_EQ(a.settle(), QStringLiteral("idle 0"));
+    QStringList book = sorted(a.book());
+    EXPECT_EQ(book.size(), 12) << a.log().toStdString();
+    if (book.isEmpty())
+        return book;
+    const QString deleted = book.takeFirst().section(QLatin1Char(' '), 1, 1);
+    EXPECT_EQ(a.ask(QStringLiteral("delete ") + deleted, QStringLiteral("deleted")), QStringLiteral("deleted"));
+    EXPECT_EQ(a.settle(), QStringLiteral("idle 0"));
+    a.ask(QStringLiteral("purge"), QStringLiteral("purged"));
+    return book;
+}
+
+// B, holding A's book, upgrades the same old store: it converts nothing, and A, B and what a
+// device starting afresh receives of the cloud all end with A's book; the cloud lists the 12
+// identities as converted.
+void expectUpgradeRevivesNothing(const World &w, Device &a, Device &b, const QStringList &book)
+{
+    EXPECT_EQ(sorted(b.book()), book);
+    EXPECT_EQ(b.ask(QStringLiteral("upgrade"), QStringLiteral("upgrade")), QStringLiteral("upgraded 0 11 1"))
+        << b.log().toStdString();
+    EXPECT_EQ(b.ask(QStringLiteral("oldrows"), QStringLiteral("oldrows")), QStringLiteral("oldrows 0"));
+    EXPECT_EQ(b.settle(), QStringLiteral("idle 0"));
+    EXPECT_EQ(a.ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
+    EXPECT_EQ(sorted(a.book()), book);
+    EXPECT_EQ(sorted(b.book()), book);
+    auto fresh = w.device(QStringLiteral("fresh"));
+    EXPECT_EQ(sorted(fresh->book()), book) << fresh->log().toStdString();
+    EXPECT_EQ(storeNames(w, "type = 'NMUpgradedRecord'").size(), 12);
+}
+
 using Scenario = std::function<void(const World &)>;
 
 struct Case {
@@ -400,6 +437,32 @@ const Case kScenarios[] = {
          EXPECT_EQ(b->book(), sorted(expected));
          EXPECT_EQ(a->ask(QStringLiteral("files"), QStringLiteral("files")), files);
          EXPECT_EQ(b->ask(QStringLiteral("files"), QStringLiteral("files")), files);
+     }},
+    {"AnUpgradeAfterAnotherDevicePurgedADeletionRevivesNothing",
+     [](const World &w) {
+         auto a = w.device("a");
+         const QStringList expected = upgradeDeleteAndPurge(*a);
+         // B holds the same old store and starts only now: its first pass, from no token,
+         // carries no deletion.
+         auto b = w.device("b");
+         ASSERT_EQ(b->ask(QStringLiteral("legacy"), QStringLiteral("legacy")), QStringLiteral("legacy 12"));
+         expectUpgradeRevivesNothing(w, *a, *b, expected);
+     }},
+    {"AnUpgradeWhileTheCloudCannotBeReachedWaitsForIt",
+     [](const World &w) {
+         auto a = w.device("a");
+         const QStringList expected = upgradeDeleteAndPurge(*a);
+         w.setOffline(QStringLiteral("b"), true);
+         auto b = w.launch(QStringLiteral("b"));
+         ASSERT_EQ(b->ask(QStringLiteral("legacy"), QStringLiteral("legacy")), QStringLiteral("legacy 12"));
+         // Nothing converted, nothing lost.
+         EXPECT_EQ(b->ask(QStringLiteral("upgrade"), QStringLiteral("upgrade")), QStringLiteral("upgrade stopped"))
+             << b->log().toStdString();
+         EXPECT_EQ(b->ask(QStringLiteral("oldrows"), QStringLiteral("oldrows")), QStringLiteral("oldrows 12"));
+         EXPECT_TRUE(b->book().isEmpty());
+         w.setOffline(QStringLiteral("b"), false);
+         EXPECT_EQ(b->ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
+         expectUpgradeRevivesNothing(w, *a, *b, expected);
      }},
     {"DeletionRemovesRecordAndPhotoFile",
      [](const World &w) {

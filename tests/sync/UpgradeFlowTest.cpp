@@ -3,6 +3,7 @@
 // animation clock.
 
 #include "AnimationManager.h"
+#include "CKAsset.h"
 #include "CKContainer.h"
 #include "CKFetchRecordZoneChangesOperation.h"
 #include "CKModifyRecordsOperation.h"
@@ -17,6 +18,7 @@
 #include "NMCacheManager.h"
 #include "NMCreamAsset.h"
 #include "NMCloud.h"
+#include "NMConvertedIdentities.h"
 #include "NMDataUpdator.h"
 #include "NMDatabase.h"
 #include "NMICloudUpToDateController.h"
@@ -187,6 +189,33 @@ protected:
         ASSERT_FALSE(future.get());
     }
 
+    // The cloud's list of converted identities, read as any device reads it.
+    QSet<QString> listedInCloud()
+    {
+        QSet<QString> listed;
+        bool done = false;
+        NMConvertedIdentities::fetch([&](const QSet<QString> &identities, const NMCloudResult &error) {
+            EXPECT_FALSE(error) << (error ? error->localizedDescription.toStdString() : std::string());
+            listed = identities;
+            done = true;
+        });
+        EXPECT_TRUE(runUntil([&] { return done; }, 60));
+        return listed;
+    }
+    void useSyncOff()
+    {
+        CKContainer::Options off;
+        off.cloudURL = QStringLiteral("off");
+        off.dataFolder = dir.path() + QStringLiteral("/data");
+        CKContainer::setDefaultContainer(std::make_shared<CKContainer>(std::move(off)));
+        NMCloud::resetShared();
+    }
+    void useCloud()
+    {
+        CKContainer::setDefaultContainer(container);
+        NMCloud::resetShared();
+    }
+
     NMICloudUpToDateController *present(int *completions)
     {
         auto *screen = NMICloudUpToDateController::startWithCompletioin([completions] { ++*completions; });
@@ -293,11 +322,7 @@ TEST_F(UpgradeFlowTest, WithoutAUsableAccountTheLocalStoreIsConvertedAndTheAccou
     for (const auto &e : expected)
         if (e.synchronized && !e.md5.isEmpty())
             synchronised << e.md5;
-    CKContainer::Options off;
-    off.cloudURL = QStringLiteral("off");
-    off.dataFolder = dir.path() + QStringLiteral("/data");
-    CKContainer::setDefaultContainer(std::make_shared<CKContainer>(std::move(off)));
-    NMCloud::resetShared();
+    useSyncOff();
 
     int completions = 0;
     QPointer<NMICloudUpToDateController> screen = present(&completions);
@@ -316,6 +341,108 @@ TEST_F(UpgradeFlowTest, WithoutAUsableAccountTheLocalStoreIsConvertedAndTheAccou
     screen->closeButton()->click();
     ASSERT_TRUE(runUntil([&] { return completions == 1; }, 10));
     EXPECT_FALSE(NMDataUpdator::isAlreadyUpToDate());
+}
+
+// A cloud that exists but cannot be used now cannot say what other devices converted or
+// deleted: nothing is converted, the old data stay, and the upgrade stays to be done.
+TEST_F(UpgradeFlowTest, ACloudThatCannotBeUsedStopsTheUpgradeBeforeItConvertsAnything)
+{
+    struct Case {
+        const char *name;
+        std::function<void(CKFaults &)> fault;
+    };
+    const Case cases[] = {
+        {"network off", [](CKFaults &f) { f.setNetworkOff(true); }},
+        {"account unavailable", [](CKFaults &f) { f.setAccountStatus(int(CKAccountStatus::TemporarilyUnavailable)); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NMLegacyStore::close();
+        QFile::remove(NMLegacyStore::filePath());
+        const auto expected = writeFixture();
+        const size_t rows = NMLegacyStore::records().size();
+        const QStringList listedBefore = listedNames();
+        c.fault(container->faults());
+        NMCloud::resetShared();
+
+        int completions = 0;
+        QPointer<NMICloudUpToDateController> screen = present(&completions);
+        upgrade(screen);
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->state(), NMICloudUpToDateController::State::Message);
+        EXPECT_EQ(screen->tipView()->desText(), upgradeText("upgrade_cloud_needed"));
+        EXPECT_TRUE(bookIdentities().isEmpty());
+        EXPECT_EQ(NMLegacyStore::records().size(), rows);
+        EXPECT_EQ(listedNames(), listedBefore);
+        EXPECT_FALSE(NMDataUpdator::areMarksOwed());
+        nmtest::renderToPng(window.get(), QStringLiteral("upgrade_stopped_") + QString::fromLatin1(c.name).replace(' ', '_'));
+        screen->closeButton()->click();
+        ASSERT_TRUE(runUntil([&] { return completions == 1; }, 10));
+        EXPECT_FALSE(NMDataUpdator::isAlreadyUpToDate());
+        container->faults().clear();
+        settle();
+    }
+}
+
+// Identities another device listed are not converted here (one of them deleted there and gone
+// from the cloud, one whose record is in the cloud); what this device converted is listed.
+TEST_F(UpgradeFlowTest, TheUpgradeConvertsNoListedIdentityAndListsWhatItConverted)
+{
+    const auto expected = writeFixture();
+    const QSet<QString> all = expectedIdentities(expected);
+    const QString deletedThere = expected[0].md5, keptThere = expected[5].md5;
+    ASSERT_FALSE(expected[0].photo.isEmpty());
+    bool marked = false;
+    NMConvertedIdentities::mark({deletedThere, keptThere}, [&](const NMCloudResult &error) {
+        EXPECT_FALSE(error);
+        marked = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return marked; }, 60));
+
+    int completions = 0;
+    QPointer<NMICloudUpToDateController> screen = present(&completions);
+    upgrade(screen);
+    ASSERT_TRUE(screen);
+    if (screen->closeButton())
+        screen->closeButton()->click();
+    ASSERT_TRUE(runUntil([&] { return completions == 1; }, 10));
+    EXPECT_TRUE(NMDataUpdator::isAlreadyUpToDate());
+
+    QSet<QString> converted = all;
+    converted.remove(deletedThere);
+    converted.remove(keptThere);
+    EXPECT_EQ(bookIdentities(), converted);
+    EXPECT_EQ(listedInCloud(), all);
+    EXPECT_FALSE(NMDataUpdator::areMarksOwed());
+    EXPECT_TRUE(NMLegacyStore::records().empty());
+    // The photo of the record deleted there went with its row.
+    EXPECT_FALSE(QFileInfo::exists(NMAccountRecord::imagePathForMd5(deletedThere)));
+}
+
+// Converted with sync off, nothing could be listed: the listing is owed, and made by the check
+// after a sync pass once a cloud answers.
+TEST_F(UpgradeFlowTest, AConversionWithSyncOffIsListedOnceACloudAnswers)
+{
+    const auto expected = writeFixture();
+    useSyncOff();
+    int completions = 0;
+    QPointer<NMICloudUpToDateController> screen = present(&completions);
+    upgrade(screen);
+    ASSERT_TRUE(screen && screen->closeButton());
+    EXPECT_TRUE(screen->tipView()->desText().contains(upgradeText("upgrade_local_only")));
+    screen->closeButton()->click();
+    ASSERT_TRUE(runUntil([&] { return completions == 1; }, 10));
+    ASSERT_EQ(bookIdentities(), expectedIdentities(expected));
+    EXPECT_TRUE(NMDataUpdator::areMarksOwed());
+    // Still off: nothing to pay it with.
+    NMDataUpdator::slientCheckHasOldDataInICloud();
+    settle();
+    EXPECT_TRUE(NMDataUpdator::areMarksOwed());
+
+    useCloud();
+    NMDataUpdator::slientCheckHasOldDataInICloud();
+    ASSERT_TRUE(runUntil([&] { return !NMDataUpdator::areMarksOwed(); }, 60));
+    EXPECT_EQ(listedInCloud(), expectedIdentities(expected));
 }
 
 TEST_F(UpgradeFlowTest, TheUpperButtonClosesWithoutConverting)
@@ -364,17 +491,26 @@ TEST_F(UpgradeFlowTest, TheSilentCheckPromptsOnlyWhenOldDataWaitAndNothingEndedT
     struct Case {
         const char *name;
         bool oldRows, declined, done, screenOnTop;
+        bool syncOff, networkOff;
         bool prompt;
     };
     const Case cases[] = {
-        {"no old data", false, false, false, false, false},
-        {"old rows", true, false, false, false, true},
-        {"declined", true, true, false, false, false},
-        {"done", true, false, true, false, false},
-        {"screen on top", true, false, false, true, false},
+        {"no old data", false, false, false, false, false, false, false},
+        {"old rows", true, false, false, false, false, false, true},
+        {"old rows, sync off", true, false, false, false, true, false, true},
+        // They cannot be converted before the cloud answers.
+        {"old rows, cloud unreachable", true, false, false, false, false, true, false},
+        {"declined", true, true, false, false, false, false, false},
+        {"done", true, false, true, false, false, false, false},
+        {"screen on top", true, false, false, true, false, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.syncOff)
+            useSyncOff();
+        else
+            useCloud();
+        container->faults().setNetworkOff(c.networkOff);
         NMUserDefaults::nm_saveObject(QVariant(), QString::fromLatin1(NMLegacyConversion::kIsAlreadyCancelUpdateKey));
         NMUserDefaults::nm_saveObject(QVariant(), QString::fromLatin1(NMLegacyConversion::kIsAlreadyUpToDateKey));
         NMLegacyStore::close();
@@ -391,10 +527,17 @@ TEST_F(UpgradeFlowTest, TheSilentCheckPromptsOnlyWhenOldDataWaitAndNothingEndedT
             screen = present(&completions);
 
         NMDataUpdator::slientCheckHasOldDataInICloud();
-        // The cloud's answers come on the main thread; a later request answers after them.
+        // The cloud's answers come on the main thread in order: the same requests made after
+        // the check's answer after them.
         bool answered = false;
-        NMCloud::sharedCloud().fetchFirstRecordsWithRecordType(
-            NMICloudUtil::legacyRecordType(), [&](const std::vector<CKRecord> &, const NMCloudResult &) { answered = true; });
+        NMDataUpdator::detectICloudAccountStateWithCompletion([&](const NMCloudResult &) {
+            NMCloud::sharedCloud().silentlyFetchUserInfoOnComplete(
+                [&](const CKRecordID &, const std::optional<CKUserIdentity> &, const NMCloudResult &) {
+                    NMCloud::sharedCloud().fetchFirstRecordsWithRecordType(
+                        NMICloudUtil::legacyRecordType(),
+                        [&](const std::vector<CKRecord> &, const NMCloudResult &) { answered = true; });
+                });
+        });
         ASSERT_TRUE(runUntil([&] { return answered; }, 60));
         settle();
         EXPECT_EQ(NMDataUpdator::promptController() != nullptr, c.prompt);
@@ -516,15 +659,10 @@ TEST_F(UpgradeFlowTest, WithoutOldRowsHereTheScreenOffersOnlyWhatTheCloudHolds)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.syncOff) {
-            CKContainer::Options off;
-            off.cloudURL = QStringLiteral("off");
-            off.dataFolder = dir.path() + QStringLiteral("/data");
-            CKContainer::setDefaultContainer(std::make_shared<CKContainer>(std::move(off)));
-        } else {
-            CKContainer::setDefaultContainer(container);
-        }
-        NMCloud::resetShared();
+        if (c.syncOff)
+            useSyncOff();
+        else
+            useCloud();
         if (c.oldRecordInCloud)
             modifyCloud({oldFormatRecord(QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("3.00"),
                                          QDateTime(QDate(2020, 1, 5), QTime(12, 0)))});
@@ -622,11 +760,23 @@ TEST_F(UpgradeFlowTest, SynchronisedRowsTheOldCloudLacksAreConvertedToo)
         ASSERT_TRUE(legacyfixture::writeOldPhoto(Folders::documents(), name("s3"), photo));
     }
     NMLegacyStore::close();
-    // The old-format cloud: five records of the user, only one of the three synchronised rows.
+    // The old-format cloud: five records of the user, only one of the three synchronised rows;
+    // one has a photo, which the download writes beside the old store.
     std::vector<CKRecord> cloudRecords{oldFormatRecord(name("s1"), QStringLiteral("12.50"), noon)};
     for (const char *label : {"c1", "c2", "c3", "c4"})
         cloudRecords.push_back(oldFormatRecord(name(label), QStringLiteral("2.00"), noon.addDays(-400)));
+    const QByteArray cloudPhoto = legacyfixture::jpegBytes(8);
+    const QString upload = dir.path() + QStringLiteral("/c1.jpg");
+    {
+        QFile file(upload);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(cloudPhoto);
+    }
+    cloudRecords[1].setObject(QStringLiteral("image"), CKAsset(upload));
     modifyCloud(cloudRecords);
+    // A photo file of no record stays where it is.
+    const QString stray = QStringLiteral("FEDCBA9876543210FEDCBA9876543210_image.jpg");
+    ASSERT_TRUE(legacyfixture::writeOldPhoto(Folders::documents(), stray.left(32), photo));
 
     int completions = 0;
     QPointer<NMICloudUpToDateController> screen = present(&completions);
@@ -641,10 +791,20 @@ TEST_F(UpgradeFlowTest, SynchronisedRowsTheOldCloudLacksAreConvertedToo)
     ASSERT_TRUE(income);
     EXPECT_EQ(income->number, QStringLiteral("1000.01"));
     EXPECT_TRUE(income->positive);
+    // The photos, the one downloaded too, moved into the book: their old files are gone.
     const auto withPhoto = db::Database::defaultDatabase()->object<NMSingleRecordModel>(name("s3"));
     ASSERT_TRUE(withPhoto && withPhoto->firstImageAsset);
     EXPECT_EQ(withPhoto->firstImageAsset->storedData(), photo);
-    EXPECT_EQ(NMCreamAsset::creamAssetFilesPaths(), QStringList{name("s3") + QStringLiteral("WrenlogImageOne")});
+    const auto downloaded = db::Database::defaultDatabase()->object<NMSingleRecordModel>(name("c1"));
+    ASSERT_TRUE(downloaded && downloaded->firstImageAsset);
+    EXPECT_EQ(downloaded->firstImageAsset->storedData(), cloudPhoto);
+    QStringList attachments = NMCreamAsset::creamAssetFilesPaths();
+    attachments.sort();
+    QStringList wantedAttachments{name("s3") + QStringLiteral("WrenlogImageOne"),
+                                  name("c1") + QStringLiteral("WrenlogImageOne")};
+    wantedAttachments.sort();
+    EXPECT_EQ(attachments, wantedAttachments);
+    EXPECT_EQ(QDir(Folders::documents()).entryList({QStringLiteral("*_image.jpg")}, QDir::Files), QStringList{stray});
     EXPECT_TRUE(NMLegacyStore::records().empty());
     EXPECT_TRUE(NMDataUpdator::isAlreadyUpToDate());
 }

@@ -26,8 +26,11 @@
 //   legacy                the old store of an earlier version (the standard fixture) written
 //                         into the documents folder -> "legacy N" (its records)
 //   upgrade               the upgrade's steps as its screen runs them: account check, download
-//                         of old-format records, conversion, deletion of the old data
-//                         -> "upgraded CONVERTED KEPT GONE" | "upgrade failed"
+//                         of old-format records, the identities converted elsewhere, conversion,
+//                         their listing in the cloud, deletion of the old data
+//                         -> "upgraded CONVERTED KEPT GONE" | "upgrade failed" | "upgrade stopped"
+//                         (a cloud that does not answer: nothing converted)
+//   oldrows               record rows of the old store -> "oldrows N"
 //   purge                 the engine's clean-up, as at quit -> "purged"
 //   files                 the attachment folder's files, sorted -> "files NAME|NAME..."
 //   quit
@@ -164,25 +167,43 @@ void writeBookIfAsked()
 void upgrade()
 {
     using nm::NMDataUpdator;
-    auto convertAndDelete = [](bool withCloud) {
-        NMDataUpdator::convertOldDateUpdateToNewWithCompletion([withCloud](const NMLegacyConversionResult &result) {
-            NMDataUpdator::deleteOldDateAndSyncToICloudWithCompletion(
-                result, withCloud, [result](bool rowsDeleted, const NMCloudResult &) {
-                    say(rowsDeleted ? QStringLiteral("upgraded %1 %2 %3")
-                                          .arg(result.recordsConverted)
-                                          .arg(result.recordsKept)
-                                          .arg(result.recordsGone)
-                                    : QStringLiteral("upgrade failed"));
-                });
-        });
+    auto convertAndDelete = [](bool withCloud, const QSet<QString> &elsewhere) {
+        NMDataUpdator::convertOldDateUpdateToNewWithCompletion(
+            [withCloud](const NMLegacyConversionResult &result) {
+                auto deleteOldData = [withCloud, result] {
+                    NMDataUpdator::deleteOldDateAndSyncToICloudWithCompletion(
+                        result, withCloud, [result](bool rowsDeleted, const NMCloudResult &) {
+                            say(rowsDeleted ? QStringLiteral("upgraded %1 %2 %3")
+                                                  .arg(result.recordsConverted)
+                                                  .arg(result.recordsKept)
+                                                  .arg(result.recordsGone)
+                                            : QStringLiteral("upgrade failed"));
+                        });
+                };
+                if (!result.succeeded || !withCloud)
+                    deleteOldData();
+                else
+                    NMDataUpdator::markConvertedIdentitiesWithCompletion([deleteOldData](const NMCloudResult &) { deleteOldData(); });
+            },
+            elsewhere);
     };
     NMDataUpdator::detectICloudAccountStateWithCompletion([convertAndDelete](const NMCloudResult &error) {
         if (error) {
-            convertAndDelete(false);
+            if (NMDataUpdator::isCloudOff())
+                convertAndDelete(false, {});
+            else
+                say(QStringLiteral("upgrade stopped"));
             return;
         }
-        NMDataUpdator::fetchUserOldDataFromICloudWithCompletion(
-            [convertAndDelete](const NMCloudResult &) { convertAndDelete(true); });
+        NMDataUpdator::fetchUserOldDataFromICloudWithCompletion([convertAndDelete](const NMCloudResult &) {
+            NMDataUpdator::fetchConvertedElsewhereWithCompletion(
+                [convertAndDelete](const QSet<QString> &elsewhere, const NMCloudResult &error) {
+                    if (error)
+                        say(QStringLiteral("upgrade stopped"));
+                    else
+                        convertAndDelete(true, elsewhere);
+                });
+        });
     });
 }
 
@@ -352,6 +373,8 @@ void handle(const QString &line)
         say(QStringLiteral("legacy %1").arg(rows.size()));
     } else if (command == "upgrade") {
         upgrade();
+    } else if (command == "oldrows") {
+        say(QStringLiteral("oldrows %1").arg(NMLegacyStore::records().size()));
     } else if (command == "purge") {
         NMSyncEngine::shareInstance().cleanUp();
         say(QStringLiteral("purged"));
