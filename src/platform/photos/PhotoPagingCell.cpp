@@ -73,6 +73,7 @@ void PhotoPagingCell::setModel(const PhotoModel::Ptr &model)
     hdImage_ = QImage();
     thumbImage_ = QImage();
     downloading_ = false;
+    unreadable_ = false;
     progress_ = 0;
     AnimationManager::shared().remove(this, kZoomAnimation);
     zoom_.reset();
@@ -101,9 +102,16 @@ void PhotoPagingCell::showThumbnail()
     });
 }
 
+void PhotoPagingCell::setUnreadableMessage(const QString &text, const QColor &color)
+{
+    unreadableText_ = text;
+    unreadableColor_ = color;
+    update();
+}
+
 void PhotoPagingCell::requestHighDefinitionImage()
 {
-    if (!model_ || !hdImage_.isNull() || requestID_ != kPhotoInvalidImageRequestID)
+    if (!model_ || !hdImage_.isNull() || unreadable_ || requestID_ != kPhotoInvalidImageRequestID)
         return;
     const quint64 generation = generation_;
     QPointer<PhotoPagingCell> self(this);
@@ -137,13 +145,17 @@ void PhotoPagingCell::requestHighDefinitionImage()
             if (self && self->imageCompletedHandler_)
                 self->imageCompletedHandler_();
         },
-        [self, current](const QVariantMap &, const PhotoModel::Ptr &) {
+        [self, current](const QVariantMap &info, const PhotoModel::Ptr &) {
             if (!current())
                 return;
+            const bool download = self->downloading_ || info.value(QLatin1String(kPhotoImageResultIsInCloudKey)).toBool();
             self->requestID_ = kPhotoInvalidImageRequestID;
             self->downloading_ = false;
             self->progress_ = 0;
+            self->unreadable_ = !download && !info.value(QLatin1String(kPhotoImageCancelledKey)).toBool();
             self->update();
+            if (self->unreadable_ && self->unreadableHandler_)
+                self->unreadableHandler_();
         });
 }
 
@@ -238,9 +250,13 @@ void PhotoPagingCell::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const QImage image = displayedImage();
-    if (!image.isNull()) {
+    if (!image.isNull() && !unreadable_) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(zoom_.imageRect(), image);
+    }
+    if (unreadable_ && !unreadableText_.isEmpty()) {
+        p.setPen(unreadableColor_);
+        p.drawText(rect().adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap, unreadableText_);
     }
     if (downloading_) {
         // Download progress: a ring in the middle of the page.
