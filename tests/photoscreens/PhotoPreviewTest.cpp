@@ -463,6 +463,34 @@ TEST_F(PhotoPreviewTest, APictureThatCannotBeReadSaysSoAndCannotBeConfirmedOrEdi
     }
 }
 
+// A page with nothing to show while its picture is read (a large one takes seconds) shows a
+// turning ring instead of an empty page, until the picture comes.
+TEST_F(PhotoPreviewTest, APageStillReadingItsPictureShowsItIsLoading)
+{
+    library->holdReads("p1");
+    NMPhotoPreviewController *preview = openPreview(1);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(assetAt(1), "p1");
+    nm::PhotoPagingCell *page = preview->collectionView()->cellForItem(1);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->showsLoading());
+    auto inkAroundCentre = [page] {
+        const QImage shot = nm::nm_grab(page).toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const QColor background = shot.pixelColor(QPoint(5, 5) * ratio);
+        int ink = 0;
+        for (int y = page->height() / 2 - 20; y < page->height() / 2 + 20; ++y)
+            for (int x = page->width() / 2 - 20; x < page->width() / 2 + 20; ++x)
+                ink += shot.pixelColor(QPoint(x, y) * ratio) != background;
+        return ink;
+    };
+    EXPECT_GT(inkAroundCentre(), 40);
+    library->releaseReads();
+    settle(0.3);
+    EXPECT_FALSE(page->showsLoading());
+    EXPECT_TRUE(page->hasHighDefinitionImage());
+}
+
 TEST_F(PhotoPreviewTest, ADayNightChangeClosesThePickerWithoutAResult)
 {
     int delivered = 0;

@@ -2,6 +2,7 @@
 
 #include "AnimationManager.h"
 #include "BasicAnimation.h"
+#include "TimingCurve.h"
 #include "PanGestureRecognizer.h"
 #include "TapGestureRecognizer.h"
 
@@ -16,6 +17,7 @@ namespace nm {
 namespace {
 
 const QString kZoomAnimation = QStringLiteral("zoomAni");
+const QString kLoadingAnimation = QStringLiteral("loadingAni");
 constexpr double kZoomDuration = 0.3;
 // One wheel notch (120) zooms by 2^(1/4).
 constexpr double kWheelNotchesPerDoubling = 4.0;
@@ -139,7 +141,7 @@ void PhotoPagingCell::requestHighDefinitionImage()
             self->downloading_ = false;
             self->hdImage_ = image;
             self->layoutImage();
-            self->update();
+            self->setLoading(false);
             if (downloaded && self->iCloudCompletedHandler_)
                 self->iCloudCompletedHandler_(self.data());
             if (self && self->imageCompletedHandler_)
@@ -153,10 +155,28 @@ void PhotoPagingCell::requestHighDefinitionImage()
             self->downloading_ = false;
             self->progress_ = 0;
             self->unreadable_ = !download && !info.value(QLatin1String(kPhotoImageCancelledKey)).toBool();
-            self->update();
+            self->setLoading(false);
             if (self->unreadable_ && self->unreadableHandler_)
                 self->unreadableHandler_();
         });
+    setLoading(requestID_ != kPhotoInvalidImageRequestID);
+}
+
+void PhotoPagingCell::setLoading(bool loading)
+{
+    if (loading && !AnimationManager::shared().isAnimating(this, kLoadingAnimation)) {
+        auto turn = BasicAnimation::make(0, 1, 1.0, TimingCurve::Linear);
+        turn->setRepeatCount(Animation::kForever);
+        QPointer<PhotoPagingCell> self(this);
+        turn->setUpdateHandler([self](double) {
+            if (self && self->showsLoading())
+                self->update();
+        });
+        AnimationManager::shared().add(this, kLoadingAnimation, turn);
+    } else if (!loading) {
+        AnimationManager::shared().remove(this, kLoadingAnimation);
+    }
+    update();
 }
 
 void PhotoPagingCell::cancelRequest()
@@ -165,6 +185,7 @@ void PhotoPagingCell::cancelRequest()
     if (requestID_ != kPhotoInvalidImageRequestID)
         PhotoModel::cancelRequest(requestID_);
     requestID_ = kPhotoInvalidImageRequestID;
+    setLoading(false);
     if (downloading_) {
         downloading_ = false;
         progress_ = 0;
@@ -257,6 +278,17 @@ void PhotoPagingCell::paintEvent(QPaintEvent *)
     if (unreadable_ && !unreadableText_.isEmpty()) {
         p.setPen(unreadableColor_);
         p.drawText(rect().adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap, unreadableText_);
+    }
+    if (showsLoading()) {
+        // Nothing to show yet: a quarter arc turning on a faint ring.
+        const QRectF ring(width() / 2.0 - 15, height() / 2.0 - 15, 30, 30);
+        const QColor c = unreadableColor_.isValid() ? unreadableColor_ : QColor(Qt::gray);
+        const double turn = AnimationManager::shared().value(this, kLoadingAnimation, 0);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(c.red(), c.green(), c.blue(), 50), 3));
+        p.drawEllipse(ring);
+        p.setPen(QPen(c, 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(ring, int(90 * 16 - turn * 360 * 16), -90 * 16);
     }
     if (downloading_) {
         // Download progress: a ring in the middle of the page.

@@ -8,7 +8,8 @@
 // decodes it scaled on its workers and a large photo never sits whole in memory.
 //
 // A photo on this machine whose picture cannot be read leaves the page empty but for the
-// owner's message (setUnreadableMessage), drawn in the page's font.
+// owner's message (setUnreadableMessage), drawn in the page's font; a page with nothing to show
+// while its picture is read shows a turning ring in the message's colour.
 //
 // GUI thread only. Callbacks: scrolling or zooming inside the page, a cloud download that
 // finished (with the cell), the high-definition image arriving, its picture found unreadable,
@@ -58,6 +59,12 @@ public:
     // The high-definition request found the picture unreadable (not a download that failed,
     // which may work another time).
     bool isUnreadable() const { return unreadable_; }
+    // Nothing to show while the high-definition image is being read: a turning ring shows
+    // that it is coming.
+    bool showsLoading() const
+    {
+        return displayedImage().isNull() && isRequesting() && !downloading_ && !unreadable_;
+    }
 
     // State, for the owner and tests.
     qreal zoomScale() const { return zoom_.scale(); }
@@ -92,6 +99,7 @@ private:
     void showThumbnail();
     void animateTo(const PhotoZoomState &target);
     void zoomChanged();
+    void setLoading(bool loading);
 
     PhotoModel::Ptr model_;
     QImage thumbImage_;
