@@ -523,7 +523,7 @@ bool NMDrawerView::eventFilter(QObject *watched, QEvent *event)
                 const qreal side = std::min(w->width(), w->height()) - 6;
                 QRectF ring(0, 0, side, side);
                 ring.moveCenter(QRectF(w->rect()).center());
-                QColor c = dk_commonTextColor().current();
+                const QColor c = dk_commonTextColor().current();
                 const double turn = AnimationManager::shared().value(this, QStringLiteral("photoComing"), 0);
                 p.setPen(QPen(QColor(c.red(), c.green(), c.blue(), 60), 3));
                 p.drawEllipse(ring);

@@ -410,6 +410,7 @@ TEST_F(PhotoPickerFlowTest, APhotoStillBeingReadBelongsToTheEntryThatPickedIt)
         nm::ProgressHud::resetShared();
         NMPhotoPickerController *picker = openPickerFromEntry();
         ASSERT_NE(picker, nullptr);
+        const QImage idle = nm::nm_grab(entry->screen()->drawerView()->placeholderImageView).toImage();
         NMSingleAlbumController *grid = picker->singleAlbumController();
         ASSERT_EQ(grid->photoModelList()[0]->asset().localIdentifier, "slow");
         // Confirmed at once: the preview's own read is still held.
@@ -420,7 +421,16 @@ TEST_F(PhotoPickerFlowTest, APhotoStillBeingReadBelongsToTheEntryThatPickedIt)
         EXPECT_TRUE(entry->screen()->image().isNull());
         EXPECT_EQ(nm::ProgressHud::shared().status(), NMLocalizedString("photo_coming"));
         EXPECT_EQ(NMPhotoPickerManager::shareInstance().pendingCount(), 1);
+        // The photo spot shows it coming: faded, under a ring.
         const QImage coming = nm::nm_grab(drawer->placeholderImageView).toImage();
+        ASSERT_EQ(coming.size(), idle.size());
+        int changed = 0;
+        for (int y = 0; y < coming.height(); ++y)
+            for (int x = 0; x < coming.width(); ++x) {
+                const QColor a = coming.pixelColor(x, y), b = idle.pixelColor(x, y);
+                changed += std::abs(a.alpha() - b.alpha()) > 60 || !near(a, b);
+            }
+        EXPECT_GT(changed, 100);
 
         QColor expected = slowColor;
         switch (then) {
@@ -469,7 +479,6 @@ TEST_F(PhotoPickerFlowTest, APhotoStillBeingReadBelongsToTheEntryThatPickedIt)
             ASSERT_FALSE(entry->screen()->image().isNull());
             EXPECT_TRUE(near(entry->screen()->image().pixelColor(5, 5), expected))
                 << entry->screen()->image().pixelColor(5, 5).name().toStdString();
-            EXPECT_NE(nm::nm_grab(entry->screen()->drawerView()->imageView).toImage(), coming);
             QTest::keyClick(host.get(), Qt::Key_Return);
             step(1.0);
             auto saved = liveRecords();

@@ -2,9 +2,9 @@
 
 #include "AnimationManager.h"
 #include "BasicAnimation.h"
-#include "TimingCurve.h"
 #include "PanGestureRecognizer.h"
 #include "TapGestureRecognizer.h"
+#include "TimingCurve.h"
 
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
