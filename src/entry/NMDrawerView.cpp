@@ -356,6 +356,28 @@ void NMDrawerView::setPhotoEnabled(bool enabled)
     }
 }
 
+void NMDrawerView::setPhotoComing(bool coming)
+{
+    photoComing_ = coming;
+    const QString key = QStringLiteral("photoComing");
+    if (coming) {
+        auto turn = BasicAnimation::make(0, 1, 1.0, TimingCurve::Linear);
+        turn->setRepeatCount(Animation::kForever);
+        turn->setUpdateHandler([this](double) {
+            imageView->update();
+            placeholderImageView->update();
+        });
+        AnimationManager::shared().add(this, key, turn);
+    } else {
+        AnimationManager::shared().remove(this, key);
+    }
+    const QString tip = coming ? NMLocalizedString(QStringLiteral("photo_coming")) : QString();
+    for (Label *l : {imageView, placeholderImageView}) {
+        l->setToolTip(tip);
+        l->update();
+    }
+}
+
 void NMDrawerView::setImage(const QImage &image)
 {
     image_ = image;
@@ -489,10 +511,24 @@ bool NMDrawerView::eventFilter(QObject *watched, QEvent *event)
             const QPixmap pm = w->property("nm_photo").value<QPixmap>();
             if (!pm.isNull()) {
                 QPainter p(w);
-                if (w != moreImageView_ && !photoEnabled_)
+                if (w != moreImageView_ && (!photoEnabled_ || photoComing_))
                     p.setOpacity(0.35);
                 const QSizeF s = pm.deviceIndependentSize();
                 p.drawPixmap(QPointF((w->width() - s.width()) / 2, (w->height() - s.height()) / 2), pm);
+            }
+            if (w != moreImageView_ && photoComing_) {
+                // A quarter arc turning once a second on a faint full ring.
+                QPainter p(w);
+                p.setRenderHint(QPainter::Antialiasing);
+                const qreal side = std::min(w->width(), w->height()) - 6;
+                QRectF ring(0, 0, side, side);
+                ring.moveCenter(QRectF(w->rect()).center());
+                const QColor c = dk_commonTextColor().current();
+                const double turn = AnimationManager::shared().value(this, QStringLiteral("photoComing"), 0);
+                p.setPen(QPen(QColor(c.red(), c.green(), c.blue(), 60), 3));
+                p.drawEllipse(ring);
+                p.setPen(QPen(c, 3, Qt::SolidLine, Qt::RoundCap));
+                p.drawArc(ring, int(90 * 16 - turn * 360 * 16), -90 * 16);
             }
             return true;
         }

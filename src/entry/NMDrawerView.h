@@ -70,6 +70,10 @@ public:
     // The photo option: drawn faint and taking no clicks while photos cannot be picked.
     bool isPhotoEnabled() const { return photoEnabled_; }
     void setPhotoEnabled(bool enabled);
+    // A picked photo is still being read: the photo spot is drawn faint under a turning ring
+    // (and still takes clicks, to pick another).
+    bool isPhotoComing() const { return photoComing_; }
+    void setPhotoComing(bool coming);
 
     // The remark the user accepted with done (what the label shows and a save reads).
     QString remark() const { return remark_; }
@@ -117,6 +121,7 @@ private:
     bool expressionShown_ = false;
     bool textViewShown_ = false;
     bool photoEnabled_ = false;
+    bool photoComing_ = false;
     std::optional<QString> selectedTag_;
     QString remark_;
     QDateTime date_;

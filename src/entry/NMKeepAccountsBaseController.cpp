@@ -257,6 +257,11 @@ void NMKeepAccountsBaseController::nm_numberKeyboard(NMNumberKeyboard *keyboard,
 
 void NMKeepAccountsBaseController::confirm()
 {
+    // A record is never stored without the photo the user picked for it.
+    if (screen()->drawerView()->isPhotoComing()) {
+        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("photo_not_ready")));
+        return;
+    }
     // From here until the save has failed the screen takes nothing more: a second confirm
     // would store the record again.
     saving_ = true;
@@ -411,6 +416,13 @@ void NMKeepAccountsBaseController::cameraOnClick(const QImage &image)
     NMPhotoOptions::present(this, image, [self](const QVariantMap &info, bool flag) {
         if (!self || flag || self->isClosing())
             return;
+        // A photo being read shows as coming until it arrives or cannot be had.
+        const bool pending = NMPhotoOptions::isPending(info);
+        self->screen()->drawerView()->setPhotoComing(pending);
+        if (pending) {
+            NMToast::toastInfo(NMLocalizedString(QStringLiteral("photo_coming")));
+            return;
+        }
         const QImage picked = NMPhotoOptions::originalImage(info);
         if (picked.isNull())
             return;

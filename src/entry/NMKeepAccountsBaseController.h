@@ -7,6 +7,8 @@
 // keys (digits, ".", operators, Backspace, Return, Escape) work while it is the screen shown.
 //
 // Once a save or the close has started, keys and clicks are ignored (one record per confirm).
+// While a picked photo is still being read the drawer shows it coming and a confirm only says
+// that it is not ready yet: the record is never stored without it.
 // An edit keeps the record's createdTime unless a date is picked.
 //
 // While it edits a record it follows the stored record: a change made elsewhere is shown when

@@ -103,8 +103,9 @@ void NMPhotoPickerManager::presentPicker(int source, ViewController *target, Cal
 
 void NMPhotoPickerManager::imagePickerControllerDidFinishPickingMediaWithInfo(const QVariantMap &info)
 {
-    // The camera's own map goes on as it is.
+    // The camera's own map goes on as it is; it replaces a photo still being read.
     NMPhotoManager::sharedManager().setIsPresented(false);
+    dropPendingOf(target_);
     if (callBackBlock_)
         callBackBlock_(info, false);
 }
@@ -120,12 +121,6 @@ void NMPhotoPickerManager::imagePickerControllerDidFail()
     NMPhotoManager::sharedManager().setIsPresented(false);
 }
 
-void NMPhotoPickerManager::deliver(const QImage &image)
-{
-    if (callBackBlock_)
-        callBackBlock_({{kNMPhotoOriginalImageKey, image}}, false);
-}
-
 QSize NMPhotoPickerManager::screenImageSize(const PhotoModel::Ptr &model) const
 {
     const QSizeF aspect(model->asset().pixelWidth, model->asset().pixelHeight);
@@ -133,34 +128,83 @@ QSize NMPhotoPickerManager::screenImageSize(const PhotoModel::Ptr &model) const
     return PhotoModel::screenImageSize(aspect, DeviceProfile::current().windowSize(), ratio);
 }
 
+void NMPhotoPickerManager::dropPendingOf(const ViewController *owner)
+{
+    if (!owner)
+        return;
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (it->owner == owner) {
+            PhotoModel::cancelRequest(it->requestID);
+            it = pending_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool NMPhotoPickerManager::takePending(quint64 serial)
+{
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+        if (it->serial == serial) {
+            pending_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 void NMPhotoPickerManager::albumDidPickPhoto(const PhotoModel::Ptr &model)
 {
     NMPhotoManager::sharedManager().setIsPresented(false);
     if (!model)
         return;
+    // The pick belongs to the screen the picker was shown on, with that showing's callback;
+    // it replaces what that screen was still waiting for.
+    const CallBack callBack = callBackBlock_;
+    ViewController *owner = target_;
+    dropPendingOf(owner);
     if (!model->previewPhoto().isNull()) {
-        deliver(model->previewPhoto());
+        if (callBack)
+            callBack({{kNMPhotoOriginalImageKey, model->previewPhoto()}}, false);
         return;
     }
-    // Confirmed before the preview had its picture: the same screen-sized picture, read scaled.
+    // Confirmed before the preview had its picture: the same screen-sized picture, read scaled,
+    // announced first so that the screen can show it is coming.
+    if (callBack)
+        callBack({{kNMPhotoPendingKey, true}}, false);
+    const quint64 serial = nextSerial_++;
     QPointer<NMPhotoPickerManager> self(this);
     const bool wasInCloud = model->isICloud();
-    auto failed = [wasInCloud](const QVariantMap &info) {
+    auto failed = [self, serial, callBack, wasInCloud](const QVariantMap &info) {
+        if (!self || !self->takePending(serial))
+            return;
         NMToast::toastErrorInfo(NMPhotoTools::failureText(wasInCloud, info));
+        if (callBack)
+            callBack({}, false);
     };
-    model->requestPreviewImage(
+    const PhotoImageRequestID requestID = model->requestPreviewImage(
         screenImageSize(model), nullptr, nullptr,
-        [self, failed](const QImage &image, const PhotoModel::Ptr &, const QVariantMap &info) {
+        [self, serial, callBack, failed](const QImage &image, const PhotoModel::Ptr &, const QVariantMap &info) {
             // A request that yields nothing tells the user.
             if (image.isNull()) {
                 failed(info);
                 return;
             }
-            if (self)
-                self->deliver(image);
+            if (!self || !self->takePending(serial))
+                return;
+            if (callBack)
+                callBack({{kNMPhotoOriginalImageKey, image}}, false);
         },
         [failed](const QVariantMap &info, const PhotoModel::Ptr &) {
             if (!info.value(QString::fromLatin1(kPhotoImageCancelledKey)).toBool())
                 failed(info);
+        });
+    pending_.append({serial, owner, requestID});
+    if (owner)
+        connect(owner, &QObject::destroyed, this, [this, serial] {
+            for (const PendingPhoto &p : std::as_const(pending_))
+                if (p.serial == serial)
+                    PhotoModel::cancelRequest(p.requestID);
+            takePending(serial);
         });
 }

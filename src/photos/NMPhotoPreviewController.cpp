@@ -3,6 +3,8 @@
 #include "ColorExtensions.h"
 #include "DeviceProfile.h"
 #include "FlatGlyphButton.h"
+#include "FontExtensions.h"
+#include "Glossmer.h"
 #include "ImageButton.h"
 #include "NMPhotoEditorNavController.h"
 #include "NMPhotoManager.h"
@@ -83,6 +85,14 @@ NMPhotoPreviewCollectionView *NMPhotoPreviewController::collectionView()
             cell->setScrollHandler({});
             cell->setImageDownloadCompletedHandler({});
             cell->setSingleTapHandler({});
+            // A picture that cannot be read says so, and cannot be confirmed or edited.
+            cell->setFont(nm_normalFontWithSize(15));
+            cell->setUnreadableMessage(NMLocalizedString(QStringLiteral("pp_photo_unreadable")),
+                                       dk_commonTextColor().current());
+            cell->setUnreadableHandler([weak] {
+                if (weak)
+                    weak->refreshBarButtons();
+            });
         };
         pager->configureCell = [this](PhotoPagingCell *cell, int index) {
             if (PhotoModel::Ptr model = modelAt(index); model && cell->model() != model)
@@ -183,6 +193,26 @@ void NMPhotoPreviewController::scrollViewDidScroll()
         return;
     currentModelIndex_ = pageIndexForOffset(collectionView_->contentOffsetX(), collectionView_->width(),
                                             int(photoModelList_.size()));
+    refreshBarButtons();
+}
+
+bool NMPhotoPreviewController::isCurrentPhotoUnreadable() const
+{
+    PhotoPagingCell *cell = collectionView_ ? collectionView_->cellForItem(currentModelIndex_) : nullptr;
+    return cell && cell->model() && cell->model() == modelAt(currentModelIndex_) && cell->isUnreadable();
+}
+
+void NMPhotoPreviewController::refreshBarButtons()
+{
+    if (!okButton_)
+        return;
+    const bool usable = !isCurrentPhotoUnreadable();
+    okButton_->setEnabled(usable);
+    editButton_->setEnabled(usable);
+    QColor tint = dk_normalBackButtonColor().current();
+    if (!usable)
+        tint.setAlphaF(tint.alphaF() * 0.5f);
+    editButton_->setTintColor(tint);
 }
 
 void NMPhotoPreviewController::scrollViewDidEndDecelerating()
@@ -199,6 +229,7 @@ void NMPhotoPreviewController::requestCurrentHighDefinitionImage()
         return;
     if (PhotoPagingCell *cell = collectionView_->cellForItem(currentModelIndex_))
         cell->requestHighDefinitionImage();
+    refreshBarButtons();
 }
 
 void NMPhotoPreviewController::cancelCurrentRequest()
@@ -238,6 +269,8 @@ void NMPhotoPreviewController::viewDidDisappear(bool animated)
 void NMPhotoPreviewController::dismiss()
 {
     // The photo on screen, even when a page turn has not come to rest yet.
+    if (isCurrentPhotoUnreadable())
+        return;
     const PhotoModel::Ptr model = modelAt(currentModelIndex_);
     QPointer<NMPhotoPreviewController> self(this);
     if (model) {
@@ -269,7 +302,7 @@ void NMPhotoPreviewController::gotoPhotoEditor()
     const PhotoModel::Ptr model = modelAt(currentModelIndex_);
     // What the preview presents hangs on its stack.
     ViewController *presenter = navigationController() ? static_cast<ViewController *>(navigationController()) : this;
-    if (!model || presenter->presentedViewController())
+    if (!model || presenter->presentedViewController() || isCurrentPhotoUnreadable())
         return;
     isPhotoEditorPresented_ = true;
     auto *editor = new PhotoCropEditor(model);

@@ -6,7 +6,8 @@
 // picker; edit opens the crop-and-rotate editor, whose confirmed photo goes the same way (a
 // photo the editor cannot read shows the error toast); back (or Escape) reports the page shown
 // and returns to the grid. A change of day/night version closes the picker at once, without a
-// result.
+// result. A page whose picture cannot be read says so, and OK and edit are off while it is
+// shown (back still works).
 
 #include "NMBaseController.h"
 #include "PhotoModel.h"
@@ -74,6 +75,9 @@ private:
     void scrollViewDidScroll();
     void scrollViewDidEndDecelerating();
     void requestCurrentHighDefinitionImage();
+    bool isCurrentPhotoUnreadable() const;
+    // OK and edit take clicks unless the page shown cannot be read.
+    void refreshBarButtons();
     void cancelCurrentRequest();
     nm::PhotoModel::Ptr modelAt(int index) const;
     // Closes the whole picker; the result, when wanted, was handed over already.

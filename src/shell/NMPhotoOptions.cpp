@@ -33,4 +33,9 @@ QImage NMPhotoOptions::originalImage(const QVariantMap &info)
     return info.value(kNMPhotoOriginalImageKey).value<QImage>();
 }
 
+bool NMPhotoOptions::isPending(const QVariantMap &info)
+{
+    return info.value(kNMPhotoPendingKey).toBool();
+}
+
 } // namespace nm

@@ -2,7 +2,10 @@
 // The way a screen gets a photo without knowing the photo screens: the program registers the
 // presenter of the photo options (take a photo, choose one), and a screen asks it to show them
 // over itself. The callback receives the info map with the image under
-// kNMPhotoOriginalImageKey and a flag; nothing is called when the user cancels. Main thread.
+// kNMPhotoOriginalImageKey and a flag; nothing is called when the user cancels. A photo that
+// takes a while to read is announced first by a map with kNMPhotoPendingKey set; the map with
+// its image follows, or, when it cannot be had, a map with neither. A newer pick of the same
+// screen, or the screen going away, drops it. Main thread.
 
 #include "ViewController.h"
 
@@ -14,6 +17,7 @@
 namespace nm {
 
 inline const QString kNMPhotoOriginalImageKey = QStringLiteral("UIImagePickerControllerOriginalImage");
+inline const QString kNMPhotoPendingKey = QStringLiteral("NMPhotoPending");
 
 class NMPhotoOptions {
 public:
@@ -27,6 +31,8 @@ public:
     static bool present(ViewController *controller, const QImage &currentImage, CallBack callBack);
     // The image of an info map (null when it holds none).
     static QImage originalImage(const QVariantMap &info);
+    // Whether an info map announces a photo still being read.
+    static bool isPending(const QVariantMap &info);
 };
 
 } // namespace nm

@@ -89,7 +89,9 @@ NMStatisticOverviewCell::NMStatisticOverviewCell(QWidget *parent) : QWidget(pare
     tagLabel_ = new Label(content_);
     tagLabel_->setFont(nm_normalFontWithSize(14));
     tagLabel_->setTextColorPicker(dk_commonTextColor());
+    // A long title shrinks down to 10 points, then is elided.
     tagLabel_->setAdjustsFontSizeToFitWidth(true);
+    tagLabel_->setMinimumScaleFactor(10.0 / 14.0);
     countLabel_ = new Label(content_);
     countLabel_->setFont(nm_fontOfTransactionCountForStatsCell());
     countLabel_->setTextAlignment(Qt::AlignCenter);
@@ -144,9 +146,11 @@ void NMStatisticOverviewCell::layoutParts()
     const QRect number(int(w - 15 - numberW), 0, int(std::ceil(numberW)), kHeight);
     numberLabel_->setGeometry(number);
     const int countW = int(std::ceil(layout_.transactionFrame.width()));
-    countLabel_->setGeometry(number.left() - 15 - countW, 0, countW, kHeight);
+    const QRect count(number.left() - 15 - countW, 0, countW, kHeight);
+    countLabel_->setGeometry(count);
+    // The title ends before the count, so a long one never covers it.
     const int titleLeft = int(iconFrame().right()) + 15;
-    const int titleMax = number.left() - 15 - titleLeft;
+    const int titleMax = count.left() - 15 - titleLeft;
     const int titleW = std::max(0, std::min(tagLabel_->sizeHint().width(), titleMax));
     tagLabel_->setGeometry(titleLeft, 0, titleW, kHeight);
     applyEntrance();

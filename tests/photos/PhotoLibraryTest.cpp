@@ -368,6 +368,89 @@ TEST_F(PhotoLibraryTest, ThumbnailsAreScaledAndCachedOnDisk)
     EXPECT_EQ(cachedFiles(), 2);
 }
 
+// A 1-bit or palette picture makes its shades of dots of a few colours. Its thumbnail comes in
+// full colour showing those shades, from the worker and again from the cache folder, never as a
+// new pattern of dots (noise); a larger size shows the file's own pixels.
+TEST_F(PhotoLibraryTest, OneBitAndPalettePicturesComeInFullColour)
+{
+    const QSize full(1600, 1200);
+    QImage gradient(full, QImage::Format_RGB32);
+    for (int y = 0; y < full.height(); ++y)
+        for (int x = 0; x < full.width(); ++x)
+            gradient.setPixel(x, y, qRgb(x * 255 / full.width(), x * 160 / full.width() + y * 95 / full.height(),
+                                         255 - y * 255 / full.height()));
+    const QImage grey = gradient.convertToFormat(QImage::Format_Grayscale8);
+    QImage seeThrough(full, QImage::Format_Indexed8);
+    seeThrough.setColorTable({qRgba(0, 0, 0, 0), qRgb(220, 20, 60)});
+    for (int y = 0; y < full.height(); ++y)
+        for (int x = 0; x < full.width(); ++x)
+            seeThrough.setPixel(x, y, (x + y) % 2);
+    QImage halfCrimson(full, QImage::Format_ARGB32);
+    halfCrimson.fill(qRgba(220, 20, 60, 128));
+    const struct {
+        const char *name;
+        QImage picture;
+        QImage::Format stored;
+        QImage looks; // what the dots show from afar
+    } cases[] = {
+        {"one-bit.png", grey.convertToFormat(QImage::Format_Mono, Qt::DiffuseDither), QImage::Format_Mono, grey},
+        {"palette.png", gradient.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither), QImage::Format_Indexed8,
+         gradient},
+        {"palette-see-through.png", seeThrough, QImage::Format_Indexed8, halfCrimson},
+    };
+    // Mean difference per channel from a picture scaled smoothly to the same size.
+    auto difference = [](const QImage &got, const QImage &picture) {
+        const QImage want = picture.convertToFormat(QImage::Format_ARGB32).scaled(got.size(), Qt::IgnoreAspectRatio,
+                                                                                  Qt::SmoothTransformation);
+        const QImage have = got.convertToFormat(QImage::Format_ARGB32);
+        double sum = 0;
+        for (int y = 0; y < have.height(); ++y)
+            for (int x = 0; x < have.width(); ++x) {
+                const QRgb a = have.pixel(x, y), b = want.pixel(x, y);
+                sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b))
+                    + std::abs(qAlpha(a) - qAlpha(b));
+            }
+        return sum / (4.0 * have.width() * have.height());
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root_).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(root_));
+        const QString path = root_ + "/" + c.name;
+        ASSERT_TRUE(c.picture.save(path));
+        ASSERT_EQ(QImageReader(path).imageFormat(), c.stored);
+        const QImage file(path);
+        useFolder();
+        NMPhotoManager::sharedManager().removeAllAlbums(); // the last case's list is cached
+        const auto list = photos(albums().first());
+        ASSERT_EQ(list.size(), 1);
+        const PhotoAsset asset = list.first()->asset();
+        auto thumbnail = [&] {
+            QImage got;
+            PhotoModel::requestThumbnailImage(asset, QSize(100, 100), [&](const QImage &image) { got = image; });
+            EXPECT_TRUE(nmtest::waitUntil([&] { return !got.isNull(); }));
+            return got;
+        };
+        const QImage fresh = thumbnail();
+        ASSERT_EQ(fresh.size(), QSize(133, 100));
+        EXPECT_NE(fresh.format(), c.stored);
+        EXPECT_LT(difference(fresh, c.looks), 8.0);
+        useFolder(); // the same thumbnail from the cache folder
+        const QImage cached = thumbnail();
+        ASSERT_EQ(cached.size(), QSize(133, 100));
+        EXPECT_LT(difference(cached, c.looks), 8.0);
+
+        QImage large;
+        list.first()->requestPreviewImage(QSize(2000, 1500), nullptr, nullptr,
+                                          [&](const QImage &image, const PhotoModel::Ptr &, const QVariantMap &) { large = image; },
+                                          nullptr);
+        ASSERT_TRUE(nmtest::waitUntil([&] { return !large.isNull(); }));
+        EXPECT_EQ(large.size(), full);
+        EXPECT_NE(large.format(), c.stored);
+        EXPECT_LT(difference(large, file), 0.5);
+    }
+}
+
 TEST_F(PhotoLibraryTest, BrokenPicturesGiveNoImage)
 {
     writePicture(root_ + "/good.jpg", Qt::red, 64, 64);

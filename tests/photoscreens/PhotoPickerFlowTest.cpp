@@ -349,9 +349,10 @@ TEST_F(PhotoPickerFlowTest, OnThePadTheGridFollowsTheWindowsWidth)
     }
 }
 
-// A confirmed photo on this machine that cannot be read says so (trying again would not help)
-// and calls nothing; in the handler mode a click hands the photo over with its thumbnail
-// instead of confirming.
+// A photo on this machine that cannot be read, confirmed before its page found that out, says
+// so once the picker has closed (trying again would not help) and the entry stops waiting for
+// it; in the handler mode a click hands the photo over with its thumbnail instead of
+// confirming.
 TEST_F(PhotoPickerFlowTest, AnUnreadablePhotoSaysItCannotBeReadAndTheHandlerModeTakesClicks)
 {
     library->addAsset("roll", nm::FakePhotoLibrary::makeAsset("broken", nm::PhotoAssetMediaType::Image,
@@ -373,16 +374,127 @@ TEST_F(PhotoPickerFlowTest, AnUnreadablePhotoSaysItCannotBeReadAndTheHandlerMode
     EXPECT_NE(pickerNav(entry), nullptr);
     grid->setSinglePhotoDidTapHandler({});
 
-    int delivered = 0;
-    NMPhotoPickerManager::shareInstance().setCallBackBlock([&delivered](const QVariantMap &, bool) { ++delivered; });
     nm::ProgressHud::resetShared();
+    library->holdReads("broken");
     confirmItem(grid->collectionView(), 0);
     EXPECT_EQ(pickerNav(entry), nullptr);
     EXPECT_FALSE(NMPhotoManager::sharedManager().isPresented());
-    EXPECT_EQ(delivered, 0);
+    EXPECT_TRUE(entry->screen()->drawerView()->isPhotoComing());
+    library->releaseReads();
+    settle(0.3);
     EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Error);
     EXPECT_EQ(nm::ProgressHud::shared().status(), NMLocalizedString("pp_photo_unreadable"));
+    EXPECT_FALSE(entry->screen()->drawerView()->isPhotoComing());
     EXPECT_TRUE(entry->screen()->image().isNull());
+    EXPECT_EQ(NMPhotoPickerManager::shareInstance().pendingCount(), 0);
+}
+
+// A photo confirmed before the preview had its picture is read afterwards. It belongs to the
+// entry that picked it: that entry shows it coming and will not save without it; a later pick
+// of the same entry wins over it; and an entry opened after the first one closed never gets it,
+// even when it opens the picker itself.
+TEST_F(PhotoPickerFlowTest, APhotoStillBeingReadBelongsToTheEntryThatPickedIt)
+{
+    const QColor slowColor(255, 128, 0);
+    library->addAsset("roll", nm::FakePhotoLibrary::makeAsset("slow", nm::PhotoAssetMediaType::Image,
+                                                              QDateTime(QDate(2026, 4, 1), QTime(8, 0)), false),
+                      solid(QSize(120, 90), slowColor));
+    enum class Then { SaveMeanwhile, PickAnother, CloseAndNextEntryCancelsThePicker };
+    for (const Then then : {Then::SaveMeanwhile, Then::PickAnother, Then::CloseAndNextEntryCancelsThePicker}) {
+        SCOPED_TRACE(int(then));
+        QSet<QString> earlier;
+        for (const auto &r : liveRecords())
+            earlier.insert(r.md5);
+        const size_t before = size_t(earlier.size());
+        library->holdReads("slow");
+        nm::ProgressHud::resetShared();
+        NMPhotoPickerController *picker = openPickerFromEntry();
+        ASSERT_NE(picker, nullptr);
+        const QImage idle = nm::nm_grab(entry->screen()->drawerView()->placeholderImageView).toImage();
+        NMSingleAlbumController *grid = picker->singleAlbumController();
+        ASSERT_EQ(grid->photoModelList()[0]->asset().localIdentifier, "slow");
+        // Confirmed at once: the preview's own read is still held.
+        confirmItem(grid->collectionView(), 0);
+        ASSERT_EQ(pickerNav(entry), nullptr);
+        NMDrawerView *drawer = entry->screen()->drawerView();
+        EXPECT_TRUE(drawer->isPhotoComing());
+        EXPECT_TRUE(entry->screen()->image().isNull());
+        EXPECT_EQ(nm::ProgressHud::shared().status(), NMLocalizedString("photo_coming"));
+        EXPECT_EQ(NMPhotoPickerManager::shareInstance().pendingCount(), 1);
+        // The photo spot shows it coming: faded, under a ring.
+        const QImage coming = nm::nm_grab(drawer->placeholderImageView).toImage();
+        ASSERT_EQ(coming.size(), idle.size());
+        int changed = 0;
+        for (int y = 0; y < coming.height(); ++y)
+            for (int x = 0; x < coming.width(); ++x) {
+                const QColor a = coming.pixelColor(x, y), b = idle.pixelColor(x, y);
+                changed += std::abs(a.alpha() - b.alpha()) > 60 || !near(a, b);
+            }
+        EXPECT_GT(changed, 100);
+
+        QColor expected = slowColor;
+        switch (then) {
+        case Then::SaveMeanwhile:
+            typeKeys("12");
+            QTest::keyClick(host.get(), Qt::Key_Return);
+            step(1.0);
+            EXPECT_EQ(liveRecords().size(), before) << "stored without its photo";
+            ASSERT_TRUE(isEntryShown());
+            EXPECT_FALSE(entry->isClosing());
+            EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Error);
+            EXPECT_EQ(nm::ProgressHud::shared().status(), NMLocalizedString("photo_not_ready"));
+            break;
+        case Then::PickAnother: {
+            NMPhotoPickerController *again = openPickerFromEntry();
+            ASSERT_NE(again, nullptr);
+            confirmItem(again->singleAlbumController()->collectionView(), 1); // the blue one, read at once
+            expected = Qt::blue;
+            EXPECT_FALSE(drawer->isPhotoComing());
+            EXPECT_TRUE(near(entry->screen()->image().pixelColor(5, 5), expected));
+            typeKeys("12");
+            break;
+        }
+        case Then::CloseAndNextEntryCancelsThePicker: {
+            QTest::keyClick(host.get(), Qt::Key_Escape);
+            step(1.0);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(NMPhotoPickerManager::shareInstance().pendingCount(), 0);
+            entry = nullptr;
+            NMPhotoPickerController *next = openPickerFromEntry();
+            ASSERT_NE(next, nullptr);
+            click(next->closeButton());
+            step(0.8);
+            ASSERT_EQ(pickerNav(entry), nullptr);
+            expected = QColor();
+            break;
+        }
+        }
+        library->releaseReads();
+        settle(0.3);
+        EXPECT_FALSE(entry->screen()->drawerView()->isPhotoComing());
+        if (!expected.isValid()) {
+            EXPECT_TRUE(entry->screen()->image().isNull()) << "the first entry's photo reached the next one";
+            EXPECT_TRUE(entry->presenter().imageInfoDict().isEmpty());
+        } else {
+            ASSERT_FALSE(entry->screen()->image().isNull());
+            EXPECT_TRUE(near(entry->screen()->image().pixelColor(5, 5), expected))
+                << entry->screen()->image().pixelColor(5, 5).name().toStdString();
+            QTest::keyClick(host.get(), Qt::Key_Return);
+            step(1.0);
+            auto saved = liveRecords();
+            ASSERT_EQ(saved.size(), before + 1);
+            const auto added = std::find_if(saved.begin(), saved.end(), [&](const auto &r) { return !earlier.contains(r.md5); });
+            ASSERT_NE(added, saved.end());
+            ASSERT_TRUE(added->firstImageAsset);
+            const QImage stored(added->firstImageAsset->filePath());
+            EXPECT_TRUE(near(stored.pixelColor(5, 5), expected)) << stored.pixelColor(5, 5).name().toStdString();
+        }
+        EXPECT_EQ(NMPhotoPickerManager::shareInstance().pendingCount(), 0);
+        if (isEntryShown())
+            QTest::keyClick(host.get(), Qt::Key_Escape);
+        step(1.0);
+        entry = nullptr;
+    }
 }
 
 // A 48-megapixel photo, beyond what Qt's reader holds whole, reaches the record as the

@@ -4,14 +4,18 @@
 
 #include "PhotoScreensTestSupport.h"
 
+#include "FolderPhotoLibrary.h"
 #include "ImageButton.h"
 #include "NMPhotoEditorNavController.h"
 #include "NMPhotoPreviewCollectionView.h"
 #include "PhotoCropEditor.h"
 #include "PhotoCropView.h"
+#include "PhotoFixtures.h"
 #include "PhotoPagingCell.h"
+#include "WidgetRendering.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 
 using namespace phototest;
 
@@ -345,12 +349,13 @@ TEST_F(PhotoPreviewTest, ACancelledEditLeavesThePreviewAndAConfirmedOneReturnsTh
     EXPECT_EQ(entry->screen()->image(), edited);
 }
 
-// The editor's check on a photo that cannot be read shows why, and the editor stays for the
-// user to cancel.
+// The editor's check on a photo that cannot be read (opened before its page found that out)
+// shows why, and the editor stays for the user to cancel.
 TEST_F(PhotoPreviewTest, AnEditOfAPhotoThatCannotBeReadShowsTheErrorAndKeepsTheEditor)
 {
     library->addAsset("roll", nm::FakePhotoLibrary::makeAsset("broken", nm::PhotoAssetMediaType::Image,
                                                               QDateTime(QDate(2026, 5, 1), QTime(9, 0))));
+    library->holdReads("broken");
     NMPhotoPreviewController *preview = openPreview(0);
     ASSERT_NE(preview, nullptr);
     ASSERT_EQ(assetAt(0), "broken");
@@ -359,6 +364,8 @@ TEST_F(PhotoPreviewTest, AnEditOfAPhotoThatCannotBeReadShowsTheErrorAndKeepsTheE
     settle(0.8);
     nm::PhotoCropEditor *editor = editorOver(preview);
     ASSERT_NE(editor, nullptr);
+    library->releaseReads();
+    settle(0.3);
     nm::ProgressHud::resetShared();
     click(editor->cropView()->confirmButton());
     for (int i = 0; i < 10 && !nm::ProgressHud::shared().isShowing(); ++i)
@@ -373,6 +380,115 @@ TEST_F(PhotoPreviewTest, AnEditOfAPhotoThatCannotBeReadShowsTheErrorAndKeepsTheE
     settle(0.8);
     EXPECT_EQ(editorOver(preview), nullptr);
     EXPECT_EQ(previewOf(entry), preview);
+}
+
+// A picture that cannot be read (a file cut short, a header with nothing after it, garbage
+// behind a picture's signature) says so on its page instead of showing a blank one; OK and edit
+// take no click, back still works, and a readable page turns them on again.
+TEST_F(PhotoPreviewTest, APictureThatCannotBeReadSaysSoAndCannotBeConfirmedOrEdited)
+{
+    QByteArray good;
+    {
+        QBuffer buffer(&good);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(solid(QSize(120, 90), Qt::red).save(&buffer, "PNG"));
+    }
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut-short.png", good.left(good.size() / 2)},
+        {"header-only.png", pngHeaderClaiming(4000, 3000)},
+        {"garbage.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(600, 'x')},
+    };
+    const QDateTime older(QDate(2026, 1, 1), QTime(9, 0));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pictures = nmtest::testRoot() + "/unreadable/" + c.name;
+        writeBytes(pictures + "/good.png", good);
+        setModified(pictures + "/good.png", older);
+        writeBytes(pictures + "/" + c.name, c.bytes);
+        nm::PhotoLibrary::setShared(std::make_shared<nm::FolderPhotoLibrary>(pictures, pictures + "-thumbs"));
+        NMPhotoManager::sharedManager().removeAllAlbums(); // the last case's albums
+        NMPhotoPreviewController *preview = openPreview(0);
+        ASSERT_NE(preview, nullptr);
+        ASSERT_EQ(grid->photoModelList().size(), 2);
+        ASSERT_EQ(assetAt(0), c.name);
+        nm::PhotoPagingCell *page = preview->collectionView()->cellForItem(0);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(nmtest::waitUntil([&] {
+            QCoreApplication::processEvents();
+            return page->isUnreadable();
+        }));
+        EXPECT_FALSE(preview->okButton()->isEnabled());
+        EXPECT_FALSE(preview->editButton()->isEnabled());
+        // The message is drawn across the middle of the page, nothing else on it.
+        const QImage shot = nm::nm_grab(page).toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const QColor background = shot.pixelColor(QPoint(5, 5) * ratio);
+        int ink = 0, stray = 0;
+        for (int y = 0; y < page->height(); y += 1)
+            for (int x = 0; x < page->width(); x += 1) {
+                if (shot.pixelColor(QPoint(x, y) * ratio) == background)
+                    continue;
+                (std::abs(y - page->height() / 2) < 40 ? ink : stray)++;
+            }
+        EXPECT_GT(ink, 100);
+        EXPECT_EQ(stray, 0);
+
+        // OK and edit do nothing; back returns to the grid.
+        click(preview->okButton());
+        click(preview->editButton());
+        settle(0.8);
+        EXPECT_EQ(previewOf(entry), preview);
+        EXPECT_EQ(editorOver(preview), nullptr);
+        EXPECT_TRUE(entry->screen()->image().isNull());
+
+        // The readable photo next to it can be confirmed.
+        QTest::keyClick(preview->collectionView(), Qt::Key_Right);
+        settle(0.5);
+        ASSERT_EQ(preview->currentModelIndex(), 1);
+        EXPECT_TRUE(preview->okButton()->isEnabled());
+        EXPECT_TRUE(preview->editButton()->isEnabled());
+        QTest::keyClick(preview->collectionView(), Qt::Key_Left);
+        settle(0.5);
+        EXPECT_FALSE(preview->okButton()->isEnabled());
+        click(preview->backButton());
+        settle(0.8);
+        EXPECT_EQ(previewOf(entry), nullptr);
+        ASSERT_NE(pickerNav(entry), nullptr);
+        click(pickerNav(entry)->pickerController()->closeButton());
+        settle(0.8);
+        ASSERT_EQ(pickerNav(entry), nullptr);
+    }
+}
+
+// A page with nothing to show while its picture is read (a large one takes seconds) shows a
+// turning ring instead of an empty page, until the picture comes.
+TEST_F(PhotoPreviewTest, APageStillReadingItsPictureShowsItIsLoading)
+{
+    library->holdReads("p1");
+    NMPhotoPreviewController *preview = openPreview(1);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(assetAt(1), "p1");
+    nm::PhotoPagingCell *page = preview->collectionView()->cellForItem(1);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->showsLoading());
+    auto inkAroundCentre = [page] {
+        const QImage shot = nm::nm_grab(page).toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const QColor background = shot.pixelColor(QPoint(5, 5) * ratio);
+        int ink = 0;
+        for (int y = page->height() / 2 - 20; y < page->height() / 2 + 20; ++y)
+            for (int x = page->width() / 2 - 20; x < page->width() / 2 + 20; ++x)
+                ink += shot.pixelColor(QPoint(x, y) * ratio) != background;
+        return ink;
+    };
+    EXPECT_GT(inkAroundCentre(), 40);
+    library->releaseReads();
+    settle(0.3);
+    EXPECT_FALSE(page->showsLoading());
+    EXPECT_TRUE(page->hasHighDefinitionImage());
 }
 
 TEST_F(PhotoPreviewTest, ADayNightChangeClosesThePickerWithoutAResult)

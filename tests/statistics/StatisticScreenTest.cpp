@@ -939,3 +939,67 @@ TEST_F(StatisticPhotoTest, Screenshots)
 }
 
 } // namespace
+
+// A title too long for its row is drawn, in a smaller font and then elided, between the icon
+// and the count: never dropped, never over the count; a short one keeps its size.
+TEST_F(StatisticScreenTest, ALongRankingTitleIsShrunkThenElidedWithinItsRow)
+{
+    const QString longTitle = QStringLiteral("Groceries and household supplies for the whole family");
+    const NMStatisticBarLayout layout = NMStatsDataSource::layoutFor(-123456, 12);
+    // The dark pixels of the row's title band: from the icon's right to the amount's left.
+    struct Ink {
+        QRect box;
+        int countInk = 0;
+    };
+    auto inkOf = [&](const QString &title, int width) {
+        NMStatisticOverviewCell cell;
+        cell.resize(width, NMStatisticOverviewCell::kHeight);
+        NMStatisticBarModel model;
+        model.nameSet(title).iconNameSet("nm_tag_food").centsSet(-123456).colorSet(QColor(Qt::red)).transactionCountSet(12);
+        cell.setModel(model);
+        cell.setLayout(layout);
+        const QImage shot = nm::nm_grab(&cell).toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const QRect count = cell.transactionCountLabel()->geometry();
+        Ink ink;
+        for (int y = 0; y < NMStatisticOverviewCell::kHeight; ++y)
+            for (int x = int(cell.iconFrame().right()) + 2; x < cell.numberLabel()->geometry().left(); ++x) {
+                if (qGray(shot.pixel(QPoint(x, y) * ratio)) > 160)
+                    continue;
+                if (count.contains(x, y))
+                    ++ink.countInk;
+                else
+                    ink.box |= QRect(x, y, 1, 1);
+            }
+        EXPECT_LT(ink.box.right(), count.left() - 10) << "over the count";
+        EXPECT_GT(ink.countInk, 10) << "the count is drawn";
+        return ink;
+    };
+    // Where the long title fits whole, at its own size.
+    const Ink natural = inkOf(longTitle, 1200);
+    const Ink pets = inkOf(QStringLiteral("Pets"), 375);
+    ASSERT_GT(natural.box.width(), 300);
+    EXPECT_EQ(pets.box.height(), inkOf(QStringLiteral("Pets"), 1200).box.height());
+    // Rows of the phone's ranking (window less 26) and of the pad's, where it fits whole.
+    const struct {
+        int width;
+        bool fits;
+    } rows[] = {{349, false}, {294, false}, {742, true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.width);
+        const Ink ink = inkOf(longTitle, row.width);
+        ASSERT_FALSE(ink.box.isEmpty()) << "the title is not drawn";
+        EXPECT_NEAR(ink.box.left(), natural.box.left(), 2);
+        if (row.fits) {
+            EXPECT_EQ(ink.box, natural.box);
+            continue;
+        }
+        EXPECT_LT(ink.box.height(), natural.box.height()) << "not shrunk";
+        // Shrunk as far as it goes, the rest elided: the title fills its room.
+        NMStatisticOverviewCell cell;
+        cell.resize(row.width, NMStatisticOverviewCell::kHeight);
+        cell.setLayout(layout);
+        const int room = cell.transactionCountLabel()->geometry().left() - 15 - ink.box.left();
+        EXPECT_GT(ink.box.width(), room - 12);
+    }
+}

@@ -3,9 +3,11 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QHash>
+#include <QMap>
 #include <QMutex>
 #include <QSet>
 #include <thread>
+#include <utility>
 
 namespace nm {
 
@@ -33,6 +35,8 @@ struct FakePhotoLibrary::Impl {
     PhotoImageRequestID nextID = 1;
     QHash<PhotoImageRequestID, Download> downloads;
     QSet<PhotoImageRequestID> queued; // answered on the next event-loop turn unless cancelled
+    QSet<QString> heldAssets;
+    QMap<PhotoImageRequestID, Download> held; // reads the test lets go
     QList<PhotoImageRequestID> cancelled;
     bool stopped = false;
 
@@ -232,6 +236,10 @@ PhotoImageRequestID FakePhotoLibrary::requestImageForAsset(const PhotoAsset &ass
         Impl::startDownload(d_, id, {asset, false, targetSize, contentMode, options.progressHandler, std::move(resultHandler), {}});
         return id;
     }
+    if (d_->heldAssets.contains(asset.localIdentifier) && d_->isLocal(asset)) {
+        d_->held.insert(id, {asset, false, targetSize, contentMode, {}, std::move(resultHandler), {}});
+        return id;
+    }
     d_->queued.insert(id);
     std::weak_ptr<Impl> weak = d_;
     QMetaObject::invokeMethod(
@@ -333,6 +341,27 @@ void FakePhotoLibrary::failDownload(PhotoImageRequestID requestID, const QString
         download.imageHandler(QImage(), errorInfo(requestID, error));
 }
 
+void FakePhotoLibrary::holdReads(const QString &assetIdentifier)
+{
+    d_->heldAssets.insert(assetIdentifier);
+}
+
+QList<PhotoImageRequestID> FakePhotoLibrary::heldReads() const
+{
+    return d_->held.keys();
+}
+
+void FakePhotoLibrary::releaseReads()
+{
+    d_->heldAssets.clear();
+    const QMap<PhotoImageRequestID, Impl::Download> reads = std::exchange(d_->held, {});
+    for (auto it = reads.cbegin(); it != reads.cend(); ++it) {
+        const QImage image = scaled(d_->imageOf(it->asset), it->targetSize, it->contentMode);
+        it->imageHandler(image, image.isNull() ? errorInfo(it.key(), QStringLiteral("no image"))
+                                               : QVariantMap{{QLatin1String(kPhotoImageResultRequestIDKey), it.key()}});
+    }
+}
+
 QList<PhotoImageRequestID> FakePhotoLibrary::cancelledRequests() const
 {
     return d_->cancelled;
@@ -342,7 +371,7 @@ void FakePhotoLibrary::cancelImageRequest(PhotoImageRequestID requestID)
 {
     const QVariantMap info{{QLatin1String(kPhotoImageCancelledKey), true},
                            {QLatin1String(kPhotoImageResultRequestIDKey), requestID}};
-    if (d_->queued.remove(requestID)) {
+    if (d_->queued.remove(requestID) || d_->held.remove(requestID)) {
         d_->cancelled.append(requestID);
         return; // not answered yet: it never will be
     }
@@ -365,6 +394,7 @@ void FakePhotoLibrary::stop()
 {
     d_->stopped = true;
     d_->queued.clear();
+    d_->held.clear();
     d_->downloads.clear();
 }
 

@@ -38,6 +38,12 @@ public:
     void driveDownloadProgress(PhotoImageRequestID requestID, double progress);
     void finishDownload(PhotoImageRequestID requestID);   // the asset is then on the machine
     void failDownload(PhotoImageRequestID requestID, const QString &error = QStringLiteral("network"));
+    // Reads of an asset's picture wait until the test lets them go (a picture that takes long
+    // to read); thumbnails included. releaseReads() answers every held read at once, on the GUI
+    // thread, in the order asked, and reads are no longer held.
+    void holdReads(const QString &assetIdentifier);
+    QList<PhotoImageRequestID> heldReads() const;
+    void releaseReads();
     // Requests cancelled so far (by the library's cancel).
     QList<PhotoImageRequestID> cancelledRequests() const;
 

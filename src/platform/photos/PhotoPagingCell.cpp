@@ -4,6 +4,7 @@
 #include "BasicAnimation.h"
 #include "PanGestureRecognizer.h"
 #include "TapGestureRecognizer.h"
+#include "TimingCurve.h"
 
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -16,6 +17,7 @@ namespace nm {
 namespace {
 
 const QString kZoomAnimation = QStringLiteral("zoomAni");
+const QString kLoadingAnimation = QStringLiteral("loadingAni");
 constexpr double kZoomDuration = 0.3;
 // One wheel notch (120) zooms by 2^(1/4).
 constexpr double kWheelNotchesPerDoubling = 4.0;
@@ -73,6 +75,7 @@ void PhotoPagingCell::setModel(const PhotoModel::Ptr &model)
     hdImage_ = QImage();
     thumbImage_ = QImage();
     downloading_ = false;
+    unreadable_ = false;
     progress_ = 0;
     AnimationManager::shared().remove(this, kZoomAnimation);
     zoom_.reset();
@@ -101,9 +104,16 @@ void PhotoPagingCell::showThumbnail()
     });
 }
 
+void PhotoPagingCell::setUnreadableMessage(const QString &text, const QColor &color)
+{
+    unreadableText_ = text;
+    unreadableColor_ = color;
+    update();
+}
+
 void PhotoPagingCell::requestHighDefinitionImage()
 {
-    if (!model_ || !hdImage_.isNull() || requestID_ != kPhotoInvalidImageRequestID)
+    if (!model_ || !hdImage_.isNull() || unreadable_ || requestID_ != kPhotoInvalidImageRequestID)
         return;
     const quint64 generation = generation_;
     QPointer<PhotoPagingCell> self(this);
@@ -131,20 +141,42 @@ void PhotoPagingCell::requestHighDefinitionImage()
             self->downloading_ = false;
             self->hdImage_ = image;
             self->layoutImage();
-            self->update();
+            self->setLoading(false);
             if (downloaded && self->iCloudCompletedHandler_)
                 self->iCloudCompletedHandler_(self.data());
             if (self && self->imageCompletedHandler_)
                 self->imageCompletedHandler_();
         },
-        [self, current](const QVariantMap &, const PhotoModel::Ptr &) {
+        [self, current](const QVariantMap &info, const PhotoModel::Ptr &) {
             if (!current())
                 return;
+            const bool download = self->downloading_ || info.value(QLatin1String(kPhotoImageResultIsInCloudKey)).toBool();
             self->requestID_ = kPhotoInvalidImageRequestID;
             self->downloading_ = false;
             self->progress_ = 0;
-            self->update();
+            self->unreadable_ = !download && !info.value(QLatin1String(kPhotoImageCancelledKey)).toBool();
+            self->setLoading(false);
+            if (self->unreadable_ && self->unreadableHandler_)
+                self->unreadableHandler_();
         });
+    setLoading(requestID_ != kPhotoInvalidImageRequestID);
+}
+
+void PhotoPagingCell::setLoading(bool loading)
+{
+    if (loading && !AnimationManager::shared().isAnimating(this, kLoadingAnimation)) {
+        auto turn = BasicAnimation::make(0, 1, 1.0, TimingCurve::Linear);
+        turn->setRepeatCount(Animation::kForever);
+        QPointer<PhotoPagingCell> self(this);
+        turn->setUpdateHandler([self](double) {
+            if (self && self->showsLoading())
+                self->update();
+        });
+        AnimationManager::shared().add(this, kLoadingAnimation, turn);
+    } else if (!loading) {
+        AnimationManager::shared().remove(this, kLoadingAnimation);
+    }
+    update();
 }
 
 void PhotoPagingCell::cancelRequest()
@@ -153,6 +185,7 @@ void PhotoPagingCell::cancelRequest()
     if (requestID_ != kPhotoInvalidImageRequestID)
         PhotoModel::cancelRequest(requestID_);
     requestID_ = kPhotoInvalidImageRequestID;
+    setLoading(false);
     if (downloading_) {
         downloading_ = false;
         progress_ = 0;
@@ -238,9 +271,24 @@ void PhotoPagingCell::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const QImage image = displayedImage();
-    if (!image.isNull()) {
+    if (!image.isNull() && !unreadable_) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(zoom_.imageRect(), image);
+    }
+    if (unreadable_ && !unreadableText_.isEmpty()) {
+        p.setPen(unreadableColor_);
+        p.drawText(rect().adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap, unreadableText_);
+    }
+    if (showsLoading()) {
+        // Nothing to show yet: a quarter arc turning on a faint ring.
+        const QRectF ring(width() / 2.0 - 15, height() / 2.0 - 15, 30, 30);
+        const QColor c = unreadableColor_.isValid() ? unreadableColor_ : QColor(Qt::gray);
+        const double turn = AnimationManager::shared().value(this, kLoadingAnimation, 0);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(c.red(), c.green(), c.blue(), 50), 3));
+        p.drawEllipse(ring);
+        p.setPen(QPen(c, 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(ring, int(90 * 16 - turn * 360 * 16), -90 * 16);
     }
     if (downloading_) {
         // Download progress: a ring in the middle of the page.

@@ -7,8 +7,13 @@
 // the deepest zoom shows, and never beyond 3 × the page in device pixels, so the library
 // decodes it scaled on its workers and a large photo never sits whole in memory.
 //
+// A photo on this machine whose picture cannot be read leaves the page empty but for the
+// owner's message (setUnreadableMessage), drawn in the page's font; a page with nothing to show
+// while its picture is read shows a turning ring in the message's colour.
+//
 // GUI thread only. Callbacks: scrolling or zooming inside the page, a cloud download that
-// finished (with the cell), the high-definition image arriving, a single tap.
+// finished (with the cell), the high-definition image arriving, its picture found unreadable,
+// a single tap.
 
 #include "PhotoModel.h"
 #include "PhotoZoomState.h"
@@ -49,6 +54,17 @@ public:
     }
     void setImageDownloadCompletedHandler(std::function<void()> handler) { imageCompletedHandler_ = std::move(handler); }
     void setSingleTapHandler(std::function<void()> handler) { tapHandler_ = std::move(handler); }
+    void setUnreadableHandler(std::function<void()> handler) { unreadableHandler_ = std::move(handler); }
+    void setUnreadableMessage(const QString &text, const QColor &color);
+    // The high-definition request found the picture unreadable (not a download that failed,
+    // which may work another time).
+    bool isUnreadable() const { return unreadable_; }
+    // Nothing to show while the high-definition image is being read: a turning ring shows
+    // that it is coming.
+    bool showsLoading() const
+    {
+        return displayedImage().isNull() && isRequesting() && !downloading_ && !unreadable_;
+    }
 
     // State, for the owner and tests.
     qreal zoomScale() const { return zoom_.scale(); }
@@ -83,6 +99,7 @@ private:
     void showThumbnail();
     void animateTo(const PhotoZoomState &target);
     void zoomChanged();
+    void setLoading(bool loading);
 
     PhotoModel::Ptr model_;
     QImage thumbImage_;
@@ -92,7 +109,10 @@ private:
     PhotoImageRequestID thumbRequestID_ = kPhotoInvalidImageRequestID;
     quint64 generation_ = 0; // a cancel drops every late answer of the high-definition request
     bool downloading_ = false;
+    bool unreadable_ = false;
     double progress_ = 0;
+    QString unreadableText_;
+    QColor unreadableColor_;
     QPointF lastPan_;
     PanGestureRecognizer *pan_ = nullptr;
     TapGestureRecognizer *tap_ = nullptr;
@@ -100,6 +120,7 @@ private:
     std::function<void(PhotoPagingCell *)> iCloudCompletedHandler_;
     std::function<void()> imageCompletedHandler_;
     std::function<void()> tapHandler_;
+    std::function<void()> unreadableHandler_;
 };
 
 } // namespace nm

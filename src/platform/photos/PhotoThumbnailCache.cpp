@@ -8,7 +8,9 @@
 #include <QSaveFile>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace nm {
 namespace {
@@ -18,6 +20,65 @@ std::function<void(const QImage &)> &decodeObserver()
 {
     static auto *observer = new std::function<void(const QImage &)>;
     return *observer;
+}
+
+bool isIndexed(QImage::Format format)
+{
+    return format == QImage::Format_Mono || format == QImage::Format_MonoLSB || format == QImage::Format_Indexed8;
+}
+
+// A 1-bit or palette picture in full colour at size (its whole size when size is not valid).
+// A scaled read would keep its few colours and make noise of every shade between them, so the
+// picture is reduced here: blocks of k × k pixels averaged straight from the colour table (no
+// full-size copy in 32 bits), then scaled smoothly the rest of the way.
+QImage inFullColour(const QImage &indexed, QSize size)
+{
+    const QImage::Format format =
+        indexed.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (!size.isValid() || size == indexed.size())
+        return indexed.convertToFormat(format);
+    const int k = std::max(1, std::min(indexed.width() / size.width(), indexed.height() / size.height()));
+    QImage reduced;
+    if (k == 1) {
+        reduced = indexed.convertToFormat(format);
+    } else {
+        const int w = indexed.width() / k, h = indexed.height() / k;
+        reduced = QImage(w, h, format);
+        if (reduced.isNull())
+            return {};
+        QList<QRgb> table = indexed.colorTable();
+        for (QRgb &c : table)
+            c = qPremultiply(c);
+        const QImage::Format source = indexed.format();
+        auto colourAt = [&](const uchar *line, int x) {
+            const int i = source == QImage::Format_Mono    ? (line[x >> 3] >> (7 - (x & 7))) & 1
+                        : source == QImage::Format_MonoLSB ? (line[x >> 3] >> (x & 7)) & 1
+                                                           : line[x];
+            return i < table.size() ? table[i] : QRgb(0);
+        };
+        const quint64 n = quint64(k) * k;
+        std::vector<quint64> sums(size_t(w) * 4);
+        for (int y = 0; y < h; ++y) {
+            std::fill(sums.begin(), sums.end(), 0);
+            for (int sy = y * k; sy < (y + 1) * k; ++sy) {
+                const uchar *line = indexed.constScanLine(sy);
+                for (int x = 0; x < w * k; ++x) {
+                    const QRgb c = colourAt(line, x);
+                    quint64 *sum = &sums[size_t(x / k) * 4];
+                    sum[0] += qRed(c);
+                    sum[1] += qGreen(c);
+                    sum[2] += qBlue(c);
+                    sum[3] += qAlpha(c);
+                }
+            }
+            auto *out = reinterpret_cast<QRgb *>(reduced.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                const quint64 *sum = &sums[size_t(x) * 4];
+                out[x] = qRgba(int(sum[0] / n), int(sum[1] / n), int(sum[2] / n), int(sum[3] / n));
+            }
+        }
+    }
+    return reduced.size() == size ? reduced : reduced.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace
@@ -59,11 +120,17 @@ QImage PhotoThumbnailCache::decode(const QString &path, QSize target, PhotoImage
         scaled = QSize(qMax(1, qFloor(shown.width() * most)), qMax(1, qFloor(shown.height() * most)));
     else if (factor < 1)
         scaled = QSize(qMax(1, qRound(shown.width() * factor)), qMax(1, qRound(shown.height() * factor)));
-    if (scaled.isValid())
+    const bool indexed = isIndexed(reader.imageFormat());
+    if (scaled.isValid() && !indexed)
         reader.setScaledSize(transposed ? scaled.transposed() : scaled);
     QImage image;
     if (!reader.read(&image))
         return {};
+    if (isIndexed(image.format())) {
+        image = inFullColour(image, scaled);
+        if (image.isNull())
+            return {};
+    }
     QMutexLocker lock(&observerMutex);
     if (decodeObserver())
         decodeObserver()(image);
@@ -87,7 +154,9 @@ bool PhotoThumbnailCache::isCached(QSize target)
 QString PhotoThumbnailCache::keyFor(const QString &path, QSize target, PhotoImageContentMode mode) const
 {
     const QFileInfo info(path);
-    return QStringLiteral("%1|%2|%3|%4x%5|%6")
+    // "2": thumbnails of 1-bit and palette pictures made before they were read in full colour
+    // are not used.
+    return QStringLiteral("2|%1|%2|%3|%4x%5|%6")
         .arg(info.absoluteFilePath())
         .arg(info.lastModified().toMSecsSinceEpoch())
         .arg(info.size())

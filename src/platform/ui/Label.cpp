@@ -208,7 +208,17 @@ QFont Label::effectiveFont(qreal width) const
         const qreal w = QFontMetricsF(f).horizontalAdvance(text_);
         if (w > width) {
             const qreal scale = std::max(minScale_, width / w);
-            f.setPointSizeF(std::max(1.0, f.pointSizeF() * scale));
+            if (f.pixelSize() > 0) {
+                // Whole pixels: the largest size that fits, down to the smallest allowed; what
+                // still does not fit is elided.
+                const int smallest = std::max(1, int(std::ceil(f.pixelSize() * minScale_)));
+                int size = std::max(smallest, int(std::floor(f.pixelSize() * scale)));
+                f.setPixelSize(size);
+                while (size > smallest && QFontMetricsF(f).horizontalAdvance(text_) > width)
+                    f.setPixelSize(--size);
+            } else {
+                f.setPointSizeF(std::max(1.0, f.pointSizeF() * scale));
+            }
         }
     }
     return f;
