@@ -5,7 +5,6 @@
 #include "NMAlertController.h"
 #include "NMBackgroundWorker.h"
 #include "NMCacheManager.h"
-#include "NMCashierReceiptView.h"
 #include "NMCloudPasswordDialog.h"
 #include "NMDataUpdator.h"
 #include "NMDatabase.h"
@@ -196,9 +195,8 @@ std::unique_ptr<AppDelegate> makeAppDelegate()
     AppDelegate::Hooks hooks;
     hooks.makeRootViewController = [] { return new NMHomeViewController; };
     hooks.presentPendingQuickEntry = [](ViewController *root) {
-        // During the entrance the home screen reads the request itself when it ends.
-        if (auto *home = qobject_cast<NMHomeViewController *>(root); home && !NMCashierReceiptView::isAnimating())
-            home->presentCalculatorIfNeeded();
+        if (auto *home = qobject_cast<NMHomeViewController *>(root))
+            home->quickEntryRequested();
     };
     hooks.presentVerification = [] { NMFingerprintLock::presentVerification(); };
     hooks.presentVerificationIfNeed = [] { NMFingerprintLock::presentVerificationIfNeed(); };

@@ -210,6 +210,7 @@ void NMHomeViewController::setupSubviews()
     cashierReceiptView_->animationCompletion = [self](bool) {
         if (!self)
             return;
+        self->awaitingEntrance_ = false;
         self->recycleView_->show();
         if (const auto &ended = entranceEndedHandler())
             ended();
@@ -245,6 +246,7 @@ void NMHomeViewController::setupSubviews()
 
 void NMHomeViewController::prepareSubviewsForEntranceAnimiation()
 {
+    awaitingEntrance_ = true;
     setBackground(view(), nm_mainColor());
     setBackground(headerView_, nm_mainColor());
     cashierReceiptView_->prepareSubviewsForEntranceAnimiation();
@@ -252,6 +254,7 @@ void NMHomeViewController::prepareSubviewsForEntranceAnimiation()
 
 void NMHomeViewController::prepareSubviewsForPasscode()
 {
+    awaitingEntrance_ = true;
     const QColor home = dk_homeBackgroundColor().current();
     setBackground(view(), home);
     setBackground(headerView_, home);
@@ -402,10 +405,10 @@ void NMHomeViewController::observeNotifications()
        [this](const Notification &) { cashierReceiptView_->nightVersionThemeChanging(); });
     on(QString::fromLatin1(kSystemTimeZoneDidChangeNotification),
        [this](const Notification &) { checkSignificantTimeChange(); });
+    // A quick entry is acted on when it is asked for (quickEntryRequested), never here.
     on(QString::fromLatin1(kDidBecomeActiveNotification), [this](const Notification &) {
         checkSignificantTimeChange();
         updateTableStatus();
-        presentCalculatorIfNeeded();
     });
     if (DeviceProfile::current().isPad())
         on(QString::fromLatin1(kOrientationDidChangeNotification), [this](const Notification &) { orientationDidChange(); });
@@ -792,6 +795,12 @@ void NMHomeViewController::layoutIntroGuides()
                     handler(scroll->contentOffset().y());
             });
         });
+}
+
+void NMHomeViewController::quickEntryRequested()
+{
+    if (!awaitingEntrance_)
+        presentCalculatorIfNeeded();
 }
 
 void NMHomeViewController::presentCalculatorIfNeeded()

@@ -83,6 +83,11 @@ public:
     // Record entry for the day shown (the pull-down's action), and the pending quick entry.
     void presentCalculatorForShownDay();
     void presentCalculatorIfNeeded();
+    // A quick-entry request ("New", the today widget) has just been made: it is acted on now,
+    // or, while an entrance has not reached its completion, by that completion.
+    void quickEntryRequested();
+    // An entrance (the first, or the one after the lock) has not yet reached its completion.
+    bool isAwaitingEntrance() const { return awaitingEntrance_; }
     // The first-run guide of the home screen and the drag-down tip (after the entrance).
     void layoutIntroGuides();
     bool fromKeepAccount() const { return fromKeepAccount_; }
@@ -149,6 +154,7 @@ private:
 
     int dayCount_ = 0;
     bool isFirstShow_ = true;
+    bool awaitingEntrance_ = true;
     bool fromKeepAccount_ = false;
     bool guidesPending_ = false;
     UpdateType pendingType_ = None;

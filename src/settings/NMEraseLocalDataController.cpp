@@ -8,7 +8,6 @@
 #include "Label.h"
 #include "LabelExtensions.h"
 #include "NMEraseLocalData.h"
-#include "NMIconImages.h"
 #include "NMLoadingView.h"
 #include "NMPopWarningView.h"
 #include "NMScreenRegistry.h"
@@ -44,15 +43,7 @@ void NMEraseLocalDataController::setupSubviews()
     QWidget *v = view();
     dk_setBackgroundColorPicker(v, dk_popupBackgroundColor());
     showWarning(NMLocalizedString(QStringLiteral("erased_warning")));
-    FlatGlyphButton *confirm = confirmButton();
-    confirm->setParent(v);
-    // Kept at the bottom centre, 25 points above the bottom edge and the safe area.
-    nm_layoutOnResize(confirm, {v}, [confirm, v] {
-        const int bottom = v->height() - 25 - NMUsefulUtil::nm_safeAreaInsets().bottom();
-        confirm->setGeometry((v->width() - 44) / 2, bottom - 44, 44, 44);
-    });
-    confirm->hide();
-    nm_showWithDelay(confirm, 0.75);
+    nm_showEraseConfirmButton(confirmButton(), v);
 }
 
 void NMEraseLocalDataController::viewDidAppear(bool animated)
@@ -73,15 +64,11 @@ FlatGlyphButton *NMEraseLocalDataController::confirmButton()
 {
     if (!confirmButton_) {
         QPointer<NMEraseLocalDataController> self(this);
-        confirmButton_ = nm_flatButtonWithTarget(
-            [self] {
-                if (self)
-                    self->confirmAction();
-            },
-            QRect(0, 0, 32, 32), FlatGlyphButton::Check, QColor(255, 80, 80), QColor::fromRgbF(0.5, 0.5, 0.5));
+        confirmButton_ = nm_makeEraseConfirmButton([self] {
+            if (self)
+                self->confirmAction();
+        });
         confirmButton_->setObjectName(QStringLiteral("confirmButton"));
-        confirmButton_->setLineRadius(0.5);
-        confirmButton_->setLineThickness(1.0);
     }
     return confirmButton_;
 }
@@ -101,16 +88,9 @@ NMLoadingView *NMEraseLocalDataController::loadingView()
 
 void NMEraseLocalDataController::showWarning(const QString &text)
 {
-    if (text.isEmpty())
-        return;
     NMPopWarningView *warning = warningView();
     warning->setObjectName(QStringLiteral("warningView"));
-    warning->desLabel()->setText(text);
-    // Line spacing only: a spaced-out warning reads badly.
-    warning->desLabel()->setLineSpacing(7);
-    warning->iconImageView()->setPixmap(
-        NMIconImages::image(QStringLiteral("icon_warning"), QSizeF(32, 32), QColor(255, 80, 80)));
-    warning->showInView(view());
+    nm_showEraseWarning(warning, text, view());
 }
 
 void NMEraseLocalDataController::confirmAction()

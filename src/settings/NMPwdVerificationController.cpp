@@ -253,6 +253,12 @@ bool NMPwdVerificationController::escapePressed()
     return true;
 }
 
+void NMPwdVerificationController::takeKeys()
+{
+    if (view()->isVisible())
+        view()->setFocus(Qt::OtherFocusReason);
+}
+
 NMCircleMenu *NMPwdVerificationController::menu() const { return qobject_cast<NMCircleMenu *>(menu_.data()); }
 
 void NMPwdVerificationController::forgetAction()
@@ -263,7 +269,12 @@ void NMPwdVerificationController::forgetAction()
                                {QStringLiteral("icon_cancel_delete"), QStringLiteral("icon_yes")}, forgetButton_,
                                88, QRectF(view()->rect()), view());
     QPointer<NMPwdVerificationController> self(this);
-    m->setCloseCompletion([](NMCircleMenu *menu) { menu->deleteLater(); });
+    // A click on the menu took the keyboard focus away with it: the entry takes the keys again.
+    m->setCloseCompletion([self](NMCircleMenu *menu) {
+        menu->deleteLater();
+        if (self)
+            self->takeKeys();
+    });
     m->setDidTapItemsHandler([self](NMCircleMenu *menu, int tag) {
         menu->close();
         if (self && tag == 2)
@@ -288,6 +299,7 @@ void NMPwdVerificationController::sync()
         panel_ = hooks.make([self] {
             if (!self || !self->panel_)
                 return;
+            self->takeKeys();
             fadePanel(self->panel_, nm_widgetOpacity(self->panel_), 0, [](QWidget *panel) {
                 panel->hide();
                 nm_setWidgetOpacity(panel, 1);

@@ -60,6 +60,8 @@ protected:
 private:
     void unlock();
     void finishUnlock(bool crossDissolve);
+    // The typed digits reach the entry again (the forget menu or the panel is gone).
+    void takeKeys();
 
     std::function<void()> completionBlock_;
     QAbstractButton *forgetButton_ = nullptr;

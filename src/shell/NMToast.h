@@ -1,8 +1,9 @@
 #pragma once
 // Transient messages and the blocking loading indicator, over the app's progress HUD.
-// Toasts (information, error, success) let clicks through and hide by themselves; the loading
-// indicator swallows every click on its container until dismissLoading(). Any call replaces
-// what the HUD shows. Texts are shown as given (callers pass localised texts).
+// Toasts (information, error, success) hide by themselves and let clicks through, except on the
+// card of a toast with an action, which takes them; the loading indicator swallows every click
+// on its container until dismissLoading(). Any call replaces what the HUD shows. Texts are
+// shown as given (callers pass localised texts).
 
 #include <QString>
 #include <functional>
@@ -19,8 +20,9 @@ public:
     static void toastInfo(const QString &text, int type);
     static void toastErrorInfo(const QString &text) { toastInfo(text, Error); }
     static void toastSuccessInfo(const QString &text) { toastInfo(text, Success); }
-    // A toast whose card can be clicked: actionTitle stands under the text, and a click runs
-    // action and hides the toast. Clicks beside the card still reach the screen.
+    // A toast whose card takes the clicks on it: actionTitle stands under the text, a click on
+    // it runs action and hides the toast, a click elsewhere on the card only hides it. Clicks
+    // beside the card still reach the screen.
     static void toastWithAction(const QString &text, int type, const QString &actionTitle,
                                 std::function<void()> action);
     static void showLoadingWithInfo(const QString &text);

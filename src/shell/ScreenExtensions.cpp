@@ -1,7 +1,11 @@
 #include "ScreenExtensions.h"
 
 #include "ColorExtensions.h"
+#include "FlatGlyphButton.h"
+#include "NMIconImages.h"
+#include "NMPopWarningView.h"
 #include "NMReverseChangeButton.h"
+#include "NMUsefulUtil.h"
 #include "PickerSetters.h"
 #include "ViewController.h"
 #include "ViewControllerExtensions.h"
@@ -76,6 +80,39 @@ private:
 void nm_layoutOnResize(QObject *owner, const QList<QWidget *> &views, std::function<void()> layout)
 {
     new ResizeLayout(owner, views, std::move(layout));
+}
+
+void nm_showEraseWarning(NMPopWarningView *warning, const QString &text, QWidget *view)
+{
+    if (text.isEmpty())
+        return;
+    warning->desLabel()->setText(text);
+    // Line spacing only: a spaced-out warning reads badly.
+    warning->desLabel()->setLineSpacing(7);
+    warning->iconImageView()->setPixmap(
+        NMIconImages::image(QStringLiteral("icon_warning"), QSizeF(32, 32), QColor(255, 80, 80)));
+    warning->showInView(view);
+}
+
+FlatGlyphButton *nm_makeEraseConfirmButton(std::function<void()> action)
+{
+    FlatGlyphButton *button = nm_flatButtonWithTarget(std::move(action), QRect(0, 0, 32, 32), FlatGlyphButton::Check,
+                                                      QColor(255, 80, 80), QColor::fromRgbF(0.5, 0.5, 0.5));
+    button->setLineRadius(0.5);
+    button->setLineThickness(1.0);
+    return button;
+}
+
+void nm_showEraseConfirmButton(FlatGlyphButton *button, QWidget *view)
+{
+    button->setParent(view);
+    nm_layoutOnResize(button, {view}, [button, view] {
+        const int bottom = view->height() - 25 - NMUsefulUtil::nm_safeAreaInsets().bottom();
+        button->setGeometry((view->width() - 44) / 2, bottom - 44, 44, 44);
+    });
+    button->hide();
+    button->raise();
+    nm_showWithDelay(button, 0.75);
 }
 
 } // namespace nm

@@ -1,7 +1,7 @@
 #pragma once
 // The set-up that the screens with their own bar share: the themed background, the title on
 // the bar, bar buttons that act only while their screen lives, the wide button of the bottom,
-// and a layout function run again on every resize.
+// a layout function run again on every resize, and the question the erase popups ask.
 
 #include "ColorPicker.h"
 
@@ -15,6 +15,7 @@ class QWidget;
 namespace nm {
 
 class FlatGlyphButton;
+class NMPopWarningView;
 class NMReverseChangeButton;
 class ViewController;
 
@@ -33,5 +34,15 @@ NMReverseChangeButton *nm_addWideButton(QWidget *parent, const QString &objectNa
                                         QObject *context, std::function<void()> action);
 // Runs layout now and after every resize of one of views, for as long as owner lives.
 void nm_layoutOnResize(QObject *owner, const QList<QWidget *> &views, std::function<void()> layout);
+
+// The question an erase popup asks before it erases: the warning sheet (the red warning sign
+// over the text, with line spacing only) and the red tick that confirms, kept at the bottom
+// centre of the view, 25 points above its bottom edge and the safe area.
+// Shows warning over view with text; nothing when text is empty.
+void nm_showEraseWarning(NMPopWarningView *warning, const QString &text, QWidget *view);
+// The confirming tick (not yet in a view); action runs on click.
+FlatGlyphButton *nm_makeEraseConfirmButton(std::function<void()> action);
+// Puts button into view at its place (kept there as view resizes) and shows it after 0.75 s.
+void nm_showEraseConfirmButton(FlatGlyphButton *button, QWidget *view);
 
 } // namespace nm

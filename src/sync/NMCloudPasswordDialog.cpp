@@ -52,14 +52,14 @@ QWidget *parentWindow()
     return nullptr;
 }
 
-void present(const std::shared_ptr<PendingAsk> &pending, const QString &address, bool keptInFile)
+void present(const std::shared_ptr<PendingAsk> &pending, const QString &address, bool keptInFile, bool refused)
 {
     {
         std::lock_guard lock(pending->mutex);
         if (pending->done)
             return;
     }
-    auto *dialog = new NMCloudPasswordDialog(address, parentWindow(), keptInFile);
+    auto *dialog = new NMCloudPasswordDialog(address, parentWindow(), keptInFile, refused);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     pending->dialog = dialog;
     QObject::connect(dialog, &QDialog::finished, dialog, [pending, dialog, address](int result) {
@@ -79,12 +79,21 @@ void present(const std::shared_ptr<PendingAsk> &pending, const QString &address,
 
 } // namespace
 
-NMCloudPasswordDialog::NMCloudPasswordDialog(const QString &address, QWidget *parent, bool keptInFile)
+NMCloudPasswordDialog::NMCloudPasswordDialog(const QString &address, QWidget *parent, bool keptInFile, bool refused)
     : QDialog(parent)
 {
     setWindowTitle(NMLocalizedString(QStringLiteral("cloud_password_title")));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
+    if (refused) {
+        auto *refusal = new QLabel(NMLocalizedString(QStringLiteral("cloud_password_refused")), this);
+        refusal->setObjectName(QStringLiteral("cloudPasswordRefused"));
+        refusal->setWordWrap(true);
+        QFont bold = refusal->font();
+        bold.setBold(true);
+        refusal->setFont(bold);
+        layout->addWidget(refusal);
+    }
     auto *message = new QLabel(NMLocalizedString(keptInFile ? QStringLiteral("cloud_password_message_file")
                                                             : QStringLiteral("cloud_password_message")),
                                this);
@@ -123,7 +132,7 @@ bool NMCloudPasswordDialog::keychainIsFile()
     return nm::Keychain::backendName(nm::Keychain::shared().get()) == QLatin1String("file");
 }
 
-std::optional<QByteArray> NMCloudPasswordDialog::ask(const QString &address)
+std::optional<QByteArray> NMCloudPasswordDialog::ask(const QString &address, bool refused)
 {
     auto pending = std::make_shared<PendingAsk>();
     {
@@ -135,7 +144,7 @@ std::optional<QByteArray> NMCloudPasswordDialog::ask(const QString &address)
     // Asked here, on the cloud layer's thread: the look for a keychain service may wait on the bus.
     const bool keptInFile = keychainIsFile();
     if (QThread::currentThread() == qApp->thread()) {
-        present(pending, address, keptInFile);
+        present(pending, address, keptInFile, refused);
         while (true) {
             {
                 std::lock_guard lock(pending->mutex);
@@ -146,7 +155,8 @@ std::optional<QByteArray> NMCloudPasswordDialog::ask(const QString &address)
         }
     } else {
         QMetaObject::invokeMethod(
-            qApp, [pending, address, keptInFile] { present(pending, address, keptInFile); }, Qt::QueuedConnection);
+            qApp, [pending, address, keptInFile, refused] { present(pending, address, keptInFile, refused); },
+            Qt::QueuedConnection);
         std::unique_lock lock(pending->mutex);
         pending->cv.wait(lock, [&] { return pending->done; });
     }

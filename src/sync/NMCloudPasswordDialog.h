@@ -1,8 +1,9 @@
 #pragma once
 // The small dialog that asks for the password of the cloud server's login (a PostgreSQL cloud).
-// The cloud layer asks once, when its keychain has no password; the answer goes only to the
-// layer, which keeps it in the keychain once the server accepts it. A cancelled dialog is not
-// shown again in this process.
+// The cloud layer asks when its keychain has no password, and once more after the server
+// refused one (the dialog then says so first); the answer goes only to the layer, which keeps it
+// in the keychain once the server accepts it. A cancelled dialog is not shown again in this
+// process.
 
 #include <QDialog>
 #include <optional>
@@ -14,8 +15,10 @@ class NMCloudPasswordDialog : public QDialog {
     Q_OBJECT
 public:
     // keptInFile: no keychain service runs, so the password is kept in the keychain file
-    // (readable by this user alone); the message says where it goes.
-    explicit NMCloudPasswordDialog(const QString &address, QWidget *parent = nullptr, bool keptInFile = false);
+    // (readable by this user alone); the message says where it goes. refused: the server refused
+    // the password before; a line above the message says so.
+    explicit NMCloudPasswordDialog(const QString &address, QWidget *parent = nullptr, bool keptInFile = false,
+                                   bool refused = false);
 
     // Whether a password kept now would go to the keychain file rather than the Secret Service.
     static bool keychainIsFile();
@@ -28,7 +31,7 @@ public:
 
     // For the cloud layer (its thread): shows the dialog on the GUI thread and waits for it.
     // None when the user cancels, after an earlier cancel for this address, or while quitting.
-    static std::optional<QByteArray> ask(const QString &address);
+    static std::optional<QByteArray> ask(const QString &address, bool refused = false);
     // Ends every waiting ask with no answer and refuses new ones (quitting, on the GUI thread).
     static void cancelAll();
     // Asks are possible again (start-up; also forgets earlier cancels).

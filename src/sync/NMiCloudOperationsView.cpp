@@ -18,6 +18,7 @@
 #include "NMToast.h"
 #include "NMUsefulUtil.h"
 #include "PopupController.h"
+#include "ScreenExtensions.h"
 #include "ViewExtensions.h"
 #include "WindowHost.h"
 
@@ -73,6 +74,15 @@ bool isSyncSwitchedOffForPanel()
     return CKContainer::configuredCloudURL().trimmed().compare(QStringLiteral("off"), Qt::CaseInsensitive) == 0;
 }
 
+// The server refused the login (its password, or none was given): the cloud layer stays
+// stopped until the next start, so a retry cannot succeed either.
+bool isRefusedLogin(const NMCloudError &error)
+{
+    const NMCloudError *cause = error.underlyingError.get();
+    return cause && cause->domain == QLatin1String(kCKErrorDomain) && cause->code == CKErrorNotAuthenticated
+           && !isSyncSwitchedOffForPanel();
+}
+
 // Fades a button of the panel out, also one whose showing has not ended yet.
 void dismissPanelButton(QAbstractButton *button)
 {
@@ -93,8 +103,9 @@ NMiCloudOperationsView::NMiCloudOperationsView(QWidget *parent) : QWidget(parent
 NMiCloudOperationsView::~NMiCloudOperationsView()
 {
     // A dismissed warning sheet leaves its parent; it is still ours.
-    if (warningView_ && !warningView_->parentWidget())
-        delete warningView_;
+    for (NMPopWarningView *sheet : {warningView_.data(), questionView_.data()})
+        if (sheet && !sheet->parentWidget())
+            delete sheet;
 }
 
 QString NMiCloudOperationsView::storeNameIn(const QString &text)
@@ -234,11 +245,50 @@ void NMiCloudOperationsView::checkStatusAndStartOperationIfAvailable()
                         if (error)
                             self->showError(error);
                         else
-                            self->startOperation();
+                            self->operationAvailable();
                     });
             }
             self->showError(error);
         });
+}
+
+void NMiCloudOperationsView::operationAvailable()
+{
+    if (operationType_ == Erase)
+        askBeforeErasing();
+    else
+        startOperation();
+}
+
+void NMiCloudOperationsView::askBeforeErasing()
+{
+    asking_ = true;
+    titleLabel_->setText(QString());
+    if (!questionView_) {
+        questionView_ = new NMPopWarningView;
+        questionView_->setObjectName(QStringLiteral("questionView"));
+    }
+    nm_showEraseWarning(questionView_, NMLocalizedString(QStringLiteral("erase_synced_warning")), this);
+    if (!eraseConfirmButton_) {
+        QPointer<NMiCloudOperationsView> self(this);
+        eraseConfirmButton_ = nm_makeEraseConfirmButton([self] {
+            if (self)
+                self->confirmErase();
+        });
+        eraseConfirmButton_->setObjectName(QStringLiteral("eraseConfirmButton"));
+    }
+    nm_showEraseConfirmButton(eraseConfirmButton_, this);
+}
+
+void NMiCloudOperationsView::confirmErase()
+{
+    if (!asking_)
+        return;
+    asking_ = false;
+    if (questionView_)
+        questionView_->dismiss();
+    dismissPanelButton(eraseConfirmButton_);
+    startOperation();
 }
 
 void NMiCloudOperationsView::startOperation()
@@ -298,7 +348,8 @@ void NMiCloudOperationsView::showError(const NMCloudResult &error)
     if (!error)
         return;
     running_ = false;
-    QString text = error->localizedDescription;
+    const bool refusedLogin = isRefusedLogin(*error);
+    QString text = refusedLogin ? NMLocalizedString(QStringLiteral("sync_login_refused_stopped")) : error->localizedDescription;
     if (text.isEmpty())
         text = NMCloud::simpleCloudMessengerErrorStringForErrorCode(error->code);
     if (!warningView_)
@@ -315,8 +366,9 @@ void NMiCloudOperationsView::showError(const NMCloudResult &error)
     message_ = text;
     afterOperation(this, fullScreenMode_, operationType_, message_);
     if (fullScreenMode_) {
-        // With sync switched off a retry cannot succeed: only the close button.
-        if (!isSyncSwitchedOffForPanel()) {
+        // With sync switched off or its login refused a retry cannot succeed: only the close
+        // button.
+        if (!isSyncSwitchedOffForPanel() && !refusedLogin) {
             if (!retryButton_)
                 retryButton_ = makeButton(QStringLiteral("retry"), &NMiCloudOperationsView::retry);
             showButton(retryButton_);
@@ -414,10 +466,13 @@ void NMiCloudOperationsView::reset()
     delete successView_;
     // The turning ring too: it would stay under the next check with its tick.
     delete loadingView_;
+    delete questionView_;
     dismissPanelButton(retryButton_);
     dismissPanelButton(closeButton_);
+    dismissPanelButton(eraseConfirmButton_);
     message_.clear();
     running_ = false;
+    asking_ = false;
 }
 
 void NMiCloudOperationsView::dismissLoadingView()

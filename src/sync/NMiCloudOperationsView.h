@@ -5,13 +5,15 @@
 //           full-screen panel, with retry, close and confirm buttons)
 //   type 2  erases the synced data (the popup of the settings row "erase_iCloud"); after a
 //           confirmed erase sync is off on this device (NMCloudEraser)
-// States: checking (title "account_checking"), running (turning ring), failed (warning
-// sheet; in full-screen mode a close button, and retry while sync is set up), done (ring ending
-// in its tick; confirm in full-screen mode). Outside full-screen mode the result is told by a
+// States: checking (title "account_checking"), asking (type 2 only: the warning naming what
+// goes and the red tick; only the tick starts the erase), running (turning ring), failed
+// (warning sheet; in full-screen mode a close button, and retry while sync is set up and its
+// login was not refused), done (ring ending in its tick; confirm in full-screen mode). Outside full-screen mode the result is told by a
 // toast once the user has left the popup, also when the panel is gone by then.
 // In full-screen mode the shown panel is an overlay of its window: Escape closes it (confirms
 // once done) unless an upload runs.
 
+#include "FlatGlyphButton.h"
 #include "Label.h"
 #include "NMCloudError.h"
 #include "NMLoadingView.h"
@@ -50,6 +52,8 @@ public:
     void checkStatusAndStartOperationIfAvailable();
     void retry();
     void confirm();
+    // The red tick of the question: starts the erase.
+    void confirmErase();
     // Runs the close handler unless an upload runs.
     void closePanel();
     // Takes the results off the panel so that it can be shown again.
@@ -64,9 +68,13 @@ public:
     QAbstractButton *retryButton() const { return retryButton_; }
     QAbstractButton *confirmButton() const { return confirmButton_; }
     QAbstractButton *closeButton() const { return closeButton_; }
+    NMPopWarningView *questionView() const { return questionView_; }
+    FlatGlyphButton *eraseConfirmButton() const { return eraseConfirmButton_; }
     QString message() const { return message_; }
-    // An operation runs (between a successful check and its result).
+    // An operation runs (between its start and its result).
     bool isRunning() const { return running_; }
+    // The erase waits for its confirmation.
+    bool isAsking() const { return asking_; }
 
     // The name the texts of the current language give the sync store, as it appears in text
     // (its first occurrence as a word); empty when the text does not name it.
@@ -81,6 +89,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // The checks passed: the operation starts, or for an erase the question comes first.
+    void operationAvailable();
+    void askBeforeErasing();
     void startOperation();
     void showError(const NMCloudResult &error);
     void showSuccess();
@@ -110,8 +121,11 @@ private:
     QPointer<QAbstractButton> retryButton_;
     QPointer<QAbstractButton> confirmButton_;
     QPointer<QAbstractButton> closeButton_;
+    QPointer<NMPopWarningView> questionView_;
+    QPointer<FlatGlyphButton> eraseConfirmButton_;
     QString message_;
     bool running_ = false;
+    bool asking_ = false;
     // Each check gets a number; answers of an earlier one are dropped.
     int generation_ = 0;
 };

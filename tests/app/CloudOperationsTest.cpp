@@ -7,6 +7,7 @@
 #include "CKFetchDatabaseChangesOperation.h"
 #include "CKModifyRecordZonesOperation.h"
 #include "Glossmer.h"
+#include "MailComposer.h"
 #include "NMBottomMenuBar.h"
 #include "NMCircleMenu.h"
 #include "NMCloud.h"
@@ -21,6 +22,9 @@
 #include "NMSingleRecordModel.h"
 #include "NMSyncEngine.h"
 #include "NMCloudEraser.h"
+#include "NMCSVCreator.h"
+#include "NMCloudPasswordDialog.h"
+#include "SecretStore.h"
 #include "NMPasswordCounter.h"
 #include "NMPasswordKeyboard.h"
 #include "NMiCloudOperationsView.h"
@@ -30,7 +34,13 @@
 #include "WindowHost.h"
 
 #include <QDir>
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <future>
@@ -69,6 +79,7 @@ protected:
     void TearDown() override
     {
         AppTest::TearDown();
+        Keychain::setSharedForTesting(nullptr);
         qunsetenv("NUMMO_CLOUD_FAULTS");
         qputenv("NUMMO_CLOUD_URL", "off");
         CKContainer::setDefaultContainer(nullptr);
@@ -148,6 +159,15 @@ protected:
     {
         return panel->successView() && panel->successView()->isEnded();
     }
+    // The erase question after the checks: its tick, once shown, starts the erase.
+    void confirmErase(NMiCloudOperationsView *panel)
+    {
+        ASSERT_TRUE(until([&] { return panel->isAsking() && panel->eraseConfirmButton()
+                                       && panel->eraseConfirmButton()->isVisible(); }))
+            << panel->message().toStdString();
+        QTest::mouseClick(panel->eraseConfirmButton(), Qt::LeftButton);
+        EXPECT_FALSE(panel->isAsking());
+    }
     static bool warned(NMiCloudOperationsView *panel)
     {
         return panel->warningView() && panel->warningView()->isVisible() && !panel->message().isEmpty();
@@ -205,6 +225,7 @@ TEST_F(CloudOperationsTest, EraseFromSettingsEmptiesTheCloudAndSwitchesSyncOffHe
     EXPECT_EQ(popup->title(), text("iCloud"));
     NMiCloudOperationsView *panel = popup->iCloudOperationsView();
     EXPECT_EQ(panel->titleLabel()->text(), text("account_checking"));
+    ASSERT_NO_FATAL_FAILURE(confirmErase(panel));
     ASSERT_TRUE(until([&] { return ticked(panel); })) << panel->message().toStdString();
     EXPECT_TRUE(panel->message().isEmpty());
 
@@ -243,6 +264,88 @@ TEST_F(CloudOperationsTest, EraseFromSettingsEmptiesTheCloudAndSwitchesSyncOffHe
     EXPECT_EQ(panel->retryButton(), nullptr); // no retry in the popup
 }
 
+// Opening the erase asks first, with the look of the local erase's question; neither the
+// opening nor leaving the question erases anything.
+TEST_F(CloudOperationsTest, ErasingSyncedDataAsksFirstAsErasingLocalDataDoes)
+{
+    for (const bool night : {false, true}) {
+        SCOPED_TRACE(night ? "night" : "day");
+        relaunchState();
+        ThemeManager::sharedInstance().setForcedSystemThemeVersion(night ? ThemeVersion::Night : ThemeVersion::Normal);
+        ASSERT_NO_FATAL_FAILURE(launchSynced());
+        writeRecord(QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
+        ASSERT_EQ(cloudZones().size(), 6);
+        NMSettingController *settings = openSettings();
+        ASSERT_TRUE(settings);
+        const QString suffix = night ? QStringLiteral("_night") : QStringLiteral("_day");
+        WindowHost *host = WindowHost::keyWindow();
+        const auto popupView = [&] {
+            PopupController *popup = PopupController::topmostIn(delegate->window());
+            return popup && popup->topViewController() ? popup->topViewController()->view() : nullptr;
+        };
+        const auto frameIn = [](QWidget *w, QWidget *in) { return QRect(w->mapTo(in, QPoint()), w->size()); };
+
+        // The local erase's question, for comparison.
+        QTest::mouseClick(settings->cellForKey(QStringLiteral("erase_device")), Qt::LeftButton);
+        QWidget *local = nullptr;
+        ASSERT_TRUE(until([&] {
+            local = popupView();
+            auto *tick = local ? local->findChild<QWidget *>(QStringLiteral("confirmButton")) : nullptr;
+            return tick && tick->isVisible();
+        }));
+        settle(3);
+        auto *localWarning = local->findChild<NMPopWarningView *>(QStringLiteral("warningView"));
+        ASSERT_TRUE(localWarning);
+        const QRect localTick = frameIn(local->findChild<QWidget *>(QStringLiteral("confirmButton")), local);
+        const QRect localIcon = frameIn(localWarning->iconImageView(), local);
+        const QFont localFont = localWarning->desLabel()->font();
+        const qreal localSpacing = localWarning->desLabel()->lineSpacing();
+        const QImage localLook = nm_grab(local).toImage();
+        renderPicture(delegate->window(), QStringLiteral("erase_local_question") + suffix);
+        QTest::keyClick(host, Qt::Key_Escape);
+        settle(3);
+        ASSERT_EQ(PopupController::topmostIn(delegate->window()), nullptr);
+
+        // Opening the synced erase: the checks, then the question; nothing is erased.
+        NMICloudController *popup = tapEraseRow(settings);
+        ASSERT_TRUE(popup);
+        NMiCloudOperationsView *panel = popup->iCloudOperationsView();
+        ASSERT_TRUE(until([&] { return panel->isAsking() && panel->eraseConfirmButton()->isVisible(); }))
+            << panel->message().toStdString();
+        settle(3);
+        NMPopWarningView *question = panel->questionView();
+        ASSERT_TRUE(question && question->isVisible());
+        EXPECT_EQ(question->desLabel()->text(), text("erase_synced_warning"));
+        EXPECT_FALSE(panel->isRunning());
+        EXPECT_EQ(panel->loadingView(), nullptr);
+        renderPicture(delegate->window(), QStringLiteral("erase_synced_question") + suffix);
+        // Alike: the tick and the warning sign at the same places, the same text font, and the
+        // same sheet behind them.
+        QWidget *synced = popupView();
+        ASSERT_TRUE(synced);
+        EXPECT_EQ(frameIn(panel->eraseConfirmButton(), synced), localTick);
+        EXPECT_EQ(frameIn(question->iconImageView(), synced).center().x(), localIcon.center().x());
+        EXPECT_EQ(question->desLabel()->font(), localFont);
+        EXPECT_EQ(question->desLabel()->lineSpacing(), localSpacing);
+        const QImage syncedLook = nm_grab(synced).toImage();
+        const QPoint corner(10, synced->height() - 10);
+        EXPECT_EQ(syncedLook.pixelColor(corner * syncedLook.devicePixelRatio()),
+                  localLook.pixelColor(corner * localLook.devicePixelRatio()));
+        EXPECT_EQ(cloudZones().size(), 6);
+        EXPECT_FALSE(UserDefaults::standardUserDefaults().hasKey(QStringLiteral("cloudURL")));
+        EXPECT_NE(NMSyncEngine::shareInstance().databaseManager(), nullptr);
+
+        // Leaving the question erases nothing either.
+        QTest::keyClick(host, Qt::Key_Escape);
+        settle(6);
+        EXPECT_EQ(shownCloudPopup(), nullptr);
+        EXPECT_EQ(cloudZones().size(), 6);
+        EXPECT_FALSE(UserDefaults::standardUserDefaults().hasKey(QStringLiteral("cloudURL")));
+        EXPECT_NE(NMSyncEngine::shareInstance().databaseManager(), nullptr);
+        quit();
+    }
+}
+
 TEST_F(CloudOperationsTest, AFailedEraseShowsTheErrorAndChangesNoSetting)
 {
     ASSERT_NO_FATAL_FAILURE(launchSynced());
@@ -258,6 +361,7 @@ TEST_F(CloudOperationsTest, AFailedEraseShowsTheErrorAndChangesNoSetting)
     NMICloudController *popup = tapEraseRow(settings);
     ASSERT_TRUE(popup);
     NMiCloudOperationsView *panel = popup->iCloudOperationsView();
+    ASSERT_NO_FATAL_FAILURE(confirmErase(panel));
     ASSERT_TRUE(until([&] { return warned(panel); }));
     EXPECT_EQ(panel->warningView()->desLabel()->text(), NMCloud::simpleCloudMessengerErrorForError(CKError(CKErrorServiceUnavailable)).localizedDescription);
     EXPECT_FALSE(ticked(panel));
@@ -303,6 +407,136 @@ TEST_F(CloudOperationsTest, AFailedEraseShowsTheErrorAndChangesNoSetting)
     EXPECT_EQ(host->topViewController(), popup);
     EXPECT_NE(panel->titleLabel()->text(), text("account_checking"));
     EXPECT_TRUE(warned(panel));
+}
+
+// The export's toast carries "Show in Folder": a click on its message, over either erase row,
+// reaches neither row; the same click without the toast opens the row's popup.
+TEST_F(CloudOperationsTest, AClickOnTheExportToastReachesNoEraseRowBelowIt)
+{
+    class NoMailClient : public MailComposer {
+    public:
+        bool canSendMail() const override { return false; }
+        void compose(const Mail &, std::function<void(bool)> done) override { done(false); }
+    };
+    ASSERT_NO_FATAL_FAILURE(launchSynced());
+    writeRecord(QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
+    ASSERT_EQ(cloudZones().size(), 6);
+    MailComposer::setShared(std::make_unique<NoMailClient>());
+    NMSettingController *settings = openSettings();
+    ASSERT_TRUE(settings);
+    WindowHost *host = WindowHost::keyWindow();
+    ProgressHud &hud = ProgressHud::shared();
+    // A click as the window delivers it: to the widget under the point.
+    const auto clickAt = [host](QPoint point) {
+        QWidget *target = host->childAt(point);
+        ASSERT_TRUE(target);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(host, point));
+    };
+    for (const char *key : {"erase_device", "erase_iCloud"}) {
+        SCOPED_TRACE(key);
+        // Taps within a second of the last export do nothing: tapped until it exports.
+        ASSERT_TRUE(until([&] {
+            if (!hud.isShowing() && !NMCSVCreator::isExporting())
+                QTest::mouseClick(settings->cellForKey(QStringLiteral("export_csv")), Qt::LeftButton);
+            return hud.isShowing() && !hud.actionTitle().isEmpty();
+        }));
+        step(1.0); // read for a moment: it stays
+        ASSERT_TRUE(hud.isShowing());
+        ASSERT_EQ(hud.parentWidget(), host);
+        // The row scrolled under the toast's message.
+        NMSettingCell *row = settings->cellForKey(QString::fromLatin1(key));
+        ASSERT_TRUE(row);
+        const QRectF message = hud.textRect().translated(hud.pos());
+        const auto rowFrame = [&] { return QRect(row->mapTo(host, QPoint()), row->size()); };
+        QScrollBar *bar = settings->tableView()->verticalScrollBar();
+        bar->setValue(bar->value() + rowFrame().center().y() - int(message.center().y()));
+        QCoreApplication::processEvents();
+        const QPoint point(int(message.center().x()),
+                           std::clamp(int(message.center().y()), rowFrame().top() + 4, rowFrame().bottom() - 4));
+        ASSERT_TRUE(message.contains(point)) << "the row cannot reach the message";
+        ASSERT_TRUE(rowFrame().contains(point));
+        if (QLatin1String(key) == QLatin1String("erase_device"))
+            renderPicture(delegate->window(), QStringLiteral("export_toast_over_erase_row"));
+        clickAt(point);
+        settle(3);
+        EXPECT_EQ(PopupController::topmostIn(delegate->window()), nullptr);
+        EXPECT_EQ(currentViewController(), settings);
+        EXPECT_FALSE(hud.isShowing()) << "a click on its card closes it";
+        // Without the toast the same click opens the row's popup: the row was below.
+        clickAt(point);
+        settle(3);
+        EXPECT_NE(PopupController::topmostIn(delegate->window()), nullptr);
+        QTest::keyClick(host, Qt::Key_Escape);
+        settle(4);
+        ASSERT_EQ(PopupController::topmostIn(delegate->window()), nullptr);
+    }
+    // Nothing was erased, here or in the cloud.
+    EXPECT_EQ(db::Database::defaultDatabase()->query<NMSingleRecordModel>(QStringLiteral("deleted == false")).count(), 1);
+    EXPECT_EQ(cloudZones().size(), 6);
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().hasKey(QStringLiteral("cloudURL")));
+    MailComposer::setShared(nullptr);
+}
+
+// A PostgreSQL cloud that refuses the password: the second dialog says the first was refused;
+// after the second refusal the forgotten-passcode panel says so, and that sync stays stopped
+// until the next start, with no retry.
+TEST_F(CloudOperationsTest, ARefusedServerPasswordIsToldByTheSecondDialogAndTheForgottenPasscodePanel)
+{
+    const QString url = qEnvironmentVariable("NUMMO_TEST_PG_URL");
+    if (url.isEmpty())
+        GTEST_SKIP() << "NUMMO_TEST_PG_URL is not set";
+    Keychain::setSharedForTesting(std::make_shared<MemorySecretStore>());
+    qputenv("NUMMO_CLOUD_URL", url.toUtf8());
+    CKContainer::setDefaultContainer(nullptr);
+    const auto dialog = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<NMCloudPasswordDialog *>(w); d && d->isVisible())
+                return d;
+        return static_cast<NMCloudPasswordDialog *>(nullptr);
+    };
+    launch();
+    const char *pictures[] = {"sync_password_first", "sync_password_second"};
+    QString messages[2];
+    for (int ask = 0; ask < 2; ++ask) {
+        SCOPED_TRACE(ask);
+        ASSERT_TRUE(until([&] { return dialog() != nullptr; }));
+        QPointer<NMCloudPasswordDialog> shown = dialog();
+        QString text;
+        for (const char *name : {"cloudPasswordRefused", "cloudPasswordMessage"})
+            if (auto *label = shown->findChild<QLabel *>(QString::fromLatin1(name)))
+                text += label->text() + QLatin1Char('\n');
+        messages[ask] = text;
+        renderPicture(shown, QString::fromLatin1(pictures[ask]));
+        QTest::keyClicks(shown->passwordField(), QStringLiteral("not-the-password-%1").arg(ask));
+        QTest::mouseClick(shown->confirmButton(), Qt::LeftButton);
+        ASSERT_TRUE(until([&] { return !shown || !shown->isVisible(); }));
+    }
+    EXPECT_FALSE(messages[0].contains(text("cloud_password_refused")));
+    EXPECT_TRUE(messages[1].startsWith(text("cloud_password_refused")));
+    EXPECT_NE(messages[0], messages[1]);
+    // The engine's alert of the refusal, closed.
+    ASSERT_TRUE(until([&] { return PopupController::topmostIn(delegate->window()) != nullptr; }));
+    QTest::keyClick(WindowHost::keyWindow(), Qt::Key_Escape);
+    settle(4);
+    EXPECT_EQ(dialog(), nullptr) << "asked no more";
+
+    auto *lock = new NMPwdVerificationController;
+    home()->presentViewController(lock, false);
+    settle(8);
+    ASSERT_TRUE(lock->isEntryShown());
+    auto *panel = openForgottenPasscodePanel(lock);
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(until([&] { return warned(panel); }));
+    EXPECT_EQ(panel->message(), text("sync_login_refused_stopped"));
+    ASSERT_TRUE(panel->closeButton());
+    ASSERT_TRUE(until([&] { return panel->closeButton()->isVisible(); }));
+    settle(4);
+    EXPECT_TRUE(!panel->retryButton() || !panel->retryButton()->isVisible());
+    EXPECT_EQ(dialog(), nullptr);
+    renderPicture(lock->view(), QStringLiteral("panel_password_refused"));
+    QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
+    settle(3);
+    EXPECT_TRUE(lock->isEntryShown());
 }
 
 // The lock screen's forgotten-passcode path, with pictures of each state in the theme.
@@ -390,10 +624,13 @@ TEST_F(CloudOperationsTest, ForgottenPasscodeWithSyncOffLeadsBackToTheEntry)
         const char *name;
         bool beforeTheAnswer;
         std::function<void(NMiCloudOperationsView *)> leave;
+        const char *picture = nullptr; // of the entry after the first typed digit
     };
-    const auto escape = [host](NMiCloudOperationsView *) { QTest::keyClick(host, Qt::Key_Escape); };
+    // Keys as the window delivers them: to the widget with the keyboard focus.
+    QWindow *window = delegate->window()->windowHandle();
+    const auto escape = [window](NMiCloudOperationsView *) { QTest::keyClick(window, Qt::Key_Escape); };
     const Way ways[] = {
-        {"Escape", false, escape},
+        {"Escape", false, escape, "lock_typed_after_escape"},
         {"close button", false, [](NMiCloudOperationsView *panel) { QTest::mouseClick(panel->closeButton(), Qt::LeftButton); }},
         {"Escape while checking", true, escape},
     };
@@ -418,10 +655,16 @@ TEST_F(CloudOperationsTest, ForgottenPasscodeWithSyncOffLeadsBackToTheEntry)
         EXPECT_EQ(currentViewController(), lock);
         EXPECT_TRUE(lock->isEntryShown());
         EXPECT_FALSE(lock->isUnlocking());
-        // The entry takes digits again.
+        // The entry takes digits again, typed first, as at start, then clicked.
         const unsigned before = lock->counter()->count();
-        QTest::mouseClick(lock->keyboard()->items().at(0), Qt::LeftButton);
+        QTest::keyClick(window, Qt::Key_1);
         EXPECT_EQ(lock->counter()->count(), before + 1);
+        if (way.picture) {
+            step(0.5); // the dot fills
+            renderPicture(lock->view(), QString::fromLatin1(way.picture));
+        }
+        QTest::mouseClick(lock->keyboard()->items().at(0), Qt::LeftButton);
+        EXPECT_EQ(lock->counter()->count(), before + 2);
     }
     // Escape on the entry itself leaves the lock in place.
     QTest::keyClick(host, Qt::Key_Escape);

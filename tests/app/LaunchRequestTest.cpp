@@ -1,7 +1,14 @@
 #include "AppTestSupport.h"
 
 #include "Label.h"
+#include "NMCashierReceiptView.h"
+#include "NMPasswordKeyboard.h"
+#include "NMPwdVerificationController.h"
+#include "NMUserDefaults.h"
+#include "SecretStore.h"
 #include "SingleInstance.h"
+
+#include <QThreadPool>
 
 #include <QApplication>
 #include <QLabel>
@@ -16,6 +23,11 @@ namespace {
 
 class LaunchRequestTest : public AppTest {
 protected:
+    void TearDown() override
+    {
+        AppTest::TearDown();
+        nm::Keychain::setSharedForTesting(nullptr);
+    }
     // Lets the window show, the entrance (if any) end and the entry screen's opening run.
     void settle()
     {
@@ -45,6 +57,102 @@ TEST_F(LaunchRequestTest, AFreshLaunchWithTheActionOrTheWidgetUrlOpensTheEntrySc
         relaunchState();
         launch(arguments);
         settle();
+        EXPECT_EQ(currentScreenName(), "NMHomeViewController");
+        quit();
+    }
+}
+
+// "New" at every moment of the entrance, with and without the lock: entry opens once, as soon
+// as home can show it, and nothing opens later when the window gains focus again.
+TEST_F(LaunchRequestTest, ANewRequestDuringTheEntranceOpensEntryOnceAndNeverLater)
+{
+    enum class Stage { Locked, Awaiting, LastSlide, Over };
+    struct Case {
+        const char *name;
+        bool passcode;
+        double at; // seconds after the launch, or with the lock after it went
+        Stage stage;
+    } cases[] = {
+        {"at once", false, 0, Stage::Awaiting},
+        {"before the entrance starts", false, 0.5, Stage::Awaiting},
+        {"tongue dropping", false, 1.2, Stage::Awaiting},
+        {"mouth opening", false, 1.8, Stage::Awaiting},
+        {"early in the last slide", false, 2.15, Stage::LastSlide},
+        {"late in the last slide", false, 2.5, Stage::LastSlide},
+        {"after", false, 4.0, Stage::Over},
+        {"lock coming in", true, 0.5, Stage::Locked},
+        {"lock waiting for digits", true, 4.0, Stage::Locked},
+        {"home opening after the lock", true, 0.1, Stage::Awaiting},
+        {"last slide after the lock", true, 0.8, Stage::LastSlide},
+        {"after the lock's entrance", true, 2.5, Stage::Over},
+    };
+    const QString passcode = QStringLiteral("482915");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        relaunchState();
+        nm::Keychain::setSharedForTesting(std::make_shared<nm::MemorySecretStore>());
+        ASSERT_TRUE(NMUserDefaults::setPasscode(c.passcode ? passcode : QString()));
+        launch();
+        int opened = 0;
+        bool shown = false;
+        // Steps the clock as the event loop would, noting each time entry comes on screen.
+        const auto run = [&](double seconds) {
+            for (double t = 0; t < seconds - 1e-9; t += 0.1) {
+                QCoreApplication::processEvents();
+                QThreadPool::globalInstance()->waitForDone(30000);
+                step(std::min(0.1, seconds - t));
+                const bool now = currentScreenName() == "NMKeepAccountsController";
+                opened += now && !shown ? 1 : 0;
+                shown = now;
+            }
+            QCoreApplication::processEvents();
+        };
+        const auto lock = [] { return qobject_cast<NMPwdVerificationController *>(currentViewController()); };
+        const auto unlock = [&] {
+            for (int i = 0; i < 100 && lock() && !lock()->isEntryShown(); ++i)
+                run(0.1);
+            ASSERT_TRUE(lock());
+            for (const QChar digit : passcode) {
+                QTest::mouseClick(lock()->keyboard()->items().at(NMPasswordKeyboard::numberStrings().indexOf(QString(digit))),
+                                  Qt::LeftButton);
+                run(0.05);
+            }
+            for (int i = 0; i < 100 && lock(); ++i)
+                run(0.05);
+            ASSERT_FALSE(lock());
+        };
+        if (c.passcode && c.stage != Stage::Locked)
+            ASSERT_NO_FATAL_FAILURE(unlock());
+        run(c.at);
+        // The moment is the one the case names.
+        const bool awaiting = home()->isAwaitingEntrance();
+        const bool animating = NMCashierReceiptView::isAnimating();
+        switch (c.stage) {
+        case Stage::Locked: ASSERT_TRUE(lock()); break;
+        case Stage::Awaiting: ASSERT_TRUE(awaiting && animating); break;
+        case Stage::LastSlide: ASSERT_TRUE(!awaiting && animating); break;
+        case Stage::Over: ASSERT_TRUE(!awaiting && !animating); break;
+        }
+        delegate->handleLaunchArguments({"--action", "New"});
+        if (c.stage == Stage::Locked) {
+            run(1.0);
+            EXPECT_EQ(opened, 0) << "entry opened over the lock";
+            ASSERT_NO_FATAL_FAILURE(unlock());
+        }
+        run(4.0);
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(currentScreenName(), "NMKeepAccountsController");
+        EXPECT_EQ(NMGobalModel::sharedInstance().lastShortcutItemType(), 0u);
+        // Back home; the window loses and gains focus: nothing opens by itself.
+        if (shown) {
+            currentViewController()->dismissViewController(false);
+            run(1.0);
+        }
+        ASSERT_EQ(currentScreenName(), "NMHomeViewController");
+        AppLifecycle::shared().moveTo(AppLifecycle::State::Inactive);
+        AppLifecycle::shared().moveTo(AppLifecycle::State::Active);
+        run(3.0);
+        EXPECT_EQ(opened, 1);
         EXPECT_EQ(currentScreenName(), "NMHomeViewController");
         quit();
     }

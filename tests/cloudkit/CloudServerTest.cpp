@@ -290,7 +290,8 @@ TEST_F(CloudServer, TheAppsContainerAsksThePasswordOnceAndKeepsIt)
     const QString appName = QStringLiteral("nummo_pw_") + unique_;
     const QString url = address(roleA(), QString(), QStringLiteral("&application_name=") + appName);
     std::atomic<int> asks{0};
-    CKContainer::setDefaultPasswordPrompt([&](const QString &) -> std::optional<QByteArray> {
+    CKContainer::setDefaultPasswordPrompt([&](const QString &, bool refused) -> std::optional<QByteArray> {
+        EXPECT_FALSE(refused);
         ++asks;
         return password;
     });
@@ -367,17 +368,17 @@ TEST_F(CloudServer, ARefusedPasswordIsAskedOnceMoreAndNeverKept)
         const char *name;
         std::optional<QByteArray> keptBefore;
         std::vector<std::optional<QByteArray>> answers;
-        int asks;
-        int code; // 0: signed in
+        std::vector<bool> refused; // what each ask is told: the password before it was refused
+        int code;                  // 0: signed in
         std::optional<QByteArray> keptAfter;
     };
     const Case cases[] = {
-        {"right at once", {}, {right}, 1, 0, right},
-        {"wrong, then right", {}, {wrong, right}, 2, 0, right},
-        {"wrong twice", {}, {wrong, wrong}, 2, CKErrorNotAuthenticated, {}},
-        {"cancelled", {}, {std::nullopt}, 1, CKErrorNotAuthenticated, {}},
-        {"kept one changed on the server", wrong, {right}, 1, 0, right},
-        {"kept one changed, cancelled", wrong, {std::nullopt}, 1, CKErrorNotAuthenticated, {}},
+        {"right at once", {}, {right}, {false}, 0, right},
+        {"wrong, then right", {}, {wrong, right}, {false, true}, 0, right},
+        {"wrong twice", {}, {wrong, wrong}, {false, true}, CKErrorNotAuthenticated, {}},
+        {"cancelled", {}, {std::nullopt}, {false}, CKErrorNotAuthenticated, {}},
+        {"kept one changed on the server", wrong, {right}, {true}, 0, right},
+        {"kept one changed, cancelled", wrong, {std::nullopt}, {true}, CKErrorNotAuthenticated, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -385,7 +386,9 @@ TEST_F(CloudServer, ARefusedPasswordIsAskedOnceMoreAndNeverKept)
         if (c.keptBefore)
             ASSERT_EQ(Keychain::shared()->write(service, url, *c.keptBefore), SecretStore::Status::Ok);
         std::atomic<int> asks{0};
-        CKContainer::setDefaultPasswordPrompt([&](const QString &) {
+        std::vector<bool> told; // written on the cloud thread, read after the operation ended
+        CKContainer::setDefaultPasswordPrompt([&](const QString &, bool refused) {
+            told.push_back(refused);
             const int i = asks++;
             return i < int(c.answers.size()) ? c.answers[size_t(i)] : std::optional<QByteArray>(right);
         });
@@ -401,7 +404,7 @@ TEST_F(CloudServer, ARefusedPasswordIsAskedOnceMoreAndNeverKept)
             ASSERT_TRUE(again);
             EXPECT_EQ(again->code(), c.code);
         }
-        EXPECT_EQ(asks, c.asks);
+        EXPECT_EQ(told, c.refused);
         const auto kept = Keychain::shared()->read(service, url);
         EXPECT_EQ(kept.status == SecretStore::Status::Ok ? std::optional(kept.data) : std::nullopt, c.keptAfter);
         CKContainer::setDefaultContainer(nullptr);

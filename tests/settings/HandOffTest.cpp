@@ -158,7 +158,7 @@ TEST_F(HandOffTest, AnExportNoMailClientTakesNamesTheFileAndOpensItsFolder)
         EXPECT_TRUE(QString(hud.status()).remove(QChar(0x200B)).contains(QDir::toNativeSeparators(path)));
         EXPECT_EQ(hud.actionTitle(), NMLocalizedString("show_in_folder"));
 
-        // A click beside the title reaches the screen; one on the title opens the folder.
+        // Clicks beside the card and on its text open nothing; one on the title opens the folder.
         const QPoint beside(2, 2), onCard = hud.cardRect().center().toPoint(),
                      onAction = hud.actionRect().center().toPoint();
         ASSERT_EQ(hud.parentWidget(), host.data());

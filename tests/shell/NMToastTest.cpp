@@ -187,12 +187,15 @@ TEST_F(NMToastTest, TopMessageSlidesInAtTheTopRightStaysAndGoes)
     EXPECT_FALSE(gone);
 }
 
-TEST_F(NMToastTest, AToastsActionRunsOnceFromItsOwnTextAndNotAtOnce)
+TEST_F(NMToastTest, AToastsCardTakesItsClicksAndOnlyItsTitleRunsTheAction)
 {
     QSignalSpy clicked(button, &QPushButton::clicked);
     int runs = 0;
     const QString text = QStringLiteral("Saved as /home/someone/.cache/Nummo/Nummo_20260301.csv");
-    NMToast::toastWithAction(text, NMToast::Error, QStringLiteral("Show in Folder"), [&] { ++runs; });
+    const auto show = [&] {
+        NMToast::toastWithAction(text, NMToast::Error, QStringLiteral("Show in Folder"), [&] { ++runs; });
+    };
+    show();
     ProgressHud &hud = ProgressHud::shared();
     EXPECT_EQ(hud.kind(), ProgressHud::Kind::Error);
     EXPECT_EQ(hud.actionTitle(), QStringLiteral("Show in Folder"));
@@ -214,46 +217,58 @@ TEST_F(NMToastTest, AToastsActionRunsOnceFromItsOwnTextAndNotAtOnce)
         press(point, true);
         press(point, false);
     };
+    const QPoint onText = hud.cardRect().center().toPoint();
+    const QPoint onCard[] = {onText,
+                             {card.left() + 6, action.center().y()},
+                             {card.right() - 6, action.center().y()},
+                             {card.center().x(), card.top() + 6}};
 
-    // A second click meant for the screen, landing on the title as the toast appears, runs nothing.
+    // Clicks meant for the screen, landing on the card as the toast appears, do nothing.
     AnimationManager::shared().advance(0.2);
-    ASSERT_NE(at(action.center()), button);
-    click(action.center());
-    EXPECT_EQ(runs, 0);
-    EXPECT_EQ(clicked.count(), 0);
-    EXPECT_TRUE(hud.isShowing());
+    for (const QPoint &point : {action.center(), onText}) {
+        click(point);
+        EXPECT_EQ(runs, 0);
+        EXPECT_EQ(clicked.count(), 0);
+        EXPECT_TRUE(hud.isShowing());
+    }
     // Pressed early and released late is still early.
     press(action.center(), true);
     AnimationManager::shared().advance(0.4);
     press(action.center(), false);
     EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(hud.isShowing());
     nmtest::renderToPng(host.get(), "toast_with_action");
     // The whole card is painted, not only its title.
     const QImage frame = nm_grab(host.get()).toImage();
     const qreal ratio = frame.devicePixelRatio();
     EXPECT_EQ(frame.pixelColor((QPointF(card.left() + 20, card.top() + 8) * ratio).toPoint()), hud.backgroundColor());
 
-    // Beside the card, on its text and beside its title, the screen below gets the click.
-    const QPoint points[] = {{card.left() - 10, card.top() - 10},
-                             hud.cardRect().center().toPoint(),
-                             {card.left() + 6, action.center().y()},
-                             {card.right() - 6, action.center().y()}};
-    for (const QPoint &point : points) {
+    // The whole card is the toast's; beside it, the screen's.
+    for (const QPoint &point : onCard) {
         SCOPED_TRACE(point.x() * 1000 + point.y());
-        EXPECT_EQ(at(point), button);
+        EXPECT_NE(at(point), button);
     }
-    click(points[1]);
-    EXPECT_EQ(clicked.count(), 1);
+    for (const QPoint &point : {QPoint(card.left() - 10, card.top() - 10), QPoint(card.center().x(), card.bottom() + 10)})
+        EXPECT_EQ(at(point), button);
+    // A click on its text closes it, runs nothing and reaches nothing below.
+    click(onText);
+    EXPECT_EQ(clicked.count(), 0);
     EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(hud.isShowing());
+    // A click on its title runs the action once.
+    show();
+    AnimationManager::shared().advance(0.6);
     click(action.center());
     EXPECT_EQ(runs, 1);
+    EXPECT_EQ(clicked.count(), 0);
     EXPECT_FALSE(hud.isShowing());
     EXPECT_TRUE(hud.actionTitle().isEmpty());
     // While it fades out and after, the whole window is the screen's again.
-    EXPECT_EQ(at(action.center()), button);
+    for (const QPoint &point : onCard)
+        EXPECT_EQ(at(point), button);
     click(action.center());
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(clicked.count(), 2);
+    EXPECT_EQ(clicked.count(), 1);
 
     // A plain toast after it has no action and takes no click.
     NMToast::toastInfo(QStringLiteral("Saved"));

@@ -37,9 +37,11 @@ protected:
     }
     using Answer = std::shared_future<std::optional<QByteArray>>;
     // Asks on a thread of its own; the fixture keeps the answer until after TearDown ended it.
-    Answer askAway(const QString &address = kAddress)
+    Answer askAway(const QString &address = kAddress, bool refused = false)
     {
-        Answer answer = std::async(std::launch::async, [address] { return NMCloudPasswordDialog::ask(address); }).share();
+        Answer answer =
+            std::async(std::launch::async, [address, refused] { return NMCloudPasswordDialog::ask(address, refused); })
+                .share();
         answers_.push_back(answer);
         return answer;
     }
@@ -91,28 +93,35 @@ TEST_F(PasswordDialog, QuittingEndsAWaitingAskAndRefusesNewOnes)
     EXPECT_EQ(later.get(), std::nullopt);
 }
 
-TEST_F(PasswordDialog, TheMessageSaysWhereThePasswordIsKept)
+TEST_F(PasswordDialog, TheMessageSaysWhereThePasswordIsKeptAndWhetherTheLastWasRefused)
 {
+    const auto file = std::make_shared<nm::FileSecretStore>(nmtest::testRoot() + "/Keychain.dat");
+    const auto service = std::make_shared<nm::MemorySecretStore>();
     struct Case {
         const char *name;
         std::shared_ptr<nm::SecretStore> store;
         const char *message;
+        bool refused;
+        const char *picture; // nullptr: none
     };
     const Case cases[] = {
-        {"no keychain service: the file", std::make_shared<nm::FileSecretStore>(nmtest::testRoot() + "/Keychain.dat"),
-         "cloud_password_message_file"},
-        {"a keychain service", std::make_shared<nm::MemorySecretStore>(), "cloud_password_message"},
+        {"no keychain service: the file", file, "cloud_password_message_file", false, "sync_password_dialog_file"},
+        {"a keychain service", service, "cloud_password_message", false, nullptr},
+        {"after a refused password", service, "cloud_password_message", true, "sync_password_dialog_refused"},
+        {"after a refused password, the file", file, "cloud_password_message_file", true, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         nm::Keychain::setSharedForTesting(c.store);
-        auto answer = askAway(QString::fromLatin1(c.name));
+        auto answer = askAway(QString::fromLatin1(c.name), c.refused);
         ASSERT_TRUE(nmtest::waitUntil([] { return shownDialog() != nullptr; }));
         const auto *message = shownDialog()->findChild<QLabel *>(QStringLiteral("cloudPasswordMessage"));
         ASSERT_TRUE(message);
         EXPECT_EQ(message->text(), NMLocalizedString(QString::fromLatin1(c.message)));
-        if (c.store == cases[0].store)
-            nmtest::renderToPng(shownDialog(), QStringLiteral("sync_password_dialog_file"));
+        const auto *refusal = shownDialog()->findChild<QLabel *>(QStringLiteral("cloudPasswordRefused"));
+        EXPECT_EQ(refusal ? refusal->text() : QString(), c.refused ? NMLocalizedString("cloud_password_refused") : QString());
+        if (c.picture)
+            nmtest::renderToPng(shownDialog(), QString::fromLatin1(c.picture));
         QTest::mouseClick(shownDialog()->cancelButton(), Qt::LeftButton);
         ASSERT_TRUE(nmtest::waitUntil([&] { return ready(answer); }));
         EXPECT_TRUE(nmtest::waitUntil([] { return shownDialog() == nullptr; }));

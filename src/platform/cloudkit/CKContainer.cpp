@@ -17,7 +17,7 @@ namespace {
 
 std::mutex gDefaultMutex;
 std::shared_ptr<CKContainer> gDefault;
-std::function<std::optional<QByteArray>(const QString &)> gPasswordPrompt;
+std::function<std::optional<QByteArray>(const QString &, bool)> gPasswordPrompt;
 
 bool isOperationID(const QString &id)
 {
@@ -55,7 +55,7 @@ std::shared_ptr<CKContainer> CKContainer::defaultContainer()
     return gDefault;
 }
 
-void CKContainer::setDefaultPasswordPrompt(std::function<std::optional<QByteArray>(const QString &)> prompt)
+void CKContainer::setDefaultPasswordPrompt(std::function<std::optional<QByteArray>(const QString &, bool)> prompt)
 {
     std::lock_guard lock(gDefaultMutex);
     gPasswordPrompt = std::move(prompt);

@@ -46,7 +46,8 @@ public:
         // the keychain lacks (never when the server cannot be reached); the answer is kept in the
         // keychain once the server accepts it. A refused answer is asked again once; nullopt
         // (cancelled) or a second refusal stops asking until the container is made again.
-        std::function<std::optional<QByteArray>(const QString &address)> askPassword;
+        // refused: the server refused the password given before (a typed or a kept one).
+        std::function<std::optional<QByteArray>(const QString &address, bool refused)> askPassword;
     };
 
     explicit CKContainer(Options options);
@@ -59,7 +60,8 @@ public:
     // Replaces (null: drops) the app's container.
     static void setDefaultContainer(std::shared_ptr<CKContainer> container);
     // What the app's container asks for a server password the keychain lacks (see askPassword).
-    static void setDefaultPasswordPrompt(std::function<std::optional<QByteArray>(const QString &address)> prompt);
+    static void setDefaultPasswordPrompt(
+        std::function<std::optional<QByteArray>(const QString &address, bool refused)> prompt);
     // The choice that applies: NUMMO_CLOUD_URL, else the setting "cloudURL".
     static QString configuredCloudURL();
 

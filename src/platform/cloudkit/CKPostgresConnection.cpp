@@ -36,7 +36,7 @@ const QString kLost = QStringLiteral("The connection to the cloud server was los
 } // namespace
 
 CKPostgresConnection::CKPostgresConnection(const QString &address, std::shared_ptr<SecretStore> keychain,
-                                           std::function<std::optional<QByteArray>(const QString &)> askPassword)
+                                           std::function<std::optional<QByteArray>(const QString &, bool)> askPassword)
     : address_(address), keychain_(std::move(keychain)), askPassword_(std::move(askPassword))
 {
 }
@@ -203,7 +203,8 @@ CKResult CKPostgresConnection::open()
                 keychain_->remove(QString::fromLatin1(kKeychainService), address_);
             fromKeychain = false;
         }
-        password = askPassword_ ? askPassword_(address_) : std::nullopt;
+        // 28P01: the server refused a password (a kept, typed or password-file one).
+        password = askPassword_ ? askPassword_(address_, login.state == QLatin1String("28P01")) : std::nullopt;
         if (!password) {
             loginRefusal_ = CKError(CKErrorNotAuthenticated,
                                     QStringLiteral("Sync needs the cloud server's password. Start the app again to "

@@ -32,7 +32,7 @@ public:
     static constexpr const char *kKeychainService = "NummoCloud";
 
     CKPostgresConnection(const QString &address, std::shared_ptr<SecretStore> keychain,
-                         std::function<std::optional<QByteArray>(const QString &)> askPassword);
+                         std::function<std::optional<QByteArray>(const QString &, bool refused)> askPassword);
     ~CKPostgresConnection() override;
 
     // Whether the program was built with the PostgreSQL client library.
@@ -72,7 +72,7 @@ private:
 
     QString address_;
     std::shared_ptr<SecretStore> keychain_;
-    std::function<std::optional<QByteArray>(const QString &)> askPassword_;
+    std::function<std::optional<QByteArray>(const QString &, bool)> askPassword_;
     pg_conn *conn_ = nullptr;
     int backendPid_ = 0;
     QString role_;

@@ -25,20 +25,24 @@ const QString kFadeKey = QStringLiteral("hudFade");
 constexpr int kImageSize = 28;
 constexpr int kMaxTextWidth = 200;
 constexpr int kActionGap = 6;
-// A click on the action this soon after the toast appeared was meant for what lay below.
+constexpr qreal kCardRadius = 14;
+// A click on the card this soon after the toast appeared was meant for what lay below.
 constexpr double kActionArmDelay = 0.5;
+// Around the title's text, the part of the card that still runs the action.
+constexpr int kActionMargin = 4;
 
-// The action title's click area: a sibling above the HUD, which itself lets every click through
-// (a mask on the HUD would clip its card too).
+// The card's click area: a sibling above the HUD, which itself lets every click through (a mask
+// on the HUD would clip its card too). It has the card's rounded shape.
 class ProgressHudActionArea : public QWidget {
 public:
     std::function<void(QMouseEvent *)> pressed, released;
+    std::function<bool(const QPoint &)> onAction;
 
     explicit ProgressHudActionArea(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("progressHudAction"));
         setAttribute(Qt::WA_NoSystemBackground);
-        setCursor(Qt::PointingHandCursor);
+        setMouseTracking(true);
     }
 
 protected:
@@ -53,6 +57,12 @@ protected:
         event->accept();
         released(event);
     }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        setCursor(onAction(event->position().toPoint()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
 };
 
 QRect wrappedTextRect(const QFontMetrics &fm, const QString &text)
@@ -129,14 +139,14 @@ void ProgressHud::attach()
     }
     if (container)
         setGeometry(container->rect());
-    // Toasts let every click through (a toast with an action takes those on its title);
+    // Toasts let every click through (a toast with an action takes those on its card);
     // loading swallows them.
     setAttribute(Qt::WA_TransparentForMouseEvents, config().maskType == MaskType::None);
     shownKind_ = kind_;
     shownStatus_ = status_;
     shownActionTitle_ = actionTitle_;
     shownAt_ = AnimationManager::shared().now();
-    actionPressed_ = false;
+    cardPressed_ = false;
     raise();
     show();
     updateClickArea();
@@ -173,15 +183,21 @@ void ProgressHud::updateClickArea()
     auto *area = static_cast<ProgressHudActionArea *>(actionArea_.data());
     if (!area) {
         area = new ProgressHudActionArea(parentWidget());
+        const auto hudPoint = [this, area](const QPoint &p) { return QPointF(area->mapTo(parentWidget(), p) - pos()); };
+        area->onAction = [this, hudPoint](const QPoint &p) { return isOnAction(hudPoint(p)); };
         area->pressed = [this](QMouseEvent *event) {
-            actionPressed_ = event->button() == Qt::LeftButton
-                             && AnimationManager::shared().now() - shownAt_ >= kActionArmDelay;
+            cardPressed_ = event->button() == Qt::LeftButton
+                           && AnimationManager::shared().now() - shownAt_ >= kActionArmDelay;
         };
-        area->released = [this, area](QMouseEvent *event) {
-            const bool pressed = std::exchange(actionPressed_, false);
-            if (!pressed || event->button() != Qt::LeftButton || !area->rect().contains(event->position().toPoint())
-                || !action_)
+        area->released = [this, area, hudPoint](QMouseEvent *event) {
+            const bool pressed = std::exchange(cardPressed_, false);
+            const QPoint at = event->position().toPoint();
+            if (!pressed || event->button() != Qt::LeftButton || !area->rect().contains(at) || !action_)
                 return;
+            if (!isOnAction(hudPoint(at))) {
+                dismiss();
+                return;
+            }
             const std::function<void()> action = std::move(action_);
             dismiss();
             action();
@@ -190,7 +206,11 @@ void ProgressHud::updateClickArea()
     } else if (area->parentWidget() != parentWidget()) {
         area->setParent(parentWidget());
     }
-    area->setGeometry(actionRect().toAlignedRect().adjusted(-4, -4, 4, 4).translated(pos()));
+    const QRectF card = cardRect();
+    area->setGeometry(card.toAlignedRect().translated(pos()));
+    QPainterPath shape;
+    shape.addRoundedRect(card.translated(-card.toAlignedRect().topLeft()), kCardRadius, kCardRadius);
+    area->setMask(QRegion(shape.toFillPolygon().toPolygon()));
     area->show();
     area->raise();
 }
@@ -270,7 +290,7 @@ void ProgressHud::dismiss()
     status_.clear();
     actionTitle_.clear();
     action_ = {};
-    actionPressed_ = false;
+    cardPressed_ = false;
     // Fades out showing what it showed; clicks reach the screen at once.
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     updateClickArea();
@@ -318,6 +338,12 @@ ProgressHud::Layout ProgressHud::layout() const
     return l;
 }
 
+bool ProgressHud::isOnAction(const QPointF &point) const
+{
+    const QRectF action = actionRect();
+    return !action.isEmpty() && action.adjusted(-kActionMargin, -kActionMargin, kActionMargin, kActionMargin).contains(point);
+}
+
 QRectF ProgressHud::actionRect() const
 {
     if (shownActionTitle_.isEmpty())
@@ -338,7 +364,7 @@ void ProgressHud::paintEvent(QPaintEvent *)
     const Layout l = layout();
     const QRectF &card = l.card;
     QPainterPath path;
-    path.addRoundedRect(card, 14, 14);
+    path.addRoundedRect(card, kCardRadius, kCardRadius);
     const Config &c = config();
     p.fillPath(path, c.background);
     if (c.border.isValid() && c.borderWidth > 0) {

@@ -9,10 +9,11 @@
 // Mask types: None lets every click through to the screen below, Clear swallows every click on
 // the container until the HUD goes.
 //
-// A message may carry an action: its title is drawn under the text in the border colour and
-// takes clicks through a click area beside the HUD (the rest of the card lets them through); a
-// click on it runs the action and hides the HUD, unless it comes within half a second of the
-// message appearing.
+// A message may carry an action: its title is drawn under the text in the border colour, and
+// the whole card takes the clicks on it through a click area beside the HUD (so none reaches
+// what lies under the card). A click on the title runs the action and hides the HUD; a click
+// elsewhere on the card hides it. Either does nothing within half a second of the message
+// appearing. Beside the card, clicks reach the screen.
 
 #include <QColor>
 #include <QFont>
@@ -72,8 +73,12 @@ public:
     static double displayDuration(const QString &text);
     // The card's rectangle in the HUD's coordinates.
     QRectF cardRect() const;
+    // The message's text in the HUD's coordinates; empty without one.
+    QRectF textRect() const { return layout().text; }
     // The action title's text in the HUD's coordinates; empty without an action.
     QRectF actionRect() const;
+    // Whether a click at point (HUD coordinates) runs the action: on the title, with a margin.
+    bool isOnAction(const QPointF &point) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -112,8 +117,8 @@ private:
     QString shownActionTitle_;
     double opacity_ = 0;
     double shownAt_ = 0; // on the animation clock
-    bool actionPressed_ = false;
-    QPointer<QWidget> actionArea_; // the title's click area, beside the HUD in its container
+    bool cardPressed_ = false;
+    QPointer<QWidget> actionArea_; // the card's click area, beside the HUD in its container
     quint64 hideTimer_ = 0;
 };
 
