@@ -122,11 +122,11 @@ QString NMiCloudOperationsView::storeNameIn(const QString &text)
 
 AttributedText NMiCloudOperationsView::highlightedDescription(const QString &text, const Label *label)
 {
+    // Line spacing only, as the other warnings: a spaced-out warning reads badly.
     const LineSpacingAttributes attributes = nm_attributesWithLineSpacing(label, 7);
     QFont regular = nm_normalFontWithSize(18);
     AttributedText styled(text, regular, dk_commonTextColor().current());
     styled.setLineSpacing(attributes.lineSpacing);
-    styled.setKerning(0, int(text.size()), attributes.kerning);
     const QString name = storeNameIn(text);
     if (!name.isEmpty()) {
         const int at = int(text.indexOf(name));
@@ -357,7 +357,7 @@ void NMiCloudOperationsView::showError(const NMCloudResult &error)
     warningView_->setObjectName(QStringLiteral("warningView"));
     Label *label = warningView_->desLabel();
     label->setText(text);
-    nm_setLineSpacing(label, 7);
+    label->setLineSpacing(7);
     if (!storeNameIn(text).isEmpty())
         label->setAttributedText(highlightedDescription(text, label));
     warningView_->iconImageView()->setPixmap(

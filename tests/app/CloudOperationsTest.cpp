@@ -364,6 +364,9 @@ TEST_F(CloudOperationsTest, AFailedEraseShowsTheErrorAndChangesNoSetting)
     ASSERT_NO_FATAL_FAILURE(confirmErase(panel));
     ASSERT_TRUE(until([&] { return warned(panel); }));
     EXPECT_EQ(panel->warningView()->desLabel()->text(), NMCloud::simpleCloudMessengerErrorForError(CKError(CKErrorServiceUnavailable)).localizedDescription);
+    // Spaced as the other warnings: line spacing, no letter spacing.
+    EXPECT_EQ(panel->warningView()->desLabel()->lineSpacing(), 7);
+    EXPECT_EQ(panel->warningView()->desLabel()->kerning(), 0);
     EXPECT_FALSE(ticked(panel));
     EXPECT_FALSE(UserDefaults::standardUserDefaults().hasKey(QStringLiteral("cloudURL")));
     EXPECT_EQ(cloudZones().size(), 6);

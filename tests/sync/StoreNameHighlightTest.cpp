@@ -44,6 +44,9 @@ TEST_F(StoreNameHighlightTest, TheStoreNameOfEachLanguageIsHighlightedOnce)
         const TextRun first = styled.runAt(at == 0 ? int(name.size()) : 0);
         EXPECT_EQ(first.font, nm_normalFontWithSize(18)) << c.language;
         EXPECT_NE(first.color, nm_mainColor());
+        // Line spacing only, as the other warnings.
+        EXPECT_EQ(first.kerning, 0) << c.language;
+        EXPECT_EQ(highlighted.kerning, 0) << c.language;
     }
 }
 
