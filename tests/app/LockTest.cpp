@@ -1,10 +1,14 @@
 // The lock in the running app: a passcode set on its screen locks the next start before any
 // record is painted; the stay in the background is judged on the monotonic clock; the digits
-// never reach a file.
+// never reach a file; a keychain that cannot be read locks only a user who set a passcode, and
+// then says which file it is and what to do.
 
 #include "AppTestSupport.h"
 
 #include "BiometricAuthenticator.h"
+#include "CKPostgresConnection.h"
+#include "Folders.h"
+#include "Glossmer.h"
 #include "NMCategoryModel.h"
 #include "NMDateUtil.h"
 #include "NMFingerprintLock.h"
@@ -17,9 +21,12 @@
 #include "NMSingleRecordModel.h"
 #include "NMUserDefaults.h"
 #include "NavigationController.h"
+#include "SecretStore.h"
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QSet>
 #include <QTest>
 #include <QThreadPool>
@@ -259,6 +266,86 @@ TEST_F(LockTest, TheStayInTheBackgroundIsJudgedOnTheMonotonicClock)
             unlockWith("482915");
         EXPECT_EQ(lockScreen(), nullptr);
     }
+}
+
+TEST_F(LockTest, AKeychainThatCannotBeReadLocksOnlyAUserWhoSetAPasscode)
+{
+    // The keychain file of a profile that syncs with a PostgreSQL server: it holds the server's
+    // password, and the passcode's hash when one was set.
+    const QString file = Folders::documents() + QStringLiteral("/Keychain.dat");
+    auto keychain = std::make_shared<FileSecretStore>(file);
+    Keychain::setSharedForTesting(keychain);
+    const QString noteKey = QStringLiteral("nm_UserDefaultPasscodeBackendKey");
+    enum class Keep { Whole, Truncated, Deleted };
+    const struct {
+        const char *name;
+        bool passcode;
+        const char *note; // replaces the keychain's kind noted in the settings
+        Keep keep;
+        bool locks;
+    } cases[] = {
+        {"no passcode, file truncated", false, nullptr, Keep::Truncated, false},
+        {"no passcode, unknown note", false, "kwallet", Keep::Whole, false},
+        {"no passcode, unknown note, file truncated", false, "kwallet", Keep::Truncated, false},
+        {"passcode", true, nullptr, Keep::Whole, true},
+        {"passcode, file truncated", true, nullptr, Keep::Truncated, true},
+        {"passcode, file deleted as the lock advises", true, nullptr, Keep::Deleted, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        NMUserDefaults::nm_saveObject(QVariant(), noteKey);
+        ASSERT_EQ(keychain->write(QString::fromLatin1(CKPostgresConnection::kKeychainService),
+                                  QStringLiteral("postgresql://alice@db.example.org/nummo"), "secret"),
+                  SecretStore::Status::Ok);
+        if (c.passcode) {
+            ASSERT_TRUE(NMUserDefaults::setPasscode("482915"));
+        }
+        if (c.note)
+            NMUserDefaults::nm_saveObject(QString::fromLatin1(c.note), noteKey);
+        if (c.keep == Keep::Truncated) {
+            ASSERT_TRUE(QFile::resize(file, QFileInfo(file).size() / 2));
+        } else if (c.keep == Keep::Deleted) {
+            ASSERT_TRUE(QFile::remove(file));
+        }
+        UserDefaults::resetShared();
+
+        nmtest::LogCapture log;
+        launch();
+        settle(3);
+        const QStringList told = log.linesWith({QStringLiteral("passcode's keychain")});
+        if (!c.locks) {
+            EXPECT_EQ(lockScreen(), nullptr);
+            EXPECT_EQ(currentScreenName(), "NMHomeViewController");
+            EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+        } else if (c.keep == Keep::Truncated) {
+            // Never unlocked by the error: the lock names the file and what can be done, once in
+            // the log too, and the right passcode cannot open it.
+            ASSERT_NE(lockScreen(), nullptr);
+            for (int i = 0; i < 60 && !lockScreen()->isEntryShown(); ++i)
+                step(0.1);
+            settle(0.75);
+            QLabel *note = lockScreen()->keychainProblemLabel();
+            EXPECT_TRUE(note->isVisible());
+            EXPECT_EQ(note->text(), NMLocalizedString(QStringLiteral("passcode_keychain_file_unreadable"))
+                                        .replace(QStringLiteral("%@"), file));
+            EXPECT_TRUE(note->text().contains(file));
+            EXPECT_GE(note->y() + note->height(), lockScreen()->counter()->y() - 40);
+            EXPECT_LE(note->y() + note->height(), lockScreen()->counter()->y());
+            nmtest::renderToPng(delegate->window(), "lock_keychain_unreadable");
+            EXPECT_EQ(told.size(), 1);
+            EXPECT_EQ(log.linesWith({file, QStringLiteral("cannot be read")}).size(), 1);
+            unlockWith("482915");
+            EXPECT_NE(lockScreen(), nullptr);
+        } else {
+            unlockWith("482915");
+            EXPECT_EQ(lockScreen(), nullptr);
+            EXPECT_TRUE(told.isEmpty());
+        }
+        quit();
+        relaunchState();
+    }
+    Keychain::setSharedForTesting(nullptr);
 }
 
 } // namespace
