@@ -176,7 +176,8 @@ NMUserDefaults::PasscodeState NMUserDefaults::passcodeState()
 
 QString NMUserDefaults::passcodeKeychainFile()
 {
-    const auto *file = dynamic_cast<const nm::FileSecretStore *>(passcodeKeychain().store.get());
+    const PasscodeKeychain keychain = passcodeKeychain();
+    const auto *file = dynamic_cast<const nm::FileSecretStore *>(keychain.store.get());
     return file ? file->filePath() : QString();
 }
 

@@ -273,8 +273,11 @@ TEST_F(LockTest, AKeychainThatCannotBeReadLocksOnlyAUserWhoSetAPasscode)
     // The keychain file of a profile that syncs with a PostgreSQL server: it holds the server's
     // password, and the passcode's hash when one was set.
     const QString file = Folders::documents() + QStringLiteral("/Keychain.dat");
-    auto keychain = std::make_shared<FileSecretStore>(file);
-    Keychain::setSharedForTesting(keychain);
+    // The app's own choice of keychain, unless a session bus offers the Secret Service here.
+    if (Keychain::secretServiceAvailable())
+        Keychain::setSharedForTesting(std::make_shared<FileSecretStore>(file));
+    const auto keychain = Keychain::shared();
+    ASSERT_EQ(Keychain::backendName(keychain.get()), "file");
     const QString noteKey = QStringLiteral("nm_UserDefaultPasscodeBackendKey");
     enum class Keep { Whole, Truncated, Deleted };
     const struct {
