@@ -8,9 +8,7 @@
 
 #include "Folders.h"
 #include "NMCSVCreator.h"
-#include "NMCategoryModel.h"
 #include "NMCreamAsset.h"
-#include "NMDateUtil.h"
 #include "NMRecordStore.h"
 #include "NMSingleRecordModel.h"
 #include "NMSyncEngine.h"
@@ -94,15 +92,7 @@ TEST_F(FileModesTest, EverythingTheAppWritesIsTheUsersAlone)
     ASSERT_TRUE(nmtest::waitUntil([&] { return synced; }, 20000));
 
     // A record with a photo, which the sync engine sends through its outbox.
-    auto food = NMCategoryModel::create(QStringLiteral("nm_tag_food"), NMCategoryModel::kWayCost, QStringLiteral("#e0861a"));
-    ASSERT_TRUE(food.saveOrUpdate());
-    NMSingleRecordModel record;
-    record.categoryModel = food;
-    record.categoryTitle = food.title;
-    record.number = QStringLiteral("12.5");
-    record.dayStr = NMDateUtil::nm_YMDStringWithDate(QDateTime::currentDateTime());
-    record.accountName = QStringLiteral("DEFAULT");
-    record.createdTime = QDateTime::currentDateTime();
+    NMSingleRecordModel record = apptest::foodRecordToday(QStringLiteral("12.5"));
     record.firstImageAsset = NMCreamAsset::createWithObject(record, QString::fromLatin1(NMCreamAsset::kPhotoKey),
                                                             pictures + "/receipt.jpg");
     ASSERT_TRUE(record.firstImageAsset);

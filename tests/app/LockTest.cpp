@@ -9,8 +9,6 @@
 #include "CKPostgresConnection.h"
 #include "Folders.h"
 #include "Glossmer.h"
-#include "NMCategoryModel.h"
-#include "NMDateUtil.h"
 #include "NMFingerprintLock.h"
 #include "NMHomeFlowCell.h"
 #include "NMPwdChangeController.h"
@@ -136,15 +134,7 @@ TEST_F(LockTest, APasscodeSetOnItsScreenLocksTheNextStartBeforeAnyRecordIsPainte
     launch();
     settle(3);
     ASSERT_EQ(lockScreen(), nullptr);
-    auto food = NMCategoryModel::create(QStringLiteral("nm_tag_food"), NMCategoryModel::kWayCost, QStringLiteral("#e0861a"));
-    ASSERT_TRUE(food.saveOrUpdate());
-    NMSingleRecordModel record;
-    record.categoryModel = food;
-    record.categoryTitle = food.title;
-    record.number = QStringLiteral("12.5");
-    record.dayStr = NMDateUtil::nm_YMDStringWithDate(QDateTime::currentDateTime());
-    record.accountName = QStringLiteral("DEFAULT");
-    record.createdTime = QDateTime::currentDateTime();
+    NMSingleRecordModel record = apptest::foodRecordToday(QStringLiteral("12.5"));
     NMRecordStore store;
     ASSERT_TRUE(store.actionAddRecord(record));
 
