@@ -15,8 +15,8 @@ mode_t restrictNewFileModes();
 
 // Makes each folder, and every folder below it, the user's alone (no rights for the group or
 // others; 0755 becomes 0700); files keep their mode, since no other user can reach them
-// through such a folder. Symbolic links below are
-// not followed; a missing folder is skipped. One log line per given folder that was changed.
+// through such a folder. Symbolic links below are not followed; a missing folder is skipped.
+// One log line per given folder in which something changed.
 void makeFoldersPrivate(const QStringList &folders);
 
 // Both, for the app: new files from now on, and its folders of data, settings, shared figures
