@@ -5,6 +5,7 @@
 #include "LocalTimeZone.h"
 #include "NummoStartup.h"
 #include "PhoneWindow.h"
+#include "PrivateFiles.h"
 #include "QuitSignals.h"
 #include "SingleInstance.h"
 
@@ -51,6 +52,9 @@ void runTestSteps(nm::AppDelegate *delegate, const QStringList &steps, int index
 
 int runApp(int argc, char *argv[], bool *relaunch)
 {
+    // Every file and folder the program makes is the user's alone (the launch also mends the
+    // folders made before).
+    nm::restrictNewFileModes();
     // The device is chosen here, once: a running instance that gets these arguments keeps its own.
     QStringList given;
     for (int i = 1; i < argc; ++i)

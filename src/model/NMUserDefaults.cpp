@@ -4,6 +4,7 @@
 #include "PasscodeStore.h"
 #include "UserDefaults.h"
 
+#include <QSet>
 #include <mutex>
 
 using namespace NMUserDefaultsKeys;
@@ -21,24 +22,47 @@ bool switchValue(const char *key)
     return value.isValid() ? value.toBool() : true; // never set reads as on
 }
 
-// The keychain kind that holds the passcode is noted (it is no secret), so that an item in the
-// Secret Service is never looked for in the file when the session bus is missing.
+// The keychain kind that holds the passcode is noted (it is no secret) when the passcode is set
+// and removed with it, so that an item in the Secret Service is never looked for in the file
+// when the session bus is missing, and so that a keychain that cannot be read locks only a
+// user who set a passcode.
 const QString kPasscodeBackendKey = QStringLiteral("nm_UserDefaultPasscodeBackendKey");
 
-std::shared_ptr<nm::SecretStore> passcodeSecretStore()
+struct PasscodeKeychain {
+    std::shared_ptr<nm::SecretStore> store;
+    // Whether the settings name it as the passcode's keychain.
+    bool noted = false;
+};
+
+// The noted keychain; without a note, or with one this program does not know, the one the app
+// uses now.
+PasscodeKeychain passcodeKeychain()
 {
-    return nm::Keychain::forBackend(standard().stringForKey(kPasscodeBackendKey));
+    const QString kind = standard().stringForKey(kPasscodeBackendKey);
+    if (nm::Keychain::isKnownBackend(kind))
+        return {nm::Keychain::forBackend(kind), true};
+    if (!kind.isEmpty()) {
+        static std::mutex mutex;
+        static QSet<QString> told;
+        std::lock_guard lock(mutex);
+        if (!told.contains(kind)) {
+            told.insert(kind);
+            qWarning("Nummo: the settings name an unknown passcode keychain \"%s\"; the note is ignored",
+                     qPrintable(kind.left(64)));
+        }
+    }
+    return {nm::Keychain::shared(), false};
 }
 
 nm::PasscodeStore passcodeStore()
 {
-    return nm::PasscodeStore(passcodeSecretStore());
+    return nm::PasscodeStore(passcodeKeychain().store);
 }
 
 // Stores (or, for an empty text, removes) the passcode and keeps the note of its keychain.
 bool writePasscode(const QString &passcode)
 {
-    auto secret = passcodeSecretStore();
+    auto secret = passcodeKeychain().store;
     nm::PasscodeStore store(secret);
     const bool ok = passcode.isEmpty() ? store.remove() : store.setPasscode(passcode);
     if (!ok)
@@ -136,7 +160,8 @@ NMUserDefaults::PasscodeState NMUserDefaults::passcodeState()
 {
     if (!migrateLegacyPasscode())
         return PasscodeState::Set; // the old passcode is still in force
-    switch (passcodeStore().presence()) {
+    const PasscodeKeychain keychain = passcodeKeychain();
+    switch (nm::PasscodeStore(keychain.store).presence()) {
     case nm::PasscodeStore::Presence::Present:
         return PasscodeState::Set;
     case nm::PasscodeStore::Presence::Absent:
@@ -144,7 +169,16 @@ NMUserDefaults::PasscodeState NMUserDefaults::passcodeState()
     case nm::PasscodeStore::Presence::Error:
         break;
     }
-    return PasscodeState::Error;
+    // No passcode was set: a keychain that cannot be read (it may hold only a sync password)
+    // locks nobody out. One that holds a set passcode keeps the lock closed.
+    return keychain.noted ? PasscodeState::Error : PasscodeState::None;
+}
+
+QString NMUserDefaults::passcodeKeychainFile()
+{
+    const PasscodeKeychain keychain = passcodeKeychain();
+    const auto *file = dynamic_cast<const nm::FileSecretStore *>(keychain.store.get());
+    return file ? file->filePath() : QString();
 }
 
 bool NMUserDefaults::haveSetPasscode()

@@ -62,10 +62,16 @@ public:
     static bool haveSynchronizedDataFromICloud();
 
     // The passcode. The keychain holds only a salted hash: the digits cannot be read back, so
-    // the lock verifies instead of comparing texts. Errors fail closed.
+    // the lock verifies instead of comparing texts. Errors fail closed for a passcode that was
+    // set: the settings note its keychain then.
+    // Error: a passcode was set and its keychain cannot be read now (the lock stays on). A
+    // keychain that cannot be read when none was set gives None.
     static PasscodeState passcodeState();
-    // YES when a passcode is set, and also when the keychain cannot tell (the lock stays on).
+    // YES when a passcode is set, and also when its keychain cannot tell (the lock stays on).
     static bool haveSetPasscode();
+    // The file of the keychain that holds (or would hold) the passcode; empty when it is the
+    // desktop's keyring.
+    static QString passcodeKeychainFile();
     static PasscodeCheck verifyPasscode(const QString &passcode);
     // A passcode stores its hash, replacing any earlier one; an empty text removes it.
     static bool setPasscode(const QString &passcode);

@@ -156,9 +156,14 @@ void NMBasePwdController::verifyPwd(std::function<void(bool)> done)
             busy_ = false;
             setKeysEnabled(true);
             if (check == NMUserDefaults::PasscodeCheck::Error)
-                NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("passcode_store_unavailable")));
+                keychainCannotBeRead();
             done(check == NMUserDefaults::PasscodeCheck::Match);
         });
+}
+
+void NMBasePwdController::keychainCannotBeRead()
+{
+    NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("passcode_store_unavailable")));
 }
 
 void NMBasePwdController::storePasscode(const QString &passcode, std::function<void(bool)> done)

@@ -39,7 +39,7 @@ public:
     NMPasswordKeyboard *keyboard() const { return keyboard_; }
 
     // Checks pwd against the stored passcode, off the main thread, keys off meanwhile. A
-    // keychain error shows "passcode_store_unavailable" and counts as no match.
+    // keychain error calls keychainCannotBeRead() and counts as no match.
     void verifyPwd(std::function<void(bool match)> done);
     // Stores (or, empty, removes) the passcode off the main thread, keys off meanwhile; a failure
     // shows "passcode_save_failed".
@@ -59,6 +59,8 @@ protected:
     void viewWillDisappear(bool animated) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     virtual void layoutSubviews();
+    // A check met a keychain it could not read: shows "passcode_store_unavailable".
+    virtual void keychainCannotBeRead();
     // Shows a tip with the cross-fade.
     void setTips(const QString &text);
     // Clears every digit the screen holds.

@@ -131,7 +131,16 @@ void NMFingerprintLock::presentVerification()
     NotificationCenter::defaultCenter().post(kNMPasscodeVerificationWillShowNotification);
     gShowing = true;
     if (state == NMUserDefaults::PasscodeState::Error) {
-        // The keychain cannot tell: the lock stays up and each try reads again.
+        // The keychain of the set passcode cannot tell: the lock stays up, says where the
+        // passcode is kept, and each try reads again.
+        const QString file = NMUserDefaults::passcodeKeychainFile();
+        if (file.isEmpty())
+            qWarning("Nummo: the passcode's keychain (the desktop's keyring) cannot be read; the app stays locked "
+                     "until it can be read");
+        else
+            qWarning("Nummo: the passcode's keychain file %s cannot be read; the app stays locked until it can be "
+                     "read, or until the file is deleted, which turns the passcode off",
+                     qPrintable(file));
         gStoreUnreadableToast = true;
         _presentPwdVerificationController();
         return;
@@ -229,11 +238,14 @@ void NMFingerprintLock::_presentPwdVerificationController()
     gPasscodeScreen = screen;
     screen->setCompletionBlock([] { completeVerification(); });
     // The toast comes once the screen is up, so that it stands above it.
-    from->presentViewController(screen, false, [] {
+    QPointer<NMPwdVerificationController> presented = screen;
+    from->presentViewController(screen, false, [presented] {
         if (!gStoreUnreadableToast)
             return;
         gStoreUnreadableToast = false;
         NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("passcode_store_unavailable")));
+        if (presented)
+            presented->showKeychainProblem();
     });
     if (!screen->isPresented()) {
         // A transition was running: present as soon as it ends.

@@ -118,6 +118,18 @@ void NMPwdVerificationController::setupSubviews()
         if (self && self->entryShown_ && !self->unlocking_)
             self->forgetAction();
     });
+    problemLabel_ = new QLabel(v);
+    problemLabel_->setObjectName(QStringLiteral("keychainProblemLabel"));
+    problemLabel_->setFont(nm_normalFontWithSize(13));
+    problemLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    problemLabel_->setWordWrap(true);
+    problemLabel_->hide();
+    QLabel *problem = problemLabel_;
+    ThemeManager::sharedInstance().bind(problemLabel_, QStringLiteral("textColor"), [problem](ThemeVersion version) {
+        QPalette pal = problem->palette();
+        pal.setColor(QPalette::WindowText, dk_commonTextColor().color(version));
+        problem->setPalette(pal);
+    });
     launchAnimationView_ = new NMLaunchAnimationView(v->rect(), v);
     nm_makeConstraintsEdgesEqualToSupperView(launchAnimationView_);
     launchAnimationView_->raise();
@@ -152,6 +164,30 @@ void NMPwdVerificationController::layoutSubviews()
     const int x = NMBasePresentNavController::nm_isLandScape() ? v->width() - 10 - forgetButton_->width()
                                                                : (v->width() - forgetButton_->width()) / 2;
     forgetButton_->move(x, bottom - forgetButton_->height());
+    // Between the top inset and the circles.
+    const int top = NMUsefulUtil::nm_safeAresInsetsTop() + 8;
+    problemLabel_->setGeometry(20, top, std::max(0, v->width() - 40), std::max(0, counter()->y() - 12 - top));
+}
+
+QString NMPwdVerificationController::keychainProblemText()
+{
+    const QString file = NMUserDefaults::passcodeKeychainFile();
+    if (file.isEmpty())
+        return NMLocalizedString(QStringLiteral("passcode_keyring_unreadable"));
+    return NMLocalizedString(QStringLiteral("passcode_keychain_file_unreadable")).replace(QStringLiteral("%@"), file);
+}
+
+void NMPwdVerificationController::showKeychainProblem()
+{
+    view();
+    problemLabel_->setText(keychainProblemText());
+    problemLabel_->show(); // under the brand entrance while it plays
+}
+
+void NMPwdVerificationController::keychainCannotBeRead()
+{
+    NMBasePwdController::keychainCannotBeRead();
+    showKeychainProblem();
 }
 
 void NMPwdVerificationController::viewDidAppear(bool animated)

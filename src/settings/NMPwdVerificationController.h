@@ -1,6 +1,7 @@
 #pragma once
 // The lock screen: after the brand entrance the circles and keys spring in; the right six
-// digits unlock, a wrong entry shakes the row and starts again. The forgotten-passcode menu
+// digits unlock, a wrong entry shakes the row and starts again. When the passcode's keychain
+// cannot be read, a note above the circles says where it is kept and what the user can do. The forgotten-passcode menu
 // does not unlock; its panel leads back to the entry (confirm, close, Escape). There is no way
 // out of the entry but the right passcode.
 
@@ -42,6 +43,12 @@ public:
     static void setOperationsPanel(OperationsPanel panel);
     QWidget *iCloudOperationsView() const { return panel_; }
 
+    // Shows the note on the keychain that cannot be read.
+    void showKeychainProblem();
+    // The note's text: the keychain file and what to do, or the desktop's keyring.
+    static QString keychainProblemText();
+    QLabel *keychainProblemLabel() const { return problemLabel_; }
+
     QAbstractButton *forgetButton() const { return forgetButton_; }
     NMLaunchAnimationView *launchAnimationView() const { return launchAnimationView_; }
     NMCircleMenu *menu() const;
@@ -56,6 +63,7 @@ protected:
     void setupSubviews() override;
     void viewDidAppear(bool animated) override;
     void layoutSubviews() override;
+    void keychainCannotBeRead() override;
 
 private:
     void unlock();
@@ -65,6 +73,7 @@ private:
 
     std::function<void()> completionBlock_;
     QAbstractButton *forgetButton_ = nullptr;
+    QLabel *problemLabel_ = nullptr;
     NMLaunchAnimationView *launchAnimationView_ = nullptr;
     QPointer<QWidget> menu_; // an NMCircleMenu while it is open
     QPointer<QWidget> panel_; // made on the first sync()

@@ -17,6 +17,7 @@
 #include "NMWidgetDataWriter.h"
 #include "NotificationCenter.h"
 #include "PhoneWindow.h"
+#include "PrivateFiles.h"
 #include "RatingPrompt.h"
 #include "SingleInstance.h"
 #include "ThemeManager.h"
@@ -63,6 +64,8 @@ AppDelegate *AppDelegate::shared() { return gShared; }
 
 bool AppDelegate::didFinishLaunching(const QStringList &arguments)
 {
+    // Before anything is written: every file and folder of the app is the user's alone.
+    makeAppFilesPrivate();
     // The database is configured before any screen is made: the home screen reads it while it
     // builds its first page.
     // The check of a book that needs no change runs while the home screen is made.

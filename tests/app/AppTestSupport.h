@@ -9,11 +9,14 @@
 #include "Database.h"
 #include "HapticEngine.h"
 #include "NMBackgroundWorker.h"
+#include "NMCategoryModel.h"
+#include "NMDateUtil.h"
 #include "NMCacheManager.h"
 #include "NMGobalModel.h"
 #include "NMHomeViewController.h"
 #include "NMIntroGuideManager.h"
 #include "NMRecordStore.h"
+#include "NMSingleRecordModel.h"
 #include "NMScreenRegistry.h"
 #include "NMThirdPartService.h"
 #include "NMWidgetDataWriter.h"
@@ -47,6 +50,21 @@ public:
     void selectionChanged() override {}
     std::vector<double> intensities;
 };
+
+// An unsaved expense of today in a new food category (saved).
+inline NMSingleRecordModel foodRecordToday(const QString &number)
+{
+    auto food = NMCategoryModel::create(QStringLiteral("nm_tag_food"), NMCategoryModel::kWayCost, QStringLiteral("#e0861a"));
+    EXPECT_TRUE(food.saveOrUpdate());
+    NMSingleRecordModel record;
+    record.categoryModel = food;
+    record.categoryTitle = food.title;
+    record.number = number;
+    record.dayStr = NMDateUtil::nm_YMDStringWithDate(QDateTime::currentDateTime());
+    record.accountName = QStringLiteral("DEFAULT");
+    record.createdTime = QDateTime::currentDateTime();
+    return record;
+}
 
 class AppTest : public ::testing::Test {
 protected:

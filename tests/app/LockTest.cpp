@@ -1,12 +1,14 @@
 // The lock in the running app: a passcode set on its screen locks the next start before any
 // record is painted; the stay in the background is judged on the monotonic clock; the digits
-// never reach a file.
+// never reach a file; a keychain that cannot be read locks only a user who set a passcode, and
+// then says which file it is and what to do.
 
 #include "AppTestSupport.h"
 
 #include "BiometricAuthenticator.h"
-#include "NMCategoryModel.h"
-#include "NMDateUtil.h"
+#include "CKPostgresConnection.h"
+#include "Folders.h"
+#include "Glossmer.h"
 #include "NMFingerprintLock.h"
 #include "NMHomeFlowCell.h"
 #include "NMPwdChangeController.h"
@@ -17,9 +19,12 @@
 #include "NMSingleRecordModel.h"
 #include "NMUserDefaults.h"
 #include "NavigationController.h"
+#include "SecretStore.h"
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QSet>
 #include <QTest>
 #include <QThreadPool>
@@ -129,15 +134,7 @@ TEST_F(LockTest, APasscodeSetOnItsScreenLocksTheNextStartBeforeAnyRecordIsPainte
     launch();
     settle(3);
     ASSERT_EQ(lockScreen(), nullptr);
-    auto food = NMCategoryModel::create(QStringLiteral("nm_tag_food"), NMCategoryModel::kWayCost, QStringLiteral("#e0861a"));
-    ASSERT_TRUE(food.saveOrUpdate());
-    NMSingleRecordModel record;
-    record.categoryModel = food;
-    record.categoryTitle = food.title;
-    record.number = QStringLiteral("12.5");
-    record.dayStr = NMDateUtil::nm_YMDStringWithDate(QDateTime::currentDateTime());
-    record.accountName = QStringLiteral("DEFAULT");
-    record.createdTime = QDateTime::currentDateTime();
+    NMSingleRecordModel record = apptest::foodRecordToday(QStringLiteral("12.5"));
     NMRecordStore store;
     ASSERT_TRUE(store.actionAddRecord(record));
 
@@ -259,6 +256,89 @@ TEST_F(LockTest, TheStayInTheBackgroundIsJudgedOnTheMonotonicClock)
             unlockWith("482915");
         EXPECT_EQ(lockScreen(), nullptr);
     }
+}
+
+TEST_F(LockTest, AKeychainThatCannotBeReadLocksOnlyAUserWhoSetAPasscode)
+{
+    // The keychain file of a profile that syncs with a PostgreSQL server: it holds the server's
+    // password, and the passcode's hash when one was set.
+    const QString file = Folders::documents() + QStringLiteral("/Keychain.dat");
+    // The app's own choice of keychain, unless a session bus offers the Secret Service here.
+    if (Keychain::secretServiceAvailable())
+        Keychain::setSharedForTesting(std::make_shared<FileSecretStore>(file));
+    const auto keychain = Keychain::shared();
+    ASSERT_EQ(Keychain::backendName(keychain.get()), "file");
+    const QString noteKey = QStringLiteral("nm_UserDefaultPasscodeBackendKey");
+    enum class Keep { Whole, Truncated, Deleted };
+    const struct {
+        const char *name;
+        bool passcode;
+        const char *note; // replaces the keychain's kind noted in the settings
+        Keep keep;
+        bool locks;
+    } cases[] = {
+        {"no passcode, file truncated", false, nullptr, Keep::Truncated, false},
+        {"no passcode, unknown note", false, "kwallet", Keep::Whole, false},
+        {"no passcode, unknown note, file truncated", false, "kwallet", Keep::Truncated, false},
+        {"passcode", true, nullptr, Keep::Whole, true},
+        {"passcode, file truncated", true, nullptr, Keep::Truncated, true},
+        {"passcode, file deleted as the lock advises", true, nullptr, Keep::Deleted, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        NMUserDefaults::nm_saveObject(QVariant(), noteKey);
+        ASSERT_EQ(keychain->write(QString::fromLatin1(CKPostgresConnection::kKeychainService),
+                                  QStringLiteral("postgresql://alice@db.example.org/nummo"), "secret"),
+                  SecretStore::Status::Ok);
+        if (c.passcode) {
+            ASSERT_TRUE(NMUserDefaults::setPasscode("482915"));
+        }
+        if (c.note)
+            NMUserDefaults::nm_saveObject(QString::fromLatin1(c.note), noteKey);
+        if (c.keep == Keep::Truncated) {
+            ASSERT_TRUE(QFile::resize(file, QFileInfo(file).size() / 2));
+        } else if (c.keep == Keep::Deleted) {
+            ASSERT_TRUE(QFile::remove(file));
+        }
+        UserDefaults::resetShared();
+
+        nmtest::LogCapture log;
+        launch();
+        settle(3);
+        const QStringList told = log.linesWith({QStringLiteral("passcode's keychain")});
+        if (!c.locks) {
+            EXPECT_EQ(lockScreen(), nullptr);
+            EXPECT_EQ(currentScreenName(), "NMHomeViewController");
+            EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+        } else if (c.keep == Keep::Truncated) {
+            // Never unlocked by the error: the lock names the file and what can be done, once in
+            // the log too, and the right passcode cannot open it.
+            ASSERT_NE(lockScreen(), nullptr);
+            for (int i = 0; i < 60 && !lockScreen()->isEntryShown(); ++i)
+                step(0.1);
+            settle(0.75);
+            QLabel *note = lockScreen()->keychainProblemLabel();
+            EXPECT_TRUE(note->isVisible());
+            EXPECT_EQ(note->text(), NMLocalizedString(QStringLiteral("passcode_keychain_file_unreadable"))
+                                        .replace(QStringLiteral("%@"), file));
+            EXPECT_TRUE(note->text().contains(file));
+            EXPECT_GE(note->y() + note->height(), lockScreen()->counter()->y() - 40);
+            EXPECT_LE(note->y() + note->height(), lockScreen()->counter()->y());
+            nmtest::renderToPng(delegate->window(), "lock_keychain_unreadable");
+            EXPECT_EQ(told.size(), 1);
+            EXPECT_EQ(log.linesWith({file, QStringLiteral("cannot be read")}).size(), 1);
+            unlockWith("482915");
+            EXPECT_NE(lockScreen(), nullptr);
+        } else {
+            unlockWith("482915");
+            EXPECT_EQ(lockScreen(), nullptr);
+            EXPECT_TRUE(told.isEmpty());
+        }
+        quit();
+        relaunchState();
+    }
+    Keychain::setSharedForTesting(nullptr);
 }
 
 } // namespace

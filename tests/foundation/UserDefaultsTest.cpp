@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <limits>
 #include <gtest/gtest.h>
@@ -204,4 +205,46 @@ TEST(UserDefaults, AChangeReachesTheFileShortlyThroughTheSafetyPass)
     QThread::msleep(600);
     QCoreApplication::processEvents();
     EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("nm_text"), "last");
+}
+
+// A settings file far larger than the app ever writes is moved aside at the first look, with
+// one log line, and the values start from their defaults: it is never parsed or rewritten whole.
+// The same for the figures shared with the widget programs.
+TEST(UserDefaults, ASettingsFileOverTheSizeLimitIsMovedAside)
+{
+    const QByteArray good = "[General]\nnm_text=kept\n";
+    const struct {
+        const char *name;
+        qint64 size;
+        bool moved;
+    } cases[] = {
+        {"at the limit", nm::kMaxSettingsFileBytes, false},
+        {"a byte over", nm::kMaxSettingsFileBytes + 1, true},
+        {"100 MB", 100 * 1000 * 1000, true},
+    };
+    const QString files[] = {nm::Folders::config() + "/Nummo.conf",
+                             nm::Folders::sharedConfig() + "/" + nm::kAppGroup + ".conf"};
+    for (const auto &c : cases) {
+        for (const QString &path : files) {
+            SCOPED_TRACE(std::string(c.name) + " " + path.toStdString());
+            UserDefaults::resetShared();
+            QFile::remove(path + ".unreadable");
+            const QByteArray planted = good + QByteArray(c.size - good.size(), '\n');
+            ASSERT_TRUE(writeWhole(path, planted));
+            nmtest::LogCapture log;
+            auto &d = path.endsWith("Nummo.conf") ? UserDefaults::standardUserDefaults() : UserDefaults::appGroup();
+            EXPECT_EQ(d.stringForKey("nm_text"), c.moved ? QString() : QStringLiteral("kept"));
+            EXPECT_EQ(log.linesWith({QFileInfo(path).fileName(), "moved aside"}).size(), c.moved ? 1 : 0);
+            EXPECT_EQ(QFile::exists(path + ".unreadable"), c.moved);
+            EXPECT_EQ(QFile::exists(path), !c.moved);
+            if (c.moved) {
+                EXPECT_EQ(contentsOf(path + ".unreadable"), planted);
+            }
+
+            EXPECT_TRUE(d.setObject(QStringLiteral("new"), "nm_other"));
+            EXPECT_TRUE(d.synchronize());
+            EXPECT_TRUE(contentsOf(path).contains("nm_other=new"));
+            EXPECT_EQ(log.linesWith({QFileInfo(path).fileName()}).size(), c.moved ? 1 : 0);
+        }
+    }
 }

@@ -1,7 +1,7 @@
 // The app's own settings: any bytes as its settings file (first byte even) or as its disk cache
 // (first byte odd). The settings file is opened and every key it names read without harm; what
-// QSettings could not read safely is gone from the file and nothing else changed; a value set
-// then reaches the file. The disk cache reads whole or is refused, and what it read writes back
+// QSettings could not read safely is gone from the file and nothing else changed, and a file
+// over the size limit is moved aside whole and read as empty; a value set then reaches the file. The disk cache reads whole or is refused, and what it read writes back
 // to bytes that read the same.
 
 #include "FuzzSupport.h"
@@ -48,14 +48,22 @@ void settingsFile(const QByteArray &bytes)
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
             nmfuzz::fail("the settings file can be written", __FILE__, __LINE__);
     }
+    const QString aside = path + QStringLiteral(".unreadable");
+    const bool tooLarge = bytes.size() > nm::kMaxSettingsFileBytes;
     {
         nm::UserDefaults defaults(path);
-        QFile file(path);
-        NM_FUZZ_CHECK(file.open(QIODevice::ReadOnly));
-        const QByteArray now = file.readAll();
-        NM_FUZZ_CHECK(!nm::iniMayHoldUnsafeValue(now));
-        NM_FUZZ_CHECK(now == (nm::iniMayHoldUnsafeValue(bytes) ? nm::iniWithoutUnsafeValues(bytes) : bytes));
+        if (tooLarge) {
+            QFile moved(aside);
+            NM_FUZZ_CHECK(!QFile::exists(path) && moved.open(QIODevice::ReadOnly) && moved.readAll() == bytes);
+        } else {
+            QFile file(path);
+            NM_FUZZ_CHECK(file.open(QIODevice::ReadOnly));
+            const QByteArray now = file.readAll();
+            NM_FUZZ_CHECK(!nm::iniMayHoldUnsafeValue(now));
+            NM_FUZZ_CHECK(now == (nm::iniMayHoldUnsafeValue(bytes) ? nm::iniWithoutUnsafeValues(bytes) : bytes));
+        }
         for (const QString &key : keysNamed(bytes)) {
+            NM_FUZZ_CHECK(!tooLarge || !defaults.hasKey(key));
             defaults.objectForKey(key);
             defaults.boolForKey(key);
             defaults.integerForKey(key);
@@ -71,7 +79,7 @@ void settingsFile(const QByteArray &bytes)
     }
     QFile file(path);
     NM_FUZZ_CHECK(file.open(QIODevice::ReadOnly) && !nm::iniMayHoldUnsafeValue(file.readAll()));
-    NM_FUZZ_CHECK(!QFile::exists(path + QStringLiteral(".unreadable")));
+    NM_FUZZ_CHECK(QFile::exists(aside) == tooLarge);
     NM_FUZZ_CHECK(nmfuzz::emptyFolder(root + QStringLiteral("/config")));
 }
 

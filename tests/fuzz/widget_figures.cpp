@@ -1,9 +1,12 @@
-// The widgets' figures reader: whatever the app-group suite file holds, every figure is a text
-// read as stored or the fallback, the progress is finite, the day rules agree with the texts,
-// reading twice gives the same, and reading never changes the file or leaves a file behind.
+// The widgets' figures reader: whatever the app-group suite file holds, it is read once per look
+// and every figure is a text read as stored or the fallback, the progress is finite, the day
+// rules agree with the texts, reading twice gives the same, a file that cannot be read holds no
+// figure (and one that QSettings could not read safely always reads so), and reading never
+// changes the file or leaves a file behind.
 
 #include "DayFigures.h"
 #include "FuzzSupport.h"
+#include "IniSafety.h"
 #include "WidgetData.h"
 
 #include <QDir>
@@ -15,6 +18,7 @@ namespace {
 QString root;
 
 struct Figures {
+    nm::WidgetFigures::State state = nm::WidgetFigures::State::Missing;
     QString todayCost, todayEarn, monthCost, monthEarn, budgetRest, period;
     float progress = 0;
     std::optional<QString> today, month;
@@ -23,10 +27,11 @@ struct Figures {
 
 Figures readAll()
 {
-    using nm::WidgetData;
-    return {WidgetData::todayCost(),  WidgetData::todayEarn(),      WidgetData::monthCost(),
-            WidgetData::monthEarn(),  WidgetData::budgetRest(),     WidgetData::budgetPeriodTitle(),
-            WidgetData::budgetProgress(), WidgetData::todayValue(), WidgetData::monthValue()};
+    const quint64 loads = nm::WidgetData::loadCount();
+    const nm::WidgetFigures f = nm::WidgetData::load();
+    NM_FUZZ_CHECK(nm::WidgetData::loadCount() == loads + 1);
+    return {f.state(),     f.todayCost(),  f.todayEarn(),         f.monthCost(),      f.monthEarn(),
+            f.budgetRest(), f.budgetPeriodTitle(), f.budgetProgress(), f.todayValue(), f.monthValue()};
 }
 
 } // namespace
@@ -50,6 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList before = nmfuzz::filesBelow(root);
 
     const Figures figures = readAll();
+    NM_FUZZ_CHECK(figures.state != nm::WidgetFigures::State::Missing);
+    NM_FUZZ_CHECK(nm::WidgetFigures::fromBytes(bytes).state() == figures.state);
+    if (bytes.size() > nm::WidgetData::kMaxSuiteBytes || nm::iniMayHoldUnsafeValue(bytes))
+        NM_FUZZ_CHECK(figures.state == nm::WidgetFigures::State::Unreadable);
+    if (figures.state == nm::WidgetFigures::State::Unreadable) {
+        const QString none = nm::WidgetData::defaultAmount();
+        NM_FUZZ_CHECK(!figures.today && !figures.month && figures.progress == 0);
+        NM_FUZZ_CHECK(figures.todayCost == none && figures.monthEarn == none && figures.budgetRest == none);
+    }
     NM_FUZZ_CHECK(std::isfinite(figures.progress));
     NM_FUZZ_CHECK(nm::WidgetData::parseProgress(QString::number(figures.progress, 'g', 9)) == figures.progress);
     NM_FUZZ_CHECK(readAll() == figures);

@@ -133,6 +133,50 @@ TEST(Passcode, KeychainErrorsFailClosed)
     EXPECT_EQ(NMUserDefaults::verifyPasscode("111111"), NMUserDefaults::PasscodeCheck::Error);
 }
 
+// Which keychain holds a set passcode is noted in the settings; without that note (or with one
+// this program does not know) a keychain that cannot be read locks nobody out, while one that
+// holds a set passcode stays closed. A passcode found in the keychain always counts.
+TEST(Passcode, AnUnreadableKeychainFailsClosedOnlyForAPasscodeThatWasSet)
+{
+    const QString noteKey = QStringLiteral("nm_UserDefaultPasscodeBackendKey");
+    using State = NMUserDefaults::PasscodeState;
+    const struct {
+        const char *name;
+        bool passcode;
+        const char *note; // replaces the note; null keeps it
+        bool failReads;
+        State state;
+    } cases[] = {
+        {"nothing set, keychain sound", false, nullptr, false, State::None},
+        {"nothing set, keychain unreadable", false, nullptr, true, State::None},
+        {"unknown note, keychain sound", false, "kwallet", false, State::None},
+        {"unknown note, keychain unreadable", false, "kwallet", true, State::None},
+        {"set", true, nullptr, false, State::Set},
+        {"set, keychain unreadable", true, nullptr, true, State::Error},
+        {"set, note lost", true, "", false, State::Set},
+        {"set, note damaged", true, "kwallet", false, State::Set},
+        {"set, note damaged, keychain unreadable", true, "kwallet", true, State::None},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto keychain = useMemoryKeychain();
+        NMUserDefaults::nm_saveObject(QVariant(), noteKey);
+        if (c.passcode) {
+            ASSERT_TRUE(NMUserDefaults::setPasscode("482913"));
+            EXPECT_EQ(NMUserDefaults::nm_objectForKey(noteKey).toString(), "memory");
+        }
+        if (c.note)
+            NMUserDefaults::nm_saveObject(QString::fromLatin1(c.note), noteKey);
+        keychain->setFailReads(c.failReads);
+        EXPECT_EQ(NMUserDefaults::passcodeState(), c.state);
+        EXPECT_EQ(NMUserDefaults::haveSetPasscode(), c.state != State::None);
+        if (c.state == State::Error) {
+            EXPECT_EQ(NMUserDefaults::verifyPasscode("482913"), NMUserDefaults::PasscodeCheck::Error);
+        }
+    }
+    nm::Keychain::setSharedForTesting(nullptr);
+}
+
 TEST(Passcode, LegacyValueMovesOnceIntoTheKeychain)
 {
     auto keychain = useMemoryKeychain();

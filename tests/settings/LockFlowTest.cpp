@@ -192,6 +192,9 @@ TEST_F(LockFlowTest, AnUnreadableKeychainKeepsTheLockUpAndReadsAgainAtEachTry)
     auto *screen = enteredLockScreen();
     ASSERT_NE(screen, nullptr);
     EXPECT_GT(hud.parentWidget()->children().indexOf(&hud), hud.parentWidget()->children().indexOf(lockView));
+    // The screen says where the passcode is kept (here no file: the desktop's keyring).
+    EXPECT_TRUE(screen->keychainProblemLabel()->isVisible());
+    EXPECT_EQ(screen->keychainProblemLabel()->text(), NMLocalizedString("passcode_keyring_unreadable"));
     ProgressHud::resetShared();
     enter(screen, "482915");
     EXPECT_EQ(lockScreen(), screen);

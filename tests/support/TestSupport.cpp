@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QWidget>
+#include <algorithm>
 #include <ctime>
 #include <vector>
 
@@ -74,6 +75,53 @@ ZoneScope::~ZoneScope()
     else
         qunsetenv("TZ");
     tzset();
+}
+
+namespace {
+LogCapture *gCapture = nullptr;
+QtMessageHandler gPrevious = nullptr;
+std::mutex gCaptureMutex;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        std::lock_guard lock(gCaptureMutex);
+        if (gCapture)
+            gCapture->append(message);
+    }
+    if (gPrevious)
+        gPrevious(type, context, message);
+}
+} // namespace
+
+LogCapture::LogCapture()
+{
+    std::lock_guard lock(gCaptureMutex);
+    gCapture = this;
+    gPrevious = qInstallMessageHandler(&captureMessage);
+}
+
+LogCapture::~LogCapture()
+{
+    std::lock_guard lock(gCaptureMutex);
+    qInstallMessageHandler(gPrevious);
+    gCapture = nullptr;
+}
+
+void LogCapture::append(const QString &line)
+{
+    std::lock_guard lock(mutex_);
+    lines_.append(line);
+}
+
+QStringList LogCapture::linesWith(const QStringList &texts) const
+{
+    std::lock_guard lock(mutex_);
+    QStringList found;
+    for (const QString &line : lines_)
+        if (std::all_of(texts.begin(), texts.end(), [&line](const QString &text) { return line.contains(text); }))
+            found.append(line);
+    return found;
 }
 
 } // namespace nmtest

@@ -3,7 +3,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <mutex>
 
 class QWidget;
 
@@ -32,6 +34,23 @@ public:
 private:
     bool had_;
     QByteArray old_;
+};
+
+// The messages of the process (qDebug, qWarning, ...) while it lives; they still reach the
+// handler before it.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+    // The lines that contain every one of texts.
+    QStringList linesWith(const QStringList &texts) const;
+    void append(const QString &line);
+
+private:
+    mutable std::mutex mutex_;
+    QStringList lines_;
 };
 
 } // namespace nmtest

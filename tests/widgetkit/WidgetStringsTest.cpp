@@ -58,7 +58,7 @@ TEST(WidgetStrings, EveryTableHasTheSameKeys)
         "widget_today_cost",        "widget_month_cost",        "earn",
         "widget_month_budget_rest", "today_view_displayname",   "today_balance",
         "month_balance",            "cost",                     "glance_displayname",
-        "glance_description"};
+        "glance_description",       "figures_unreadable",       "figures_unreadable_hint"};
     const QStringList keys = english->keys();
     EXPECT_EQ(std::set<QString>(keys.begin(), keys.end()), expectedKeys);
     for (const QString &id : nm::LanguageFolders::ids()) {

@@ -66,7 +66,7 @@ TEST(GlanceChild, DISABLED_Job)
         suite.setObject(job.at(1), QString::fromLatin1(nm::kWidgetBudgetProgressKey));
         ASSERT_TRUE(suite.synchronize());
         nm::WidgetBudgetView view;
-        view.setEntry(nm::BudgetProvider::timeline());
+        view.setEntry(nm::BudgetProvider::timeline(nm::WidgetData::load()), nm::WidgetData::load());
         answer = QLocale::system().name() + QLatin1Char(' ') + view.progressBar()->percentageText();
     } else {
         FAIL() << "unknown job";

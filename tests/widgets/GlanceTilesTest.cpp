@@ -64,24 +64,24 @@ TEST(GlanceProviders, TimelinesReadTheSuiteAnewEachTime)
 {
     const QDateTime now(QDate(2024, 3, 15), QTime(9, 0));
     // Nothing written yet: the defaults and an empty ring.
-    EXPECT_EQ(Provider::timeline(now).cost, kYen);
-    EXPECT_EQ(MonthProvider::timeline(now).earn, kYen);
-    EXPECT_EQ(BudgetProvider::timeline(now).rest, kYen);
-    EXPECT_FLOAT_EQ(BudgetProvider::timeline(now).progress, 0);
+    EXPECT_EQ(Provider::timeline(WidgetData::load(), now).cost, kYen);
+    EXPECT_EQ(MonthProvider::timeline(WidgetData::load(), now).earn, kYen);
+    EXPECT_EQ(BudgetProvider::timeline(WidgetData::load(), now).rest, kYen);
+    EXPECT_FLOAT_EQ(BudgetProvider::timeline(WidgetData::load(), now).progress, 0);
 
     writeSuite(storedFigures("-$9.50;20240315"));
-    EXPECT_EQ(Provider::timeline(now).cost, "$12.50");
-    EXPECT_EQ(Provider::timeline(now).earn, "$3.00");
-    EXPECT_EQ(MonthProvider::timeline(now).cost, "$420.75");
-    EXPECT_EQ(MonthProvider::timeline(now).earn, "$1000.00");
-    const BudgetEntry budget = BudgetProvider::timeline(now);
+    EXPECT_EQ(Provider::timeline(WidgetData::load(), now).cost, "$12.50");
+    EXPECT_EQ(Provider::timeline(WidgetData::load(), now).earn, "$3.00");
+    EXPECT_EQ(MonthProvider::timeline(WidgetData::load(), now).cost, "$420.75");
+    EXPECT_EQ(MonthProvider::timeline(WidgetData::load(), now).earn, "$1000.00");
+    const BudgetEntry budget = BudgetProvider::timeline(WidgetData::load(), now);
     EXPECT_EQ(budget.date, now);
     EXPECT_EQ(budget.rest, "$579.25");
     EXPECT_FLOAT_EQ(budget.progress, 0.42f);
 
     writeSuite({{kWidgetTodayCostKey, "€1.00"}, {kWidgetBudgetProgressKey, "1.25"}});
-    EXPECT_EQ(Provider::timeline(now).cost, "€1.00");
-    EXPECT_FLOAT_EQ(BudgetProvider::timeline(now).progress, 1.25f);
+    EXPECT_EQ(Provider::timeline(WidgetData::load(), now).cost, "€1.00");
+    EXPECT_FLOAT_EQ(BudgetProvider::timeline(WidgetData::load(), now).progress, 1.25f);
 }
 
 // Which day the stored figures belong to decides what the today and month tiles show.
@@ -114,14 +114,14 @@ TEST(GlanceProviders, StaleFiguresShowZero)
         if (c.anyFigures)
             writeSuite(storedFigures(c.todayValue));
 
-        const SimpleEntry today = Provider::timeline(now);
+        const SimpleEntry today = Provider::timeline(WidgetData::load(), now);
         EXPECT_EQ(today.cost, c.todayCost);
         EXPECT_EQ(today.earn, c.todayEarn);
-        const MonthEntry month = MonthProvider::timeline(now);
+        const MonthEntry month = MonthProvider::timeline(WidgetData::load(), now);
         EXPECT_EQ(month.cost, c.monthCost);
         EXPECT_EQ(month.earn, c.monthEarn);
         // The budget figures stay whatever the day.
-        EXPECT_EQ(BudgetProvider::timeline(now).rest, c.anyFigures ? "$579.25" : kYen);
+        EXPECT_EQ(BudgetProvider::timeline(WidgetData::load(), now).rest, c.anyFigures ? "$579.25" : kYen);
     }
 }
 
@@ -202,7 +202,7 @@ TEST(GlanceViews, RingShowsTheSpentShare)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.progress);
         WidgetBudgetView view;
-        view.setEntry({QDateTime::currentDateTime(), "$100.00", c.progress});
+        view.setEntry({QDateTime::currentDateTime(), "$100.00", c.progress}, WidgetData::load());
         ProgressBar *bar = view.progressBar();
         EXPECT_NEAR(bar->sweep(), c.sweep, 1e-6);
         EXPECT_EQ(bar->percentageText(), c.percentage);
@@ -226,19 +226,19 @@ TEST(GlanceViews, RingShowsTheSpentShare)
 TEST(GlanceViews, BudgetPeriodIsReadFromTheSuiteEvenInPreview)
 {
     WidgetBudgetView view;
-    view.setEntry(BudgetProvider::placeholder());
+    view.setEntry(BudgetProvider::placeholder(), WidgetData::load());
     // Nothing stored: the current short month name.
     EXPECT_EQ(view.progressBar()->period(), WidgetData::monthCaption());
     EXPECT_EQ(view.progressBar()->percentageText(), "10 %");
 
     writeSuite({{kWidgetBudgetDurKey, "01,15 - 02,15"}, {kWidgetBudgetRestKey, "$750.00"}});
-    view.setEntry(BudgetProvider::placeholder());
+    view.setEntry(BudgetProvider::placeholder(), WidgetData::load());
     EXPECT_EQ(view.progressBar()->period(), "01,15 - 02,15");
     EXPECT_EQ(view.progressBar()->restBudget(), kYen);
 
     // An empty title stays empty.
     writeSuite({{kWidgetBudgetDurKey, ""}});
-    view.setEntry(BudgetProvider::timeline());
+    view.setEntry(BudgetProvider::timeline(WidgetData::load()), WidgetData::load());
     EXPECT_EQ(view.progressBar()->period(), "");
     EXPECT_EQ(view.progressBar()->restBudget(), "$750.00");
 }
@@ -256,7 +256,7 @@ TEST(GlanceViews, GermanLocaleStillReadsThePoint)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     writeSuite({{kWidgetBudgetProgressKey, "0.35"}});
     WidgetBudgetView view;
-    view.setEntry(BudgetProvider::timeline());
+    view.setEntry(BudgetProvider::timeline(WidgetData::load()), WidgetData::load());
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(view.progressBar()->percentageText(), "35 %");
 }
@@ -282,13 +282,13 @@ TEST(GlancePictures, Tiles)
         for (float progress : {0.0f, 0.35f, 1.25f}) {
             WidgetBudgetView budget;
             budget.setDark(dark);
-            budget.setEntry({now, "$579.25", progress});
+            budget.setEntry({now, "$579.25", progress}, WidgetData::load());
             EXPECT_TRUE(glance_test::savePicture(
                 &budget, QString("glance-budget-%1-%2").arg(qRound(std::min(progress, 1.0f) * 100)).arg(tone)));
         }
         WidgetBudgetView longRest;
         longRest.setDark(dark);
-        longRest.setEntry({now, "$1234567890.12", 0.8f});
+        longRest.setEntry({now, "$1234567890.12", 0.8f}, WidgetData::load());
         EXPECT_TRUE(glance_test::savePicture(&longRest, "glance-budget-long-" + tone));
     }
 }

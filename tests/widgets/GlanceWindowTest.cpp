@@ -5,6 +5,9 @@
 #include "GlanceWindow.h"
 #include "ProgressBar.h"
 #include "TestSupport.h"
+#include "UnreadableNote.h"
+#include "WidgetColors.h"
+#include "PhoneWindow.h"
 #include "ThemeManager.h"
 #include "WidgetBudgetView.h"
 #include "WidgetData.h"
@@ -13,6 +16,7 @@
 #include "WidgetTodayView.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QProcess>
@@ -217,6 +221,65 @@ TEST(GlanceWindow, RedrawsWhenAnotherWriterChangesTheSuite)
     today.hide();
     today.show();
     EXPECT_GT(today.refreshCount(), before);
+}
+
+// A damaged or far too large figures file: each tile says that the figures cannot be read
+// instead of showing amounts, from one reading of the file per refresh; once the app writes
+// the figures again they show.
+TEST(GlanceWindow, TilesSayWhenTheFiguresCannotBeRead)
+{
+    WidgetStrings::setLanguageForTesting(QStringLiteral("en"));
+    loadBundledFonts();
+    for (const auto &suite : glance_test::unreadableSuites()) {
+        for (GlanceKind kind : {GlanceKind::TodayBalance, GlanceKind::MonthBalance, GlanceKind::Budget}) {
+            SCOPED_TRACE(std::string(suite.name) + " " + glanceKindName(kind).toStdString());
+            glance_test::writeSuiteFile(suite.bytes);
+            GlanceWindow window(kind);
+            const quint64 loads = WidgetData::loadCount();
+            window.refresh();
+            EXPECT_EQ(WidgetData::loadCount(), loads + 1);
+
+            QLabel *note = nullptr;
+            QList<QWidget *> figures;
+            if (BalanceTileView *tile = window.todayView() ? static_cast<BalanceTileView *>(window.todayView())
+                                                           : window.monthView()) {
+                EXPECT_TRUE(tile->isUnreadable());
+                note = tile->unreadableNote();
+                figures = {tile->costLabel(), tile->earnLabel()};
+            } else {
+                EXPECT_TRUE(window.budgetView()->isUnreadable());
+                note = window.budgetView()->unreadableNote();
+                figures = {window.budgetView()->progressBar()};
+            }
+            EXPECT_TRUE(note->isVisibleTo(&window));
+            EXPECT_EQ(note->accessibleName(), "The figures cannot be read.\nOpen Nummo to write them again.");
+            EXPECT_TRUE(note->text().contains("The figures cannot be read.")) << note->text().toStdString();
+            EXPECT_TRUE(note->text().contains("Open Nummo to write them again.")) << note->text().toStdString();
+            for (QWidget *figure : figures)
+                EXPECT_FALSE(figure->isVisibleTo(&window));
+            // The note is painted, its first line in the tiles' green.
+            const QImage image = glance_test::paintedImage(&window);
+            EXPECT_GT(glance_test::pixelsNear(image, note->geometry(), WidgetColors::wbMainGreen(false)), 20);
+            if (QString(suite.name) == QLatin1String("damaged")) {
+                EXPECT_TRUE(glance_test::savePicture(&window, "glance-unreadable-" + glanceKindName(kind)));
+            }
+
+            glance_test::writeSuite({{kWidgetTodayCostKey, "$5.00"}, {kWidgetMonCostKey, "$50.00"},
+                                     {kWidgetBudgetProgressKey, "0.35"}, {kWidgetBudgetRestKey, "$650.00"}});
+            window.refresh();
+            EXPECT_FALSE(note->isVisibleTo(&window));
+            for (QWidget *figure : figures)
+                EXPECT_TRUE(figure->isVisibleTo(&window));
+            if (window.todayView()) {
+                EXPECT_EQ(window.todayView()->costText(), "$5.00");
+            } else if (window.monthView()) {
+                EXPECT_EQ(window.monthView()->costText(), "$50.00");
+            } else {
+                EXPECT_EQ(window.budgetView()->progressBar()->percentageText(), "35 %");
+            }
+        }
+    }
+    WidgetStrings::setLanguageForTesting({});
 }
 
 // The app writes from another process while the tiles are open.

@@ -2,11 +2,13 @@
 #include "CostButton.h"
 #include "DayFigures.h"
 #include "FakeApp.h"
+#include "GlanceSupport.h"
 #include "PhoneWindow.h"
 #include "ShrinkingLabel.h"
 #include "SuiteWatcher.h"
 #include "TestSupport.h"
 #include "ThemeManager.h"
+#include "UnreadableNote.h"
 #include "TodayViewController.h"
 #include "UserDefaults.h"
 #include "WidgetColors.h"
@@ -153,11 +155,48 @@ TEST(TodayView, TodayMatchesWhateverTheLocaleDigits)
 
 TEST(TodayView, StringForKeyFallsBack)
 {
-    EXPECT_EQ(TodayViewController::widgetStringForKey(kMonthKey), "$0.00");
+    EXPECT_EQ(TodayViewController::widgetStringForKey(nm::WidgetData::load(), kMonthKey), "$0.00");
     storeFigures(std::nullopt, QStringLiteral(""));
-    EXPECT_EQ(TodayViewController::widgetStringForKey(kMonthKey), "");
+    EXPECT_EQ(TodayViewController::widgetStringForKey(nm::WidgetData::load(), kMonthKey), "");
     storeFigures(std::nullopt, QStringLiteral("+$1, 2"));
-    EXPECT_EQ(TodayViewController::widgetStringForKey(kMonthKey), "+$1, 2");
+    EXPECT_EQ(TodayViewController::widgetStringForKey(nm::WidgetData::load(), kMonthKey), "+$1, 2");
+}
+
+// A damaged or far too large figures file: the view says that the figures cannot be read
+// instead of "$0.00", from one reading of the file per fill, and keeps its button.
+TEST(TodayView, SaysWhenTheFiguresCannotBeRead)
+{
+    nm::WidgetStrings::setLanguageForTesting(QStringLiteral("en"));
+    nm::loadBundledFonts();
+    for (const auto &suite : glance_test::unreadableSuites()) {
+        SCOPED_TRACE(suite.name);
+        glance_test::writeSuiteFile(suite.bytes);
+        TodayViewController view;
+        view.show();
+        const quint64 loads = nm::WidgetData::loadCount();
+        view.reloadData();
+        EXPECT_EQ(nm::WidgetData::loadCount(), loads + 1);
+        EXPECT_TRUE(view.isUnreadable());
+        EXPECT_TRUE(view.unreadableNote()->isVisible());
+        EXPECT_EQ(view.unreadableNote()->accessibleName(), "The figures cannot be read.\nOpen Nummo to write them again.");
+        EXPECT_TRUE(view.unreadableNote()->text().contains("Open Nummo to write them again."));
+        EXPECT_FALSE(view.expenseOfTodayLabel()->isVisible());
+        EXPECT_FALSE(view.expenseOfMonthLabel()->isVisible());
+        EXPECT_TRUE(view.costButton()->isVisible());
+        const QImage image = nm::nm_grab(&view).toImage();
+        EXPECT_GT(glance_test::pixelsNear(image, view.unreadableNote()->geometry(), nm::WidgetColors::wbMainGreen(false)), 20);
+        if (QString(suite.name) == QLatin1String("damaged")) {
+            EXPECT_TRUE(image.save(outputDir() + "/today_view_unreadable.png"));
+        }
+
+        storeFigures("+$1.00;" + nm::todayKey(), QStringLiteral("+$10.00"));
+        view.reloadData();
+        EXPECT_FALSE(view.isUnreadable());
+        EXPECT_TRUE(view.expenseOfTodayLabel()->isVisible());
+        EXPECT_EQ(view.expenseOfTodayLabel()->text(), "+$1.00");
+        EXPECT_EQ(view.expenseOfMonthLabel()->text(), "+$10.00");
+    }
+    nm::WidgetStrings::setLanguageForTesting({});
 }
 
 TEST(TodayView, RefillsWhenAnotherWriterReplacesTheSuite)

@@ -94,18 +94,42 @@ QByteArray iniWithoutUnsafeValues(const QByteArray &text, int *dropped)
     return kept;
 }
 
+namespace {
+
+// Moves the file at path aside to path + ".unreadable", replacing an earlier one.
+bool moveAside(const QString &path)
+{
+    const QString aside = path + QStringLiteral(".unreadable");
+    QFile::remove(aside);
+    return QFile::rename(path, aside);
+}
+
+} // namespace
+
 bool makeSettingsFileSafe(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return !file.exists();
-    const QByteArray bytes = file.readAll();
     const QString name = QFileInfo(path).fileName();
+    // Read one byte past the limit, so a file that grew since its size was asked is caught too.
+    const QByteArray bytes = file.size() > kMaxSettingsFileBytes ? QByteArray() : file.read(kMaxSettingsFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
         qWarning("Nummo: the settings file %s could not be read", qPrintable(name));
         return false;
     }
+    const bool tooLarge = file.size() > kMaxSettingsFileBytes || bytes.size() > kMaxSettingsFileBytes;
     file.close();
+    if (tooLarge) {
+        if (moveAside(path)) {
+            qWarning("Nummo: the settings file %s is larger than %lld KiB; it was moved aside to %s.unreadable",
+                     qPrintable(name), kMaxSettingsFileBytes / 1024, qPrintable(name));
+            return true;
+        }
+        qWarning("Nummo: the settings file %s is larger than %lld KiB and could not be moved aside",
+                 qPrintable(name), kMaxSettingsFileBytes / 1024);
+        return false;
+    }
     if (!iniMayHoldUnsafeValue(bytes))
         return true;
     int dropped = 0;
@@ -115,9 +139,7 @@ bool makeSettingsFileSafe(const QString &path)
                  qPrintable(name), dropped);
         return true;
     }
-    const QString aside = path + QStringLiteral(".unreadable");
-    QFile::remove(aside);
-    if (QFile::rename(path, aside)) {
+    if (moveAside(path)) {
         qWarning("Nummo: the settings file %s could not be read safely; it was moved aside", qPrintable(name));
         return true;
     }

@@ -21,9 +21,15 @@ bool iniMayHoldUnsafeValue(const QByteArray &text);
 // text without its lines that may hold such a value; dropped counts them.
 QByteArray iniWithoutUnsafeValues(const QByteArray &text, int *dropped = nullptr);
 
-// Makes the settings file at path safe to hand to QSettings: a file that may hold such a value
-// is written again without those lines (one log line), or, when that fails, moved aside to
-// path + ".unreadable". False when neither worked; a missing file is safe.
+// The largest settings file that is read. The app's own files hold a few kilobytes; QSettings
+// decodes a whole file at the first look at one key and writes it whole at every change, so a
+// file of this size already costs a noticeable moment.
+inline constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
+
+// Makes the settings file at path safe to hand to QSettings: a file larger than
+// kMaxSettingsFileBytes is moved aside to path + ".unreadable" (one log line); a file that may
+// hold such a value is written again without those lines (one log line), or, when that fails,
+// moved aside. False when neither worked; a missing file is safe.
 bool makeSettingsFileSafe(const QString &path);
 
 } // namespace nm

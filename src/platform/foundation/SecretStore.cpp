@@ -267,6 +267,13 @@ QString backendName(const SecretStore *store)
     return QStringLiteral("other");
 }
 
+bool isKnownBackend(const QString &kind)
+{
+    static const QStringList kinds{QStringLiteral("secret-service"), QStringLiteral("file"), QStringLiteral("memory"),
+                                   QStringLiteral("other")};
+    return kinds.contains(kind);
+}
+
 std::shared_ptr<SecretStore> forBackend(const QString &kind)
 {
     if (kind.isEmpty())

@@ -84,6 +84,8 @@ void setSharedForTesting(std::shared_ptr<SecretStore> store);
 bool secretServiceAvailable();
 // The kind of a store: "secret-service", "file", "memory" or "other".
 QString backendName(const SecretStore *store);
+// Whether kind is one that backendName() gives.
+bool isKnownBackend(const QString &kind);
 // The store of a kind noted earlier: the Secret Service one when the bus offers it (else a store
 // that fails every call, so its item never reads as absent), the file, or the replaced store
 // of tests; an empty kind gives shared().

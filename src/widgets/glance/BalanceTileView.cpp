@@ -2,6 +2,7 @@
 
 #include "ShrinkingLabel.h"
 #include "TileMetrics.h"
+#include "UnreadableNote.h"
 #include "WidgetColors.h"
 #include "WidgetStrings.h"
 
@@ -46,6 +47,7 @@ BalanceTileView::BalanceTileView(int captionSize, const QString &costLabelKey, Q
     layout->addWidget(earnTitle_);
     layout->addSpacing(2);
     layout->addWidget(earnAmount_);
+    note_ = new UnreadableNote(14, Qt::AlignLeft | Qt::AlignVCenter, this);
     applyColors();
 }
 
@@ -80,6 +82,18 @@ void BalanceTileView::setFigures(const QString &caption, const QString &cost, co
     earnAmount_->setText(earn);
 }
 
+bool BalanceTileView::isUnreadable() const
+{
+    return !note_->isHidden();
+}
+
+void BalanceTileView::setUnreadable(bool unreadable)
+{
+    for (QWidget *figure : {costTitle_, costAmount_, earnTitle_, earnAmount_})
+        figure->setVisible(!unreadable);
+    note_->setVisible(unreadable);
+}
+
 void BalanceTileView::applyColors()
 {
     QColor faint = WidgetColors::captionColor();
@@ -89,6 +103,7 @@ void BalanceTileView::applyColors()
     costAmount_->setColor(WidgetColors::wbMainText(dark_));
     earnTitle_->setColor(WidgetColors::systemGray());
     earnAmount_->setColor(WidgetColors::wbSecondaryText(dark_));
+    note_->setColors(WidgetColors::wbMainGreen(dark_), WidgetColors::systemGray());
 }
 
 void BalanceTileView::paintEvent(QPaintEvent *)
@@ -104,6 +119,7 @@ void BalanceTileView::resizeEvent(QResizeEvent *event)
     const int height = caption_->sizeHint().height();
     caption_->setGeometry(tile::kCaptionPadding, this->height() - tile::kCaptionPadding - height,
                           width() - 2 * tile::kCaptionPadding, height);
+    note_->setGeometry(rect().adjusted(tile::kPadding, tile::kPadding, -tile::kPadding, -tile::kPadding));
 }
 
 } // namespace nm

@@ -64,15 +64,18 @@ void GlanceWindow::refresh()
 {
     ++refreshCount_;
     const bool dark = WidgetColors::desktopIsDark();
+    // One reading of the suite serves the whole tile; a preview of the figures needs none,
+    // but the budget tile shows the stored period even then.
+    const WidgetFigures figures = preview_ && !budgetView_ ? WidgetFigures() : WidgetData::load();
     if (todayView_) {
         todayView_->setDark(dark);
-        todayView_->setEntry(preview_ ? Provider::placeholder() : Provider::timeline());
+        todayView_->setEntry(preview_ ? Provider::placeholder() : Provider::timeline(figures));
     } else if (monthView_) {
         monthView_->setDark(dark);
-        monthView_->setEntry(preview_ ? MonthProvider::placeholder() : MonthProvider::timeline());
+        monthView_->setEntry(preview_ ? MonthProvider::placeholder() : MonthProvider::timeline(figures));
     } else {
         budgetView_->setDark(dark);
-        budgetView_->setEntry(preview_ ? BudgetProvider::placeholder() : BudgetProvider::timeline());
+        budgetView_->setEntry(preview_ ? BudgetProvider::placeholder() : BudgetProvider::timeline(figures), figures);
     }
 }
 

@@ -11,9 +11,9 @@ namespace {
 const QString kStale = QStringLiteral("0.00");
 
 // How current the stored amounts are at now.
-Freshness storedFreshness(const QDateTime &now)
+Freshness storedFreshness(const WidgetFigures &figures, const QDateTime &now)
 {
-    return freshness(WidgetData::todayValue(), todayKey(now));
+    return freshness(figures.todayValue(), todayKey(now));
 }
 
 } // namespace
@@ -23,12 +23,14 @@ SimpleEntry Provider::placeholder(const QDateTime &now)
     return {now, WidgetData::defaultAmount(), WidgetData::defaultAmount()};
 }
 
-SimpleEntry Provider::timeline(const QDateTime &now)
+SimpleEntry Provider::timeline(const WidgetFigures &figures, const QDateTime &now)
 {
-    const Freshness fresh = storedFreshness(now);
+    if (figures.isUnreadable())
+        return {now, {}, {}, true};
+    const Freshness fresh = storedFreshness(figures, now);
     if (fresh == Freshness::ThisMonth || fresh == Freshness::Stale)
         return {now, kStale, kStale};
-    return {now, WidgetData::todayCost(), WidgetData::todayEarn()};
+    return {now, figures.todayCost(), figures.todayEarn()};
 }
 
 MonthEntry MonthProvider::placeholder(const QDateTime &now)
@@ -36,11 +38,13 @@ MonthEntry MonthProvider::placeholder(const QDateTime &now)
     return {now, WidgetData::defaultAmount(), WidgetData::defaultAmount()};
 }
 
-MonthEntry MonthProvider::timeline(const QDateTime &now)
+MonthEntry MonthProvider::timeline(const WidgetFigures &figures, const QDateTime &now)
 {
-    if (storedFreshness(now) == Freshness::Stale)
+    if (figures.isUnreadable())
+        return {now, {}, {}, true};
+    if (storedFreshness(figures, now) == Freshness::Stale)
         return {now, kStale, kStale};
-    return {now, WidgetData::monthCost(), WidgetData::monthEarn()};
+    return {now, figures.monthCost(), figures.monthEarn()};
 }
 
 BudgetEntry BudgetProvider::placeholder(const QDateTime &now)
@@ -48,9 +52,11 @@ BudgetEntry BudgetProvider::placeholder(const QDateTime &now)
     return {now, WidgetData::defaultAmount(), kPlaceholderProgress};
 }
 
-BudgetEntry BudgetProvider::timeline(const QDateTime &now)
+BudgetEntry BudgetProvider::timeline(const WidgetFigures &figures, const QDateTime &now)
 {
-    return {now, WidgetData::budgetRest(), WidgetData::budgetProgress()};
+    if (figures.isUnreadable())
+        return {now, {}, 0, true};
+    return {now, figures.budgetRest(), figures.budgetProgress()};
 }
 
 } // namespace nm

@@ -13,6 +13,7 @@ void WidgetMonthView::setEntry(const MonthEntry &entry)
 {
     entry_ = entry;
     setFigures(WidgetData::monthCaption(), entry.cost, entry.earn);
+    setUnreadable(entry.unreadable);
 }
 
 } // namespace nm

@@ -13,6 +13,7 @@ void WidgetTodayView::setEntry(const SimpleEntry &entry)
 {
     entry_ = entry;
     setFigures(WidgetData::weekdayName(entry.date.date()), entry.cost, entry.earn);
+    setUnreadable(entry.unreadable);
 }
 
 } // namespace nm

@@ -3,6 +3,7 @@
 #include "GlanceKind.h"
 #include "GlanceWindow.h"
 #include "PhoneWindow.h"
+#include "PrivateFiles.h"
 #include "QuitSignals.h"
 #include "ThemeManager.h"
 
@@ -13,6 +14,8 @@
 
 int main(int argc, char **argv)
 {
+    // The tile's place and the folder of the shared figures are the user's alone.
+    nm::restrictNewFileModes();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nummoglance"));
 

@@ -7,6 +7,7 @@
 #include "ShrinkingLabel.h"
 #include "SuiteWatcher.h"
 #include "ThemeManager.h"
+#include "UnreadableNote.h"
 #include "WidgetColors.h"
 #include "WidgetData.h"
 #include "WidgetStrings.h"
@@ -72,12 +73,16 @@ TodayViewController::TodayViewController(QWidget *parent) : QWidget(parent)
     costButton_->setAccessibleName(WidgetStrings::text(QStringLiteral("cost")));
     connect(costButton_, &QAbstractButton::clicked, this, &TodayViewController::didTapCost);
 
+    note_ = new UnreadableNote(14, Qt::AlignLeft | Qt::AlignVCenter, this);
+
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(20, 0, 20, 0);
     row->setSpacing(16);
     row->addLayout(figureColumn(todayCaption_, expenseOfTodayLabel_), 1);
     row->addLayout(figureColumn(monthCaption_, expenseOfMonthLabel_), 1);
+    row->addWidget(note_);
     row->addWidget(costButton_, 0, Qt::AlignVCenter);
+    row_ = row;
 
     watcher_ = new SuiteWatcher(this);
     connect(watcher_, &SuiteWatcher::changed, this, &TodayViewController::reloadData);
@@ -87,19 +92,35 @@ TodayViewController::TodayViewController(QWidget *parent) : QWidget(parent)
     reloadData();
 }
 
-QString TodayViewController::widgetStringForKey(const QString &key)
+QString TodayViewController::widgetStringForKey(const WidgetFigures &figures, const QString &key)
 {
-    return WidgetData::storedText(key, kMissingText);
+    return figures.storedText(key, kMissingText);
+}
+
+bool TodayViewController::isUnreadable() const
+{
+    return !note_->isHidden();
 }
 
 void TodayViewController::reloadData()
 {
+    const WidgetFigures figures = WidgetData::load();
     // Today's key is Gregorian in ASCII digits, as the app writes the day part, whatever the
     // device's calendar or digits.
-    const TodayViewTexts texts = todayViewTexts(widgetStringForKey(QString::fromLatin1(kTodayExpenseKey)),
-                                                widgetStringForKey(QString::fromLatin1(kMonthExpenseKey)), todayKey());
+    const TodayViewTexts texts = todayViewTexts(widgetStringForKey(figures, QString::fromLatin1(kTodayExpenseKey)),
+                                                widgetStringForKey(figures, QString::fromLatin1(kMonthExpenseKey)),
+                                                todayKey());
     expenseOfTodayLabel_->setText(texts.today);
     expenseOfMonthLabel_->setText(texts.month);
+    const bool unreadable = figures.isUnreadable();
+    for (QWidget *figure : std::initializer_list<QWidget *>{todayCaption_, monthCaption_, expenseOfTodayLabel_,
+                                                            expenseOfMonthLabel_})
+        figure->setVisible(!unreadable);
+    // The note takes the columns' room.
+    row_->setStretch(0, unreadable ? 0 : 1);
+    row_->setStretch(1, unreadable ? 0 : 1);
+    row_->setStretch(2, unreadable ? 1 : 0);
+    note_->setVisible(unreadable);
     applyColors(WidgetColors::desktopIsDark());
 }
 
@@ -113,6 +134,7 @@ void TodayViewController::applyColors(bool dark)
         caption->setPalette(palette);
     for (ShrinkingLabel *amount : {expenseOfTodayLabel_, expenseOfMonthLabel_})
         amount->setColor(WidgetColors::wbMainText(dark));
+    note_->setColors(WidgetColors::wbMainGreen(dark), WidgetColors::wbMainText(dark));
     costButton_->setColors(WidgetColors::wbMainGreen(dark), WidgetColors::wdBackgroundColor(dark));
 }
 

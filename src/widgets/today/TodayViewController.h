@@ -1,12 +1,14 @@
 #pragma once
 // The today view: today's and this month's balance as the app last wrote them into the
-// app-group suite, and a round button that opens record entry in the app. It refills whenever
+// app-group suite (or, when the suite cannot be read, a note that says so in their place), and
+// a round button that opens record entry in the app. It refills whenever
 // the suite changes, at local midnight and each time it is shown, and recolours when the theme
 // manager reports a change of the desktop's appearance.
 
 #include <QString>
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 
 namespace nm {
@@ -14,6 +16,8 @@ namespace nm {
 class CostButton;
 class ShrinkingLabel;
 class SuiteWatcher;
+class UnreadableNote;
+class WidgetFigures;
 
 class TodayViewController : public QWidget {
     Q_OBJECT
@@ -24,11 +28,13 @@ public:
     ShrinkingLabel *expenseOfMonthLabel() const { return expenseOfMonthLabel_; }
     CostButton *costButton() const { return costButton_; }
     SuiteWatcher *suiteWatcher() const { return watcher_; }
+    UnreadableNote *unreadableNote() const { return note_; }
+    bool isUnreadable() const;
 
-    // The text stored under key in the suite, read anew; "$0.00" when there is none.
-    static QString widgetStringForKey(const QString &key);
+    // The text figures hold under key; "$0.00" when there is none.
+    static QString widgetStringForKey(const WidgetFigures &figures, const QString &key);
 
-    // Reads both figures and the desktop's appearance again.
+    // Reads both figures (one reading of the suite) and the desktop's appearance again.
     void reloadData();
     // Starts the app with the record-entry URL.
     void didTapCost();
@@ -47,6 +53,8 @@ private:
     ShrinkingLabel *expenseOfTodayLabel_ = nullptr;
     ShrinkingLabel *expenseOfMonthLabel_ = nullptr;
     CostButton *costButton_ = nullptr;
+    UnreadableNote *note_ = nullptr;
+    QHBoxLayout *row_ = nullptr;
     SuiteWatcher *watcher_ = nullptr;
 };
 
