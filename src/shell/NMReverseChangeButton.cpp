@@ -14,7 +14,7 @@
 namespace nm {
 
 namespace {
-constexpr double kColorDuration = 0.25;
+constexpr double kReverseColorDuration = 0.25;
 constexpr double kPressedAlpha = 0.3;
 
 QColor themedBackground(ThemeVersion v)
@@ -93,7 +93,7 @@ void NMReverseChangeButton::themeDidChange(bool animated)
 void NMReverseChangeButton::colorFromValue(QObject *target, const QColor &from, const QColor &to,
                                            bool background)
 {
-    auto anim = BasicAnimation::make(0, 1, kColorDuration, TimingCurve::Default);
+    auto anim = BasicAnimation::make(0, 1, kReverseColorDuration, TimingCurve::Default);
     QPointer<NMReverseChangeButton> self(this);
     anim->setUpdateHandler([self, from, to, background](double t) {
         if (!self)

@@ -13,7 +13,7 @@ namespace nm {
 namespace {
 const QString kBackgroundKey = QStringLiteral("bgColor");
 const QString kFadeKey = QStringLiteral("ani");
-constexpr double kColorDuration = 0.55;
+constexpr double kTemplateColorDuration = 0.55;
 constexpr double kFadeDuration = 0.5;
 
 // The picture filling the view (aspect fill, centred, clipped), drawn at the screen's pixel
@@ -121,7 +121,7 @@ void NMThemeTemplateView::animateBackground(const QColor &to)
 {
     bgFrom_ = currentBackgroundColor();
     bgTo_ = to;
-    auto a = BasicAnimation::make(0, 1, kColorDuration);
+    auto a = BasicAnimation::make(0, 1, kTemplateColorDuration);
     a->setUpdateHandler([this](double) { update(); });
     AnimationManager::shared().add(this, kBackgroundKey, a);
     update();
