@@ -86,6 +86,12 @@ public:
     // another instance of the user commits a change, and once when the store can be reached
     // again after it could not; on the cloud layer's thread.
     void setRemoteNotificationHandler(std::function<void(const QVariantMap &)> handler);
+    // Whether the store's file was found damaged (the folder store): it is left as it is and
+    // every request fails with 1 until the file is replaced. The handler is called (on the
+    // cloud layer's thread, before the request that met it ends) once each time the store is
+    // found damaged after it was not.
+    bool isStoreDamaged() const;
+    void setStoreDamageHandler(std::function<void()> handler);
 
     // Waits until every operation added so far has run (tests, quitting).
     void waitUntilIdle();
