@@ -168,13 +168,15 @@ void NMSyncEngine::alertCompletion(const CKResult &error)
     setLatestUpdateDate(QDateTime::currentDateTime());
 }
 
-void NMSyncEngine::storeDamaged()
+void NMSyncEngine::storeStateChanged(bool damaged)
 {
-    // Said once, whatever was said before; the failures it causes raise no alert of their own.
-    alertShown_ = true;
-    showAlert(NMLocalizedString(QStringLiteral("sync_stopped_title")),
-              NMLocalizedString(QStringLiteral("sync_refused_damaged_store")));
-    runOnMainThread([] { NotificationCenter::defaultCenter().post(kNMSyncEngineStoreDamagedNotification); });
+    if (damaged) {
+        // Said once, whatever was said before; the failures it causes raise no alert of their own.
+        alertShown_ = true;
+        showAlert(NMLocalizedString(QStringLiteral("sync_stopped_title")),
+                  NMLocalizedString(QStringLiteral("sync_refused_damaged_store")));
+    }
+    runOnMainThread([] { NotificationCenter::defaultCenter().post(kNMSyncEngineStoreStateNotification); });
 }
 
 void NMSyncEngine::erasedElsewhere()
@@ -199,7 +201,7 @@ void NMSyncEngine::setup()
     manager_->prepare();
     manager_->setSyncToCloudCompletion([this](const CKResult &error) { alertCompletion(error); });
     manager_->setZonesDeletedByUserHandler([this] { erasedElsewhere(); });
-    manager_->container().setStoreDamageHandler([this] { storeDamaged(); });
+    manager_->container().setStoreDamageHandler([this](bool damaged) { storeStateChanged(damaged); });
     // Watching from the start: what changes before or without a working cloud waits in the
     // outbox.
     manager_->registerLocalDatabase();

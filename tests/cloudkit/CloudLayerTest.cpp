@@ -346,7 +346,7 @@ TEST(FolderStore, RefusesDamagedOrNewerFilesAndAnUnusableFolder)
 
 // Damage found by a request, whatever it is, is told once; the store is closed without
 // writing to its file, and every later request fails without reading the file again, until it
-// is replaced.
+// is replaced (told too).
 TEST(FolderStore, DamageMetByARequestIsToldOnceAndTheFileIsNotWrittenUntilReplaced)
 {
     QTemporaryDir dir;
@@ -399,8 +399,8 @@ TEST(FolderStore, DamageMetByARequestIsToldOnceAndTheFileIsNotWrittenUntilReplac
             QFile::remove(file);
         writeBytes(path, c.damaged);
         auto container = open();
-        std::atomic<int> told{0};
-        container->setStoreDamageHandler([&told] { ++told; });
+        std::atomic<int> told{0}, soundAgain{0};
+        container->setStoreDamageHandler([&](bool damaged) { ++(damaged ? told : soundAgain); });
         const CKResult first = c.first(*container, QStringLiteral("new"));
         ASSERT_TRUE(first) << c.name;
         EXPECT_EQ(first->code(), CKErrorInternalError) << c.name;
@@ -423,6 +423,7 @@ TEST(FolderStore, DamageMetByARequestIsToldOnceAndTheFileIsNotWrittenUntilReplac
         EXPECT_FALSE(upload(*container, QStringLiteral("restored"))) << c.name;
         EXPECT_FALSE(container->isStoreDamaged()) << c.name;
         EXPECT_EQ(told, 1) << c.name;
+        EXPECT_EQ(soundAgain, 1) << c.name;
     }
 
     // Damage the open itself finds is left as it is when the container ends.

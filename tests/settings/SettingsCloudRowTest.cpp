@@ -173,7 +173,7 @@ TEST_F(SettingsCloudRowTest, TheAlertClosesWithReturnEnterOrEscapeAndATwoButtonO
     EXPECT_EQ(chosen, -1);
 }
 
-TEST_F(SettingsCloudRowTest, ADamagedStoreShowsSyncStoppedAndTheTapSaysWhy)
+TEST_F(SettingsCloudRowTest, ADamagedStoreShowsSyncStoppedAndWhyUntilItIsReplaced)
 {
     QTemporaryDir cloud;
     useCloud(cloud.path().toUtf8());
@@ -202,7 +202,7 @@ TEST_F(SettingsCloudRowTest, ADamagedStoreShowsSyncStoppedAndTheTapSaysWhy)
     // The sync engine meets the damage and says so.
     ASSERT_TRUE(accountChecked(*CKContainer::defaultContainer()));
     ASSERT_TRUE(CKContainer::defaultContainer()->isStoreDamaged());
-    NotificationCenter::defaultCenter().post(QStringLiteral("com.nummo.notifications.icloud.storedamaged"));
+    NotificationCenter::defaultCenter().post(QStringLiteral("com.nummo.notifications.icloud.storestate"));
     idle();
     row = settings->cellForKey(QStringLiteral("icloud_backup"));
     ASSERT_TRUE(row);
@@ -219,4 +219,15 @@ TEST_F(SettingsCloudRowTest, ADamagedStoreShowsSyncStoppedAndTheTapSaysWhy)
     EXPECT_EQ(alert->title(), NMLocalizedString(QStringLiteral("sync_stopped_title")));
     EXPECT_EQ(alert->message(), NMLocalizedString(QStringLiteral("sync_refused_damaged_store")));
     nmtest::renderToPng(window.get(), "settings_cloud_store_damaged_alert");
+    alert->cells().first()->click();
+    step(1.0);
+    idle();
+
+    // The file replaced (here by a new store): sync is on again.
+    QFile::remove(QDir(cloud.path()).filePath(stores.first()));
+    ASSERT_TRUE(accountChecked(*CKContainer::defaultContainer()));
+    ASSERT_FALSE(CKContainer::defaultContainer()->isStoreDamaged());
+    NotificationCenter::defaultCenter().post(QStringLiteral("com.nummo.notifications.icloud.storestate"));
+    idle();
+    EXPECT_EQ(settings->cellForKey(QStringLiteral("icloud_backup"))->title(), NMLocalizedString(QStringLiteral("icloud_backup_auto")));
 }

@@ -212,7 +212,7 @@ void CKContainer::setRemoteNotificationHandler(std::function<void(const QVariant
 
 bool CKContainer::isStoreDamaged() const { return core_->isStoreDamaged(); }
 
-void CKContainer::setStoreDamageHandler(std::function<void()> handler)
+void CKContainer::setStoreDamageHandler(std::function<void(bool)> handler)
 {
     core_->setDamageHandler(std::move(handler));
 }

@@ -145,7 +145,7 @@ void CKContainerCore::setPushHandler(std::function<void(const QVariantMap &)> ha
     pushHandler_ = std::move(handler);
 }
 
-void CKContainerCore::setDamageHandler(std::function<void()> handler)
+void CKContainerCore::setDamageHandler(std::function<void(bool)> handler)
 {
     std::lock_guard lock(mutex_);
     damageHandler_ = std::move(handler);
@@ -154,15 +154,15 @@ void CKContainerCore::setDamageHandler(std::function<void()> handler)
 void CKContainerCore::noteDamage()
 {
     const bool damaged = store_ && store_->connection().isDamaged();
-    if (storeDamaged_.exchange(damaged) || !damaged)
+    if (storeDamaged_.exchange(damaged) == damaged)
         return;
-    std::function<void()> handler;
+    std::function<void(bool)> handler;
     {
         std::lock_guard lock(mutex_);
         handler = damageHandler_;
     }
     if (handler)
-        handler();
+        handler(damaged);
 }
 
 CKResult CKContainerCore::openStore()
