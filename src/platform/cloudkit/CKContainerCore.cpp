@@ -182,11 +182,10 @@ CKResult CKContainerCore::openStore()
         }
         store_ = std::make_unique<CKServerStore>(std::move(connection), options.faults, instanceID, assetFolder_.path());
     }
-    if (auto error = store_->ensureOpen()) {
-        noteDamage();
-        return error;
-    }
+    const CKResult opened = store_->ensureOpen();
     noteDamage();
+    if (opened)
+        return opened;
     if (!listenContext_) {
         listenContext_ = new QObject;
         store_->connection().listen(
