@@ -88,6 +88,8 @@ NMSettingController::NMSettingController(QObject *parent) : NMBaseController(par
     center.addObserver(this, QStringLiteral("com.nummo.notifications.icloud.engine.didend"), refreshCloudRow);
     // Sync was switched off on this device (after an erase of the synced data).
     center.addObserver(this, QStringLiteral("com.nummo.notifications.icloud.switchedoff"), refreshCloudRow);
+    // Sync stopped because the cloud store's file was found damaged, or going again.
+    center.addObserver(this, QStringLiteral("com.nummo.notifications.icloud.storestate"), refreshCloudRow);
 }
 
 NMSettingController::~NMSettingController() { NotificationCenter::defaultCenter().removeObservers(this); }

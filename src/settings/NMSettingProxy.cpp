@@ -347,6 +347,13 @@ void NMSettingProxy::runTarget(Target target, const QVariant &indexPath)
 
 void NMSettingProxy::showICloudAccountAlert()
 {
+    // Stopped: what happened and what to do.
+    if (NMSettingCell::isCloudStoreDamaged()) {
+        NMAlertController::showMessage(NMLocalizedString(QStringLiteral("sync_stopped_title")),
+                                       NMLocalizedString(QStringLiteral("sync_refused_damaged_store")),
+                                       NMLocalizedString(QStringLiteral("confirm")));
+        return;
+    }
     // Signed in: the row only shows the state.
     if (NMSettingCell::isCloudSignedIn())
         return;

@@ -54,6 +54,12 @@ bool NMSettingCell::isCloudSignedIn()
     return container && container->isSignedIn();
 }
 
+bool NMSettingCell::isCloudStoreDamaged()
+{
+    const auto container = CKContainer::defaultContainer();
+    return container && container->isSignedIn() && container->isStoreDamaged();
+}
+
 bool NMSettingCell::isSyncOffOnThisDevice()
 {
     return UserDefaults::standardUserDefaults()
@@ -77,8 +83,11 @@ QLabel *NMSettingCell::valueLabel(const QString &text)
 
 void NMSettingCell::setAccessory(QWidget *accessory)
 {
-    if (accessory_ && accessory_ != accessory)
+    if (accessory_ && accessory_ != accessory) {
+        // Gone from the row at once, not only once it is deleted.
+        accessory_->hide();
         accessory_->deleteLater();
+    }
     accessory_ = accessory;
     switch_ = qobject_cast<NMSwitch *>(accessory);
     if (accessory_)
@@ -95,10 +104,11 @@ void NMSettingCell::updateContentWithDict(const QVariantMap &dict, std::function
     const QString key = dict.value(QStringLiteral("text")).toString();
     iconName_ = dict.value(QStringLiteral("img")).toString();
     QString titleKey = key;
-    // The cloud row: on with a usable cloud; off when this device's setting says so (after an
-    // erase of the synced data); else unavailable.
+    // The cloud row: on with a usable cloud, stopped when its store is damaged; off when this
+    // device's setting says so (after an erase of the synced data); else unavailable.
     if (key == QLatin1String("icloud_backup"))
-        titleKey = isCloudSignedIn()        ? key + QStringLiteral("_auto")
+        titleKey = isCloudStoreDamaged()     ? QStringLiteral("sync_stopped_store_damaged")
+                   : isCloudSignedIn()       ? key + QStringLiteral("_auto")
                    : isSyncOffOnThisDevice() ? QStringLiteral("icloud_off_on_device")
                                              : QStringLiteral("icloud_unavailable");
     title_->setText(NMLocalizedString(titleKey));

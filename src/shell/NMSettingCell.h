@@ -4,7 +4,8 @@
 // in its group (alone: all corners; first: top; last: bottom; between: none). A row can be
 // inert: it then looks dimmed and takes no taps. The cloud row ("icloud_backup") shows whether
 // sync is on (the app's cloud container is signed in) and then the date of the last sync;
-// otherwise "unavailable", selectable for the explanation.
+// stopped because the cloud store's file is damaged; otherwise "unavailable". Stopped and
+// unavailable are selectable for the explanation.
 
 #include "NMSwitchDelegate.h"
 
@@ -33,6 +34,8 @@ public:
     QString key() const { return data_.value(QStringLiteral("text")).toString(); }
     // Whether the app's cloud container counts as signed in.
     static bool isCloudSignedIn();
+    // The signed-in cloud's store file was found damaged: sync is stopped.
+    static bool isCloudStoreDamaged();
     // The setting "cloudURL" of this device is "off".
     static bool isSyncOffOnThisDevice();
 

@@ -242,6 +242,11 @@ void NMPrivateDatabaseManager::createCustomZonesIfAllowed()
         // watchers record without one) and goes out with it; nothing unchanged is sent again.
         if (UserDefaults::standardUserDefaults().boolForKey(kHasPushLocalKey))
             saveDefault(kHasPushLocalKey, 0);
+        // A new outbox in place of a damaged one lost what waited in it (the book holds it): the
+        // whole book is recorded as when the zones are made, and the next pass settles and
+        // sends it.
+        if (outbox_.owesWholePush())
+            recordWholePush();
         recreatingZones_ = false;
         return;
     }
@@ -974,7 +979,10 @@ void NMPrivateDatabaseManager::upload(Request request, Completion completion, st
                         group->finish(std::nullopt);
                     recoverZones();
                 } else {
-                    CKError failure(error ? error->code() : 0, message);
+                    // A damaged store says so and what to do, not the code's general text.
+                    CKError failure(error ? error->code() : 0,
+                                    container_->isStoreDamaged() ? NMLocalizedString(QStringLiteral("sync_refused_damaged_store"))
+                                                                 : message);
                     if (error)
                         failure.setDomain(error->domain());
                     uploadFailing_ = true;
@@ -1108,8 +1116,8 @@ void NMPrivateDatabaseManager::startObservingTermination()
 
 void NMPrivateDatabaseManager::cleanUp()
 {
-    // A whole push still to settle may name objects marked deleted.
-    if (outbox_.hasWhole())
+    // A whole push still to settle, or owed, may name objects marked deleted.
+    if (outbox_.hasWhole() || outbox_.owesWholePush())
         return;
     const auto pending = outbox_.pending();
     for (const auto &object : objects_)

@@ -13,7 +13,8 @@
 // A whole push (zones made or made again after they were lost) records every stored name in
 // the outbox's whole set first; the next successful fetch pass lets the server's copies and
 // deletions of those names stand and uploads only the rest. Back after a time without the
-// account, only the outbox goes out. Zones the user deleted (erased on another device) stop the
+// account, only the outbox goes out. An outbox that replaced a damaged file owes a whole push:
+// it is recorded the same way when the account is next found available. Zones the user deleted (erased on another device) stop the
 // manager instead: nothing is made again or sent, and the engine switches sync off.
 //
 // Fetch passes run one at a time: a request during a pass is served by one more pass after it.

@@ -44,6 +44,7 @@ void NMSyncEngine::shutdown()
 {
     if (manager_) {
         manager_->stop();
+        manager_->container().setStoreDamageHandler(nullptr);
         manager_->container().abandonOperations();
     }
     manager_.reset();
@@ -135,6 +136,11 @@ void NMSyncEngine::alertOnce(const QString &title, const QString &message)
 {
     if (alertShown_.exchange(true))
         return;
+    showAlert(title, message);
+}
+
+void NMSyncEngine::showAlert(const QString &title, const QString &message)
+{
     runOnMainThread([this, title, message] {
         QTimer::singleShot(1000, qApp, [this, title, message] {
             if (presenter_.showAlert)
@@ -162,6 +168,17 @@ void NMSyncEngine::alertCompletion(const CKResult &error)
     setLatestUpdateDate(QDateTime::currentDateTime());
 }
 
+void NMSyncEngine::storeStateChanged(bool damaged)
+{
+    if (damaged) {
+        // Said once, whatever was said before; the failures it causes raise no alert of their own.
+        alertShown_ = true;
+        showAlert(NMLocalizedString(QStringLiteral("sync_stopped_title")),
+                  NMLocalizedString(QStringLiteral("sync_refused_damaged_store")));
+    }
+    runOnMainThread([] { NotificationCenter::defaultCenter().post(kNMSyncEngineStoreStateNotification); });
+}
+
 void NMSyncEngine::erasedElsewhere()
 {
     runOnMainThread([this] {
@@ -184,6 +201,7 @@ void NMSyncEngine::setup()
     manager_->prepare();
     manager_->setSyncToCloudCompletion([this](const CKResult &error) { alertCompletion(error); });
     manager_->setZonesDeletedByUserHandler([this] { erasedElsewhere(); });
+    manager_->container().setStoreDamageHandler([this](bool damaged) { storeStateChanged(damaged); });
     // Watching from the start: what changes before or without a working cloud waits in the
     // outbox.
     manager_->registerLocalDatabase();

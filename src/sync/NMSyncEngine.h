@@ -19,6 +19,9 @@ inline const QString kNMSyncEngineFirstDidEndNotification =
 inline const QString kNMCategorySyncedKey = QStringLiteral("nm_is_category_synced");
 inline const QString kNMHasPushLocalToICloudKey = QStringLiteral("kHasPushLocalToICloudKey");
 inline const QString kNMLatestUpdateDateKey = QStringLiteral("ilcoudlatestUpdateDate");
+// Posted (GUI thread) when the cloud store's file was found damaged (sync stops until it is
+// replaced) and when it is sound again.
+inline const QString kNMSyncEngineStoreStateNotification = QStringLiteral("com.nummo.notifications.icloud.storestate");
 // The cloud user the stored tokens belong to.
 inline const QString kNMCloudUserRecordNameKey = QStringLiteral("nm_cloud_user_record_name");
 
@@ -72,6 +75,9 @@ private:
     void alertCompletion(const nm::CKResult &error);
     // One alert per failure episode; an episode ends at the next successful upload or pass.
     void alertOnce(const QString &title, const QString &message);
+    void showAlert(const QString &title, const QString &message);
+    // The container found the store's file damaged, or sound again (on the cloud layer's thread).
+    void storeStateChanged(bool damaged);
     void refused(const nm::CKResult &error);
     // The server says the user deleted the zones (erased on another device).
     void erasedElsewhere();

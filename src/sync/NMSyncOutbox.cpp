@@ -1,31 +1,148 @@
 #include "NMSyncOutbox.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
 
+namespace {
+
+const char *const kTables[] = {
+    "CREATE TABLE IF NOT EXISTS pending (type TEXT NOT NULL, name TEXT NOT NULL, gen INTEGER NOT NULL,"
+    " PRIMARY KEY (type, name))",
+    "CREATE TABLE IF NOT EXISTS whole (type TEXT NOT NULL, name TEXT NOT NULL, PRIMARY KEY (type, name))",
+    // "whole_push": the whole book is owed (this file replaced a damaged one).
+    "CREATE TABLE IF NOT EXISTS marks (name TEXT PRIMARY KEY)",
+};
+
+sqlite3 *openFile(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
+// Whether SQLite finds the file damaged: not a database, or its check fails. Reads only.
+bool isDamaged(sqlite3 *db)
+{
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &stmt, nullptr);
+    bool whole = false;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        whole = rc == SQLITE_ROW && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)), "ok") == 0;
+    }
+    sqlite3_finalize(stmt);
+    if (whole)
+        return false;
+    rc &= 0xff;
+    // Anything else (busy, unreadable) is no finding about the file.
+    return rc == SQLITE_ROW || rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+}
+
+// A new outbox owing the whole push, written whole beside path (no log left) before it
+// replaces anything.
+bool writeReplacement(const QString &file)
+{
+    QFile::remove(file);
+    sqlite3 *db = openFile(file);
+    if (!db)
+        return false;
+    bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const char *sql : kTables)
+        ok = ok && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_exec(db, "INSERT INTO marks (name) VALUES ('whole_push'); COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = sqlite3_close(db) == SQLITE_OK && ok;
+    if (!ok)
+        QFile::remove(file);
+    return ok;
+}
+
+// Moves the damaged outbox at path and its log aside under a dated name and puts a new one
+// owing the whole push in its place; where it went, or empty when it could not be moved.
+QString replaceDamaged(const QString &path)
+{
+    const QString fresh = path + QStringLiteral(".new");
+    const QFileInfo info(path);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside;
+    for (int n = 1;; ++n) {
+        aside = info.dir().filePath(info.completeBaseName() + u'-' + stamp + (n > 1 ? u'-' + QString::number(n) : QString())
+                                    + u'.' + info.suffix());
+        if (!QFileInfo::exists(aside) && !QFileInfo::exists(aside + QStringLiteral("-wal")))
+            break;
+    }
+    if (!writeReplacement(fresh))
+        return {};
+    // The log belongs to the damaged file: it goes with it, or nothing moves.
+    const QString wal = path + QStringLiteral("-wal");
+    if (QFileInfo::exists(wal) && !QFile::rename(wal, aside + QStringLiteral("-wal"))) {
+        QFile::remove(fresh);
+        return {};
+    }
+    if (!QFile::rename(path, aside)) {
+        QFile::rename(aside + QStringLiteral("-wal"), wal);
+        QFile::remove(fresh);
+        return {};
+    }
+    QFile::remove(path + QStringLiteral("-shm"));
+    // Cut short here, the next open puts it in place.
+    QFile::rename(fresh, path);
+    return aside;
+}
+
+} // namespace
+
 NMSyncOutbox::NMSyncOutbox(const QString &path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
+    const QString fresh = path + QStringLiteral(".new");
+    // A replacement cut short: the new outbox goes into place, or (the damaged one still there)
+    // is made again.
+    if (QFileInfo::exists(fresh) && (QFileInfo::exists(path) || !QFile::rename(fresh, path)))
+        QFile::remove(fresh);
+    db_ = openFile(path);
+    if (!db_)
+        return;
+    // Checked before anything is written to it.
+    if (isDamaged(db_)) {
+        // Closed as it is: its log is not copied into it.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close_v2(db_);
         db_ = nullptr;
-        return;
+        const QString aside = replaceDamaged(path);
+        if (aside.isEmpty()) {
+            qWarning("Nummo: the sync outbox %s is damaged and cannot be replaced; the whole book will be sent",
+                     qPrintable(path));
+            owesWhole_ = true;
+            unsaved_ = true;
+            return;
+        }
+        qWarning("Nummo: the sync outbox was damaged; kept as %s, a new one is made and the whole book will be sent",
+                 qPrintable(aside));
+        db_ = openFile(path);
+        if (!db_) {
+            owesWhole_ = true;
+            return;
+        }
     }
-    sqlite3_busy_timeout(db_, 5000);
     sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     // As durable as the book it mirrors (same mode): survives a crash of the app, and no flush
     // to disk on every hand-over.
     sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db_,
-                 "CREATE TABLE IF NOT EXISTS pending (type TEXT NOT NULL, name TEXT NOT NULL, gen INTEGER NOT NULL,"
-                 " PRIMARY KEY (type, name))",
-                 nullptr, nullptr, nullptr);
-    sqlite3_exec(db_, "CREATE TABLE IF NOT EXISTS whole (type TEXT NOT NULL, name TEXT NOT NULL, PRIMARY KEY (type, name))",
-                 nullptr, nullptr, nullptr);
+    for (const char *sql : kTables)
+        sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
     sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT 1 FROM marks WHERE name = 'whole_push'", -1, &stmt, nullptr) == SQLITE_OK)
+        owesWhole_ = owesWhole_ || sqlite3_step(stmt) == SQLITE_ROW;
+    sqlite3_finalize(stmt);
+    stmt = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT type, name FROM whole", -1, &stmt, nullptr) == SQLITE_OK)
         while (sqlite3_step(stmt) == SQLITE_ROW)
             whole_[QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)))].insert(
@@ -118,6 +235,8 @@ void NMSyncOutbox::catchUp()
     }
     for (auto it = whole_.cbegin(); ok && it != whole_.cend(); ++it)
         ok = execEach(db_, "INSERT INTO whole (type, name) VALUES (?1, ?2)", it.key(), QStringList(it->cbegin(), it->cend()), 0);
+    ok = ok && sqlite3_exec(db_, owesWhole_ ? "INSERT OR IGNORE INTO marks (name) VALUES ('whole_push')" : "DELETE FROM marks",
+                            nullptr, nullptr, nullptr) == SQLITE_OK;
     if (commit(db_, ok)) {
         unsaved_ = false;
         qInfo("Nummo: the sync outbox is written again");
@@ -128,6 +247,12 @@ bool NMSyncOutbox::isSaved() const
 {
     std::lock_guard lock(mutex_);
     return !unsaved_;
+}
+
+bool NMSyncOutbox::owesWholePush() const
+{
+    std::lock_guard lock(mutex_);
+    return owesWhole_;
 }
 
 qint64 NMSyncOutbox::add(const QString &type, const QStringList &names)
@@ -211,11 +336,13 @@ bool NMSyncOutbox::addWhole(const QHash<QString, QStringList> &names)
     catchUp();
     if (!db_ || !begin(db_))
         return false;
-    bool ok = true;
+    // Recorded, the whole push pays what a replaced file owed.
+    bool ok = sqlite3_exec(db_, "DELETE FROM marks WHERE name = 'whole_push'", nullptr, nullptr, nullptr) == SQLITE_OK;
     for (auto it = names.cbegin(); ok && it != names.cend(); ++it)
         ok = execEach(db_, "INSERT OR IGNORE INTO whole (type, name) VALUES (?1, ?2)", it.key(), it.value(), 0);
     if (!commit(db_, ok))
         return false;
+    owesWhole_ = false;
     for (auto it = names.cbegin(); it != names.cend(); ++it)
         if (!it.value().isEmpty())
             whole_[it.key()].unite(QSet<QString>(it.value().cbegin(), it.value().cend()));

@@ -14,6 +14,11 @@
 // A write the file refuses (a full disk) leaves the copy in memory ahead of the file: the next
 // call writes the whole copy again in one transaction before its own change, so the file
 // catches up once space returns, and until then the session works from memory.
+//
+// A file found damaged at the open (not a database, or its check fails) is moved aside, with
+// its log, under a dated name (NMSyncOutbox-yyyyMMdd-HHmmss.sqlite) and a new outbox takes its
+// place. What waited in the old one is lost to it but not to the book, so the new one owes a
+// whole push, a mark kept in its file until a whole push is recorded.
 
 #include <QHash>
 #include <QSet>
@@ -47,6 +52,9 @@ public:
     bool promoteWhole();
     // True when the file holds everything the memory copy holds.
     bool isSaved() const;
+    // A damaged file was replaced at the open and no whole push was recorded since (addWhole
+    // records one).
+    bool owesWholePush() const;
 
 private:
     bool exec(const char *sql, const QString &type, const QStringList &names, qint64 generation);
@@ -60,5 +68,6 @@ private:
     qint64 generation_ = 0;
     QHash<QString, QHash<QString, qint64>> entries_;
     QHash<QString, QSet<QString>> whole_;
+    bool owesWhole_ = false;
     bool unsaved_ = false;
 };

@@ -11,8 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -39,6 +41,60 @@ CKRecord item(const QString &zone, const QString &name)
     CKRecord r = makeRecord(zone, name);
     r.setObject(QStringLiteral("text"), "x");
     return r;
+}
+
+// A store file of the first layout, as an earlier version made it (no log): Z live with the
+// record stored, E erased.
+void writeFirstLayout(const QString &path, const QString &owner, const QByteArray &stored)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    const QByteArray sql =
+        "CREATE TABLE users (owner TEXT PRIMARY KEY, seq INTEGER NOT NULL, epoch TEXT NOT NULL, purged_seq INTEGER NOT NULL);"
+        "CREATE TABLE zones (owner TEXT NOT NULL, zone TEXT NOT NULL, deleted INTEGER NOT NULL, created_seq INTEGER NOT NULL,"
+        " changed_seq INTEGER NOT NULL, PRIMARY KEY (owner, zone));"
+        "CREATE TABLE records (owner TEXT NOT NULL, zone TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL,"
+        " data BLOB NOT NULL, seq INTEGER NOT NULL, PRIMARY KEY (owner, zone, name));"
+        "CREATE INDEX records_by_seq ON records (owner, zone, seq);"
+        "CREATE INDEX records_by_type ON records (owner, zone, type, name);"
+        "CREATE TABLE tombstones (owner TEXT NOT NULL, zone TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL,"
+        " seq INTEGER NOT NULL, at_ms INTEGER NOT NULL, PRIMARY KEY (owner, zone, name));"
+        "CREATE INDEX tombstones_by_seq ON tombstones (owner, zone, seq);"
+        "CREATE INDEX tombstones_by_age ON tombstones (owner, at_ms);"
+        "CREATE TABLE subscriptions (owner TEXT NOT NULL, id TEXT NOT NULL, PRIMARY KEY (owner, id));"
+        "CREATE TABLE assets (owner TEXT NOT NULL, id TEXT NOT NULL, zone TEXT NOT NULL, bytes BLOB NOT NULL,"
+        " PRIMARY KEY (owner, id));"
+        "INSERT INTO users VALUES ('" + owner.toUtf8() + "', 3, 'epoch', 0);"
+        "INSERT INTO zones VALUES ('" + owner.toUtf8() + "', 'Z', 0, 1, 2);"
+        "INSERT INTO zones VALUES ('" + owner.toUtf8() + "', 'E', 1, 1, 3);"
+        "INSERT INTO records VALUES ('" + owner.toUtf8() + "', 'Z', 'kept', 'Item', X'" + stored.toHex() + "', 2);"
+        "PRAGMA user_version=1;";
+    ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// The pages (numbered from 1) of a SQLite file overwritten with random bytes.
+QByteArray withRandomPages(QByteArray file, const std::vector<int> &pages)
+{
+    const int size = (quint8(file[16]) << 8 | quint8(file[17])) == 1 ? 65536 : (quint8(file[16]) << 8 | quint8(file[17]));
+    QRandomGenerator random(20240305);
+    for (int page : pages)
+        for (qsizetype i = qsizetype(page - 1) * size; i < qsizetype(page) * size && i < file.size(); ++i)
+            file[i] = char(random.bounded(256));
+    return file;
 }
 
 } // namespace
@@ -240,10 +296,19 @@ TEST(FolderStore, RefusesDamagedOrNewerFilesAndAnUnusableFolder)
         ASSERT_GT(freePages.size(), 40);
         freePages[36] = freePages[37] = freePages[38] = freePages[39] = 0;
     }
+    // A file of the first layout (made without a log) whose zones page is damaged: it is
+    // refused before it is switched to the log or brought up to date.
+    QByteArray firstLayout;
+    {
+        const QString scratch = dir.path() + QStringLiteral("/first.sqlite");
+        writeFirstLayout(scratch, CKFolderConnection::fileStem(QStringLiteral("alice")), item("Z", "kept").encode());
+        firstLayout = withRandomPages(fileBytes(scratch), {4});
+    }
     const Case cases[] = {
         {"damaged", QByteArray("this is not a database file at all, but a text of some length.").repeated(80),
          CKErrorInternalError},
         {"damaged free pages", freePages, CKErrorInternalError},
+        {"damaged first layout", firstLayout, CKErrorInternalError},
         {"newer", newer, CKErrorIncompatibleVersion},
     };
     for (const Case &c : cases) {
@@ -279,6 +344,100 @@ TEST(FolderStore, RefusesDamagedOrNewerFilesAndAnUnusableFolder)
     EXPECT_EQ(error->code(), CKErrorNetworkUnavailable);
 }
 
+// Damage found by a request, whatever it is, is told once; the store is closed without
+// writing to its file, and every later request fails without reading the file again, until it
+// is replaced (told too).
+TEST(FolderStore, DamageMetByARequestIsToldOnceAndTheFileIsNotWrittenUntilReplaced)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/cloud");
+    const QString path = CKFolderConnection(folder, QStringLiteral("alice")).databasePath();
+    auto open = [&] {
+        CKContainer::Options options;
+        options.cloudURL = folder;
+        options.user = QStringLiteral("alice");
+        options.dataFolder = dir.path();
+        return std::make_shared<CKContainer>(options);
+    };
+    auto upload = [](CKContainer &c, const QString &name) { return modify(c, {item("Z", name)}).error; };
+    auto fetch = [](CKContainer &c, const QString &) {
+        const ZoneFetch f = fetchZone(c, "Z");
+        return f.error ? f.error : f.zoneError;
+    };
+    {
+        // A store of some size, closed: its log is in the file.
+        auto c = open();
+        ASSERT_FALSE(modifyZones(*c, {QStringLiteral("Z")}));
+        std::vector<CKRecord> records;
+        for (int i = 0; i < 300; ++i) {
+            CKRecord r = makeRecord(QStringLiteral("Z"), QStringLiteral("r%1").arg(i));
+            r.setObject(QStringLiteral("text"), QString(300, QLatin1Char('x')));
+            records.push_back(r);
+        }
+        ASSERT_FALSE(modify(*c, records).error);
+    }
+    const QByteArray sound = fileBytes(path);
+    ASSERT_GT(sound.size(), 40 * 4096);
+    std::vector<int> oddPages;
+    for (int page = 3; page <= 39; page += 2)
+        oddPages.push_back(page);
+    QByteArray random(200 * 1024, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+
+    const struct {
+        const char *name;
+        QByteArray damaged;
+        std::function<CKResult(CKContainer &, const QString &)> first;
+    } cases[] = {
+        {"random bytes, met by an upload", random, upload},
+        {"random bytes, met by a fetch", random, fetch},
+        {"odd pages 3 to 39, met by an upload", withRandomPages(sound, oddPages), upload},
+        {"odd pages 3 to 39, met by a fetch", withRandomPages(sound, oddPages), fetch},
+    };
+    for (const auto &c : cases) {
+        for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+            QFile::remove(file);
+        writeBytes(path, c.damaged);
+        auto container = open();
+        std::atomic<int> told{0}, soundAgain{0};
+        container->setStoreDamageHandler([&](bool damaged) { ++(damaged ? told : soundAgain); });
+        const CKResult first = c.first(*container, QStringLiteral("new"));
+        ASSERT_TRUE(first) << c.name;
+        EXPECT_EQ(first->code(), CKErrorInternalError) << c.name;
+        EXPECT_TRUE(container->isStoreDamaged()) << c.name;
+        EXPECT_EQ(told, 1) << c.name;
+        // Every later request fails the same way and is not told again.
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(upload(*container, QStringLiteral("later"))->code(), CKErrorInternalError) << c.name;
+            EXPECT_EQ(fetch(*container, {})->code(), CKErrorInternalError) << c.name;
+            EXPECT_EQ(fetchDatabase(*container).error->code(), CKErrorInternalError) << c.name;
+            EXPECT_EQ(modifyZones(*container, {QStringLiteral("Y")})->code(), CKErrorInternalError) << c.name;
+        }
+        EXPECT_EQ(told, 1) << c.name;
+        EXPECT_EQ(fileBytes(path), c.damaged) << c.name << ": the damaged file was written";
+
+        // Replaced by a sound copy (a backup): it is used again.
+        for (const QString &file : {path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+            QFile::remove(file);
+        writeBytes(path, sound);
+        EXPECT_FALSE(upload(*container, QStringLiteral("restored"))) << c.name;
+        EXPECT_FALSE(container->isStoreDamaged()) << c.name;
+        EXPECT_EQ(told, 1) << c.name;
+        EXPECT_EQ(soundAgain, 1) << c.name;
+    }
+
+    // Damage the open itself finds is left as it is when the container ends.
+    for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+        QFile::remove(file);
+    writeBytes(path, withRandomPages(sound, oddPages));
+    {
+        auto container = open();
+        EXPECT_TRUE(fetchDatabase(*container).error);
+        EXPECT_TRUE(upload(*container, QStringLiteral("new")));
+    }
+    EXPECT_EQ(fileBytes(path), withRandomPages(sound, oddPages));
+}
+
 TEST(FolderStore, AFileOfTheFirstLayoutIsBroughtUpToDate)
 {
     QTemporaryDir dir;
@@ -286,34 +445,7 @@ TEST(FolderStore, AFileOfTheFirstLayoutIsBroughtUpToDate)
     QDir().mkpath(folder);
     const QString owner = CKFolderConnection::fileStem(QStringLiteral("alice"));
     const QByteArray stored = item("Z", "kept").encode();
-    {
-        // The first layout, as an earlier version made it: Z live with a record, E erased.
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(CKFolderConnection(folder, QStringLiteral("alice")).databasePath()).constData(), &db),
-                  SQLITE_OK);
-        const QByteArray sql =
-            "CREATE TABLE users (owner TEXT PRIMARY KEY, seq INTEGER NOT NULL, epoch TEXT NOT NULL, purged_seq INTEGER NOT NULL);"
-            "CREATE TABLE zones (owner TEXT NOT NULL, zone TEXT NOT NULL, deleted INTEGER NOT NULL, created_seq INTEGER NOT NULL,"
-            " changed_seq INTEGER NOT NULL, PRIMARY KEY (owner, zone));"
-            "CREATE TABLE records (owner TEXT NOT NULL, zone TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL,"
-            " data BLOB NOT NULL, seq INTEGER NOT NULL, PRIMARY KEY (owner, zone, name));"
-            "CREATE INDEX records_by_seq ON records (owner, zone, seq);"
-            "CREATE INDEX records_by_type ON records (owner, zone, type, name);"
-            "CREATE TABLE tombstones (owner TEXT NOT NULL, zone TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL,"
-            " seq INTEGER NOT NULL, at_ms INTEGER NOT NULL, PRIMARY KEY (owner, zone, name));"
-            "CREATE INDEX tombstones_by_seq ON tombstones (owner, zone, seq);"
-            "CREATE INDEX tombstones_by_age ON tombstones (owner, at_ms);"
-            "CREATE TABLE subscriptions (owner TEXT NOT NULL, id TEXT NOT NULL, PRIMARY KEY (owner, id));"
-            "CREATE TABLE assets (owner TEXT NOT NULL, id TEXT NOT NULL, zone TEXT NOT NULL, bytes BLOB NOT NULL,"
-            " PRIMARY KEY (owner, id));"
-            "INSERT INTO users VALUES ('" + owner.toUtf8() + "', 3, 'epoch', 0);"
-            "INSERT INTO zones VALUES ('" + owner.toUtf8() + "', 'Z', 0, 1, 2);"
-            "INSERT INTO zones VALUES ('" + owner.toUtf8() + "', 'E', 1, 1, 3);"
-            "INSERT INTO records VALUES ('" + owner.toUtf8() + "', 'Z', 'kept', 'Item', X'" + stored.toHex() + "', 2);"
-            "PRAGMA user_version=1;";
-        ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    }
+    writeFirstLayout(CKFolderConnection(folder, QStringLiteral("alice")).databasePath(), owner, stored);
     CKContainer::Options options;
     options.cloudURL = folder;
     options.user = QStringLiteral("alice");

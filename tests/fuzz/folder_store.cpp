@@ -1,7 +1,8 @@
 // The folder store's file opened as a store: any bytes in the user's store file. A file the
 // store refuses stays byte for byte as it was; one it opens answers every request with a
-// result or an error; a record it saved comes back from it; nothing is written outside the
-// store's folder and the asset folder.
+// result or an error, and once a request finds it damaged the file is not written again (it
+// stays as the open left it, also when the store closes); a record it saved comes back from
+// it; nothing is written outside the store's folder and the asset folder.
 
 #include "CKFaults.h"
 #include "CKFolderConnection.h"
@@ -92,20 +93,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             nmfuzz::fail("the store file can be written", __FILE__, __LINE__);
     }
     const QStringList outside = nmfuzz::filesBelow(root).filter(QRegularExpression(QStringLiteral("^(?!cloud/|assets/)")));
+    QByteArray opened;
+    bool damaged = false;
     {
         CKServerStore store(std::move(connection), std::make_shared<CKFaults>(), QStringLiteral("fuzz-instance"), assets);
-        const CKResult opened = store.ensureOpen();
-        if (opened && !store.connection().isOpen()) {
+        const CKResult error = store.ensureOpen();
+        if (error && !store.connection().isOpen()) {
             // Refused: the file is untouched.
             const QByteArray after = fileBytes(path);
             if (after != bytes)
-                std::fprintf(stderr, "refused (%d: %s) and changed: %lld bytes before, %lld after\n", opened->code(),
-                             qPrintable(opened->localizedDescription()), qint64(bytes.size()), qint64(after.size()));
+                std::fprintf(stderr, "refused (%d: %s) and changed: %lld bytes before, %lld after\n", error->code(),
+                             qPrintable(error->localizedDescription()), qint64(bytes.size()), qint64(after.size()));
             NM_FUZZ_CHECK(after == bytes);
-        } else if (!opened) {
+        } else if (!error) {
+            opened = fileBytes(path);
             exercise(store);
+            damaged = store.connection().isDamaged();
+            if (damaged)
+                NM_FUZZ_CHECK(!store.connection().isOpen() && fileBytes(path) == opened);
         }
     }
+    // Closing a store found damaged copies nothing into its file.
+    if (damaged)
+        NM_FUZZ_CHECK(fileBytes(path) == opened);
     const QStringList after = nmfuzz::filesBelow(root).filter(QRegularExpression(QStringLiteral("^(?!cloud/|assets/)")));
     NM_FUZZ_CHECK(after == outside);
     return 0;

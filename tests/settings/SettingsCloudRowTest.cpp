@@ -1,6 +1,6 @@
 // The settings' cloud row shows the real state of sync: on with the date of the last sync when
-// the app's cloud is usable (a folder store), unavailable with an explaining alert when sync
-// is off.
+// the app's cloud is usable (a folder store), stopped with an explaining alert when its store
+// is damaged, unavailable with an explaining alert when sync is off.
 
 #include "LockTestSupport.h"
 
@@ -21,8 +21,11 @@
 #include "PopupController.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <atomic>
 
 using namespace nm;
 
@@ -168,4 +171,63 @@ TEST_F(SettingsCloudRowTest, TheAlertClosesWithReturnEnterOrEscapeAndATwoButtonO
     press(Qt::Key_Escape, Qt::NoModifier);
     EXPECT_EQ(shownAlert(), nullptr);
     EXPECT_EQ(chosen, -1);
+}
+
+TEST_F(SettingsCloudRowTest, ADamagedStoreShowsSyncStoppedAndWhyUntilItIsReplaced)
+{
+    QTemporaryDir cloud;
+    useCloud(cloud.path().toUtf8());
+    NMUserDefaults::nm_saveObject(QDateTime::currentDateTime(), QString::fromLatin1(NMUserDefaultsKeys::kICloudLatestUpdateDate));
+    // The store made, closed, then overwritten.
+    auto accountChecked = [](CKContainer &container) {
+        std::atomic<bool> done{false};
+        container.accountStatus([&done](CKAccountStatus, const CKResult &) { done = true; });
+        return nmtest::waitUntil([&done] { return done.load(); });
+    };
+    ASSERT_TRUE(accountChecked(*CKContainer::defaultContainer()));
+    CKContainer::setDefaultContainer(nullptr);
+    const QStringList stores = QDir(cloud.path()).entryList({QStringLiteral("*.nummocloud")}, QDir::Files);
+    ASSERT_EQ(stores.size(), 1);
+    {
+        QFile store(QDir(cloud.path()).filePath(stores.first()));
+        ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        store.write(QByteArray("not a store ").repeated(2000));
+    }
+
+    NMSettingController *settings = openSettings();
+    NMSettingCell *row = settings->cellForKey(QStringLiteral("icloud_backup"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->title(), NMLocalizedString(QStringLiteral("icloud_backup_auto")));
+
+    // The sync engine meets the damage and says so.
+    ASSERT_TRUE(accountChecked(*CKContainer::defaultContainer()));
+    ASSERT_TRUE(CKContainer::defaultContainer()->isStoreDamaged());
+    NotificationCenter::defaultCenter().post(QStringLiteral("com.nummo.notifications.icloud.storestate"));
+    idle();
+    row = settings->cellForKey(QStringLiteral("icloud_backup"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->title(), NMLocalizedString(QStringLiteral("sync_stopped_store_damaged")));
+    EXPECT_EQ(row->accessoryView(), nullptr);
+    EXPECT_TRUE(row->isSelectable());
+    nmtest::renderToPng(row, "settings_cloud_row_store_damaged");
+
+    settings->proxy()->didSelectRow(0, 0);
+    step(1.0);
+    idle();
+    NMAlertController *alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), NMLocalizedString(QStringLiteral("sync_stopped_title")));
+    EXPECT_EQ(alert->message(), NMLocalizedString(QStringLiteral("sync_refused_damaged_store")));
+    nmtest::renderToPng(window.get(), "settings_cloud_store_damaged_alert");
+    alert->cells().first()->click();
+    step(1.0);
+    idle();
+
+    // The file replaced (here by a new store): sync is on again.
+    QFile::remove(QDir(cloud.path()).filePath(stores.first()));
+    ASSERT_TRUE(accountChecked(*CKContainer::defaultContainer()));
+    ASSERT_FALSE(CKContainer::defaultContainer()->isStoreDamaged());
+    NotificationCenter::defaultCenter().post(QStringLiteral("com.nummo.notifications.icloud.storestate"));
+    idle();
+    EXPECT_EQ(settings->cellForKey(QStringLiteral("icloud_backup"))->title(), NMLocalizedString(QStringLiteral("icloud_backup_auto")));
 }

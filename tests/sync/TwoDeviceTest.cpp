@@ -3,6 +3,7 @@
 // NUMMO_TEST_PG_OTHER_USER, password in the file NUMMO_TEST_PG_PASSFILE). Every scenario runs on
 // both.
 
+#include "SmallDisk.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QThread>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -345,6 +347,59 @@ void expectUpgradeRevivesNothing(const World &w, Device &a, Device &b, const QSt
     EXPECT_EQ(storeNames(w, "type = 'NMUpgradedRecord'").size(), 12);
 }
 
+// Two records added offline, the device quits, its outbox file is damaged (wholly replaced by
+// random bytes, or its pages after the first overwritten); started online, it keeps the damaged
+// file aside byte for byte, makes a new outbox and both records reach the cloud.
+void damagedOutbox(const World &w, bool wholeFile)
+{
+    auto a = w.device(QStringLiteral("a"));
+    w.setOffline(QStringLiteral("a"), true);
+    const QString one = md5Of(a->ask(QStringLiteral("add 1.00 one"), QStringLiteral("added")));
+    const QString two = md5Of(a->ask(QStringLiteral("add 2.00 two"), QStringLiteral("added")));
+    // The two records and their day wait.
+    EXPECT_EQ(a->ask(QStringLiteral("idle"), QStringLiteral("idle")), QStringLiteral("idle 3"));
+    a.reset();
+
+    const QDir data(w.dir.path() + QStringLiteral("/a/XDG_DATA_HOME/Nummo"));
+    const QString outbox = data.filePath(QStringLiteral("NMSyncOutbox.sqlite"));
+    QFile file(outbox);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray damaged = file.readAll();
+    const qsizetype page = 4096;
+    ASSERT_GE(damaged.size(), 4 * page);
+    // 20 KB of random bytes, or random bytes in every page between the first and the last.
+    QRandomGenerator random(20240305);
+    if (wholeFile)
+        damaged = QByteArray(20 * 1024, Qt::Uninitialized);
+    const qsizetype from = wholeFile ? 0 : page;
+    const qsizetype to = wholeFile ? damaged.size() : damaged.size() - page;
+    for (qsizetype i = from; i < to; ++i)
+        damaged[i] = char(random.bounded(256));
+    ASSERT_TRUE(file.resize(0) && file.seek(0));
+    ASSERT_EQ(file.write(damaged), damaged.size());
+    file.close();
+
+    w.setOffline(QStringLiteral("a"), false);
+    a = w.relaunch(QStringLiteral("a"));
+    EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+    const QStringList stored = storeNames(w, "type = 'NMSingleRecordModel'");
+    EXPECT_TRUE(stored.contains(QStringLiteral("NMSingleRecordModel ") + one)) << stored.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("NMSingleRecordModel ") + two)) << stored.join(QLatin1Char('\n')).toStdString();
+    const QStringList aside = data.entryList({QStringLiteral("NMSyncOutbox-*.sqlite")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1) << data.entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^NMSyncOutbox-\\d{8}-\\d{6}\\.sqlite$")).match(aside.first()).hasMatch());
+    QFile kept(data.filePath(aside.first()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged) << "the damaged outbox was not kept as it was";
+    EXPECT_EQ(nmtest::integrityOf(outbox), QStringLiteral("ok"));
+
+    // Another device gets both.
+    auto b = w.device(QStringLiteral("b"));
+    const QStringList expected =
+        sorted({QStringLiteral("record %1 1.00 one").arg(one), QStringLiteral("record %1 2.00 two").arg(two)});
+    EXPECT_EQ(awaitBook(*b, expected), expected) << b->log().toStdString();
+}
+
 using Scenario = std::function<void(const World &)>;
 
 struct Case {
@@ -625,6 +680,8 @@ const Case kScenarios[] = {
              30000);
          EXPECT_TRUE(agree) << "A: " << seenByA.size() << " B: " << b->book().size() << "\n" << a->log().toStdString();
      }},
+    {"ADamagedOutboxIsKeptAsideAndWhatItHeldArrives", [](const World &w) { damagedOutbox(w, true); }},
+    {"AnOutboxWithDamagedPagesIsKeptAsideAndWhatItHeldArrives", [](const World &w) { damagedOutbox(w, false); }},
     {"ZonesLostOnTheServerAreMadeAgain", [](const World &w) { zonesLostOnTheServer(w, false); }},
     {"ANewEmptyStoreGetsBothBooks", [](const World &w) { zonesLostOnTheServer(w, true); }},
     {"ErasedOnOneDeviceTheOtherStopsAndSendsNothingUntilTurnedOn",
@@ -885,6 +942,122 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, TwoDevices,
 } // namespace
 
 namespace {
+
+// The pages (numbered from 1) of an SQLite file that hold the named table or index.
+QList<int> pagesOf(const QString &path, const QByteArray &name)
+{
+    QList<int> pages;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = ?1 ORDER BY pageno", -1, &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            pages.append(sqlite3_column_int(stmt, 0));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+    return pages;
+}
+
+// A damaged folder store is said once, by an alert naming it, however often passes and uploads
+// meet it: wholly random bytes or its odd pages 3 to 39 overwritten, met by the start's pass;
+// the pages of the records' name index overwritten, which that pass does not read, met by the
+// first upload. The file stays byte for byte, also when the device quits; what waits is kept,
+// and goes out once a sound copy is put back.
+TEST(SyncStoreDamage, SaidOnceTheFileUntouchedAndWhatWaitsGoesOutOnceReplaced)
+{
+    const struct {
+        const char *name;
+        bool wholeFile;
+        std::function<QList<int>(const QString &store)> pages;
+        bool metByUpload;
+    } cases[] = {
+        {"random bytes", true, nullptr, false},
+        {"odd pages 3 to 39", false,
+         [](const QString &) {
+             QList<int> odd;
+             for (int page = 3; page <= 39; page += 2)
+                 odd.append(page);
+             return odd;
+         },
+         false},
+        {"the records' name index", false, [](const QString &store) { return pagesOf(store, "sqlite_autoindex_records_1"); },
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        ASSERT_TRUE(w.dir.isValid());
+        w.cloud = w.dir.path() + QStringLiteral("/cloud");
+        const QHash<QString, QString> book{{QStringLiteral("NUMMO_HARNESS_BOOK"), QStringLiteral("600")}};
+        auto a = w.launch(QStringLiteral("a"), book);
+        ASSERT_FALSE(a->expect(QStringLiteral("first.didend")).isEmpty()) << a->log().toStdString();
+        EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+        a.reset();
+
+        const QStringList files = QDir(w.cloud).entryList({QStringLiteral("*.nummocloud")}, QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        const QString store = QDir(w.cloud).filePath(files.first());
+        QFile file(store);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray sound = file.readAll();
+        ASSERT_GT(sound.size(), 40 * 4096);
+        QByteArray damaged = c.wholeFile ? QByteArray(200 * 1024, Qt::Uninitialized) : sound;
+        QRandomGenerator random(7);
+        if (c.wholeFile)
+            for (char &byte : damaged)
+                byte = char(random.bounded(256));
+        const QList<int> pages = c.pages ? c.pages(store) : QList<int>();
+        ASSERT_EQ(pages.isEmpty(), c.wholeFile);
+        for (int page : pages)
+            for (qsizetype i = qsizetype(page - 1) * 4096; i < qsizetype(page) * 4096; ++i)
+                damaged[i] = char(random.bounded(256));
+        ASSERT_TRUE(file.resize(0) && file.seek(0));
+        ASSERT_EQ(file.write(damaged), damaged.size());
+        file.close();
+
+        auto alerts = [&] { return a->seen().filter(QRegularExpression(QStringLiteral("^alert "))).size(); };
+        a = w.launch(QStringLiteral("a"));
+        if (c.metByUpload) {
+            EXPECT_FALSE(a->expect(QStringLiteral("didend")).isEmpty()) << a->log().toStdString();
+            QThread::msleep(1500);
+            a->ask(QStringLiteral("idle"), QStringLiteral("idle"));
+            EXPECT_EQ(alerts(), 0) << "the start's pass met it";
+        }
+        const QString waits = md5Of(a->ask(QStringLiteral("add 3.00 waits"), QStringLiteral("added")));
+        nmtest::waitUntil(
+            [&] {
+                a->ask(QStringLiteral("idle"), QStringLiteral("idle"));
+                return alerts() > 0;
+            },
+            20000);
+        const QStringList said = a->seen().filter(QRegularExpression(QStringLiteral("^alert ")));
+        ASSERT_FALSE(said.isEmpty()) << a->log().toStdString();
+        EXPECT_TRUE(said.first().contains(QStringLiteral("cloud store file is damaged"))) << a->log().toStdString();
+        // Uploads and passes meet it again: nothing more is said, nothing waiting is lost (the
+        // records and their day).
+        EXPECT_TRUE(a->ask(QStringLiteral("pass"), QStringLiteral("pass")).startsWith(QStringLiteral("pass error")));
+        a->ask(QStringLiteral("add 4.00 waits too"), QStringLiteral("added"));
+        QThread::msleep(2500);
+        EXPECT_EQ(a->ask(QStringLiteral("idle"), QStringLiteral("idle")), QStringLiteral("idle 3"));
+        EXPECT_EQ(alerts(), 1) << a->log().toStdString();
+        a.reset();
+        QFile after(store);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(after.readAll() == damaged) << "the damaged store was written";
+        after.close();
+
+        // A sound copy put back (a backup): what waited goes out.
+        for (const QString &log : {store + QStringLiteral("-wal"), store + QStringLiteral("-shm")})
+            QFile::remove(log);
+        writeFile(store, sound);
+        a = w.relaunch(QStringLiteral("a"));
+        EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+        EXPECT_TRUE(storeNames(w, "type = 'NMSingleRecordModel'").contains(QStringLiteral("NMSingleRecordModel ") + waits));
+        EXPECT_EQ(alerts(), 0) << a->log().toStdString();
+    }
+}
 
 // A refusal of the account (here a password written into the server address) is said once,
 // naming what to do, and nothing runs.

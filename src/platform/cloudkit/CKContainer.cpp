@@ -210,6 +210,13 @@ void CKContainer::setRemoteNotificationHandler(std::function<void(const QVariant
     core_->setPushHandler(std::move(handler));
 }
 
+bool CKContainer::isStoreDamaged() const { return core_->isStoreDamaged(); }
+
+void CKContainer::setStoreDamageHandler(std::function<void(bool)> handler)
+{
+    core_->setDamageHandler(std::move(handler));
+}
+
 void CKContainer::waitUntilIdle()
 {
     if (core_->isRunning())

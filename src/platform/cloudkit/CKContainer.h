@@ -88,6 +88,12 @@ public:
     // another instance of the user commits a change, and once when the store can be reached
     // again after it could not; on the cloud layer's thread.
     void setRemoteNotificationHandler(std::function<void(const QVariantMap &)> handler);
+    // Whether the store's file was found damaged (the folder store): it is left as it is and
+    // every request fails with 1 until the file is replaced. The handler is called with the new
+    // state (on the cloud layer's thread, before the request that found it ends) each time it
+    // changes: found damaged, then sound again.
+    bool isStoreDamaged() const;
+    void setStoreDamageHandler(std::function<void(bool damaged)> handler);
 
     // Waits until every operation added so far has run (tests, quitting).
     void waitUntilIdle();

@@ -145,6 +145,26 @@ void CKContainerCore::setPushHandler(std::function<void(const QVariantMap &)> ha
     pushHandler_ = std::move(handler);
 }
 
+void CKContainerCore::setDamageHandler(std::function<void(bool)> handler)
+{
+    std::lock_guard lock(mutex_);
+    damageHandler_ = std::move(handler);
+}
+
+void CKContainerCore::noteDamage()
+{
+    const bool damaged = store_ && store_->connection().isDamaged();
+    if (storeDamaged_.exchange(damaged) == damaged)
+        return;
+    std::function<void(bool)> handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = damageHandler_;
+    }
+    if (handler)
+        handler(damaged);
+}
+
 CKResult CKContainerCore::openStore()
 {
     if (kind == Kind::Off)
@@ -162,8 +182,10 @@ CKResult CKContainerCore::openStore()
         }
         store_ = std::make_unique<CKServerStore>(std::move(connection), options.faults, instanceID, assetFolder_.path());
     }
-    if (auto error = store_->ensureOpen())
-        return error;
+    const CKResult opened = store_->ensureOpen();
+    noteDamage();
+    if (opened)
+        return opened;
     if (!listenContext_) {
         listenContext_ = new QObject;
         store_->connection().listen(
@@ -200,6 +222,7 @@ void CKContainerCore::deliverPush(const QString &fromInstance)
 
 void CKContainerCore::noteError(const CKResult &error)
 {
+    noteDamage();
     if (!isUnreachable(error) || recovering_ || shuttingDown_ || kind == Kind::Off || refusal)
         return;
     recovering_ = true;

@@ -9,6 +9,7 @@
 #include "CKServerStore.h"
 
 #include <QTemporaryDir>
+#include <atomic>
 #include <mutex>
 
 class QTimer;
@@ -46,6 +47,8 @@ public:
     void enqueue(const std::shared_ptr<CKOperation> &op);
     QString operationsFolder() const;
     void setPushHandler(std::function<void(const QVariantMap &)> handler);
+    void setDamageHandler(std::function<void(bool)> handler);
+    bool isStoreDamaged() const { return storeDamaged_; }
 
 private:
     void run(const std::shared_ptr<CKOperation> &op);
@@ -53,6 +56,9 @@ private:
     void deliverPush(const QString &fromInstance);
     // On the layer's thread: an unreachable store starts the tries to reach it again.
     void noteError(const CKResult &error);
+    // On the layer's thread, after the store was used: follows whether its file is damaged and
+    // tells the damage handler when that changed.
+    void noteDamage();
     void scheduleRecovery(int delayMs);
     void tryRecovery();
 
@@ -65,6 +71,8 @@ private:
     QTemporaryDir assetFolder_;
     std::mutex mutex_;
     std::function<void(const QVariantMap &)> pushHandler_;
+    std::function<void(bool)> damageHandler_;
+    std::atomic<bool> storeDamaged_{false};
     std::atomic<bool> shuttingDown_{false};
     std::atomic<bool> abandoning_{false};
 };

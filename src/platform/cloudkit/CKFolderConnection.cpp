@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace nm {
 
@@ -50,6 +51,8 @@ QByteArray toSqlite(const char *sql)
                  "FROM tombstones INDEXED BY tombstones_by_seq WHERE owner = ?1 AND zone = ?2 AND seq");
     return text;
 }
+
+CKError damagedError() { return CKError(CKErrorInternalError, QStringLiteral("The cloud store file is damaged.")); }
 
 } // namespace
 
@@ -94,22 +97,58 @@ CKError CKFolderConnection::errorFromCode(int rc) const
     case SQLITE_READONLY:
     case SQLITE_PERM: return CKError(CKErrorNetworkUnavailable, QStringLiteral("The cloud folder cannot be used."));
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return CKError(CKErrorInternalError, QStringLiteral("The cloud store file is damaged."));
+    case SQLITE_NOTADB: return damagedError();
     default: return CKError(CKErrorInternalError, text);
     }
 }
 
+CKError CKFolderConnection::failed(int rc)
+{
+    const CKError error = errorFromCode(rc);
+    if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB)
+        return refuseDamaged();
+    return error;
+}
+
+CKFolderConnection::FileStamp CKFolderConnection::stamp() const
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(databasePath()).constData(), &info) != 0)
+        return {};
+    return {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, quint64(info.st_ino)};
+}
+
+CKError CKFolderConnection::refuseDamaged()
+{
+    if (!damaged_)
+        qWarning("Nummo: the cloud store file %s is damaged; it is left as it is", qPrintable(databasePath()));
+    damaged_ = stamp();
+    // What this connection wrote since the open stays in the log beside the file.
+    if (db_)
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    close();
+    return damagedError();
+}
+
 CKResult CKFolderConnection::simple(const char *sql)
 {
+    if (!db_)
+        return damaged_ ? damagedError() : CKError(CKErrorNetworkUnavailable, QStringLiteral("The cloud folder cannot be used."));
     char *message = nullptr;
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
     sqlite3_free(message);
-    return rc == SQLITE_OK ? CKResult() : CKResult(errorFromCode(rc));
+    return rc == SQLITE_OK ? CKResult() : CKResult(failed(rc));
 }
 
 CKResult CKFolderConnection::open()
 {
     close();
+    // The same damaged file is not read again; a replaced or changed one is looked at afresh.
+    if (damaged_) {
+        if (stamp() == *damaged_)
+            return damagedError();
+        damaged_.reset();
+    }
     // The store file is made 0600 (in a folder made 0700) before SQLite opens it; its log files
     // take the same mode.
     if (!makePrivateFolder(folder_) || !QFileInfo(folder_).isWritable() || !makePrivateFile(databasePath()))
@@ -118,74 +157,57 @@ CKResult CKFolderConnection::open()
     int rc = sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
-        CKError error = errorFromCode(rc);
+        CKError error = failed(rc);
         close();
         return error;
     }
     sqlite3_busy_timeout(db_, 5000);
     // Check what the file is before anything writes to it.
-    Rows rows;
-    if (auto error = exec("PRAGMA user_version", {}, &rows)) {
+    auto refuse = [this](const CKError &error) {
         close();
         return error;
-    }
+    };
+    Rows rows;
+    if (auto error = exec("PRAGMA user_version", {}, &rows))
+        return refuse(*error);
     const int version = rows.empty() ? 0 : rows[0][0].toInt();
-    if (version > kSchemaVersion) {
-        close();
-        return CKError(CKErrorIncompatibleVersion, QStringLiteral("The cloud store file is of a newer version."));
-    }
+    if (version > kSchemaVersion)
+        return refuse(CKError(CKErrorIncompatibleVersion, QStringLiteral("The cloud store file is of a newer version.")));
     if (version == 0) {
         Rows tables;
-        if (auto error = exec("SELECT COUNT(*) FROM sqlite_master", {}, &tables)) {
-            close();
-            return error;
-        }
-        if (!tables.empty() && tables[0][0].toLongLong() != 0) {
-            close();
-            return CKError(CKErrorInternalError, QStringLiteral("The cloud store file is damaged."));
-        }
-        // The file is about to get the store's tables: one SQLite cannot read whole is refused
-        // before anything, the journal mode included, is written to it. (Cheap: it holds no
-        // table.)
-        Rows check;
-        if (auto error = exec("PRAGMA quick_check", {}, &check)) {
-            close();
-            return error;
-        }
-        if (check.size() != 1 || check[0][0].toString() != QLatin1String("ok")) {
-            close();
-            return CKError(CKErrorInternalError, QStringLiteral("The cloud store file is damaged."));
-        }
+        if (auto error = exec("SELECT COUNT(*) FROM sqlite_master", {}, &tables))
+            return refuse(*error);
+        if (!tables.empty() && tables[0][0].toLongLong() != 0)
+            return refuseDamaged();
     }
     if (version == 1) {
         // About to get the column of layout 2: a file whose zones table is not the first
-        // layout's is refused before anything is written to it.
+        // layout's is refused.
         Rows columns;
         if (auto error = exec("SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_info('zones') ORDER BY cid)", {},
-                              &columns)) {
-            close();
-            return error;
-        }
-        if (columns.empty() || columns[0][0].toString() != QLatin1String("owner,zone,deleted,created_seq,changed_seq")) {
-            close();
-            return CKError(CKErrorInternalError, QStringLiteral("The cloud store file is damaged."));
-        }
+                              &columns))
+            return refuse(*error);
+        if (columns.empty() || columns[0][0].toString() != QLatin1String("owner,zone,deleted,created_seq,changed_seq"))
+            return refuseDamaged();
     }
-    if (auto error = simple("PRAGMA journal_mode=WAL")) {
-        close();
-        return error;
+    Rows mode;
+    if (auto error = exec("PRAGMA journal_mode", {}, &mode))
+        return refuse(*error);
+    if (version < kSchemaVersion || mode.empty() || mode[0][0].toString() != QLatin1String("wal")) {
+        // The open is about to write the file (its layout, then its journal mode): one SQLite
+        // cannot read whole is refused before anything is written to it. Once per file at most
+        // (a store of the current layout is in the log's mode).
+        Rows check;
+        if (auto error = exec("PRAGMA integrity_check(1)", {}, &check))
+            return refuse(*error);
+        if (check.size() != 1 || check[0][0].toString() != QLatin1String("ok"))
+            return refuseDamaged();
     }
-    simple("PRAGMA synchronous=NORMAL");
-    // A request of 400 records touches pages all over the name indexes: keep them in memory,
-    // and let the log grow between checkpoints so each page is copied back once per many
-    // commits rather than after each.
-    simple("PRAGMA cache_size=-16384");
-    simple("PRAGMA wal_autocheckpoint=8192");
     if (version < kSchemaVersion) {
-        if (auto error = simple("BEGIN IMMEDIATE")) {
-            close();
-            return error;
-        }
+        // Before the switch to the log: a step that fails rolls back, and the file stays as it
+        // was.
+        if (auto error = simple("BEGIN IMMEDIATE"))
+            return refuse(*error);
         Rows again;
         exec("PRAGMA user_version", {}, &again);
         // Another instance may have won the race.
@@ -195,20 +217,27 @@ CKResult CKFolderConnection::open()
             steps.assign(std::begin(kSchema), std::end(kSchema));
         else if (now == 1)
             steps.assign(std::begin(kToVersion2), std::end(kToVersion2));
-        const QByteArray stamp = "PRAGMA user_version=" + QByteArray::number(kSchemaVersion);
+        const QByteArray stampVersion = "PRAGMA user_version=" + QByteArray::number(kSchemaVersion);
         if (now < kSchemaVersion)
-            steps.push_back(stamp.constData());
+            steps.push_back(stampVersion.constData());
         for (const char *sql : steps)
             if (auto error = simple(sql)) {
                 simple("ROLLBACK");
-                close();
-                return error;
+                return refuse(*error);
             }
         if (auto error = simple("COMMIT")) {
-            close();
-            return error;
+            simple("ROLLBACK");
+            return refuse(*error);
         }
     }
+    if (auto error = simple("PRAGMA journal_mode=WAL"))
+        return refuse(*error);
+    simple("PRAGMA synchronous=NORMAL");
+    // A request of 400 records touches pages all over the name indexes: keep them in memory,
+    // and let the log grow between checkpoints so each page is copied back once per many
+    // commits rather than after each.
+    simple("PRAGMA cache_size=-16384");
+    simple("PRAGMA wal_autocheckpoint=8192");
     // Files an earlier version made open to other local users are narrowed to the user's alone.
     for (const QString &file : {databasePath(), databasePath() + QStringLiteral("-wal"), databasePath() + QStringLiteral("-shm")})
         if (QFile::exists(file) && (QFile::permissions(file) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner
@@ -258,14 +287,14 @@ CKResult CKFolderConnection::lockUser(const QString &epochIfNew)
 CKResult CKFolderConnection::exec(const char *sql, const std::vector<QVariant> &params, Rows *rows)
 {
     if (!db_)
-        return CKError(CKErrorNetworkUnavailable, QStringLiteral("The cloud folder cannot be used."));
+        return damaged_ ? damagedError() : CKError(CKErrorNetworkUnavailable, QStringLiteral("The cloud folder cannot be used."));
     sqlite3_stmt *stmt = statements_.value(sql);
     if (!stmt) {
         const QByteArray text = toSqlite(sql);
         const int rc = sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
                                           nullptr);
         if (rc != SQLITE_OK)
-            return errorFromCode(rc);
+            return failed(rc);
         statements_.insert(sql, stmt);
     }
     sqlite3_reset(stmt);
@@ -293,9 +322,8 @@ CKResult CKFolderConnection::exec(const char *sql, const std::vector<QVariant> &
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW) {
-            CKError error = errorFromCode(rc);
             sqlite3_reset(stmt);
-            return error;
+            return failed(rc);
         }
         if (!rows)
             continue;

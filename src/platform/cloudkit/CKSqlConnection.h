@@ -26,6 +26,9 @@ public:
     // schema, 1000 the server lacks its administrator's setup.
     virtual CKResult open() = 0;
     virtual bool isOpen() const = 0;
+    // The store's file was found damaged: the connection is closed and touches the file no more
+    // (the folder store; a server keeps its own files sound).
+    virtual bool isDamaged() const { return false; }
     // The user the rows belong to.
     virtual QString owner() const = 0;
 
