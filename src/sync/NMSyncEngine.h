@@ -6,6 +6,7 @@
 
 #include "CKContainer.h"
 #include "NMPrivateDatabaseManager.h"
+#include "NMUserDefaults.h"
 
 #include <QDateTime>
 #include <atomic>
@@ -20,7 +21,7 @@ inline const QString kNMCategorySyncedKey = QStringLiteral("nm_is_category_synce
 inline const QString kNMHasPushLocalToICloudKey = QStringLiteral("kHasPushLocalToICloudKey");
 inline const QString kNMLatestUpdateDateKey = QStringLiteral("ilcoudlatestUpdateDate");
 // The cloud user the stored tokens belong to.
-inline const QString kNMCloudUserRecordNameKey = QStringLiteral("nm_cloud_user_record_name");
+inline const QString kNMCloudUserRecordNameKey = QString::fromLatin1(NMUserDefaultsKeys::kCloudUserRecordName);
 
 class NMSyncEngine {
 public:
