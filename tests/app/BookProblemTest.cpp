@@ -184,6 +184,20 @@ private:
     QString folder_;
 };
 
+// The two ways to a new book: the damage found at the open (before any window), or after the
+// launch (the new book made at the quit).
+const struct {
+    const char *name;
+    void (*make)();
+    bool afterLaunch;
+} kWaysToANewBook[] = {{"at the open", writeHeaderlessBook, false}, {"after the launch", writeDamagedBook, true}};
+
+void emptyFolder(const QDir &folder)
+{
+    for (const QFileInfo &entry : folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        entry.isDir() ? void(QDir(entry.filePath()).removeRecursively()) : void(QFile::remove(entry.filePath()));
+}
+
 // Plays the user at the real alerts: each alert that shows gets the next answer.
 class AlertPlayer : public QObject {
 public:
@@ -251,6 +265,16 @@ protected:
         while (asked.empty() && waited.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_EQ(asked, std::vector<Problem>{Problem::Damaged});
+    }
+    // An empty book folder, then the damaged book and what the old book's sync left.
+    SyncLeftovers prepare(void (*make)())
+    {
+        emptyFolder(QDir(QFileInfo(bookPath()).absolutePath()));
+        relaunchState();
+        make();
+        const SyncLeftovers leftovers;
+        writeSyncLeftovers(leftovers);
+        return leftovers;
     }
     std::vector<Problem> asked;
 };
@@ -376,20 +400,10 @@ TEST_F(BookProblemTest, DayBalanceAndLaterErrorsGoThroughTheAppsWiring)
 // it under its dated name.
 TEST_F(BookProblemTest, ANewBookForgetsTheOldBooksSyncStateAndKeepsItsUnsentChangesWithTheOldFile)
 {
-    const struct {
-        const char *name;
-        void (*make)();
-        bool afterLaunch;
-    } cases[] = {{"at the open", writeHeaderlessBook, false}, {"after the launch", writeDamagedBook, true}};
-    for (const auto &c : cases) {
+    for (const auto &c : kWaysToANewBook) {
         SCOPED_TRACE(c.name);
         const QDir folder(QFileInfo(bookPath()).absolutePath());
-        for (const QString &name : folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
-            QFileInfo(folder.filePath(name)).isDir() ? QDir(folder.filePath(name)).removeRecursively() : QFile::remove(folder.filePath(name));
-        relaunchState();
-        c.make();
-        const SyncLeftovers leftovers;
-        writeSyncLeftovers(leftovers);
+        const SyncLeftovers leftovers = prepare(c.make);
         if (c.afterLaunch) {
             launchUntilTheAlert(NMBookProblemAlert::Choice::NewBook);
             asked.clear();
@@ -443,20 +457,10 @@ TEST_F(BookProblemTest, TheAlertStandsOverTheWindowAndAQuitSignalEndsItAsQuit)
 // written): an alert says so and why, instead of the same alert again, and nothing changes.
 TEST_F(BookProblemTest, WhenTheOldBookCannotBeMovedTheAlertSaysWhyAndNothingChanges)
 {
-    const struct {
-        const char *name;
-        void (*make)();
-        bool afterLaunch;
-    } cases[] = {{"at the open", writeHeaderlessBook, false}, {"after the launch", writeDamagedBook, true}};
-    for (const auto &c : cases) {
+    for (const auto &c : kWaysToANewBook) {
         SCOPED_TRACE(c.name);
         const QDir folder(QFileInfo(bookPath()).absolutePath());
-        for (const QString &name : folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
-            QFileInfo(folder.filePath(name)).isDir() ? QDir(folder.filePath(name)).removeRecursively() : QFile::remove(folder.filePath(name));
-        relaunchState();
-        c.make();
-        const SyncLeftovers leftovers;
-        writeSyncLeftovers(leftovers);
+        const SyncLeftovers leftovers = prepare(c.make);
         const QByteArray before = fileHash(bookPath());
         QString title, text;
         AlertPlayer player({AlertPlayer::choose(NMBookProblemAlert::Choice::NewBook), [&](QMessageBox *box) {

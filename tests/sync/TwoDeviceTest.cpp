@@ -162,21 +162,19 @@ QString md5Of(const QString &answer) { return answer.section(QLatin1Char(' '), 1
 // Statements on the cloud's own tables, as its administrator would run them: the folder
 // store's file, or the PostgreSQL login's rows (psql). The rows of the last statement, columns
 // joined by '|'.
-QStringList storeRows(const World &w, const QByteArray &sql)
+// Rows of sql on an SQLite file, columns joined by '|'; the error, if any, in why.
+QStringList sqliteRows(const QString &path, const QByteArray &sql, int flags, QString *why)
 {
     QStringList rows;
-    if (!w.cloud.startsWith(QStringLiteral("postgres"))) {
-        const QStringList files = QDir(w.cloud).entryList({QStringLiteral("*.nummocloud")}, QDir::Files);
-        EXPECT_EQ(files.size(), 1) << w.cloud.toStdString();
-        sqlite3 *db = nullptr;
-        if (files.isEmpty() || sqlite3_open(QFile::encodeName(QDir(w.cloud).filePath(files.first())).constData(), &db) != SQLITE_OK) {
-            sqlite3_close(db);
-            ADD_FAILURE() << "the store cannot be opened";
-            return rows;
-        }
-        sqlite3_busy_timeout(db, 10000);
-        char *message = nullptr;
-        const int rc = sqlite3_exec(
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
+        *why = QStringLiteral("%1 cannot be opened").arg(path);
+        sqlite3_close(db);
+        return rows;
+    }
+    sqlite3_busy_timeout(db, 10000);
+    char *message = nullptr;
+    if (sqlite3_exec(
             db, sql.constData(),
             [](void *out, int n, char **values, char **) {
                 QStringList columns;
@@ -185,12 +183,26 @@ QStringList storeRows(const World &w, const QByteArray &sql)
                 static_cast<QStringList *>(out)->append(columns.join(QLatin1Char('|')));
                 return 0;
             },
-            &rows, &message);
-        EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
-        sqlite3_free(message);
-        sqlite3_close(db);
+            &rows, &message)
+        != SQLITE_OK)
+        *why = QString::fromUtf8(message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return rows;
+}
+
+QStringList storeRows(const World &w, const QByteArray &sql)
+{
+    if (!w.cloud.startsWith(QStringLiteral("postgres"))) {
+        const QStringList files = QDir(w.cloud).entryList({QStringLiteral("*.nummocloud")}, QDir::Files);
+        EXPECT_EQ(files.size(), 1) << w.cloud.toStdString();
+        QString why = files.isEmpty() ? QStringLiteral("no store") : QString();
+        const QStringList rows =
+            files.isEmpty() ? QStringList() : sqliteRows(QDir(w.cloud).filePath(files.first()), sql, SQLITE_OPEN_READWRITE, &why);
+        EXPECT_TRUE(why.isEmpty()) << why.toStdString();
         return rows;
     }
+    QStringList rows;
     QProcess psql;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PGPASSFILE"), w.pgpass);
@@ -361,27 +373,11 @@ private:
     QByteArray output_;
 };
 
-// Rows of a query on an SQLite file of a device (read only), columns joined by '|'.
+// Rows of a query on an SQLite file of a device (read only, sorted; none when it is missing).
 QStringList fileRows(const QString &path, const QByteArray &sql)
 {
-    QStringList rows;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return rows;
-    }
-    sqlite3_busy_timeout(db, 10000);
-    sqlite3_exec(
-        db, sql.constData(),
-        [](void *out, int n, char **values, char **) {
-            QStringList columns;
-            for (int i = 0; i < n; ++i)
-                columns.append(QString::fromUtf8(values[i] ? values[i] : ""));
-            static_cast<QStringList *>(out)->append(columns.join(QLatin1Char('|')));
-            return 0;
-        },
-        &rows, nullptr);
-    sqlite3_close(db);
+    QString why;
+    QStringList rows = sqliteRows(path, sql, SQLITE_OPEN_READONLY, &why);
     rows.sort();
     return rows;
 }
@@ -393,9 +389,10 @@ QStringList fileRows(const QString &path, const QByteArray &sql)
 // with the kept file, never sent.
 void newBookAfterDamage(const World &w, bool atOpen)
 {
-    const QHash<QString, QString> book{{QStringLiteral("NUMMO_HARNESS_BOOK"), QString::number(kBook)}};
+    constexpr int kRecords = 300;
+    const QHash<QString, QString> book{{QStringLiteral("NUMMO_HARNESS_BOOK"), QString::number(kRecords)}};
     auto a = w.launch(QStringLiteral("a"), book);
-    ASSERT_EQ(a->expect(QStringLiteral("book")), QStringLiteral("book %1").arg(kBook));
+    ASSERT_EQ(a->expect(QStringLiteral("book")), QStringLiteral("book %1").arg(kRecords));
     ASSERT_FALSE(a->expect(QStringLiteral("first.didend")).isEmpty()) << a->log().toStdString();
     ASSERT_EQ(a->settle(), QStringLiteral("idle 0"));
     auto b = w.device(QStringLiteral("b"));
@@ -416,7 +413,7 @@ void newBookAfterDamage(const World &w, bool atOpen)
     ASSERT_EQ(fileRows(data.filePath(QStringLiteral("NMSyncOutbox.sqlite")), "SELECT name FROM pending;"), QStringList{unsent});
     ASSERT_FALSE(QDir(data.filePath(QStringLiteral("NummoCloudOperations"))).entryList({QStringLiteral("*.op")}).isEmpty());
     QStringList cloudRecords = storeNames(w, "type = 'NMSingleRecordModel'");
-    ASSERT_EQ(cloudRecords.size(), kBook + 1);
+    ASSERT_EQ(cloudRecords.size(), kRecords + 1);
     EXPECT_FALSE(cloudRecords.contains(QStringLiteral("NMSingleRecordModel ") + unsent));
 
     // The damage: the whole book in the file first, then bytes of it overwritten.
