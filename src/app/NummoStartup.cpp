@@ -3,6 +3,7 @@
 #include "CKContainer.h"
 #include "Database.h"
 #include "NMAlertController.h"
+#include "NMBookProblemAlert.h"
 #include "NMBackgroundWorker.h"
 #include "NMCacheManager.h"
 #include "NMCloudPasswordDialog.h"
@@ -210,8 +211,10 @@ std::unique_ptr<AppDelegate> makeAppDelegate()
     return delegate;
 }
 
-void closeApp(std::unique_ptr<AppDelegate> &delegate)
+bool closeApp(std::unique_ptr<AppDelegate> &delegate)
 {
+    // A check of a large book still running would hold the quit for as long as it takes.
+    db::Database::stopFileChecks();
     // The sync engine first: its cloud answers write through the workers below.
     NMHomeViewController::setEntranceEndedHandler(nullptr);
     NMSyncEngine::shareInstance().setRemoteNotificationHandler(nullptr);
@@ -226,21 +229,27 @@ void closeApp(std::unique_ptr<AppDelegate> &delegate)
     NMBackgroundWorker::sharedInstance().start([] { db::Database::closeThreadDatabases(); });
     db::Database::closeThreadDatabases();
     db::Database::finishFileChecks();
+    bool replaced = false;
     if (newBook) {
         // A book found damaged after the launch moves aside now that nothing uses it.
+        const QString path = NMDatabase::defaultConfiguration().path;
         db::DbError error;
-        if (NMDatabase::startNewBookKeepingOld(QDateTime::currentDateTime(), &error).isEmpty())
+        replaced = !NMDatabase::startNewBookKeepingOld(QDateTime::currentDateTime(), &error).isEmpty();
+        if (!replaced) {
             qWarning("Nummo: no new book: %s", qPrintable(error.message));
+            NMBookProblemAlert::tellMoveFailed(path, error.message);
+        }
         db::Database::closeThreadDatabases();
     }
     db::Configuration::resetDefault();
+    return replaced;
 }
 
-void shutdownApp(std::unique_ptr<AppDelegate> &delegate)
+bool shutdownApp(std::unique_ptr<AppDelegate> &delegate)
 {
     // The screens go first (they may still write), then every worker thread and the sound
     // backend, then the settings files, all while the application object exists.
-    closeApp(delegate);
+    const bool replaced = closeApp(delegate);
     NMWidgetDataWriter::shared().stop();
     NMCacheManager::resetShared();
     NMBackgroundWorker::sharedInstance().stop();
@@ -248,6 +257,7 @@ void shutdownApp(std::unique_ptr<AppDelegate> &delegate)
     PhotoLibrary::shutdownShared();
     SoundEffectManager::shutdown();
     UserDefaults::resetShared();
+    return replaced;
 }
 
 } // namespace nm

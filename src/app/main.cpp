@@ -3,6 +3,7 @@
 
 #include "DeviceOption.h"
 #include "LocalTimeZone.h"
+#include "NMBookProblemAlert.h"
 #include "NummoStartup.h"
 #include "PhoneWindow.h"
 #include "PrivateFiles.h"
@@ -11,6 +12,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <cstdio>
 #include <string>
@@ -50,6 +53,25 @@ void runTestSteps(nm::AppDelegate *delegate, const QStringList &steps, int index
     });
 }
 
+// For the end-to-end tests: NM_TEST_BOOK_ALERT="note" notes on stderr ("nummo: book alert")
+// when an alert about the book shows; "newbook" also answers it with a new book.
+void watchBookAlert(const QString &mode)
+{
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, qApp, [mode] {
+        static QPointer<QMessageBox> noted;
+        QMessageBox *box = nm::NMBookProblemAlert::openAlert();
+        if (!box || box == noted)
+            return;
+        noted = box;
+        std::fprintf(stderr, "nummo: book alert %s\n", qPrintable(box->text()));
+        std::fflush(stderr);
+        if (mode == QLatin1String("newbook"))
+            nm::NMBookProblemAlert::answerOpenAlert(nm::NMBookProblemAlert::Choice::NewBook);
+    });
+    timer->start(50);
+}
+
 int runApp(int argc, char *argv[], bool *relaunch)
 {
     // Every file and folder the program makes is the user's alone (the launch also mends the
@@ -86,14 +108,21 @@ int runApp(int argc, char *argv[], bool *relaunch)
     auto delegate = nm::makeAppDelegate();
     QObject::connect(&instance, &nm::SingleInstance::argumentsReceived, delegate.get(),
                      &nm::AppDelegate::handleLaunchArguments);
-    QObject::connect(&quitSignals, &nm::QuitSignals::received, delegate.get(), &nm::AppDelegate::quit);
+    // Also while an alert about the book waits for an answer (before the window, or after it
+    // closed): the alert ends as "quit", the book stays as it is.
+    QObject::connect(&quitSignals, &nm::QuitSignals::received, &app, [&delegate] {
+        nm::NMBookProblemAlert::dismissOpenAlert();
+        if (delegate)
+            delegate->quit();
+    });
+    if (qEnvironmentVariableIsSet("NM_TEST_BOOK_ALERT"))
+        watchBookAlert(qEnvironmentVariable("NM_TEST_BOOK_ALERT"));
     delegate->didFinishLaunching(arguments);
     if (qEnvironmentVariableIsSet("NM_TEST_STEPS"))
         runTestSteps(delegate.get(), qEnvironmentVariable("NM_TEST_STEPS").split(QLatin1Char(','), Qt::SkipEmptyParts));
     const int code = app.exec();
-    *relaunch = delegate->startsNewBookAtQuit();
     // Workers, sounds and settings end here, while the application object still exists.
-    nm::shutdownApp(delegate);
+    *relaunch = nm::shutdownApp(delegate);
     if (qEnvironmentVariableIsSet("NM_TEST_STEPS")) {
         std::fprintf(stderr, "nummo: shut down\n");
         std::fflush(stderr);

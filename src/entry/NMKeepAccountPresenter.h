@@ -56,6 +56,9 @@ public:
     void saveARecordWithCompletion(const Block &completion, const Block &notEqualToZeroHandler);
     // Rewrites cellRecord the same way; needs a day object and cellRecord, else does nothing.
     void updateARecordWithCompletion(const Block &completion, const Block &notEqualToZeroHandler);
+    // Whether the display can be saved: false (after the same handler or toast as the saves)
+    // for a zero amount or no selected category.
+    bool checkBeforeWriting(const Block &notEqualToZeroHandler) const;
     // Notes what the display shows now as the untouched state of the edited record.
     void captureBaseline();
     // Whether the user changed any field of the display since captureBaseline().
@@ -75,7 +78,6 @@ private:
     std::optional<std::optional<NMCreamAsset>> storePhoto(const NMSingleRecordModel &record) const;
     // Sets every field the display gives on record; without a photo its files are removed.
     void fillRecord(NMSingleRecordModel &record, const std::optional<NMCreamAsset> &photo) const;
-    bool checkBeforeWriting(const Block &notEqualToZeroHandler) const;
     // The display's values (not the photo) on record.
     void readDisplay(NMSingleRecordModel &record) const;
     struct Touched {

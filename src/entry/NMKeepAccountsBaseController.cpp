@@ -7,6 +7,7 @@
 #include "FontExtensions.h"
 #include "Glossmer.h"
 #include "NMCategoryHelper.h"
+#include "NMDatabase.h"
 #include "NMEntryDatePickerController.h"
 #include "NMGobalModel.h"
 #include "NMPhotoOptions.h"
@@ -16,6 +17,7 @@
 #include "NotificationCenter.h"
 #include "PickerSetters.h"
 #include "PopupController.h"
+#include "ProgressHud.h"
 #include "ViewControllerExtensions.h"
 #include "ViewShaker.h"
 #include "WindowHost.h"
@@ -31,6 +33,15 @@ using namespace nm;
 namespace {
 
 bool isTextInput(QWidget *w) { return qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w); }
+
+int gCheckWaitMs = NMKeepAccountsBaseController::kCheckWaitMs;
+
+// A zero amount: the amount shakes.
+void shakeAmount(const QPointer<NMKeepAccountsBaseController> &entry)
+{
+    if (entry && entry->screen())
+        ViewShaker(entry->screen()->drawerView()->priceLabel).shake();
+}
 
 } // namespace
 
@@ -255,6 +266,8 @@ void NMKeepAccountsBaseController::nm_numberKeyboard(NMNumberKeyboard *keyboard,
         confirm();
 }
 
+void NMKeepAccountsBaseController::setCheckWaitForTesting(int ms) { gCheckWaitMs = ms; }
+
 void NMKeepAccountsBaseController::confirm()
 {
     // A record is never stored without the photo the user picked for it.
@@ -266,6 +279,37 @@ void NMKeepAccountsBaseController::confirm()
     // would store the record again.
     saving_ = true;
     setControlsTakeClicks(false);
+    bool checking = false;
+    NMDatabase::defaultCheck(&checking);
+    if (!checking) {
+        store();
+        return;
+    }
+    // The book is still being checked (a large book at launch): its writes wait for the check,
+    // so the save waits here instead, with the window painting.
+    QPointer<NMKeepAccountsBaseController> self(this);
+    if (!presenter_.checkBeforeWriting([self] { shakeAmount(self); })) {
+        saveEnded();
+        return;
+    }
+    const QString saving = NMLocalizedString(QStringLiteral("saving_record"));
+    NMToast::showLoadingWithInfo(saving);
+    NMDatabase::whenChecked(this, gCheckWaitMs, [self, saving](NMDatabase::CheckWait outcome) {
+        if (ProgressHud::shared().isShowing() && ProgressHud::shared().status() == saving)
+            NMToast::dismissLoading();
+        if (!self)
+            return;
+        if (outcome == NMDatabase::CheckWait::TimedOut) {
+            NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_check_running")));
+            self->saveEnded();
+            return;
+        }
+        self->store();
+    });
+}
+
+void NMKeepAccountsBaseController::store()
+{
     QPointer<NMKeepAccountsBaseController> self(this);
     auto completion = [self] {
         if (!self)
@@ -273,16 +317,17 @@ void NMKeepAccountsBaseController::confirm()
         self->recordWasStored();
         self->dismissSelf();
     };
-    auto zero = [self] {
-        if (self && self->screen_)
-            ViewShaker(self->screen_->drawerView()->priceLabel).shake();
-    };
+    auto zero = [self] { shakeAmount(self); };
     if (presenter_.isUpdated())
         presenter_.updateARecordWithCompletion(completion, zero);
     else
         presenter_.saveARecordWithCompletion(completion, zero);
-    if (!self)
-        return;
+    if (self)
+        saveEnded();
+}
+
+void NMKeepAccountsBaseController::saveEnded()
+{
     saving_ = false;
     // Not saved (a zero amount, a failed write): the screen stays and takes input again.
     if (!dismissing_)

@@ -9,6 +9,8 @@
 // Once a save or the close has started, keys and clicks are ignored (one record per confirm).
 // While a picked photo is still being read the drawer shows it coming and a confirm only says
 // that it is not ready yet: the record is never stored without it.
+// A save while the book is still being checked at launch waits for the check without holding
+// the window, showing that it saves; past a bound it says it could not save and the entry stays.
 // An edit keeps the record's createdTime unless a date is picked.
 //
 // While it edits a record it follows the stored record: a change made elsewhere is shown when
@@ -64,6 +66,11 @@ public:
 
     bool escapePressed() override;
 
+    // How long a save waits for the check of the book at launch before it says that it could
+    // not be made (the entry stays).
+    static constexpr int kCheckWaitMs = 10000;
+    static void setCheckWaitForTesting(int ms);
+
     // True while the screen ignores input (categories not yet synchronised).
     bool isInputBlocked() const { return inputBlocked_; }
     // True from the start of a save or of the close on: no key or click acts any more.
@@ -107,6 +114,9 @@ protected:
 private:
     void applyDirection(bool income);
     void confirm();
+    // The save itself; then the screen closes, or takes input again when nothing was saved.
+    void store();
+    void saveEnded();
     // Stops (or lets again) clicks reaching the drawer and the pad.
     void setControlsTakeClicks(bool take);
     // Follows a stored change of the edited record; false while saving.

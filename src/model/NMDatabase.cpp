@@ -10,14 +10,23 @@
 #include "NMCreamAsset.h"
 #include "NMNummoModel.h"
 #include "NMSingleRecordModel.h"
+#include "NMSyncState.h"
 #include "NMUpgradedRecord.h"
 
 #include "NotificationCenter.h"
+#include "UserDefaults.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 std::vector<const nm::db::ClassSchema *> NMDatabase::classes()
 {
@@ -69,6 +78,41 @@ nm::db::DbError NMDatabase::defaultCheck(bool *pending)
     return nm::db::Database::fileCheck(defaultConfiguration().path, false, pending);
 }
 
+void NMDatabase::whenChecked(QObject *owner, int boundMs, std::function<void(CheckWait)> then)
+{
+    if (!owner || !then)
+        return;
+    // One answer: the end of the check or the bound, whichever comes first; the waiter goes
+    // with it (or with its owner).
+    auto *waiter = new QObject(owner);
+    auto done = std::make_shared<bool>(false);
+    auto answer = [waiter, done, then = std::move(then)](CheckWait outcome) {
+        if (std::exchange(*done, true))
+            return;
+        nm::NotificationCenter::defaultCenter().removeObservers(waiter);
+        waiter->deleteLater();
+        const auto call = then;
+        call(outcome);
+    };
+    auto checkEnded = [answer] {
+        bool pending = true;
+        const nm::db::DbError found = defaultCheck(&pending);
+        if (!pending)
+            answer(found ? CheckWait::Damaged : CheckWait::Sound);
+        return !pending;
+    };
+    // Watching first, so that an end between the look and the watch is not missed.
+    nm::NotificationCenter::defaultCenter().addObserver(
+        waiter, QString::fromLatin1(kCheckedNotification), [checkEnded](const nm::Notification &) { checkEnded(); },
+        nm::NotificationCenter::Delivery::MainThread);
+    if (checkEnded())
+        return;
+    QTimer::singleShot(boundMs, waiter, [checkEnded, answer] {
+        if (!checkEnded())
+            answer(CheckWait::TimedOut);
+    });
+}
+
 NMDatabase::OpenProblem NMDatabase::problemOf(const nm::db::DbError &error)
 {
     switch (error.code) {
@@ -83,32 +127,95 @@ NMDatabase::OpenProblem NMDatabase::problemOf(const nm::db::DbError &error)
     }
 }
 
+namespace {
+
+// Renames done so far, undone in reverse order when a later step fails.
+class Moves {
+public:
+    // Moves from to to when from exists; false (with the reason) when it could not.
+    bool move(const QString &from, const QString &to, QString *why)
+    {
+        if (!QFileInfo::exists(from) && !QFileInfo(from).isSymLink())
+            return true;
+        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+            *why = QStringLiteral("cannot move %1 aside: %2").arg(from, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        done_.emplace_back(from, to);
+        return true;
+    }
+    void undo()
+    {
+        for (auto it = done_.rbegin(); it != done_.rend(); ++it)
+            ::rename(QFile::encodeName(it->second).constData(), QFile::encodeName(it->first).constData());
+        done_.clear();
+    }
+
+private:
+    std::vector<std::pair<QString, QString>> done_;
+};
+
+// The dated name of a file kept aside: "default.sqlite" -> "default-20261214-093005.sqlite".
+QString keptName(const QString &path, const QString &suffix)
+{
+    const QFileInfo info(path);
+    return info.dir().filePath(info.completeBaseName() + suffix + (info.suffix().isEmpty() ? QString() : u'.' + info.suffix()));
+}
+
+} // namespace
+
 QString NMDatabase::startNewBookKeepingOld(const QDateTime &now, nm::db::DbError *error)
 {
     nm::db::Database::closeThreadDatabases();
     const QString path = defaultConfiguration().path;
-    const QFileInfo info(path);
+    const QString outbox = NMSyncState::outboxPath();
+    const QString operations = NMSyncState::operationsFolder();
     const QString stamp = now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target;
+    // What the old book's sync kept goes aside with it, under the same dated name.
+    const QStringList companions = {path + QStringLiteral("-wal"), outbox, outbox + QStringLiteral("-wal"), operations};
+    QString suffix;
     for (int n = 1;; ++n) {
-        const QString name = info.completeBaseName() + u'-' + stamp + (n > 1 ? u'-' + QString::number(n) : QString()) +
-                             u'.' + info.suffix();
-        target = info.dir().filePath(name);
-        if (!QFileInfo::exists(target) && !QFileInfo::exists(target + QStringLiteral("-wal")))
+        suffix = u'-' + stamp + (n > 1 ? u'-' + QString::number(n) : QString());
+        bool free = !QFileInfo::exists(keptName(path, suffix));
+        for (const QString &companion : companions)
+            free = free && !QFileInfo::exists(keptName(companion, suffix));
+        if (free)
             break;
     }
+    const QString target = keptName(path, suffix);
+    Moves moves;
+    QString why;
     auto refuse = [&] {
+        moves.undo();
         if (error)
-            *error = nm::db::DbError{nm::db::DbError::OpenFailed, QStringLiteral("cannot move %1 aside").arg(path)};
+            *error = nm::db::DbError{nm::db::DbError::OpenFailed, why};
         return QString();
     };
+    // The old book's unsent changes stay with it: its outbox and the uploads in flight are
+    // kept beside it, never sent for the new book.
+    if (!moves.move(outbox + QStringLiteral("-wal"), keptName(outbox + QStringLiteral("-wal"), suffix), &why) ||
+        !moves.move(outbox, keptName(outbox, suffix), &why) || !moves.move(operations, keptName(operations, suffix), &why))
+        return refuse();
+    QFile::remove(outbox + QStringLiteral("-shm"));
+    // The new book is a new device for sync: the old book's tokens, marks and flags go before
+    // the book moves, so that no start finds a new book with them.
+    auto &defaults = nm::UserDefaults::standardUserDefaults();
+    QVariantMap before, forgotten;
+    for (const QString &key : NMSyncState::keys()) {
+        before.insert(key, defaults.objectForKey(key));
+        forgotten.insert(key, QVariant());
+    }
+    if (!defaults.setValues(forgotten) || !defaults.synchronize()) {
+        defaults.setValues(before);
+        why = QStringLiteral("cannot forget the sync state of %1: the settings file cannot be written").arg(path);
+        return refuse();
+    }
     // The write-ahead log belongs to the old book (it may hold its last commits): it moves
     // with it, or nothing moves.
-    const QString wal = path + QStringLiteral("-wal");
-    if (QFileInfo::exists(wal) && !QFile::rename(wal, target + QStringLiteral("-wal")))
-        return refuse();
-    if (QFileInfo::exists(path) && !QFile::rename(path, target)) {
-        QFile::rename(target + QStringLiteral("-wal"), wal);
+    if (!moves.move(path + QStringLiteral("-wal"), keptName(path + QStringLiteral("-wal"), suffix), &why) ||
+        !moves.move(path, target, &why)) {
+        defaults.setValues(before);
+        defaults.synchronize();
         return refuse();
     }
     QFile::remove(path + QStringLiteral("-shm"));

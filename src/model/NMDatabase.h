@@ -7,7 +7,9 @@
 #include "DbError.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class NMDatabase {
@@ -35,13 +37,22 @@ public:
     // The default book's check: its finding (None when sound or when it ran at open);
     // pending says whether it still runs.
     static nm::db::DbError defaultCheck(bool *pending);
+    // Calls then on the GUI thread once the default book's check after the open has ended (at
+    // once when none runs): Sound or Damaged, or TimedOut when it still runs after boundMs.
+    // Nothing is called once owner is gone. A window that must write meanwhile waits here
+    // instead of in the write.
+    enum class CheckWait { Sound, Damaged, TimedOut };
+    static void whenChecked(QObject *owner, int boundMs, std::function<void(CheckWait)> then);
 
     // Why a book could not be opened, as the start-up alert tells it.
     enum class OpenProblem { None, CannotOpen, Damaged, TooNew };
     static OpenProblem problemOf(const nm::db::DbError &error);
     // Moves the default book (with its -wal and -shm files) aside to a dated name in the same
-    // folder ("default-20261214-093005.sqlite") and opens a new empty book in its place. The
-    // new name, or empty when the file could not be moved (then nothing changed).
+    // folder ("default-20261214-093005.sqlite") and opens a new empty book in its place. The new
+    // book is a new device for sync: the old book's outbox and uploads in flight go aside with
+    // it under the same dated name ("NMSyncOutbox-20261214-093005.sqlite"), and sync's tokens,
+    // marks and flags are forgotten (NMSyncState). The new name, or empty when something could
+    // not be moved or forgotten (then nothing changed; error says why).
     static QString startNewBookKeepingOld(const QDateTime &now, nm::db::DbError *error = nullptr);
 
     // A read or write that failed later on: posted as kErrorNotification (object: the message)

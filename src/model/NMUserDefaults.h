@@ -31,6 +31,7 @@ inline constexpr const char *kIsCategorySynced = "nm_is_category_synced";
 inline constexpr const char *kICloudLatestUpdateDate = "ilcoudlatestUpdateDate";
 inline constexpr const char *kDatabaseChangesToken = "databaseChangesTokenKey";
 inline constexpr const char *kSubscriptionIsLocallyCached = "subscriptionIsLocallyCachedKey";
+inline constexpr const char *kCloudUserRecordName = "nm_cloud_user_record_name";
 inline constexpr const char *kIsFirstOpenAPP = "kIsFirstOpenAPPKey";
 inline constexpr const char *kCustomThemeValue = "CUSTOM";
 inline constexpr const char *kDefaultHomeDayColor = "#02D39A";

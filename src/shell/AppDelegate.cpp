@@ -74,16 +74,23 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
         NotificationCenter::Delivery::MainThread);
     db::DbError error;
     bool databaseOpened = NMDatabase::configureDefault(&error, NMDatabase::Check::AfterOpen);
-    while (!databaseOpened) {
+    if (!databaseOpened) {
         // Nothing is written into a book that failed to open: the user quits or starts anew.
         qWarning("Nummo: the database could not be opened: %s", qPrintable(error.message));
         const QString path = NMDatabase::defaultConfiguration().path;
-        if (NMBookProblemAlert::ask(NMDatabase::problemOf(error), path) == NMBookProblemAlert::Choice::Quit) {
+        if (NMBookProblemAlert::ask(NMDatabase::problemOf(error), path) == NMBookProblemAlert::Choice::NewBook) {
+            databaseOpened = !NMDatabase::startNewBookKeepingOld(QDateTime::currentDateTime(), &error).isEmpty();
+            if (!databaseOpened) {
+                // Not the same alert again: why the book stays, and a quit.
+                qWarning("Nummo: no new book: %s", qPrintable(error.message));
+                NMBookProblemAlert::tellMoveFailed(path, error.message);
+            }
+        }
+        if (!databaseOpened) {
             quitAtStart_ = true;
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
             return false;
         }
-        databaseOpened = !NMDatabase::startNewBookKeepingOld(QDateTime::currentDateTime(), &error).isEmpty();
     }
     NMCacheManager::setDayRecordsProvider(&NMCacheManager::databaseDayRecords);
     NotificationCenter::defaultCenter().addObserver(
@@ -164,8 +171,8 @@ void AppDelegate::bookChecked()
     // Nothing is written into it (its writes fail); the user quits or starts anew after a quit.
     qWarning("Nummo: the database is damaged: %s", qPrintable(found.message));
     const QString path = NMDatabase::defaultConfiguration().path;
-    newBookAtQuit_ =
-        NMBookProblemAlert::ask(NMDatabase::OpenProblem::Damaged, path) == NMBookProblemAlert::Choice::NewBook;
+    newBookAtQuit_ = NMBookProblemAlert::ask(NMDatabase::OpenProblem::Damaged, path, window_.get()) ==
+                     NMBookProblemAlert::Choice::NewBook;
     quit();
 }
 

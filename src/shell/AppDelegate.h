@@ -58,9 +58,10 @@ public:
 
     // The launch sequence. A book that cannot be opened, is damaged or is newer first gets the
     // blocking alert (NMBookProblemAlert): on "quit" nothing else is made, the application is
-    // asked to quit and false is returned; on "new book" the launch goes on with a new book.
+    // asked to quit and false is returned; on "new book" the launch goes on with a new book (or,
+    // when the old one cannot be moved aside, an alert says why and the launch ends as on quit).
     // A book that needs no change is checked for damage while the home screen comes up: a
-    // damaged one then gets the same alert over the home screen, and either choice quits
+    // damaged one then gets the same alert over the app's window, and either choice quits
     // ("new book" moves the book aside at the quit and asks for a relaunch).
     bool didFinishLaunching(const QStringList &arguments = {});
     bool quitAtStart() const { return quitAtStart_; }

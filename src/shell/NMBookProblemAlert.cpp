@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace nm {
@@ -13,6 +14,22 @@ NMBookProblemAlert::Answerer &answerer()
 {
     static NMBookProblemAlert::Answerer a;
     return a;
+}
+
+QPointer<QMessageBox> &shown()
+{
+    static QPointer<QMessageBox> box;
+    return box;
+}
+
+// Runs box until it is answered or dismissed; the button clicked, if any.
+QAbstractButton *run(QMessageBox &box)
+{
+    box.setWindowModality(box.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    shown() = &box;
+    box.exec();
+    shown() = nullptr;
+    return box.clickedButton();
 }
 } // namespace
 
@@ -32,23 +49,61 @@ QString NMBookProblemAlert::title(NMDatabase::OpenProblem problem)
 
 QString NMBookProblemAlert::message(const QString &path)
 {
-    return NMLocalizedString(QStringLiteral("book_problem_message")).replace(QStringLiteral("%@"), path);
+    return NMLocalizedString(QStringLiteral("book_problem_message")).replace(QStringLiteral("%@"), path) +
+           QStringLiteral("\n\n") + NMLocalizedString(QStringLiteral("book_problem_unsynced"));
 }
 
-NMBookProblemAlert::Choice NMBookProblemAlert::ask(NMDatabase::OpenProblem problem, const QString &path)
+QString NMBookProblemAlert::moveFailedMessage(const QString &path, const QString &reason)
+{
+    return NMLocalizedString(QStringLiteral("book_move_failed_message")).replace(QStringLiteral("%@"), path) +
+           QStringLiteral("\n\n") + reason;
+}
+
+NMBookProblemAlert::Choice NMBookProblemAlert::ask(NMDatabase::OpenProblem problem, const QString &path, QWidget *parent)
 {
     if (answerer())
         return answerer()(problem, path);
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Nummo"), title(problem));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Nummo"), title(problem), QMessageBox::NoButton, parent);
     box.setInformativeText(message(path));
-    box.setWindowModality(Qt::ApplicationModal);
     QPushButton *quit = box.addButton(NMLocalizedString(QStringLiteral("book_problem_quit")), QMessageBox::RejectRole);
     QPushButton *fresh =
         box.addButton(NMLocalizedString(QStringLiteral("book_problem_new_book")), QMessageBox::AcceptRole);
     box.setDefaultButton(quit);
     box.setEscapeButton(quit);
-    box.exec();
-    return box.clickedButton() == fresh ? Choice::NewBook : Choice::Quit;
+    return run(box) == fresh ? Choice::NewBook : Choice::Quit;
+}
+
+void NMBookProblemAlert::tellMoveFailed(const QString &path, const QString &reason, QWidget *parent)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Nummo"), NMLocalizedString(QStringLiteral("book_move_failed_title")),
+                    QMessageBox::NoButton, parent);
+    box.setInformativeText(moveFailedMessage(path, reason));
+    QPushButton *quit = box.addButton(NMLocalizedString(QStringLiteral("book_problem_quit")), QMessageBox::RejectRole);
+    box.setDefaultButton(quit);
+    box.setEscapeButton(quit);
+    run(box);
+}
+
+QMessageBox *NMBookProblemAlert::openAlert() { return shown(); }
+
+void NMBookProblemAlert::dismissOpenAlert()
+{
+    if (QMessageBox *box = shown())
+        box->reject();
+}
+
+bool NMBookProblemAlert::answerOpenAlert(Choice choice)
+{
+    QMessageBox *box = shown();
+    if (!box)
+        return false;
+    const QMessageBox::ButtonRole role = choice == Choice::NewBook ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
+    for (QAbstractButton *button : box->buttons())
+        if (box->buttonRole(button) == role) {
+            button->click();
+            return true;
+        }
+    return false;
 }
 
 } // namespace nm

@@ -6,6 +6,7 @@
 
 #include "CKContainer.h"
 #include "NMPrivateDatabaseManager.h"
+#include "NMUserDefaults.h"
 
 #include <QDateTime>
 #include <atomic>
@@ -23,7 +24,7 @@ inline const QString kNMLatestUpdateDateKey = QStringLiteral("ilcoudlatestUpdate
 // replaced) and when it is sound again.
 inline const QString kNMSyncEngineStoreStateNotification = QStringLiteral("com.nummo.notifications.icloud.storestate");
 // The cloud user the stored tokens belong to.
-inline const QString kNMCloudUserRecordNameKey = QStringLiteral("nm_cloud_user_record_name");
+inline const QString kNMCloudUserRecordNameKey = QString::fromLatin1(NMUserDefaultsKeys::kCloudUserRecordName);
 
 class NMSyncEngine {
 public:

@@ -4,6 +4,7 @@
 
 #include "AppTestSupport.h"
 #include "Folders.h"
+#include "UserDefaults.h"
 #include "Glossmer.h"
 #include "NMAmount.h"
 #include "NMBookProblemAlert.h"
@@ -15,8 +16,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace apptest;
 using nm::NMBookProblemAlert;
@@ -97,6 +109,123 @@ void writeFolderBook()
     QDir().mkpath(bookPath());
 }
 
+// What the old book's sync kept on the device: tokens, marks and flags in the settings, an
+// outbox with a change not sent yet, an upload in flight. Settings of the app stay.
+const QStringList kSyncKeys = {"NMSingleRecordModelzoneChangesTokenKey", "NMCategoryModelzoneChangesTokenKey",
+                               "databaseChangesTokenKey", "NummosZonehasCustomZoneCreatedKey",
+                               "nm_is_category_synced", "subscriptionIsLocallyCachedKey"};
+
+struct SyncLeftovers {
+    QByteArray outbox = QByteArray("outbox of the old book");
+    QByteArray operation = QByteArray("upload in flight");
+};
+
+void writeSyncLeftovers(const SyncLeftovers &leftovers)
+{
+    auto &defaults = nm::UserDefaults::standardUserDefaults();
+    for (const QString &key : kSyncKeys)
+        defaults.setObject(QByteArray("old book"), key);
+    defaults.setObject(QStringLiteral("off"), QStringLiteral("cloudURL"));
+    ASSERT_TRUE(defaults.synchronize());
+    const QDir documents(nm::Folders::documents());
+    QFile outbox(documents.filePath("NMSyncOutbox.sqlite"));
+    ASSERT_TRUE(outbox.open(QIODevice::WriteOnly));
+    outbox.write(leftovers.outbox);
+    outbox.close();
+    ASSERT_TRUE(documents.mkpath("NummoCloudOperations"));
+    QFile operation(documents.filePath("NummoCloudOperations/1.op"));
+    ASSERT_TRUE(operation.open(QIODevice::WriteOnly));
+    operation.write(leftovers.operation);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The documents folder made unwritable, also for root (immutable, when this process may set
+// that; otherwise its write permission goes), until the end of the scope. reason: what a
+// rename in it then fails with; empty when it cannot be done here.
+class LockedFolder {
+public:
+    explicit LockedFolder(const QString &folder) : folder_(folder)
+    {
+        if (geteuid() != 0) {
+            if (::chmod(QFile::encodeName(folder).constData(), 0500) == 0)
+                reason = QString::fromLocal8Bit(std::strerror(EACCES));
+            return;
+        }
+        if (setImmutable(true))
+            reason = QString::fromLocal8Bit(std::strerror(EPERM));
+    }
+    ~LockedFolder()
+    {
+        if (geteuid() != 0)
+            ::chmod(QFile::encodeName(folder_).constData(), 0700);
+        else
+            setImmutable(false);
+    }
+    QString reason;
+
+private:
+    bool setImmutable(bool on)
+    {
+        const int fd = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return ok;
+    }
+    QString folder_;
+};
+
+// The two ways to a new book: the damage found at the open (before any window), or after the
+// launch (the new book made at the quit).
+const struct {
+    const char *name;
+    void (*make)();
+    bool afterLaunch;
+} kWaysToANewBook[] = {{"at the open", writeHeaderlessBook, false}, {"after the launch", writeDamagedBook, true}};
+
+void emptyFolder(const QDir &folder)
+{
+    for (const QFileInfo &entry : folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        entry.isDir() ? void(QDir(entry.filePath()).removeRecursively()) : void(QFile::remove(entry.filePath()));
+}
+
+// Plays the user at the real alerts: each alert that shows gets the next answer.
+class AlertPlayer : public QObject {
+public:
+    using Answer = std::function<void(QMessageBox *)>;
+    explicit AlertPlayer(std::vector<Answer> answers) : answers_(std::move(answers))
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            QMessageBox *box = NMBookProblemAlert::openAlert();
+            if (!box || box == last_ || answered_ >= answers_.size())
+                return;
+            last_ = box;
+            answers_[answered_++](box);
+        });
+        timer_.start(10);
+    }
+    size_t answered() const { return answered_; }
+    static Answer choose(NMBookProblemAlert::Choice choice)
+    {
+        return [choice](QMessageBox *) { NMBookProblemAlert::answerOpenAlert(choice); };
+    }
+
+private:
+    QTimer timer_;
+    std::vector<Answer> answers_;
+    size_t answered_ = 0;
+    QPointer<QMessageBox> last_;
+};
+
 } // namespace
 
 class BookProblemTest : public AppTest {
@@ -136,6 +265,16 @@ protected:
         while (asked.empty() && waited.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_EQ(asked, std::vector<Problem>{Problem::Damaged});
+    }
+    // An empty book folder, then the damaged book and what the old book's sync left.
+    SyncLeftovers prepare(void (*make)())
+    {
+        emptyFolder(QDir(QFileInfo(bookPath()).absolutePath()));
+        relaunchState();
+        make();
+        const SyncLeftovers leftovers;
+        writeSyncLeftovers(leftovers);
+        return leftovers;
     }
     std::vector<Problem> asked;
 };
@@ -254,4 +393,157 @@ TEST_F(BookProblemTest, DayBalanceAndLaterErrorsGoThroughTheAppsWiring)
     QCoreApplication::processEvents();
     EXPECT_TRUE(nm::ProgressHud::shared().isShowing());
     EXPECT_EQ(nm::ProgressHud::shared().status(), NMLocalizedString(QStringLiteral("database_access_failed")));
+}
+
+// Both ways to a new book (the damage found at the open, or after the launch and then a quit):
+// the new book starts sync as a new device, and what the old book's sync kept goes aside with
+// it under its dated name.
+TEST_F(BookProblemTest, ANewBookForgetsTheOldBooksSyncStateAndKeepsItsUnsentChangesWithTheOldFile)
+{
+    for (const auto &c : kWaysToANewBook) {
+        SCOPED_TRACE(c.name);
+        const QDir folder(QFileInfo(bookPath()).absolutePath());
+        const SyncLeftovers leftovers = prepare(c.make);
+        if (c.afterLaunch) {
+            launchUntilTheAlert(NMBookProblemAlert::Choice::NewBook);
+            asked.clear();
+            EXPECT_TRUE(nm::closeApp(delegate));
+        } else {
+            EXPECT_EQ(launchAnswering(NMBookProblemAlert::Choice::NewBook), std::vector<Problem>{Problem::Damaged});
+            quit();
+        }
+        const QStringList kept = folder.entryList({QStringLiteral("default-2*.sqlite")}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1) << folder.entryList().join(' ').toStdString();
+        const QString suffix = kept[0].mid(7, kept[0].size() - 14);
+        EXPECT_EQ(fileBytes(folder.filePath("NMSyncOutbox" + suffix + ".sqlite")), leftovers.outbox);
+        EXPECT_EQ(fileBytes(folder.filePath("NummoCloudOperations" + suffix + "/1.op")), leftovers.operation);
+        EXPECT_FALSE(QFileInfo::exists(folder.filePath("NMSyncOutbox.sqlite")));
+        EXPECT_FALSE(QFileInfo::exists(folder.filePath("NummoCloudOperations")));
+        // As the settings file says it to the next start.
+        nm::UserDefaults::resetShared();
+        auto &defaults = nm::UserDefaults::standardUserDefaults();
+        for (const QString &key : kSyncKeys)
+            EXPECT_FALSE(defaults.hasKey(key)) << key.toStdString();
+        EXPECT_EQ(defaults.stringForKey(QStringLiteral("cloudURL")), QStringLiteral("off"));
+    }
+}
+
+// The alert found after the launch stands over the app's window; a quit signal (a logout) ends
+// it as "quit", and the book stays as it was.
+TEST_F(BookProblemTest, TheAlertStandsOverTheWindowAndAQuitSignalEndsItAsQuit)
+{
+    writeDamagedBook();
+    const QByteArray before = fileHash(bookPath());
+    QPointer<QWidget> parent;
+    Qt::WindowModality modality = Qt::NonModal;
+    AlertPlayer player({[&](QMessageBox *box) {
+        parent = box->parentWidget();
+        modality = box->windowModality();
+        NMBookProblemAlert::dismissOpenAlert();
+    }});
+    launch();
+    ASSERT_TRUE(nmtest::waitUntil([&] { return player.answered() == 1; }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(parent, delegate->window());
+    EXPECT_EQ(modality, Qt::WindowModal);
+    EXPECT_FALSE(delegate->window()->isVisible());
+    EXPECT_FALSE(delegate->startsNewBookAtQuit());
+    EXPECT_FALSE(nm::closeApp(delegate));
+    EXPECT_EQ(fileHash(bookPath()), before);
+    EXPECT_TRUE(QDir(QFileInfo(bookPath()).absolutePath()).entryList({QStringLiteral("default-2*.sqlite")}).isEmpty());
+}
+
+// "Start with a new empty book" where the old file cannot be moved (its folder cannot be
+// written): an alert says so and why, instead of the same alert again, and nothing changes.
+TEST_F(BookProblemTest, WhenTheOldBookCannotBeMovedTheAlertSaysWhyAndNothingChanges)
+{
+    for (const auto &c : kWaysToANewBook) {
+        SCOPED_TRACE(c.name);
+        const QDir folder(QFileInfo(bookPath()).absolutePath());
+        const SyncLeftovers leftovers = prepare(c.make);
+        const QByteArray before = fileHash(bookPath());
+        QString title, text;
+        AlertPlayer player({AlertPlayer::choose(NMBookProblemAlert::Choice::NewBook), [&](QMessageBox *box) {
+                                title = box->text();
+                                text = box->informativeText();
+                                NMBookProblemAlert::answerOpenAlert(NMBookProblemAlert::Choice::Quit);
+                            }});
+        std::unique_ptr<LockedFolder> locked;
+        if (!c.afterLaunch) {
+            locked = std::make_unique<LockedFolder>(folder.path());
+            if (locked->reason.isEmpty())
+                GTEST_SKIP() << "this process cannot make a folder unwritable for itself (root without CAP_LINUX_IMMUTABLE)";
+            launch();
+            EXPECT_TRUE(delegate->quitAtStart());
+            EXPECT_FALSE(delegate->window());
+        } else {
+            launch();
+            ASSERT_TRUE(nmtest::waitUntil([&] { return player.answered() == 1; }, 30000));
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(delegate->startsNewBookAtQuit());
+            locked = std::make_unique<LockedFolder>(folder.path());
+            if (locked->reason.isEmpty())
+                GTEST_SKIP() << "this process cannot make a folder unwritable for itself (root without CAP_LINUX_IMMUTABLE)";
+            EXPECT_FALSE(nm::closeApp(delegate)); // no new book: the program does not start again
+        }
+        EXPECT_EQ(player.answered(), 2u);
+        EXPECT_EQ(title, NMLocalizedString("book_move_failed_title"));
+        EXPECT_TRUE(text.contains(bookPath())) << text.toStdString();
+        EXPECT_TRUE(text.contains(locked->reason)) << text.toStdString();
+        locked.reset();
+        quit();
+        EXPECT_EQ(fileHash(bookPath()), before);
+        EXPECT_TRUE(folder.entryList({QStringLiteral("default-2*"), QStringLiteral("NMSyncOutbox-*"),
+                                      QStringLiteral("NummoCloudOperations-*")})
+                        .isEmpty())
+            << folder.entryList().join(' ').toStdString();
+        EXPECT_EQ(fileBytes(folder.filePath("NMSyncOutbox.sqlite")), leftovers.outbox);
+        nm::UserDefaults::resetShared();
+        for (const QString &key : kSyncKeys)
+            EXPECT_TRUE(nm::UserDefaults::standardUserDefaults().hasKey(key)) << key.toStdString();
+    }
+}
+
+// The program itself, with the alert on screen at the open or over its window: SIGTERM (a
+// logout) ends it with status 0, the book byte for byte as it was.
+TEST_F(BookProblemTest, TheProgramQuitsOnSIGTERMWhileTheAlertWaits)
+{
+    const struct {
+        const char *name;
+        void (*make)();
+    } cases[] = {{"at the open", writeHeaderlessBook}, {"after the launch", writeDamagedBook}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(bookPath() + suffix);
+        c.make();
+        const QByteArray before = fileHash(bookPath());
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("NM_TEST_BOOK_ALERT"), QStringLiteral("note"));
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(QStringLiteral(NM_APP_BINARY), {});
+        QByteArray log;
+        ASSERT_TRUE(nmtest::waitUntil(
+            [&] {
+                app.waitForReadyRead(20);
+                log += app.readAll();
+                return log.contains("nummo: book alert");
+            },
+            60000))
+            << log.toStdString();
+        app.terminate();
+        const bool ended = app.waitForFinished(60000);
+        log += app.readAll();
+        if (!ended) {
+            app.kill();
+            app.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "still running a minute after SIGTERM\n" << log.toStdString();
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << log.toStdString();
+        EXPECT_EQ(app.exitCode(), 0) << log.toStdString();
+        EXPECT_EQ(fileHash(bookPath()), before);
+        EXPECT_TRUE(QDir(QFileInfo(bookPath()).absolutePath()).entryList({QStringLiteral("default-2*")}).isEmpty());
+    }
 }

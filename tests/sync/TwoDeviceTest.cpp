@@ -164,21 +164,19 @@ QString md5Of(const QString &answer) { return answer.section(QLatin1Char(' '), 1
 // Statements on the cloud's own tables, as its administrator would run them: the folder
 // store's file, or the PostgreSQL login's rows (psql). The rows of the last statement, columns
 // joined by '|'.
-QStringList storeRows(const World &w, const QByteArray &sql)
+// Rows of sql on an SQLite file, columns joined by '|'; the error, if any, in why.
+QStringList sqliteRows(const QString &path, const QByteArray &sql, int flags, QString *why)
 {
     QStringList rows;
-    if (!w.cloud.startsWith(QStringLiteral("postgres"))) {
-        const QStringList files = QDir(w.cloud).entryList({QStringLiteral("*.nummocloud")}, QDir::Files);
-        EXPECT_EQ(files.size(), 1) << w.cloud.toStdString();
-        sqlite3 *db = nullptr;
-        if (files.isEmpty() || sqlite3_open(QFile::encodeName(QDir(w.cloud).filePath(files.first())).constData(), &db) != SQLITE_OK) {
-            sqlite3_close(db);
-            ADD_FAILURE() << "the store cannot be opened";
-            return rows;
-        }
-        sqlite3_busy_timeout(db, 10000);
-        char *message = nullptr;
-        const int rc = sqlite3_exec(
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
+        *why = QStringLiteral("%1 cannot be opened").arg(path);
+        sqlite3_close(db);
+        return rows;
+    }
+    sqlite3_busy_timeout(db, 10000);
+    char *message = nullptr;
+    if (sqlite3_exec(
             db, sql.constData(),
             [](void *out, int n, char **values, char **) {
                 QStringList columns;
@@ -187,12 +185,26 @@ QStringList storeRows(const World &w, const QByteArray &sql)
                 static_cast<QStringList *>(out)->append(columns.join(QLatin1Char('|')));
                 return 0;
             },
-            &rows, &message);
-        EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
-        sqlite3_free(message);
-        sqlite3_close(db);
+            &rows, &message)
+        != SQLITE_OK)
+        *why = QString::fromUtf8(message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return rows;
+}
+
+QStringList storeRows(const World &w, const QByteArray &sql)
+{
+    if (!w.cloud.startsWith(QStringLiteral("postgres"))) {
+        const QStringList files = QDir(w.cloud).entryList({QStringLiteral("*.nummocloud")}, QDir::Files);
+        EXPECT_EQ(files.size(), 1) << w.cloud.toStdString();
+        QString why = files.isEmpty() ? QStringLiteral("no store") : QString();
+        const QStringList rows =
+            files.isEmpty() ? QStringList() : sqliteRows(QDir(w.cloud).filePath(files.first()), sql, SQLITE_OPEN_READWRITE, &why);
+        EXPECT_TRUE(why.isEmpty()) << why.toStdString();
         return rows;
     }
+    QStringList rows;
     QProcess psql;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PGPASSFILE"), w.pgpass);
@@ -398,6 +410,165 @@ void damagedOutbox(const World &w, bool wholeFile)
     const QStringList expected =
         sorted({QStringLiteral("record %1 1.00 one").arg(one), QStringLiteral("record %1 2.00 two").arg(two)});
     EXPECT_EQ(awaitBook(*b, expected), expected) << b->log().toStdString();
+}
+
+// The app itself on a device's profile (offscreen, the device's folders, cloud and faults),
+// answering an alert about its book with a new book (NM_TEST_BOOK_ALERT).
+class AppDevice {
+public:
+    AppDevice(const World &w, const QString &name)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString root = w.dir.path() + QLatin1Char('/') + name;
+        for (const char *var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QString::fromLatin1(var), root + QLatin1Char('/') + QString::fromLatin1(var));
+        env.insert(QStringLiteral("NUMMO_CLOUD_URL"), w.cloud);
+        env.insert(QStringLiteral("NUMMO_CLOUD_FAULTS"), w.faults(name));
+        if (!w.pgpass.isEmpty())
+            env.insert(QStringLiteral("PGPASSFILE"), w.pgpass);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("NM_TEST_BOOK_ALERT"), QStringLiteral("newbook"));
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(QStringLiteral(NM_APP_BINARY), {});
+    }
+    ~AppDevice()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(10000);
+        }
+    }
+    // Until the output holds text; false when it did not within timeoutMs.
+    bool awaitOutput(const QByteArray &text, int timeoutMs = 60000)
+    {
+        return nmtest::waitUntil(
+            [&] {
+                process_.waitForReadyRead(20);
+                output_ += process_.readAll();
+                return output_.contains(text);
+            },
+            timeoutMs);
+    }
+    // SIGTERM, as a logout: the exit code (-1 when it did not end).
+    int terminate()
+    {
+        process_.terminate();
+        const bool ended = process_.waitForFinished(60000);
+        output_ += process_.readAll();
+        return ended && process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+    QString log() const { return QString::fromUtf8(output_); }
+
+private:
+    QProcess process_;
+    QByteArray output_;
+};
+
+// Rows of a query on an SQLite file of a device (read only, sorted; none when it is missing).
+QStringList fileRows(const QString &path, const QByteArray &sql)
+{
+    QString why;
+    QStringList rows = sqliteRows(path, sql, SQLITE_OPEN_READONLY, &why);
+    rows.sort();
+    return rows;
+}
+
+// A synced device whose book turns out damaged, with a change it had not sent yet (its upload
+// in flight when it quit). The app finds the damage at the open (the file's header) or after
+// the launch (a page in the middle, then a restart), and the user starts with a new empty book:
+// the new book receives the whole cloud as a new device would, and the unsent change stays
+// with the kept file, never sent.
+void newBookAfterDamage(const World &w, bool atOpen)
+{
+    constexpr int kRecords = 300;
+    const QHash<QString, QString> book{{QStringLiteral("NUMMO_HARNESS_BOOK"), QString::number(kRecords)}};
+    auto a = w.launch(QStringLiteral("a"), book);
+    ASSERT_EQ(a->expect(QStringLiteral("book")), QStringLiteral("book %1").arg(kRecords));
+    ASSERT_FALSE(a->expect(QStringLiteral("first.didend")).isEmpty()) << a->log().toStdString();
+    ASSERT_EQ(a->settle(), QStringLiteral("idle 0"));
+    auto b = w.device(QStringLiteral("b"));
+    const QString fromB = md5Of(b->ask(QStringLiteral("add 7.00 fromB"), QStringLiteral("added")));
+    ASSERT_EQ(b->settle(), QStringLiteral("idle 0"));
+    // A's tokens move past everything the cloud holds.
+    ASSERT_EQ(a->ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
+    ASSERT_EQ(a->book().filter(fromB).size(), 1);
+    // A change of A whose upload is still in flight when A quits.
+    writeFile(w.faults(QStringLiteral("a")), R"({"holdModifies": true})");
+    const QString unsent = md5Of(a->ask(QStringLiteral("add 9.00 unsent"), QStringLiteral("added")));
+    EXPECT_EQ(a->ask(QStringLiteral("idle"), QStringLiteral("idle")), QStringLiteral("idle 1"));
+    a.reset();
+    w.setOffline(QStringLiteral("a"), false);
+
+    const QDir data(w.dir.path() + QStringLiteral("/a/XDG_DATA_HOME/Nummo"));
+    const QString bookFile = data.filePath(QStringLiteral("default.sqlite"));
+    ASSERT_EQ(fileRows(data.filePath(QStringLiteral("NMSyncOutbox.sqlite")), "SELECT name FROM pending;"), QStringList{unsent});
+    ASSERT_FALSE(QDir(data.filePath(QStringLiteral("NummoCloudOperations"))).entryList({QStringLiteral("*.op")}).isEmpty());
+    QStringList cloudRecords = storeNames(w, "type = 'NMSingleRecordModel'");
+    ASSERT_EQ(cloudRecords.size(), kRecords + 1);
+    EXPECT_FALSE(cloudRecords.contains(QStringLiteral("NMSingleRecordModel ") + unsent));
+
+    // The damage: the whole book in the file first, then bytes of it overwritten.
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(bookFile).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        QFile f(bookFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 pages = f.size() / 4096;
+        ASSERT_GT(pages, 20);
+        f.seek(atOpen ? 0 : pages / 2 * 4096);
+        f.write(QByteArray(atOpen ? 100 : 4096, char(0x5a)));
+    }
+
+    AppDevice app(w, QStringLiteral("a"));
+    ASSERT_TRUE(app.awaitOutput("nummo: book alert")) << app.log().toStdString();
+    EXPECT_TRUE(app.log().contains(atOpen ? QStringLiteral("could not be opened") : QStringLiteral("the database is damaged")))
+        << app.log().toStdString();
+    // The new book fills with everything the cloud holds, by the app's own fetches.
+    auto bookRecords = [&] {
+        QStringList names;
+        for (const QString &md5 : fileRows(bookFile, "SELECT md5 FROM NMSingleRecordModel WHERE NOT coalesce(deleted, 0);"))
+            names.append(QStringLiteral("NMSingleRecordModel ") + md5);
+        return names;
+    };
+    // The categories come last in a pass.
+    QStringList bookTitles = {QStringLiteral("Food")};
+    for (int i = 0; i < 20; ++i)
+        bookTitles.append(QStringLiteral("Cat%1").arg(i));
+    auto missingTitles = [&] {
+        const QStringList titles = fileRows(bookFile, "SELECT title FROM NMCategoryModel WHERE NOT coalesce(deleted, 0);");
+        QStringList missing;
+        for (const QString &title : bookTitles)
+            if (!titles.contains(title))
+                missing.append(title);
+        return missing;
+    };
+    QStringList received;
+    nmtest::waitUntil([&] { return (received = bookRecords()) == cloudRecords && missingTitles().isEmpty(); }, 120000);
+    EXPECT_EQ(received.size(), cloudRecords.size()) << app.log().toStdString();
+    EXPECT_EQ(received, cloudRecords);
+    EXPECT_EQ(missingTitles(), QStringList());
+
+    // Later changes keep arriving; the old book's change never leaves this device.
+    const QString later = md5Of(b->ask(QStringLiteral("add 8.00 later"), QStringLiteral("added")));
+    ASSERT_EQ(b->settle(), QStringLiteral("idle 0"));
+    cloudRecords.append(QStringLiteral("NMSingleRecordModel ") + later);
+    cloudRecords.sort();
+    nmtest::waitUntil([&] { return (received = bookRecords()) == cloudRecords; }, 60000);
+    EXPECT_EQ(received, cloudRecords) << app.log().toStdString();
+    EXPECT_EQ(storeNames(w, "type = 'NMSingleRecordModel'"), cloudRecords);
+    EXPECT_EQ(app.terminate(), 0) << app.log().toStdString();
+
+    // The kept book, and beside it under its dated name what it had not sent.
+    const QStringList kept = data.entryList({QStringLiteral("default-*.sqlite")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << data.entryList().join(QLatin1Char(' ')).toStdString();
+    const QString suffix = kept.first().mid(int(qstrlen("default")), kept.first().size() - int(qstrlen("default.sqlite")));
+    EXPECT_EQ(fileRows(data.filePath(QStringLiteral("NMSyncOutbox") + suffix + QStringLiteral(".sqlite")), "SELECT name FROM pending;"),
+              QStringList{unsent});
+    EXPECT_FALSE(QDir(data.filePath(QStringLiteral("NummoCloudOperations") + suffix)).entryList({QStringLiteral("*.op")}).isEmpty());
+    EXPECT_FALSE(fileRows(data.filePath(QStringLiteral("NMSyncOutbox.sqlite")), "SELECT name FROM pending;").contains(unsent));
 }
 
 using Scenario = std::function<void(const World &)>;
@@ -883,6 +1054,8 @@ const Case kScenarios[] = {
          EXPECT_EQ(alerts(), 2) << a->log().toStdString();
          w.setOffline(QStringLiteral("a"), false);
      }},
+    {"ANewBookForADamagedBookFoundAtTheOpenReceivesTheWholeCloud", [](const World &w) { newBookAfterDamage(w, true); }},
+    {"ANewBookForADamagedBookFoundAfterTheLaunchReceivesTheWholeCloud", [](const World &w) { newBookAfterDamage(w, false); }},
     {"ServerRestartTheIdleDeviceCatchesUp",
      [](const World &w) {
          // The PostgreSQL server restarted under an idle device (scripts/test names its control

@@ -41,6 +41,11 @@ QString CKContainer::configuredCloudURL()
     return UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("cloudURL"));
 }
 
+QString CKContainer::operationsFolderIn(const QString &dataFolder)
+{
+    return dataFolder + QStringLiteral("/NummoCloudOperations");
+}
+
 std::shared_ptr<CKContainer> CKContainer::defaultContainer()
 {
     std::lock_guard lock(gDefaultMutex);

@@ -64,6 +64,8 @@ public:
         std::function<std::optional<QByteArray>(const QString &address, bool refused)> prompt);
     // The choice that applies: NUMMO_CLOUD_URL, else the setting "cloudURL".
     static QString configuredCloudURL();
+    // Where a container whose data folder is dataFolder keeps its long-lived operations.
+    static QString operationsFolderIn(const QString &dataFolder);
 
     // May be empty (fault injection); the legacy layer makes no wrapper then.
     QString containerIdentifier() const;

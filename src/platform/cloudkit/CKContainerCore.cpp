@@ -136,7 +136,7 @@ void CKContainerCore::async(std::function<void()> block)
 
 QString CKContainerCore::operationsFolder() const
 {
-    return options.dataFolder + QStringLiteral("/NummoCloudOperations");
+    return CKContainer::operationsFolderIn(options.dataFolder);
 }
 
 void CKContainerCore::setPushHandler(std::function<void(const QVariantMap &)> handler)

@@ -107,7 +107,9 @@ private:
 };
 
 // The integrity checks that run after a file's open (Configuration::checkInBackground), one
-// thread each, by canonical path. While one runs, every write to its file waits for it.
+// thread each, by canonical path. While one runs, every write to its file waits for it. A check
+// stopped (at quit) finds nothing: its file counts as neither sound nor damaged, so its writes
+// fail and its log is never copied in.
 class FileChecks {
 public:
     static FileChecks &shared()
@@ -117,27 +119,9 @@ public:
     }
     ~FileChecks() { joinAll(); }
 
-    // Runs check on a thread of its own, after any earlier check of path has ended.
-    void start(const QString &path, std::function<DbError()> check, std::function<void(const DbError &)> onChecked)
-    {
-        joinOne(path);
-        std::lock_guard lock(mutex_);
-        Entry &e = byPath_[path];
-        e.pending = true;
-        e.result = DbError();
-        e.thread = std::thread([this, path, check = std::move(check), onChecked = std::move(onChecked)] {
-            const DbError found = check();
-            {
-                std::lock_guard lock(mutex_);
-                Entry &done = byPath_[path];
-                done.pending = false;
-                done.result = found;
-            }
-            done_.notify_all();
-            if (onChecked)
-                onChecked(found);
-        });
-    }
+    // Checks path's file on a read-only connection of its own thread, after any earlier check
+    // of path has ended; onChecked gets the finding there (not when stopped).
+    void start(const QString &path, std::function<void(const DbError &)> onChecked);
     // A check at the open itself replaces any earlier one: a damaged file is refused there.
     void forget(const QString &path)
     {
@@ -161,6 +145,25 @@ public:
             *pending = it->second.pending;
         return it->second.pending ? DbError() : it->second.result;
     }
+    // Interrupts every running check; each ends at once as stopped.
+    void stopAll()
+    {
+        std::lock_guard lock(mutex_);
+        for (auto &[path, e] : byPath_) {
+            if (!e.pending)
+                continue;
+            e.state->stopped = true;
+            if (e.state->db)
+                sqlite3_interrupt(e.state->db);
+        }
+        held_.notify_all();
+    }
+    void hold(bool on)
+    {
+        std::lock_guard lock(mutex_);
+        holding_ = on;
+        held_.notify_all();
+    }
     void joinAll()
     {
         std::vector<std::thread> threads;
@@ -175,11 +178,23 @@ public:
     }
 
 private:
+    // What stopAll() reaches of a running check (its connection while it is open).
+    struct State {
+        FileChecks *owner = nullptr;
+        sqlite3 *db = nullptr;
+        std::atomic<bool> stopped{false};
+        bool held = false; // the check waited once for a hold (tests)
+    };
     struct Entry {
         bool pending = false;
         DbError result;
         std::thread thread;
+        std::shared_ptr<State> state;
     };
+    DbError run(const QString &path, State &state);
+    // SQLite's progress callback on the checking connection: a stopped check ends; while
+    // checks are held (tests) the first call waits, inside the running statement.
+    static int progress(void *state);
     void joinOne(const QString &path)
     {
         std::thread old;
@@ -194,6 +209,8 @@ private:
     }
     std::mutex mutex_;
     std::condition_variable done_;
+    std::condition_variable held_;
+    bool holding_ = false;
     std::map<QString, Entry> byPath_;
 };
 
@@ -1245,6 +1262,67 @@ public:
     }
 };
 
+void FileChecks::start(const QString &path, std::function<void(const DbError &)> onChecked)
+{
+    joinOne(path);
+    std::lock_guard lock(mutex_);
+    Entry &e = byPath_[path];
+    e.pending = true;
+    e.result = DbError();
+    e.state = std::make_shared<State>();
+    e.state->owner = this;
+    e.thread = std::thread([this, path, state = e.state, onChecked = std::move(onChecked)] {
+        DbError found = run(path, *state);
+        // Whatever a stopped check saw says nothing about the file.
+        if (state->stopped)
+            found = DbError{DbError::Sql, QStringLiteral("the check of %1 was stopped").arg(path)};
+        {
+            std::lock_guard lock(mutex_);
+            Entry &done = byPath_[path];
+            done.pending = false;
+            done.result = found;
+        }
+        done_.notify_all();
+        if (onChecked && !state->stopped)
+            onChecked(found);
+    });
+}
+
+DbError FileChecks::run(const QString &path, State &state)
+{
+    Connection reader;
+    reader.path = path;
+    const QByteArray name = path.toUtf8();
+    if (sqlite3_open_v2(name.constData(), &reader.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        return DbError{DbError::OpenFailed,
+                       QStringLiteral("cannot check %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(reader.db)))};
+    sqlite3_busy_timeout(reader.db, 10000);
+    {
+        std::lock_guard lock(mutex_);
+        if (state.stopped)
+            return DbError();
+        state.db = reader.db;
+        // Every 1000 steps (the check of the pages is one step), every step while held.
+        sqlite3_progress_handler(reader.db, holding_ ? 1 : 1000, &FileChecks::progress, &state);
+    }
+    const DbError found = reader.checkFile();
+    std::lock_guard lock(mutex_);
+    state.db = nullptr; // closed below: no interrupt may reach it any more
+    return found;
+}
+
+int FileChecks::progress(void *p)
+{
+    auto &state = *static_cast<State *>(p);
+    if (!state.held) {
+        state.held = true;
+        FileChecks &owner = *state.owner;
+        std::unique_lock lock(owner.mutex_);
+        owner.held_.wait(lock, [&] { return !owner.holding_ || state.stopped; });
+    }
+    return state.stopped ? 1 : 0;
+}
+
 } // namespace detail
 
 using detail::Connection;
@@ -1460,23 +1538,8 @@ Database *Database::open(const Configuration &configuration, DbError *error)
     std::unique_ptr<Database> db(new Database(std::move(c)));
     Connection &cc = *db->c_;
     if (complete) {
-        if (checkLater) {
-            const QString checked = path;
-            detail::FileChecks::shared().start(
-                path,
-                [checked] {
-                    detail::Connection reader;
-                    reader.path = checked;
-                    const QByteArray name = checked.toUtf8();
-                    if (sqlite3_open_v2(name.constData(), &reader.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
-                        != SQLITE_OK)
-                        return DbError{DbError::OpenFailed, QStringLiteral("cannot check %1: %2")
-                                                                .arg(checked, QString::fromUtf8(sqlite3_errmsg(reader.db)))};
-                    sqlite3_busy_timeout(reader.db, 10000);
-                    return reader.checkFile();
-                },
-                configuration.onChecked);
-        }
+        if (checkLater)
+            detail::FileChecks::shared().start(path, configuration.onChecked);
         cc.clearError();
         cc.opening = false;
         threadDatabases.list.push_back(std::move(db));
@@ -1529,6 +1592,17 @@ DbError Database::fileCheck(const QString &path, bool wait, bool *pending)
 void Database::finishFileChecks()
 {
     detail::FileChecks::shared().joinAll();
+}
+
+void Database::stopFileChecks()
+{
+    detail::FileChecks::shared().stopAll();
+    detail::FileChecks::shared().joinAll();
+}
+
+void Database::holdFileChecksForTesting(bool hold)
+{
+    detail::FileChecks::shared().hold(hold);
 }
 
 const Configuration &Database::configuration() const

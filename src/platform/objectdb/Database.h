@@ -65,6 +65,13 @@ public:
     static DbError fileCheck(const QString &path, bool wait, bool *pending = nullptr);
     // Waits for every check that runs after an open (before the process ends).
     static void finishFileChecks();
+    // Ends every check that runs after an open at once (sqlite3_interrupt): a quit does not wait
+    // for a check of a large book. A stopped check finds nothing: writes to its file fail until
+    // it is opened again, and nothing of it is reported to Configuration::onChecked.
+    static void stopFileChecks();
+    // Tests: while held, a check that starts waits inside its running statement until released
+    // or stopped.
+    static void holdFileChecksForTesting(bool hold);
 
     ~Database();
     Database(const Database &) = delete;
