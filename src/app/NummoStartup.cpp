@@ -30,6 +30,7 @@
 #include "NMRecordStore.h"
 #include "NMSettingController.h"
 #include "NMSyncEngine.h"
+#include "NMSyncState.h"
 #include "NMToast.h"
 #include "NMStatisticController.h"
 #include "NMWidgetDataWriter.h"
@@ -133,6 +134,9 @@ namespace {
 // cloud's pushes going to the app delegate.
 void prepareSync(AppDelegate *delegate)
 {
+    // Sync set up again after an erase: the erase no longer explains anything.
+    if (CKContainer::configuredCloudURL().trimmed().compare(QStringLiteral("off"), Qt::CaseInsensitive) != 0)
+        NMSyncState::setOffAfterErase(false);
     NMSyncEngine::Presenter presenter;
     presenter.showBlockingToast = [](const QString &text) {
         QWidget *window = QApplication::activeWindow();

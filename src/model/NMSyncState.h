@@ -16,4 +16,15 @@ public:
     static QString outboxPath();
     // The folder of the app's container where uploads in flight are kept.
     static QString operationsFolder();
+
+    // Set when an erase of the synced data (here or on another device) switched sync off on
+    // this device; a start with sync set up again clears it.
+    static void setOffAfterErase(bool off);
+    static bool isOffAfterErase();
+    // The app's settings file as the user finds it ("~/…" inside the home folder).
+    static QString settingsFileShown();
+    // A text of the string table whose "%@" names the settings file.
+    static QString textNamingSettingsFile(const QString &key);
+    // Why sync does not run on this device and how to turn it on: after an erase, or never set up.
+    static QString notRunningText();
 };

@@ -25,6 +25,7 @@
 #include "SoundEffectManager.h"
 #include "ViewControllerExtensions.h"
 #include "WindowHost.h"
+#include "NMSyncState.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -357,8 +358,9 @@ void NMSettingProxy::showICloudAccountAlert()
     // Signed in: the row only shows the state.
     if (NMSettingCell::isCloudSignedIn())
         return;
-    NMAlertController::showMessage(NMLocalizedString(QStringLiteral("icloud_unavailable")),
-                                   NMLocalizedString(QStringLiteral("NMCloudMessengerErroriCloudAccount")),
+    NMAlertController::showMessage(NMLocalizedString(NMSyncState::isOffAfterErase() ? QStringLiteral("sync_erased_elsewhere_title")
+                                                                                    : QStringLiteral("icloud_unavailable")),
+                                   NMSyncState::notRunningText(),
                                    NMLocalizedString(QStringLiteral("confirm")));
 }
 

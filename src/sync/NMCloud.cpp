@@ -4,6 +4,7 @@
 #include "CKQueryOperation.h"
 #include "CrashReporter.h"
 #include "Glossmer.h"
+#include "NMSyncState.h"
 
 #include <QCoreApplication>
 #include <deque>
@@ -474,7 +475,7 @@ QString NMCloud::simpleCloudMessengerErrorStringForErrorCode(int code)
 {
     QString key;
     switch (code) {
-    case 1: key = QStringLiteral("NMCloudMessengerErroriCloudAccount"); break;
+    case 1: return NMSyncState::notRunningText();
     case 2: key = QStringLiteral("NMCloudMessengerErrorMissingDiscoveryPermissions"); break;
     case 3: key = QStringLiteral("NMCloudMessengerErrorNetwork"); break;
     case 4: key = QStringLiteral("NMCloudMessengerErrorServiceUnavailable"); break;
@@ -488,7 +489,7 @@ QString NMCloud::simpleCloudMessengerErrorStringForErrorCode(int code)
 NMCloudError NMCloud::accountUnavailableError()
 {
     return NMCloudError(QString::fromLatin1(kNMCloudMessengerErrorDomain), 1,
-                        Glossmer::sharedInstance().localizedStringForKey(QStringLiteral("NMCloudMessengerErroriCloudAccount")));
+                        NMSyncState::notRunningText());
 }
 
 NMCloudError NMCloud::userRecordIDNotFoundError()

@@ -6,6 +6,7 @@
 #include "NotificationCenter.h"
 #include "SerialQueue.h"
 #include "UserDefaults.h"
+#include "NMSyncState.h"
 
 #include <QSet>
 
@@ -71,8 +72,10 @@ bool NMCloudEraser::switchSyncOffOnThisDevice()
     // Once it is off for good, the zones' marks go: sync turned on again makes the zones and
     // sends the book. (Left when the setting could not be written, so that the next start
     // finds the zones deleted again instead of sending the book on its own.)
-    if (saved)
+    if (saved) {
         NMPrivateDatabaseManager::forgetZones(NMSyncEngine::makeSyncObjects());
+        NMSyncState::setOffAfterErase(true);
+    }
     CKContainer::Options options;
     options.cloudURL = kOff;
     CKContainer::setDefaultContainer(std::make_shared<CKContainer>(std::move(options)));

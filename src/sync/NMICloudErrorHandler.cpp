@@ -1,6 +1,7 @@
 #include "NMICloudErrorHandler.h"
 
 #include "Glossmer.h"
+#include "NMSyncState.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -60,7 +61,7 @@ QString NMICloudErrorHandler::returnErrorMessageForCode(int code) const
     case 6: return QStringLiteral("Service Unavailable: Please try again.");
     case 7: return QStringLiteral("Request Rate Limited: transfers to and from the server are being rate limited at this time.");
     case 8: return QStringLiteral("Missing Entitlement: the app is missing a required entitlement.");
-    case 9: return Glossmer::sharedInstance().localizedStringForKey(QStringLiteral("NMCloudMessengerErroriCloudAccount"));
+    case 9: return NMSyncState::notRunningText();
     case 10:
         return QStringLiteral("Permission Failure: to use this app, you must enable iCloud syncing. Go to device Settings, "
                               "sign in to iCloud, then in the app settings, be sure the iCloud feature is enabled.");

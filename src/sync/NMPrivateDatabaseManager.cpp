@@ -11,6 +11,7 @@
 #include "NotificationCenter.h"
 #include "SerialQueue.h"
 #include "UserDefaults.h"
+#include "NMSyncState.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -373,7 +374,7 @@ void NMPrivateDatabaseManager::zonesDeletedByUser()
         groups.swap(groups_);
     }
     // A push waiting for its uploads ends with the reason.
-    const CKError erased(CKErrorUserDeletedZone, NMLocalizedString(QStringLiteral("sync_erased_elsewhere")));
+    const CKError erased(CKErrorUserDeletedZone, NMSyncState::textNamingSettingsFile(QStringLiteral("sync_erased_elsewhere")));
     for (const auto &weak : groups)
         if (auto group = weak.lock())
             group->abort(erased);

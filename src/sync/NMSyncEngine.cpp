@@ -9,6 +9,7 @@
 #include "NotificationCenter.h"
 #include "SerialQueue.h"
 #include "UserDefaults.h"
+#include "NMSyncState.h"
 
 #include <QApplication>
 #include <QDir>
@@ -191,7 +192,7 @@ void NMSyncEngine::erasedElsewhere()
         NMCloudEraser::switchSyncOffOnThisDevice();
         if (presenter_.showAlert)
             presenter_.showAlert(NMLocalizedString(QStringLiteral("sync_erased_elsewhere_title")),
-                                 NMLocalizedString(QStringLiteral("sync_erased_elsewhere")),
+                                 NMSyncState::textNamingSettingsFile(QStringLiteral("sync_erased_elsewhere")),
                                  NMLocalizedString(QStringLiteral("confirm")));
     });
 }
@@ -222,7 +223,7 @@ void NMSyncEngine::setup()
             NMUserDefaults::nm_saveObject(1, kNMHasPushLocalToICloudKey);
             refused(error);
             accountChecked(false, error ? error : CKResult(CKError(CKErrorNotAuthenticated,
-                                                                   NMLocalizedString(QStringLiteral("NMCloudMessengerErroriCloudAccount")))));
+                                                                   NMSyncState::notRunningText())));
             runOnMainThread([this] {
                 if (presenter_.dismissBlockingToast)
                     presenter_.dismissBlockingToast();

@@ -32,6 +32,7 @@
 #include "PopupController.h"
 #include "WidgetRendering.h"
 #include "WindowHost.h"
+#include "NMSyncState.h"
 
 #include <QDir>
 #include <QApplication>
@@ -254,7 +255,8 @@ TEST_F(CloudOperationsTest, EraseFromSettingsEmptiesTheCloudAndSwitchesSyncOffHe
     EXPECT_TRUE(pushError);
     EXPECT_TRUE(cloudZones().isEmpty());
 
-    // A second opening checks again: sync is off, so the account error shows.
+    // A second opening checks again: sync is off because of the erase, and the panel says so and
+    // how to turn it on again, in the settings file this device reads.
     popup = tapEraseRow(settings);
     ASSERT_TRUE(popup);
     panel = popup->iCloudOperationsView();
@@ -262,6 +264,17 @@ TEST_F(CloudOperationsTest, EraseFromSettingsEmptiesTheCloudAndSwitchesSyncOffHe
     ASSERT_TRUE(until([&] { return warned(panel); }));
     EXPECT_FALSE(ticked(panel));
     EXPECT_EQ(panel->retryButton(), nullptr); // no retry in the popup
+    EXPECT_EQ(panel->message(), NMSyncState::textNamingSettingsFile(QStringLiteral("sync_off_after_erase")));
+    EXPECT_TRUE(panel->message().contains(UserDefaults::standardUserDefaults().filePath()));
+
+    // Started again with sync set up: the erase explains nothing any more.
+    quit();
+    relaunchState();
+    launch();
+    settle(4);
+    EXPECT_FALSE(NMSyncState::isOffAfterErase());
+    EXPECT_EQ(NMSyncState::notRunningText(),
+              NMSyncState::textNamingSettingsFile(QStringLiteral("NMCloudMessengerErroriCloudAccount")));
 }
 
 // Opening the erase asks first, with the look of the local erase's question; neither the
@@ -643,7 +656,7 @@ TEST_F(CloudOperationsTest, ForgottenPasscodeWithSyncOffLeadsBackToTheEntry)
         ASSERT_TRUE(panel);
         if (!way.beforeTheAnswer) {
             ASSERT_TRUE(until([&] { return warned(panel); }));
-            EXPECT_EQ(panel->message(), text("NMCloudMessengerErroriCloudAccount"));
+            EXPECT_EQ(panel->message(), NMSyncState::notRunningText());
             ASSERT_TRUE(panel->closeButton());
             ASSERT_TRUE(until([&] { return panel->closeButton()->isVisible(); }));
             // A retry cannot succeed before the next start.

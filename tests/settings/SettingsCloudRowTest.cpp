@@ -19,6 +19,7 @@
 #include "NMUserDefaults.h"
 #include "NotificationCenter.h"
 #include "PopupController.h"
+#include "NMSyncState.h"
 
 #include <QApplication>
 #include <QDir>
@@ -117,7 +118,12 @@ TEST_F(SettingsCloudRowTest, SyncOffShowsUnavailableAndTheAlertInsideTheWindow)
     NMAlertController *alert = shownAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), NMLocalizedString(QStringLiteral("icloud_unavailable")));
-    EXPECT_EQ(alert->message(), NMLocalizedString(QStringLiteral("NMCloudMessengerErroriCloudAccount")));
+    // What to set, in the settings file this device really reads.
+    const QString file = nm::UserDefaults::standardUserDefaults().filePath();
+    EXPECT_EQ(alert->message(), NMSyncState::notRunningText());
+    EXPECT_TRUE(alert->message().contains(file)) << alert->message().toStdString();
+    EXPECT_FALSE(alert->message().contains(QStringLiteral("~/.config"))) << alert->message().toStdString();
+    EXPECT_FALSE(alert->message().contains(QStringLiteral("shared folder"))) << alert->message().toStdString();
     EXPECT_EQ(alert->items(), QStringList{NMLocalizedString(QStringLiteral("confirm"))});
     PopupController *popup = alert->popupController();
     ASSERT_TRUE(popup);
@@ -131,6 +137,25 @@ TEST_F(SettingsCloudRowTest, SyncOffShowsUnavailableAndTheAlertInsideTheWindow)
     step(1.0);
     idle();
     EXPECT_EQ(shownAlert(), nullptr);
+}
+
+TEST_F(SettingsCloudRowTest, SyncOffAfterAnEraseSaysSoAndHowToTurnItOnAgain)
+{
+    useCloud("off");
+    NMSyncState::setOffAfterErase(true);
+    NMSettingController *settings = openSettings();
+    settings->proxy()->didSelectRow(0, 0);
+    step(1.0);
+    idle();
+    NMAlertController *alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), NMLocalizedString(QStringLiteral("sync_erased_elsewhere_title")));
+    EXPECT_EQ(alert->message(), NMSyncState::textNamingSettingsFile(QStringLiteral("sync_off_after_erase")));
+    EXPECT_TRUE(alert->message().contains(nm::UserDefaults::standardUserDefaults().filePath()));
+    nmtest::renderToPng(window.get(), "settings_cloud_off_after_erase_alert");
+    alert->cells().first()->click();
+    step(1.0);
+    idle();
 }
 
 TEST_F(SettingsCloudRowTest, TheAlertClosesWithReturnEnterOrEscapeAndATwoButtonOneOnlyWithEscape)

@@ -1,5 +1,6 @@
 #include "Glossmer.h"
 #include "NMICloudErrorHandler.h"
+#include "NMSyncState.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,7 @@ TEST(ErrorHandler, NetworkAndAccountTextsFollowTheLanguage)
         ASSERT_TRUE(glossmer.setLanguage(language));
         const QString network = classifyCode(4).message, account = classifyCode(9).message;
         EXPECT_EQ(network, glossmer.localizedStringForKey("NMCloudMessengerErrorNetwork"));
-        EXPECT_EQ(account, glossmer.localizedStringForKey("NMCloudMessengerErroriCloudAccount"));
+        EXPECT_EQ(account, NMSyncState::notRunningText());
         EXPECT_NE(network, QStringLiteral("NMCloudMessengerErrorNetwork"));
         seen.append(network);
     }

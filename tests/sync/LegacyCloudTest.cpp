@@ -11,6 +11,7 @@
 #include "NMICloudUtil.h"
 #include "ServiceStore.h"
 #include "TestSupport.h"
+#include "NMSyncState.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -348,7 +349,7 @@ TEST_F(LegacyCloudTest, WithoutIdentifierEveryRequestIsAnsweredWithTheAccountErr
         ASSERT_TRUE(error);
         EXPECT_EQ(error->domain, QString::fromLatin1(kNMCloudMessengerErrorDomain));
         EXPECT_EQ(error->code, 1);
-        EXPECT_EQ(error->localizedDescription, text("NMCloudMessengerErroriCloudAccount"));
+        EXPECT_EQ(error->localizedDescription, NMSyncState::notRunningText());
     }
     EXPECT_EQ(status, int(CKAccountStatus::NoAccount));
     EXPECT_EQ(permission, int(CKApplicationPermissionStatus::CouldNotComplete));
@@ -407,7 +408,7 @@ TEST_F(LegacyCloudTest, AccountCheckAndUserInfo)
     EXPECT_EQ(none.permission, int(CKApplicationPermissionStatus::CouldNotComplete));
     ASSERT_TRUE(none.error);
     EXPECT_EQ(none.error->code, 1);
-    EXPECT_EQ(none.error->localizedDescription, text("NMCloudMessengerErroriCloudAccount"));
+    EXPECT_EQ(none.error->localizedDescription, NMSyncState::notRunningText());
     EXPECT_EQ(CrashReporter::reportCount(), 0); // a missing account is no cloud failure
 }
 
@@ -453,7 +454,7 @@ TEST_F(LegacyCloudTest, CloudErrorsConvertToMessengerCodesAndTexts)
         {CKErrorNetworkFailure, 3, text("NMCloudMessengerErrorNetwork")},
         {CKErrorServiceUnavailable, 4, text("NMCloudMessengerErrorServiceUnavailable")},
         {CKErrorRequestRateLimited, 5, unexpected},
-        {CKErrorNotAuthenticated, 1, text("NMCloudMessengerErroriCloudAccount")},
+        {CKErrorNotAuthenticated, 1, NMSyncState::notRunningText()},
         {CKErrorPermissionFailure, 2, text("NMCloudMessengerErrorMissingDiscoveryPermissions")},
         {CKErrorUnknownItem, 8, text("NMCloudMessengerErrorUnknownItem")},
         {CKErrorOperationCancelled, 6, text("NMCloudMessengerErrorCancelled")},
