@@ -6,8 +6,8 @@
 // arrive on its thread; upload completions and retries run on the GUI thread.
 //
 // Besides the protocol it keeps an outbox of every handed-over record until an upload of it is
-// confirmed; what is left is sent again at each pass, at launch and after a failed upload
-// (pauses growing from 10 s to 5 min). The watchers record into the outbox from the start,
+// confirmed; what is left is sent again at the end of each successful pass (the first one
+// included) and after a failed upload (pauses growing from 10 s to 5 min). The watchers record into the outbox from the start,
 // also while no upload can run (no account), so offline changes go out later.
 //
 // A whole push (zones made or made again after they were lost) records every stored name in
