@@ -397,7 +397,7 @@ bool NMSyncable::cleanUp()
     return ok;
 }
 
-bool NMSyncable::pushLocalObjectsToCloudKit()
+bool NMSyncable::pushLocalObjectsToCloudKit(const std::function<bool()> &keepGoing)
 {
     Database *db = openOnThisThread();
     if (!db)
@@ -407,6 +407,7 @@ bool NMSyncable::pushLocalObjectsToCloudKit()
     std::vector<CKRecord> saves;
     std::vector<CKRecordID> deletes;
     bool handed = false;
+    bool stopped = false;
     std::unique_ptr<NMBaseModel> object;
     auto take = [&] {
         if (!object)
@@ -427,14 +428,17 @@ bool NMSyncable::pushLocalObjectsToCloudKit()
             saves.clear();
             deletes.clear();
             handed = true;
+            stopped = keepGoing && !keepGoing();
         }
     };
     const bool read = db->fetch(nm::db::QuerySpec(db, ops_.schema), [&]() -> void * {
         take();
+        if (stopped)
+            return nullptr;
         object = ops_.make();
         return rawObject(object.get());
     });
-    if (!read)
+    if (!read || stopped)
         return false;
     take();
     if (pipe && (!handed || !saves.empty() || !deletes.empty()))

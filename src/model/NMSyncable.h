@@ -108,8 +108,9 @@ public:
     bool cleanUp();
     // On the calling thread: every stored object of the class to the pipe (also when there are
     // none), in hand-overs of at most kPushPartSize objects; false when the database could not
-    // be read (parts may have been handed over by then).
-    bool pushLocalObjectsToCloudKit();
+    // be read or keepGoing, asked after each part, said no (parts may have been handed over by
+    // then).
+    bool pushLocalObjectsToCloudKit(const std::function<bool()> &keepGoing = {});
     static constexpr int kPushPartSize = 300;
     // On the calling thread: the primary keys of every stored object of the class (a quick
     // listing, no object is built); false when the database could not be read.

@@ -10,6 +10,7 @@
 #include "NMICloudErrorHandler.h"
 #include "NotificationCenter.h"
 #include "SerialQueue.h"
+#include "SharedQueues.h"
 #include "UserDefaults.h"
 #include "NMSyncState.h"
 
@@ -38,6 +39,9 @@ thread_local QStringList *tlsCollect = nullptr;
 
 // The longest pause before a fetch pass follows a failed one.
 constexpr int kCatchUpMaxSeconds = 30;
+
+// Where pushes read the book and hand it over.
+SerialQueue &pushQueue() { return sharedQueue(QStringLiteral("com.nummo.sync.push")); }
 
 void saveDefault(const QString &key, const QVariant &value)
 {
@@ -148,11 +152,27 @@ struct NMPrivateDatabaseManager::OutboxIntent : nm::db::CommitObserver {
     Record record;
 };
 
-void NMPrivateDatabaseManager::stop() { *alive_ = false; }
+void NMPrivateDatabaseManager::stop()
+{
+    *alive_ = false;
+    waitForPushThread();
+}
+
+void NMPrivateDatabaseManager::waitForPushThread()
+{
+    {
+        std::lock_guard lock(mutex_);
+        handedOver_.notify_all();
+    }
+    // A push that runs sees the stop at its next part; those not started do nothing.
+    if (pushThreadUsed_)
+        pushQueue().sync([] {});
+}
 
 NMPrivateDatabaseManager::~NMPrivateDatabaseManager()
 {
     *alive_ = false;
+    waitForPushThread();
     if (intent_) {
         intent_->detach();
         for (const QString &path : intentPaths_)
@@ -372,6 +392,7 @@ void NMPrivateDatabaseManager::zonesDeletedByUser()
         std::lock_guard lock(mutex_);
         handler = zonesDeletedByUser_;
         groups.swap(groups_);
+        handedOver_.notify_all();
     }
     // A push waiting for its uploads ends with the reason.
     const CKError erased(CKErrorUserDeletedZone, NMSyncState::textNamingSettingsFile(QStringLiteral("sync_erased_elsewhere")));
@@ -440,15 +461,11 @@ void NMPrivateDatabaseManager::passFinished(const CKResult &error, const std::ve
         // of the outbox.
         if (outbox_.hasWhole())
             outbox_.promoteWhole();
-        // Handed over on the GUI thread, so this thread uploads while the book is read.
-        auto alive = alive_;
-        runOnMainThread([this, alive] {
-            if (*alive)
-                resendOutbox();
-        });
     } else {
         scheduleCatchUp();
     }
+    if (!firstPassEnded(error) && !error)
+        resendOutbox();
     for (const Completion &callback : callbacks)
         if (callback)
             callback(error);
@@ -833,8 +850,8 @@ void NMPrivateDatabaseManager::prepare()
             }
             if (s.empty() && d.empty())
                 return;
-            if (!online_) {
-                // No upload can run: kept for when the cloud works.
+            if (!sending()) {
+                // No upload may run yet: kept for when one may.
                 QStringList names;
                 for (const CKRecord &r : s)
                     names.append(r.recordID().recordName());
@@ -859,6 +876,14 @@ void NMPrivateDatabaseManager::prepare()
 }
 
 void NMPrivateDatabaseManager::setOnline(bool online) { online_ = online; }
+
+bool NMPrivateDatabaseManager::sending() const
+{
+    if (!online_ || !*alive_)
+        return false;
+    std::lock_guard lock(mutex_);
+    return cleared_;
+}
 
 void NMPrivateDatabaseManager::recordIntent(nm::db::Database &db,
                                             const std::vector<nm::db::CommitObserver::ClassChanges> &changes,
@@ -1012,24 +1037,131 @@ bool NMPrivateDatabaseManager::sentPassedOver(const QHash<QString, QStringList> 
     return any;
 }
 
+bool NMPrivateDatabaseManager::firstPassEnded(const CKResult &error)
+{
+    std::vector<std::shared_ptr<Group>> waiting;
+    {
+        std::lock_guard lock(mutex_);
+        if (cleared_)
+            return false;
+        waiting.swap(waitingPushes_);
+        if (!error) {
+            cleared_ = true;
+            ++handOvers_; // until what waits has been handed over
+        }
+    }
+    if (error) {
+        // Sending waits for a pass that ends well; a push asked for meanwhile ends here.
+        for (const auto &group : waiting)
+            group->abort(error);
+        return true;
+    }
+    // The uploads an earlier process left unfinished go first, so that what waits in the
+    // outbox, read from the book as it is now, lands after them.
+    auto alive = alive_;
+    resumeLongLivedOperationIfPossible([this, alive, waiting] {
+        if (!*alive)
+            return;
+        resendOutbox();
+        for (const auto &group : waiting)
+            startPush(group);
+        endHandOver();
+    });
+    return true;
+}
+
+void NMPrivateDatabaseManager::beginHandOver()
+{
+    std::lock_guard lock(mutex_);
+    ++handOvers_;
+}
+
+void NMPrivateDatabaseManager::endHandOver()
+{
+    std::vector<std::function<void()>> after;
+    {
+        std::lock_guard lock(mutex_);
+        if (--handOvers_ > 0)
+            return;
+        after.swap(afterHandOver_);
+        handedOver_.notify_all();
+    }
+    for (const auto &fn : after)
+        fn();
+}
+
+void NMPrivateDatabaseManager::whenHandedOver(std::function<void()> fn)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (handOvers_ > 0) {
+            afterHandOver_.push_back(std::move(fn));
+            return;
+        }
+    }
+    fn();
+}
+
+void NMPrivateDatabaseManager::waitUntilHandedOver()
+{
+    std::unique_lock lock(mutex_);
+    handedOver_.wait(lock, [this] { return handOvers_ == 0 || !*alive_; });
+}
+
+void NMPrivateDatabaseManager::onPushThread(std::function<void()> work)
+{
+    beginHandOver();
+    pushThreadUsed_ = true;
+    auto alive = alive_;
+    pushQueue().async([this, alive, work = std::move(work)] {
+        // A stopped manager may be gone; one still alive waits for this block before it goes.
+        if (!*alive)
+            return;
+        work();
+        // Nothing of the book stays open on this thread (a new book may replace the file).
+        nm::db::Database::closeThreadDatabases();
+        endHandOver();
+    });
+}
+
 void NMPrivateDatabaseManager::pushAll(Completion done)
 {
-    // Recorded first, so a crash part-way sends the rest at the next start.
-    for (const auto &object : objects_) {
-        QStringList names;
-        if (object->storedKeys(&names) && !names.isEmpty())
-            outbox_.add(object->recordType(), names);
-    }
     auto group = newGroup(std::move(done));
-    tlsGroup = group;
-    for (const auto &object : objects_)
-        object->pushLocalObjectsToCloudKit();
-    tlsGroup.reset();
-    group->finish(std::nullopt);
+    {
+        std::lock_guard lock(mutex_);
+        if (!cleared_) {
+            waitingPushes_.push_back(group);
+            return;
+        }
+    }
+    startPush(group);
+}
+
+void NMPrivateDatabaseManager::startPush(const std::shared_ptr<Group> &group)
+{
+    onPushThread([this, group] {
+        // Recorded first, so a crash part-way sends the rest at the next start.
+        for (const auto &object : objects_) {
+            QStringList names;
+            if (object->storedKeys(&names) && !names.isEmpty())
+                outbox_.add(object->recordType(), names);
+        }
+        auto alive = alive_;
+        tlsGroup = group;
+        for (const auto &object : objects_) {
+            if (!*alive)
+                break;
+            object->pushLocalObjectsToCloudKit([alive] { return alive->load(); });
+        }
+        tlsGroup.reset();
+        group->finish(std::nullopt);
+    });
 }
 
 void NMPrivateDatabaseManager::resendOutbox()
 {
+    if (!sending())
+        return; // the first pass sends the outbox when it ends
     // One resend at a time: a request meanwhile runs once more after it.
     if (resendRunning_.exchange(true)) {
         resendAgain_ = true;
@@ -1052,16 +1184,24 @@ void NMPrivateDatabaseManager::resendOutbox()
         if (resendAgain_.exchange(false))
             resendOutbox();
     };
+    onPushThread([this, group] { sendOutbox(group); });
+}
+
+void NMPrivateDatabaseManager::sendOutbox(const std::shared_ptr<Group> &group)
+{
+    auto alive = alive_;
     tlsGroup = group;
     const auto pending = outbox_.pending();
     for (const auto &object : objects_) {
         const auto it = pending.constFind(object->recordType());
         if (it == pending.cend() || it->isEmpty())
             continue;
+        if (!*alive)
+            break;
         QSet<QString> seen;
         tlsFilter = &*it;
         tlsSeen = &seen;
-        const bool read = object->pushLocalObjectsToCloudKit();
+        const bool read = object->pushLocalObjectsToCloudKit([alive] { return alive->load(); });
         tlsFilter = nullptr;
         tlsSeen = nullptr;
         if (!read)
@@ -1091,19 +1231,30 @@ void NMPrivateDatabaseManager::scheduleResend()
     });
 }
 
-void NMPrivateDatabaseManager::resumeLongLivedOperationIfPossible()
+void NMPrivateDatabaseManager::resumeLongLivedOperationIfPossible(std::function<void()> then)
 {
     auto alive = alive_;
-    container_->fetchAllLongLivedOperationIDs([this, alive](const QStringList &ids, const CKResult &error) {
-        if (!*alive || error)
+    container_->fetchAllLongLivedOperationIDs([this, alive, then](const QStringList &ids, const CKResult &error) {
+        if (!*alive)
             return;
+        if (error || ids.isEmpty()) {
+            if (then)
+                then();
+            return;
+        }
+        // Every answer comes on the cloud layer's thread, in order.
+        auto left = std::make_shared<qsizetype>(ids.size());
         for (const QString &id : ids)
-            container_->fetchLongLivedOperation(id, [this, alive](const std::shared_ptr<CKOperation> &op, const CKResult &e) {
-                auto modify = std::dynamic_pointer_cast<CKModifyRecordsOperation>(op);
-                if (!*alive || e || !modify)
+            container_->fetchLongLivedOperation(id, [this, alive, left, then](const std::shared_ptr<CKOperation> &op,
+                                                                               const CKResult &e) {
+                if (!*alive)
                     return;
-                modify->modifyRecordsCompletionBlock = [](auto &, auto &, const CKResult &) {};
-                container_->privateDatabase().addOperation(modify);
+                if (auto modify = std::dynamic_pointer_cast<CKModifyRecordsOperation>(op); modify && !e) {
+                    modify->modifyRecordsCompletionBlock = [](auto &, auto &, const CKResult &) {};
+                    container_->privateDatabase().addOperation(modify);
+                }
+                if (--*left == 0 && then)
+                    then();
             });
     });
 }

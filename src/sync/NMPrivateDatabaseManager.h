@@ -6,8 +6,8 @@
 // arrive on its thread; upload completions and retries run on the GUI thread.
 //
 // Besides the protocol it keeps an outbox of every handed-over record until an upload of it is
-// confirmed; what is left is sent again at each pass, at launch and after a failed upload
-// (pauses growing from 10 s to 5 min). The watchers record into the outbox from the start,
+// confirmed; what is left is sent again at the end of each successful pass (the first one
+// included) and after a failed upload (pauses growing from 10 s to 5 min). The watchers record into the outbox from the start,
 // also while no upload can run (no account), so offline changes go out later.
 //
 // A whole push (zones made or made again after they were lost) records every stored name in
@@ -16,6 +16,14 @@
 // account, only the outbox goes out. An outbox that replaced a damaged file owes a whole push:
 // it is recorded the same way when the account is next found available. Zones the user deleted (erased on another device) stop the
 // manager instead: nothing is made again or sent, and the engine switches sync off.
+//
+// Nothing goes out before this manager's first fetch pass has ended without error: a device
+// whose tokens predate the user's deletion of the zones meets it there, and must not send what
+// waits (into zones made again meanwhile). Until then hand-overs only go into the outbox; at
+// the end of that pass the unfinished uploads of an earlier process are resumed, then the
+// outbox and the pushes asked for meanwhile go out. A push (the outbox, every object) reads the
+// book on a thread of its own, so the GUI thread never waits for it; a stop ends it within one
+// part, and what it had not sent stays in the outbox.
 //
 // Fetch passes run one at a time: a request during a pass is served by one more pass after it.
 // A failed pass is followed by another within 30 s until one succeeds, and so is the end of a
@@ -32,6 +40,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -77,17 +86,25 @@ public:
     void setOnline(bool online);
     void syncRecordsToCloudKit(const std::vector<nm::CKRecord> &records, const std::vector<nm::CKRecordID> &ids,
                                Completion completion);
-    void resumeLongLivedOperationIfPossible();
+    // then (on the cloud layer's thread) once every unfinished upload has been queued again.
+    void resumeLongLivedOperationIfPossible(std::function<void()> then = nullptr);
     // Every object of every class to the upload; done runs once on the GUI thread after every
-    // request of it ended, with the first error or none.
+    // request of it ended, with the first error or none. Asked for before the first pass has
+    // ended, it waits for that pass, and ends with its error when the pass fails.
     void pushAll(Completion done);
-    // What the outbox still holds, sent again.
+    // What the outbox still holds, sent again (nothing before the first pass has ended).
     void resendOutbox();
+    // Runs fn (on some thread) once what every push asked for so far has been handed to the
+    // cloud layer (at once when nothing is being read).
+    void whenHandedOver(std::function<void()> fn);
+    // Blocks until then, or until the manager stopped.
+    void waitUntilHandedOver();
     void startObservingTermination();
     // Removes for good the objects marked deleted, except in a class whose deletions still wait
     // in the outbox.
     void cleanUp();
-    // Callbacks still to come do nothing from now on (quitting).
+    // Callbacks still to come do nothing from now on (quitting); a push under way ends at its
+    // next part, before this returns.
     void stop();
     // Called once (on the cloud layer's thread) when the server says the user deleted the
     // zones, as erasing the synced data on another device does; the manager has stopped then.
@@ -122,6 +139,18 @@ private:
     // stops for zones the user deleted.
     std::shared_ptr<Group> newGroup(Completion done);
     void scheduleResend();
+    // The push's reading and hand-over on the push thread; the manager waits for it to stop.
+    void onPushThread(std::function<void()> work);
+    void beginHandOver();
+    void endHandOver();
+    // Whether hand-overs may be uploaded now (else they only go into the outbox).
+    bool sending() const;
+    // A pass ended while the first one had not ended well: sending starts (no error) or the
+    // pushes waiting for it end (error). False once sending has started.
+    bool firstPassEnded(const nm::CKResult &error);
+    void sendOutbox(const std::shared_ptr<Group> &group);
+    void startPush(const std::shared_ptr<Group> &group);
+    void waitForPushThread();
     // Whether sent names (type -> names, just confirmed and out of the outbox) include one whose
     // incoming change a fetch passed over; those are forgotten.
     bool sentPassedOver(const QHash<QString, QStringList> &sent);
@@ -145,6 +174,14 @@ private:
     std::atomic<bool> resendRunning_{false};
     std::atomic<bool> resendAgain_{false};
     std::atomic<bool> online_{false};
+    // Guarded by mutex_: the first pass ended without error (sending may start), the pushes
+    // waiting for it, and the hand-overs being read with what waits for their end.
+    bool cleared_ = false;
+    std::vector<std::shared_ptr<Group>> waitingPushes_;
+    int handOvers_ = 0;
+    std::vector<std::function<void()>> afterHandOver_;
+    std::condition_variable handedOver_;
+    std::atomic<bool> pushThreadUsed_{false};
     std::atomic<bool> registered_{false};
     std::atomic<bool> wholeRecorded_{false};
     std::atomic<bool> uploadFailing_{false};

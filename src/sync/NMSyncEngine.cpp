@@ -59,8 +59,10 @@ void NMSyncEngine::shutdown()
 
 void NMSyncEngine::resetForTesting()
 {
-    if (manager_)
+    if (manager_) {
+        manager_->waitUntilHandedOver();
         manager_->container().waitUntilIdle();
+    }
     manager_.reset();
     container_.reset();
     outboxPath_.clear();
@@ -254,9 +256,9 @@ void NMSyncEngine::accountAvailable()
     manager_->setOnline(true);
     accountChecked(true, std::nullopt);
     manager_->createCustomZonesIfAllowed();
+    // The end of this first pass resumes the unfinished uploads and sends the outbox (not
+    // before: the cloud may say there that the user erased the synced data).
     manager_->fetchChangesInDatabaseWithCallback([this](const CKResult &error) { passEnded(error); });
-    manager_->resumeLongLivedOperationIfPossible();
-    manager_->resendOutbox();
     manager_->startObservingRemoteChanges();
     runOnMainThread([this] {
         if (manager_)
@@ -273,18 +275,26 @@ void NMSyncEngine::passEnded(const CKResult &error)
         setLatestUpdateDate(QDateTime::currentDateTime());
     }
     const bool ok = !error;
-    runOnMainThread([this, ok] {
+    // Told once what the pass sends has been read from the book: the first sync's toast turns
+    // while a whole book is handed over.
+    manager_->whenHandedOver([this, ok] { runOnMainThread([this, ok] { passEndedOnScreen(ok); }); });
+}
+
+void NMSyncEngine::passEndedOnScreen(bool ok)
+{
+    // Stopped meanwhile (quit, or erased elsewhere): nothing more to tell.
+    const bool running = manager_ != nullptr;
+    if (running)
         NotificationCenter::defaultCenter().post(kNMSyncEngineDidEndNotification);
-        if (presenter_.dismissBlockingToast)
-            presenter_.dismissBlockingToast();
-        if (!ok || UserDefaults::standardUserDefaults().hasKey(kNMCategorySyncedKey))
-            return;
-        NotificationCenter::defaultCenter().post(kNMSyncEngineFirstDidEndNotification);
-        if (presenter_.showSuccessToast)
-            presenter_.showSuccessToast(NMLocalizedString(QStringLiteral("icloud_sync_completed")));
-        NMUserDefaults::nm_saveObject(QStringLiteral("true"), kNMCategorySyncedKey);
-        NMGobalModel::sharedInstance().setIsFirstSyncing(false);
-    });
+    if (presenter_.dismissBlockingToast)
+        presenter_.dismissBlockingToast();
+    if (!running || !ok || UserDefaults::standardUserDefaults().hasKey(kNMCategorySyncedKey))
+        return;
+    NotificationCenter::defaultCenter().post(kNMSyncEngineFirstDidEndNotification);
+    if (presenter_.showSuccessToast)
+        presenter_.showSuccessToast(NMLocalizedString(QStringLiteral("icloud_sync_completed")));
+    NMUserDefaults::nm_saveObject(QStringLiteral("true"), kNMCategorySyncedKey);
+    NMGobalModel::sharedInstance().setIsFirstSyncing(false);
 }
 
 void NMSyncEngine::accountChecked(bool available, const CKResult &error)

@@ -43,6 +43,7 @@ public:
     // Every object of every class to the cloud; completion runs once on the GUI thread, with the
     // first error or none. Nothing happens before start(). A push asked for while the account
     // check of start() still runs waits for it; without a usable account it ends in an error.
+    // It also waits for the first pass, and ends with that pass's error if it fails.
     void pushAllWithCompletion(Completion completion);
     void cleanUp();
 
@@ -73,6 +74,7 @@ private:
     void setup();
     void accountAvailable();
     void passEnded(const nm::CKResult &error);
+    void passEndedOnScreen(bool ok);
     void alertCompletion(const nm::CKResult &error);
     // One alert per failure episode; an episode ends at the next successful upload or pass.
     void alertOnce(const QString &title, const QString &message);

@@ -241,6 +241,26 @@ QStringList sorted(QStringList lines)
     return lines;
 }
 
+// What waits in the outbox of a device that has quit, as "type name" (sorted).
+QStringList outboxOf(const World &w, const QString &device)
+{
+    const QString path = w.dir.path() + QLatin1Char('/') + device + QStringLiteral("/XDG_DATA_HOME/Nummo/NMSyncOutbox.sqlite");
+    QStringList rows;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        ADD_FAILURE() << "no outbox at " << path.toStdString();
+        return rows;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type || ' ' || name FROM pending", -1, &stmt, nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            rows.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return sorted(rows);
+}
+
 // Waits (up to timeoutMs) until the device's book is expected (sorted), without asking for a
 // pass: what arrives comes by the engine's own fetches. The last book seen.
 QStringList awaitBook(Device &d, QStringList expected, int timeoutMs = 30000)
@@ -899,6 +919,50 @@ const Case kScenarios[] = {
          EXPECT_EQ(b->book(), bBook);
          auto c = w.device(QStringLiteral("c"));
          EXPECT_EQ(awaitBook(*c, bBook), bBook) << c->log().toStdString();
+     }},
+    {"AfterALateEraseWhatWaitedStaysAndTheErasingDevicesBookStands",
+     [](const World &w) {
+         auto a = w.device(QStringLiteral("a"));
+         auto b = w.device(QStringLiteral("b"));
+         auto c = w.device(QStringLiteral("c"));
+         const QString x = md5Of(a->ask(QStringLiteral("add 1.00 kept"), QStringLiteral("added")));
+         EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+         const QStringList kept = {QStringLiteral("record %1 1.00 kept").arg(x)};
+         ASSERT_EQ(awaitBook(*b, kept), kept);
+         ASSERT_EQ(awaitBook(*c, kept), kept);
+         // B deletes x offline; C's new record is in flight (an upload the process left
+         // unfinished). Both quit with that waiting.
+         w.setOffline(QStringLiteral("b"), true);
+         EXPECT_EQ(b->ask(QStringLiteral("delete ") + x, QStringLiteral("deleted")), QStringLiteral("deleted"));
+         EXPECT_EQ(b->ask(QStringLiteral("idle"), QStringLiteral("idle")), QStringLiteral("idle 1"));
+         b.reset();
+         writeFile(w.faults(QStringLiteral("c")), R"({"holdModifies": true})");
+         const QString y = md5Of(c->ask(QStringLiteral("add 2.00 waiting"), QStringLiteral("added")));
+         EXPECT_EQ(c->ask(QStringLiteral("idle"), QStringLiteral("idle")), QStringLiteral("idle 1"));
+         c.reset();
+         // A erases the synced data; its sync turned on again, it sends its book.
+         ASSERT_EQ(a->ask(QStringLiteral("erase"), QStringLiteral("erased")), QStringLiteral("erased"));
+         a.reset();
+         a = w.relaunch(QStringLiteral("a"));
+         EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+         const QString type = QStringLiteral("NMSingleRecordModel ");
+         ASSERT_EQ(storeNames(w, "type = 'NMSingleRecordModel'"), QStringList({type + x}));
+         // B and C come back: each stops with the alert and sends nothing of what waited.
+         w.setOffline(QStringLiteral("b"), false);
+         w.setOffline(QStringLiteral("c"), false);
+         for (const char *name : {"b", "c"}) {
+             auto late = w.launch(name);
+             const QString alert = late->expect(QStringLiteral("alert "), 30000);
+             EXPECT_TRUE(alert.contains(QStringLiteral("erased on another device"))) << late->log().toStdString();
+             EXPECT_EQ(awaitAnswer(*late, QStringLiteral("default cloudURL"), QStringLiteral("default off")),
+                       QStringLiteral("default off"));
+         }
+         EXPECT_EQ(storeNames(w, "type = 'NMSingleRecordModel'"), QStringList({type + x}));
+         EXPECT_EQ(a->ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
+         EXPECT_EQ(a->book(), kept);
+         // Their changes wait for their users to turn sync on again.
+         EXPECT_EQ(outboxOf(w, QStringLiteral("b")), QStringList({type + x}));
+         EXPECT_EQ(outboxOf(w, QStringLiteral("c")), QStringList({type + y}));
      }},
     {"WithoutAnAccountNothingRunsAndTheNextLaunchPushesOnce",
      [](const World &w) {

@@ -343,10 +343,12 @@ void handle(const QString &line)
         manager->resendOutbox();
         say(QStringLiteral("resent"));
     } else if (command == "idle" && manager) {
-        // Watchers hand over on the worker, uploads run on the cloud thread: let both settle.
+        // Watchers hand over on the worker, pushes on their own thread, uploads run on the
+        // cloud thread: let them all settle.
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
             NMBackgroundWorker::sharedInstance().start([] {});
+            manager->waitUntilHandedOver();
             manager->container().waitUntilIdle();
             QThread::msleep(50);
         }

@@ -1974,8 +1974,12 @@ bool Database::fetch(const QuerySpec &query, const std::function<void *()> &make
     Connection::bindAll(s.get(), r.values);
     Connection::LinkCache cache;
     int rc;
-    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
-        c.readObject(schema, s.get(), make(), cache, 0);
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        void *out = make();
+        if (!out)
+            return true; // the caller has read enough
+        c.readObject(schema, s.get(), out, cache, 0);
+    }
     if (rc != SQLITE_DONE)
         return c.failSql(QStringLiteral("query"));
     return true;

@@ -155,8 +155,9 @@ public:
     bool removeObject(const ClassSchema &schema, const void *object);
     int removeMatching(const QuerySpec &query);
     int updateMatching(const QuerySpec &query, const QStringList &names, const PropertyChange &change);
-    // Reads matching objects into objects made by make(); false on error. Every read starts
-    // with no error; lastError() afterwards is the read's own.
+    // Reads matching objects into objects made by make(); false on error. A null from make()
+    // ends the read there (not an error). Every read starts with no error; lastError()
+    // afterwards is the read's own.
     bool fetch(const QuerySpec &query, const std::function<void *()> &make, int limit = -1);
     int count(const QuerySpec &query); // 0 with lastError() set on error
     bool containsKey(const ClassSchema &schema, const QVariant &key);
