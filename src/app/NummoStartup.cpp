@@ -147,9 +147,15 @@ void prepareSync(AppDelegate *delegate)
             NMToast::setShowContainer(window);
         NMToast::showLoadingWithInfo(text);
     };
-    presenter.dismissBlockingToast = [] {
+    QPointer<AppDelegate> weak(delegate);
+    presenter.dismissBlockingToast = [weak] {
         NMToast::dismissLoading();
         NMToast::clearContainer();
+        // A quick entry asked for behind the toast opens now.
+        QTimer::singleShot(0, qApp, [weak] {
+            if (auto *home = weak ? qobject_cast<NMHomeViewController *>(weak->rootViewController()) : nullptr)
+                home->quickEntryRequested();
+        });
     };
     // Not over a first-run guide: the toast waits until the guide has gone.
     presenter.showSuccessToast = [](const QString &text) {
@@ -164,7 +170,6 @@ void prepareSync(AppDelegate *delegate)
                                                     [](const Notification &) { NMDataUpdator::slientCheckHasOldDataInICloud(); });
     CKContainer::setDefaultPasswordPrompt(&NMCloudPasswordDialog::ask);
 
-    QPointer<AppDelegate> weak(delegate);
     NMSyncEngine::shareInstance().setRemoteNotificationHandler([weak](const QVariantMap &payload) {
         QMetaObject::invokeMethod(qApp, [weak, payload] {
             if (weak)

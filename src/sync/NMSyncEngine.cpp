@@ -227,6 +227,8 @@ void NMSyncEngine::setup()
             accountChecked(false, error ? error : CKResult(CKError(CKErrorNotAuthenticated,
                                                                    NMSyncState::notRunningText())));
             runOnMainThread([this] {
+                // The app is the user's again (a quick entry asked for meanwhile opens).
+                NMGobalModel::sharedInstance().setIsFirstSyncing(false);
                 if (presenter_.dismissBlockingToast)
                     presenter_.dismissBlockingToast();
             });
@@ -286,15 +288,18 @@ void NMSyncEngine::passEndedOnScreen(bool ok)
     const bool running = manager_ != nullptr;
     if (running)
         NotificationCenter::defaultCenter().post(kNMSyncEngineDidEndNotification);
+    const bool firstEnded = running && ok && !UserDefaults::standardUserDefaults().hasKey(kNMCategorySyncedKey);
+    if (firstEnded) {
+        NotificationCenter::defaultCenter().post(kNMSyncEngineFirstDidEndNotification);
+        NMUserDefaults::nm_saveObject(QStringLiteral("true"), kNMCategorySyncedKey);
+    }
+    // Also after a failed first pass the app is the user's again (the next start tries the
+    // first sync once more); a quick entry asked for behind the toast opens when it goes.
+    NMGobalModel::sharedInstance().setIsFirstSyncing(false);
     if (presenter_.dismissBlockingToast)
         presenter_.dismissBlockingToast();
-    if (!running || !ok || UserDefaults::standardUserDefaults().hasKey(kNMCategorySyncedKey))
-        return;
-    NotificationCenter::defaultCenter().post(kNMSyncEngineFirstDidEndNotification);
-    if (presenter_.showSuccessToast)
+    if (firstEnded && presenter_.showSuccessToast)
         presenter_.showSuccessToast(NMLocalizedString(QStringLiteral("icloud_sync_completed")));
-    NMUserDefaults::nm_saveObject(QStringLiteral("true"), kNMCategorySyncedKey);
-    NMGobalModel::sharedInstance().setIsFirstSyncing(false);
 }
 
 void NMSyncEngine::accountChecked(bool available, const CKResult &error)

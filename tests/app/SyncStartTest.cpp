@@ -5,10 +5,12 @@
 
 #include "Glossmer.h"
 #include "NMIntroGuideView.h"
+#include "NMGobalModel.h"
 #include "NMSyncEngine.h"
 #include "NotificationCenter.h"
 #include "ProgressHud.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +77,44 @@ TEST_F(SyncStartTest, TheFirstPassesToastWaitsUntilTheHomeGuideHasGone)
     EXPECT_TRUE(toastShows());
     nmtest::renderToPng(delegate->window(), "sync_first_pass_after_guide");
     quit();
+}
+
+// "New" asked for at the first start waits behind the first sync's toast and opens entry when
+// the toast goes, also when the cloud refuses the account or the first pass fails.
+TEST_F(SyncStartTest, ANewAskedForAtTheFirstStartOpensEntryWhenTheFirstSyncEnds)
+{
+    struct Case {
+        const char *name;
+        const char *faults;
+    } cases[] = {
+        {"pass ends", "{}"},
+        {"account refused", R"({"accountStatus": 3})"},
+        {"pass fails", R"({"errors": [{"operation": "fetchDatabaseChanges", "code": 4}]})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        relaunchState();
+        QTemporaryDir cloud;
+        qputenv("NUMMO_CLOUD_URL", cloud.path().toUtf8());
+        const QString faults = cloud.filePath(QStringLiteral("faults.json"));
+        QFile file(faults);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.faults);
+        file.close();
+        qputenv("NUMMO_CLOUD_FAULTS", faults.toUtf8());
+        launch({"--action", "New"});
+        ASSERT_TRUE(nmtest::waitUntil(
+            [&] {
+                step(0.5);
+                return NMSyncEngine::shareInstance().databaseManager() && !NMGobalModel::sharedInstance().isFirstSyncing();
+            },
+            20000));
+        settle();
+        EXPECT_EQ(currentScreenName(), "NMKeepAccountsController");
+        EXPECT_EQ(NMGobalModel::sharedInstance().lastShortcutItemType(), 0u);
+        quit();
+        qunsetenv("NUMMO_CLOUD_FAULTS");
+    }
 }
 
 TEST_F(SyncStartTest, WithoutACloudNothingIsShownAndNoPassEnds)
