@@ -252,6 +252,47 @@ TEST(CloudOutage, TheEndOfAnOutageBringsOneWakeUp)
     EXPECT_EQ(pushes, 1) << "one wake-up for one outage";
 }
 
+// Writers announce one after the other before a listener looks: it hears each of them once,
+// also when the last one is its own instance, and an unknown writer when lines have gone.
+TEST(FolderStore, AListenerHearsEveryWriterSinceItsLastLook)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    CKFolderConnection own(folder, QStringLiteral("alice"));
+    CKFolderConnection other(folder, QStringLiteral("alice"));
+    QObject context;
+    QStringList heard;
+    own.listen(&context, [&](const QString &from) { heard.append(from); }, [] {});
+    auto settle = [] { nmtest::waitUntil([] { return false; }, 300); };
+
+    const struct {
+        const char *name;
+        std::vector<std::pair<CKFolderConnection *, const char *>> writes;
+        QStringList expected;
+    } cases[] = {
+        {"the other alone", {{&other, "B"}}, {QStringLiteral("B")}},
+        {"the other, then this one", {{&other, "B"}, {&own, "A"}}, {QStringLiteral("A"), QStringLiteral("B")}},
+        {"this one, then the other twice", {{&own, "A"}, {&other, "B"}, {&other, "B"}}, {QStringLiteral("B"), QStringLiteral("A")}},
+        {"more than the file keeps", {}, {QStringLiteral("A"), QString()}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.clear();
+        auto writes = c.writes;
+        if (writes.empty()) // far more than the file keeps: the other's line has gone from it
+            for (int i = 0; i < 100; ++i)
+                writes.emplace_back(i == 0 ? &other : &own, i == 0 ? "B" : "A");
+        for (const auto &[connection, id] : writes)
+            connection->announce(QString::fromLatin1(id));
+        settle();
+        EXPECT_EQ(heard, c.expected);
+    }
+    // Nothing more without a write.
+    heard.clear();
+    settle();
+    EXPECT_TRUE(heard.isEmpty());
+}
+
 TEST(FolderStore, RefusesDamagedOrNewerFilesAndAnUnusableFolder)
 {
     QTemporaryDir dir;

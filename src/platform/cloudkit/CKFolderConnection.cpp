@@ -10,7 +10,10 @@
 #include <QRegularExpression>
 #include <QUuid>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace nm {
 
@@ -351,12 +354,45 @@ CKResult CKFolderConnection::exec(const char *sql, const std::vector<QVariant> &
     return std::nullopt;
 }
 
+namespace {
+
+// Announcements kept in the file, newest first: a reader that wakes after several writers
+// still sees each of them.
+constexpr int kAnnouncementsKept = 32;
+constexpr qint64 kAnnouncementBytes = 64 * 1024;
+
+QList<QByteArray> announcementLines(const QByteArray &content)
+{
+    QList<QByteArray> lines = content.split('\n');
+    lines.removeAll(QByteArray());
+    return lines;
+}
+
+QByteArray readAnnouncements(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(kAnnouncementBytes) : QByteArray();
+}
+
+} // namespace
+
 void CKFolderConnection::announce(const QString &instanceID)
 {
     // Written aside and renamed over the old one, so readers never see half a file. Only a
-    // signal: not worth a flush to disk on every commit (the store file holds the data).
-    replaceFileUnflushed(announcementPath(), instanceID.toUtf8() + ' ' + QByteArray::number(++announced_) + ' '
-                                                 + QUuid::createUuid().toByteArray(QUuid::WithoutBraces));
+    // signal: not worth a flush to disk on every commit (the store file holds the data). The
+    // folder is locked while the file is read and replaced, so that no writer drops another's
+    // line.
+    const int folder = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0)
+        ::flock(folder, LOCK_EX);
+    QList<QByteArray> lines = announcementLines(readAnnouncements(announcementPath()));
+    lines.prepend(instanceID.toUtf8() + ' ' + QByteArray::number(++announced_) + ' '
+                  + QUuid::createUuid().toByteArray(QUuid::WithoutBraces));
+    while (lines.size() > kAnnouncementsKept)
+        lines.removeLast();
+    replaceFileUnflushed(announcementPath(), lines.join('\n'));
+    if (folder >= 0)
+        ::close(folder);
 }
 
 void CKFolderConnection::listen(QObject *context, std::function<void(const QString &)> onAnnounce,
@@ -364,24 +400,31 @@ void CKFolderConnection::listen(QObject *context, std::function<void(const QStri
 {
     auto *watcher = new QFileSystemWatcher(context);
     const QString path = announcementPath();
-    auto last = std::make_shared<QByteArray>();
-    {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            *last = file.readAll();
-    }
+    // The newest line seen.
+    auto last = std::make_shared<QByteArray>(announcementLines(readAnnouncements(path)).value(0));
     auto check = [watcher, path, last, onAnnounce] {
         // The file is replaced on every write: watch the new one.
         if (!watcher->files().contains(path) && QFile::exists(path))
             watcher->addPath(path);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        const QList<QByteArray> lines = announcementLines(readAnnouncements(path));
+        if (lines.isEmpty() || lines.first() == *last)
             return;
-        const QByteArray content = file.readAll();
-        if (content.isEmpty() || content == *last)
-            return;
-        *last = content;
-        onAnnounce(QString::fromUtf8(content.left(content.indexOf(' '))));
+        // Every writer since the last look, once each; an unknown one (empty) when lines may
+        // have gone between the looks.
+        QStringList writers;
+        bool found = false;
+        for (const QByteArray &line : lines) {
+            if ((found = line == *last))
+                break;
+            const QString writer = QString::fromUtf8(line.left(line.indexOf(' ')));
+            if (!writers.contains(writer))
+                writers.append(writer);
+        }
+        if (!found && (!last->isEmpty() || lines.size() >= kAnnouncementsKept) && !writers.contains(QString()))
+            writers.append(QString());
+        *last = lines.first();
+        for (const QString &writer : writers)
+            onAnnounce(writer);
     };
     QObject::connect(watcher, &QFileSystemWatcher::fileChanged, context, check);
     QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, context, check);

@@ -1,7 +1,7 @@
 #pragma once
 // The folder store: one SQLite file per user in a shared folder (WAL, busy timeout, one
-// transaction per operation). A commit replaces the user's announcement file, which the other
-// instances watch. Busy: 23; disk full: 25; folder unusable: 3; a damaged or newer file is
+// transaction per operation). A commit replaces the user's announcement file (its latest
+// announcements, newest first), which the other instances watch. Busy: 23; disk full: 25; folder unusable: 3; a damaged or newer file is
 // refused and left untouched. A file about to be written by the open (switched to its journal
 // mode or brought to the current layout) is checked whole first. Damage met later (a request
 // reading a damaged page) closes the connection without copying its log into the file, and
