@@ -13,6 +13,7 @@
 #include "NMSyncState.h"
 #include "NMUpgradedRecord.h"
 
+#include "KeptAside.h"
 #include "NotificationCenter.h"
 #include "UserDefaults.h"
 
@@ -21,9 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -127,63 +125,17 @@ NMDatabase::OpenProblem NMDatabase::problemOf(const nm::db::DbError &error)
     }
 }
 
-namespace {
-
-// Renames done so far, undone in reverse order when a later step fails.
-class Moves {
-public:
-    // Moves from to to when from exists; false (with the reason) when it could not.
-    bool move(const QString &from, const QString &to, QString *why)
-    {
-        if (!QFileInfo::exists(from) && !QFileInfo(from).isSymLink())
-            return true;
-        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-            *why = QStringLiteral("cannot move %1 aside: %2").arg(from, QString::fromLocal8Bit(std::strerror(errno)));
-            return false;
-        }
-        done_.emplace_back(from, to);
-        return true;
-    }
-    void undo()
-    {
-        for (auto it = done_.rbegin(); it != done_.rend(); ++it)
-            ::rename(QFile::encodeName(it->second).constData(), QFile::encodeName(it->first).constData());
-        done_.clear();
-    }
-
-private:
-    std::vector<std::pair<QString, QString>> done_;
-};
-
-// The dated name of a file kept aside: "default.sqlite" -> "default-20261214-093005.sqlite".
-QString keptName(const QString &path, const QString &suffix)
-{
-    const QFileInfo info(path);
-    return info.dir().filePath(info.completeBaseName() + suffix + (info.suffix().isEmpty() ? QString() : u'.' + info.suffix()));
-}
-
-} // namespace
-
 QString NMDatabase::startNewBookKeepingOld(const QDateTime &now, nm::db::DbError *error)
 {
     nm::db::Database::closeThreadDatabases();
     const QString path = defaultConfiguration().path;
     const QString outbox = NMSyncState::outboxPath();
     const QString operations = NMSyncState::operationsFolder();
-    const QString stamp = now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     // What the old book's sync kept goes aside with it, under the same dated name.
     const QStringList companions = {path + QStringLiteral("-wal"), outbox, outbox + QStringLiteral("-wal"), operations};
-    QString suffix;
-    for (int n = 1;; ++n) {
-        suffix = u'-' + stamp + (n > 1 ? u'-' + QString::number(n) : QString());
-        bool free = !QFileInfo::exists(keptName(path, suffix));
-        for (const QString &companion : companions)
-            free = free && !QFileInfo::exists(keptName(companion, suffix));
-        if (free)
-            break;
-    }
-    const QString target = keptName(path, suffix);
-    Moves moves;
+    const QString suffix = nm::freeKeptAsideSuffix(now, QStringList{path} + companions);
+    const QString target = nm::keptAsideName(path, suffix);
+    nm::KeptAsideMoves moves;
     QString why;
     auto refuse = [&] {
         moves.undo();
@@ -193,8 +145,8 @@ QString NMDatabase::startNewBookKeepingOld(const QDateTime &now, nm::db::DbError
     };
     // The old book's unsent changes stay with it: its outbox and the uploads in flight are
     // kept beside it, never sent for the new book.
-    if (!moves.move(outbox + QStringLiteral("-wal"), keptName(outbox + QStringLiteral("-wal"), suffix), &why) ||
-        !moves.move(outbox, keptName(outbox, suffix), &why) || !moves.move(operations, keptName(operations, suffix), &why))
+    if (!moves.move(outbox + QStringLiteral("-wal"), nm::keptAsideName(outbox + QStringLiteral("-wal"), suffix), &why) ||
+        !moves.move(outbox, nm::keptAsideName(outbox, suffix), &why) || !moves.move(operations, nm::keptAsideName(operations, suffix), &why))
         return refuse();
     QFile::remove(outbox + QStringLiteral("-shm"));
     // The new book is a new device for sync: the old book's tokens, marks and flags go before
@@ -212,7 +164,7 @@ QString NMDatabase::startNewBookKeepingOld(const QDateTime &now, nm::db::DbError
     }
     // The write-ahead log belongs to the old book (it may hold its last commits): it moves
     // with it, or nothing moves.
-    if (!moves.move(path + QStringLiteral("-wal"), keptName(path + QStringLiteral("-wal"), suffix), &why) ||
+    if (!moves.move(path + QStringLiteral("-wal"), nm::keptAsideName(path + QStringLiteral("-wal"), suffix), &why) ||
         !moves.move(path, target, &why)) {
         defaults.setValues(before);
         defaults.synchronize();

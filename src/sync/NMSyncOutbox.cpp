@@ -1,5 +1,7 @@
 #include "NMSyncOutbox.h"
 
+#include "KeptAside.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -69,25 +71,15 @@ bool writeReplacement(const QString &file)
 QString replaceDamaged(const QString &path)
 {
     const QString fresh = path + QStringLiteral(".new");
-    const QFileInfo info(path);
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside;
-    for (int n = 1;; ++n) {
-        aside = info.dir().filePath(info.completeBaseName() + u'-' + stamp + (n > 1 ? u'-' + QString::number(n) : QString())
-                                    + u'.' + info.suffix());
-        if (!QFileInfo::exists(aside) && !QFileInfo::exists(aside + QStringLiteral("-wal")))
-            break;
-    }
+    const QString wal = path + QStringLiteral("-wal");
+    const QString suffix = nm::freeKeptAsideSuffix(QDateTime::currentDateTime(), {path, wal});
+    const QString aside = nm::keptAsideName(path, suffix);
     if (!writeReplacement(fresh))
         return {};
     // The log belongs to the damaged file: it goes with it, or nothing moves.
-    const QString wal = path + QStringLiteral("-wal");
-    if (QFileInfo::exists(wal) && !QFile::rename(wal, aside + QStringLiteral("-wal"))) {
-        QFile::remove(fresh);
-        return {};
-    }
-    if (!QFile::rename(path, aside)) {
-        QFile::rename(aside + QStringLiteral("-wal"), wal);
+    nm::KeptAsideMoves moves;
+    if (!moves.move(wal, nm::keptAsideName(wal, suffix)) || !moves.move(path, aside)) {
+        moves.undo();
         QFile::remove(fresh);
         return {};
     }
