@@ -130,6 +130,11 @@ NMSyncable::NMSyncable(Ops ops)
 
 NMSyncable::~NMSyncable()
 {
+    unregisterLocalDatabase();
+}
+
+void NMSyncable::unregisterLocalDatabase()
+{
     {
         std::lock_guard lock(registryMutex());
         if (!state_->registryKey.isEmpty()) {

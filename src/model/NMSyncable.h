@@ -93,6 +93,9 @@ public:
     // Each hands its work to the background worker and returns when it has run. False when the
     // database could not be opened or a commit failed.
     bool registerLocalDatabase();
+    // Ends the watcher (on the worker; nothing then reaches the pipe). Also at destruction,
+    // which then waits for nothing.
+    void unregisterLocalDatabase();
     bool add(const nm::CKRecord &record);
     bool remove(const nm::CKRecordID &recordID);
     // One fetched change: a record to apply, or (record invalid) a deletion of recordID.

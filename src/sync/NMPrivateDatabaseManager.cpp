@@ -15,6 +15,7 @@
 #include "NMSyncState.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <algorithm>
 #include <utility>
 
@@ -158,6 +159,30 @@ void NMPrivateDatabaseManager::stop()
     waitForPushThread();
 }
 
+void NMPrivateDatabaseManager::halt()
+{
+    *alive_ = false;
+}
+
+void NMPrivateDatabaseManager::leaveBook()
+{
+    stop();
+    detachIntent();
+    for (auto &object : objects_) {
+        object->setPipeToEngine(nullptr);
+        object->unregisterLocalDatabase();
+    }
+}
+
+void NMPrivateDatabaseManager::detachIntent()
+{
+    if (!intent_)
+        return;
+    intent_->detach();
+    for (const QString &path : std::exchange(intentPaths_, {}))
+        nm::db::removeCommitObserver(path, intent_.get());
+}
+
 void NMPrivateDatabaseManager::waitForPushThread()
 {
     {
@@ -173,11 +198,10 @@ NMPrivateDatabaseManager::~NMPrivateDatabaseManager()
 {
     *alive_ = false;
     waitForPushThread();
-    if (intent_) {
-        intent_->detach();
-        for (const QString &path : intentPaths_)
-            nm::db::removeCommitObserver(path, intent_.get());
-    }
+    detachIntent();
+    // The owner of the GUI thread's observers goes there (a new book ends a manager elsewhere).
+    if (observerOwner_->thread() != QThread::currentThread())
+        observerOwner_.release()->deleteLater();
     for (auto &object : objects_)
         object->setPipeToEngine(nullptr);
 }

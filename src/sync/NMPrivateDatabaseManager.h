@@ -106,6 +106,12 @@ public:
     // Callbacks still to come do nothing from now on (quitting); a push under way ends at its
     // next part, before this returns.
     void stop();
+    // The same, returning at once (on the GUI thread, whose wait would hold the window).
+    void halt();
+    // After halt(), off the GUI thread: stop(), then no commit of the book is recorded or handed
+    // to this manager any more (its watchers end on the database worker). The manager may then
+    // be destroyed on that thread.
+    void leaveBook();
     // Called once (on the cloud layer's thread) when the server says the user deleted the
     // zones, as erasing the synced data on another device does; the manager has stopped then.
     void setZonesDeletedByUserHandler(std::function<void()> handler);
@@ -151,6 +157,8 @@ private:
     void sendOutbox(const std::shared_ptr<Group> &group);
     void startPush(const std::shared_ptr<Group> &group);
     void waitForPushThread();
+    // No commit is recorded into the outbox from now on.
+    void detachIntent();
     // Whether sent names (type -> names, just confirmed and out of the outbox) include one whose
     // incoming change a fetch passed over; those are forgotten.
     bool sentPassedOver(const QHash<QString, QStringList> &sent);

@@ -43,6 +43,7 @@ void NMSyncEngine::setRemoteNotificationHandler(std::function<void(const QVarian
 
 void NMSyncEngine::shutdown()
 {
+    ++generation_;
     if (manager_) {
         manager_->stop();
         manager_->container().setStoreDamageHandler(nullptr);
@@ -57,8 +58,45 @@ void NMSyncEngine::shutdown()
     waitingPushes_.clear();
 }
 
+std::function<void()> NMSyncEngine::stopForNewBook()
+{
+    if (!manager_)
+        return nullptr;
+    // From here on nothing of this run's engine reaches the screens or the settings; what it
+    // still runs ends in the wait below, off this thread.
+    ++generation_;
+    std::shared_ptr<NMPrivateDatabaseManager> manager(manager_.release());
+    manager->halt();
+    std::shared_ptr<CKContainer> container = std::move(container_);
+    CKContainer::setDefaultContainer(nullptr);
+    NMCacheManager::sharedInstance().setProgressing(false);
+    if (NMGobalModel::sharedInstance().isFirstSyncing()) {
+        NMGobalModel::sharedInstance().setIsFirstSyncing(false);
+        if (presenter_.dismissBlockingToast)
+            presenter_.dismissBlockingToast();
+    }
+    {
+        std::lock_guard lock(mutex_);
+        latestUpdateDate_ = QDateTime();
+        account_ = 0;
+        accountError_.reset();
+        waitingPushes_.clear();
+    }
+    return [manager, container]() mutable {
+        container->setStoreDamageHandler(nullptr);
+        // The cloud layer's thread ends after the callback it runs (which may wait for the
+        // database worker); no later one runs.
+        container->abandonOperations();
+        manager->leaveBook();
+        // Its outbox closes here, before the old sync state is forgotten.
+        manager.reset();
+        container.reset();
+    };
+}
+
 void NMSyncEngine::resetForTesting()
 {
+    ++generation_;
     if (manager_) {
         manager_->waitUntilHandedOver();
         manager_->container().waitUntilIdle();
@@ -152,12 +190,12 @@ void NMSyncEngine::showAlert(const QString &title, const QString &message)
     });
 }
 
-void NMSyncEngine::refused(const CKResult &error)
+void NMSyncEngine::refused(CKContainer &container, const CKResult &error)
 {
     if (!error)
         return;
     alertOnce(NMLocalizedString(QStringLiteral("sync_refused_title")),
-              NMSyncRefusalMessage(*error, container_->description().startsWith(QLatin1Char('/'))));
+              NMSyncRefusalMessage(*error, container.description().startsWith(QLatin1Char('/'))));
 }
 
 void NMSyncEngine::alertCompletion(const CKResult &error)
@@ -182,10 +220,10 @@ void NMSyncEngine::storeStateChanged(bool damaged)
     runOnMainThread([] { NotificationCenter::defaultCenter().post(kNMSyncEngineStoreStateNotification); });
 }
 
-void NMSyncEngine::erasedElsewhere()
+void NMSyncEngine::erasedElsewhere(quint64 generation)
 {
-    runOnMainThread([this] {
-        if (!manager_)
+    runOnMainThread([this, generation] {
+        if (!manager_ || generation_ != generation)
             return;
         // As the erasing device: sync off here, and the user told so once, with the way back.
         NMCacheManager::sharedInstance().setProgressing(false);
@@ -201,13 +239,20 @@ void NMSyncEngine::erasedElsewhere()
 
 void NMSyncEngine::setup()
 {
-    manager_->prepare();
-    manager_->setSyncToCloudCompletion([this](const CKResult &error) { alertCompletion(error); });
-    manager_->setZonesDeletedByUserHandler([this] { erasedElsewhere(); });
-    manager_->container().setStoreDamageHandler([this](bool damaged) { storeStateChanged(damaged); });
+    // Callbacks of this run check that the engine was not stopped meanwhile (a new book, a
+    // quit); they use this run's manager and container, which outlive them.
+    const quint64 generation = ++generation_;
+    NMPrivateDatabaseManager *manager = manager_.get();
+    manager->prepare();
+    manager->setSyncToCloudCompletion([this, generation](const CKResult &error) {
+        if (generation_ == generation)
+            alertCompletion(error);
+    });
+    manager->setZonesDeletedByUserHandler([this, generation] { erasedElsewhere(generation); });
+    manager->container().setStoreDamageHandler([this](bool damaged) { storeStateChanged(damaged); });
     // Watching from the start: what changes before or without a working cloud waits in the
     // outbox.
-    manager_->registerLocalDatabase();
+    manager->registerLocalDatabase();
 
     runOnMainThreadSync([this] {
         if (!cloudReachable())
@@ -220,13 +265,17 @@ void NMSyncEngine::setup()
         }
     });
 
-    container_->accountStatus([this](CKAccountStatus status, const CKResult &error) {
+    manager->container().accountStatus([this, generation, manager](CKAccountStatus status, const CKResult &error) {
+        if (generation_ != generation)
+            return;
         if (status != CKAccountStatus::Available) {
             NMUserDefaults::nm_saveObject(1, kNMHasPushLocalToICloudKey);
-            refused(error);
+            refused(manager->container(), error);
             accountChecked(false, error ? error : CKResult(CKError(CKErrorNotAuthenticated,
                                                                    NMSyncState::notRunningText())));
-            runOnMainThread([this] {
+            runOnMainThread([this, generation] {
+                if (generation_ != generation)
+                    return;
                 // The app is the user's again (a quick entry asked for meanwhile opens).
                 NMGobalModel::sharedInstance().setIsFirstSyncing(false);
                 if (presenter_.dismissBlockingToast)
@@ -236,41 +285,46 @@ void NMSyncEngine::setup()
         }
         // Another cloud user than the stored one: the tokens and flags are that user's, so the
         // next pass is a first sync again; the local book stays.
-        container_->fetchUserRecordID([this](const CKRecordID &user, const CKResult &error) {
+        manager->container().fetchUserRecordID([this, generation, manager](const CKRecordID &user, const CKResult &error) {
+            if (generation_ != generation)
+                return;
             if (!error && !user.isEmpty()) {
                 auto &defaults = UserDefaults::standardUserDefaults();
                 const QString stored = defaults.stringForKey(kNMCloudUserRecordNameKey);
                 if (!stored.isEmpty() && stored != user.recordName()) {
-                    NMPrivateDatabaseManager::forgetZones(manager_->syncObjects());
-                    manager_->setSubscriptionIsLocallyCached(false);
+                    NMPrivateDatabaseManager::forgetZones(manager->syncObjects());
+                    manager->setSubscriptionIsLocallyCached(false);
                     defaults.removeObjectForKey(kNMCategorySyncedKey);
                 }
                 NMUserDefaults::nm_saveObject(user.recordName(), kNMCloudUserRecordNameKey);
             }
-            accountAvailable();
+            accountAvailable(manager, generation);
         });
     });
 }
 
-void NMSyncEngine::accountAvailable()
+void NMSyncEngine::accountAvailable(NMPrivateDatabaseManager *manager, quint64 generation)
 {
     NMCacheManager::sharedInstance().setProgressing(true);
-    manager_->setOnline(true);
+    manager->setOnline(true);
     accountChecked(true, std::nullopt);
-    manager_->createCustomZonesIfAllowed();
+    manager->createCustomZonesIfAllowed();
     // The end of this first pass resumes the unfinished uploads and sends the outbox (not
     // before: the cloud may say there that the user erased the synced data).
-    manager_->fetchChangesInDatabaseWithCallback([this](const CKResult &error) { passEnded(error); });
-    manager_->startObservingRemoteChanges();
-    runOnMainThread([this] {
-        if (manager_)
+    manager->fetchChangesInDatabaseWithCallback(
+        [this, manager, generation](const CKResult &error) { passEnded(manager, generation, error); });
+    manager->startObservingRemoteChanges();
+    runOnMainThread([this, generation] {
+        if (manager_ && generation_ == generation)
             manager_->startObservingTermination();
     });
-    manager_->createDatabaseSubscriptionIfHaveNot();
+    manager->createDatabaseSubscriptionIfHaveNot();
 }
 
-void NMSyncEngine::passEnded(const CKResult &error)
+void NMSyncEngine::passEnded(NMPrivateDatabaseManager *manager, quint64 generation, const CKResult &error)
 {
+    if (generation_ != generation)
+        return;
     NMCacheManager::sharedInstance().setProgressing(false);
     if (!error) {
         alertShown_ = false;
@@ -279,13 +333,14 @@ void NMSyncEngine::passEnded(const CKResult &error)
     const bool ok = !error;
     // Told once what the pass sends has been read from the book: the first sync's toast turns
     // while a whole book is handed over.
-    manager_->whenHandedOver([this, ok] { runOnMainThread([this, ok] { passEndedOnScreen(ok); }); });
+    manager->whenHandedOver(
+        [this, ok, generation] { runOnMainThread([this, ok, generation] { passEndedOnScreen(generation, ok); }); });
 }
 
-void NMSyncEngine::passEndedOnScreen(bool ok)
+void NMSyncEngine::passEndedOnScreen(quint64 generation, bool ok)
 {
-    // Stopped meanwhile (quit, or erased elsewhere): nothing more to tell.
-    const bool running = manager_ != nullptr;
+    // Stopped meanwhile (quit, a new book, or erased elsewhere): nothing more to tell.
+    const bool running = manager_ != nullptr && generation_ == generation;
     if (running)
         NotificationCenter::defaultCenter().post(kNMSyncEngineDidEndNotification);
     const bool firstEnded = running && ok && !UserDefaults::standardUserDefaults().hasKey(kNMCategorySyncedKey);

@@ -66,29 +66,39 @@ public:
     // Ends the engine at quit, before the worker threads stop: later cloud answers are ignored,
     // the cloud layer's thread ends and the manager goes (a later start() begins again).
     void shutdown();
+    // Stops the engine for a new book on this device (its data erased), on the GUI thread
+    // without waiting: from now on nothing it runs reaches the screens or writes sync state,
+    // and the engine has no manager, as before start(). The returned wait ends what still runs
+    // (the cloud layer's thread, a push under way, the watchers on the database worker): run
+    // it off the GUI thread, before the old sync state is forgotten. Null when the engine was
+    // not running.
+    std::function<void()> stopForNewBook();
     // Drops the manager, so that start() runs again (tests only).
     void resetForTesting();
 
 private:
     NMSyncEngine() = default;
     void setup();
-    void accountAvailable();
-    void passEnded(const nm::CKResult &error);
-    void passEndedOnScreen(bool ok);
+    // Each takes the run (manager and generation) it belongs to; a stopped run does nothing.
+    void accountAvailable(NMPrivateDatabaseManager *manager, quint64 generation);
+    void passEnded(NMPrivateDatabaseManager *manager, quint64 generation, const nm::CKResult &error);
+    void passEndedOnScreen(quint64 generation, bool ok);
     void alertCompletion(const nm::CKResult &error);
     // One alert per failure episode; an episode ends at the next successful upload or pass.
     void alertOnce(const QString &title, const QString &message);
     void showAlert(const QString &title, const QString &message);
     // The container found the store's file damaged, or sound again (on the cloud layer's thread).
     void storeStateChanged(bool damaged);
-    void refused(const nm::CKResult &error);
+    void refused(nm::CKContainer &container, const nm::CKResult &error);
     // The server says the user deleted the zones (erased on another device).
-    void erasedElsewhere();
+    void erasedElsewhere(quint64 generation);
     // Ends the account check: the waiting pushes run (available) or fail with error.
     void accountChecked(bool available, const nm::CKResult &error);
     bool cloudReachable() const;
 
     std::unique_ptr<NMPrivateDatabaseManager> manager_;
+    // One more at each start and stop (GUI thread): callbacks of an earlier run see a change.
+    std::atomic<quint64> generation_{0};
     std::shared_ptr<nm::CKContainer> container_;
     QString outboxPath_;
     Presenter presenter_;
