@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "NMAccountModel.h"
 #include "NMBudgetModel.h"
+#include "NMGobalModel.h"
 #include "NMToast.h"
 #include "NMUserDefaults.h"
 #include "StringExtensions.h"
@@ -100,6 +101,11 @@ void NMCategoryHelper::resetInitializeGuard() { initializeRan = false; }
 
 bool NMCategoryHelper::createDefaultCategoiesIfNeeded()
 {
+    // The cloud's categories are on their way (a first sync fills the book), or the book is
+    // being erased: built-ins made now would join the cloud's under identities of their own.
+    const NMGobalModel &global = NMGobalModel::sharedInstance();
+    if (global.isFirstSyncing() || global.isErasingLocalData())
+        return true;
     nm::db::Database *db = nm::db::Database::defaultDatabase();
     if (!db)
         return false;

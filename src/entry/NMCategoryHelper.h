@@ -1,9 +1,10 @@
 #pragma once
 // The category lists of one direction as every screen shows them (live categories of the
 // account "DEFAULT" in the user's order), the 20 built-in categories made for both directions
-// whenever no live category exists, and the user's order kept in the one NMCategoryOrderModel.
-// Every method runs on the calling thread's default database; writes open their own write
-// transaction, so none may be called inside one. Lists are snapshots (plain values).
+// whenever no live category exists (not while the first sync brings the cloud's), and the
+// user's order kept in the one NMCategoryOrderModel. Every method runs on the calling thread's
+// default database; writes open their own write transaction, so none may be called inside
+// one. Lists are snapshots (plain values).
 
 #include "NMBudgetInfo.h"
 #include "NMCategoryModel.h"
@@ -39,7 +40,8 @@ public:
     static void resetInitializeGuard();
 
     // Makes the 40 built-in categories and resets both stored orders when no live category
-    // exists; false only when a write failed.
+    // exists, except while a first sync or an erase of the book runs; false only when a write
+    // failed.
     static bool createDefaultCategoiesIfNeeded();
 
     // The live categories of "DEFAULT" and way (1 expense, 2 income): first in the order of

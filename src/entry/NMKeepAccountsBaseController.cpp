@@ -198,10 +198,14 @@ void NMKeepAccountsBaseController::viewWillAppear(bool animated)
 void NMKeepAccountsBaseController::viewDidAppear(bool animated)
 {
     NMBaseController::viewDidAppear(animated);
-    if (NMCategoryHelper::isCategorySyncNotCompleted()) {
+    // Nothing is entered while the book is being erased (it would go with it) or while the
+    // cloud's categories have not all arrived.
+    const bool erasing = NMGobalModel::sharedInstance().isErasingLocalData();
+    if (erasing || NMCategoryHelper::isCategorySyncNotCompleted()) {
         inputBlocked_ = true;
         view()->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("icloud_category_syncing_not_completed")));
+        NMToast::toastErrorInfo(NMLocalizedString(erasing ? QStringLiteral("erasing_no_entry")
+                                                          : QStringLiteral("icloud_category_syncing_not_completed")));
         QPointer<NMKeepAccountsBaseController> self(this);
         QTimer::singleShot(3000, this, [self] {
             if (self)

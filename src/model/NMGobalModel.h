@@ -1,8 +1,8 @@
 #pragma once
 // Run-time state several screens share: the pending quick entry, the day selected on the home
-// screen, the first-sync flag, the lock's closing animation and the custom home background.
-// Used on the main thread, except setIsFirstSyncing(), which may be called from any thread, and
-// saveCustomImage(), which runs on a background queue.
+// screen, the first-sync and erase flags, the lock's closing animation and the custom home
+// background. Used on the main thread, except the two flags, which may be read and set from
+// any thread, and saveCustomImage(), which runs on a background queue.
 
 #include <QDateTime>
 #include <QImage>
@@ -29,6 +29,10 @@ public:
 
     bool isFirstSyncing() const { return isFirstSyncing_.load(); }
     void setIsFirstSyncing(bool syncing) { isFirstSyncing_.store(syncing); }
+    // While the data on this device is being erased: no record is entered and no built-in
+    // category made.
+    bool isErasingLocalData() const { return isErasingLocalData_.load(); }
+    void setIsErasingLocalData(bool erasing) { isErasingLocalData_.store(erasing); }
 
     bool showPosAnimationWhenPasscodeVerificationCompleted() const { return showPosAnimation_; }
     void setShowPosAnimationWhenPasscodeVerificationCompleted(bool show) { showPosAnimation_ = show; }
@@ -61,6 +65,7 @@ private:
     quint64 lastShortcutItemType_ = 0;
     std::optional<QDateTime> selectedDay_;
     std::atomic<bool> isFirstSyncing_{false};
+    std::atomic<bool> isErasingLocalData_{false};
     bool showPosAnimation_ = true;
     QDateTime today_;
     std::mutex imageMutex_;

@@ -1,6 +1,7 @@
 #include "EntryTestSupport.h"
 
 #include "NMBudgetModel.h"
+#include "NMGobalModel.h"
 #include "NMUserDefaults.h"
 
 using namespace entrytest;
@@ -167,6 +168,26 @@ TEST_F(CategoryHelperTest, DeletingEveryCategoryBringsAFreshSetAndResetsOrders)
     EXPECT_EQ(titles(after), NMCategoryHelper::defaultCategoryKeys());
     EXPECT_NE(after.front().primaryID, before.front().primaryID);
     EXPECT_EQ(db->query<NMCategoryModel>("deleted == false").count(), 40);
+}
+
+TEST_F(CategoryHelperTest, NoBuiltInsAreMadeWhileAFirstSyncOrAnEraseRuns)
+{
+    // The cloud's categories arrive last in a first sync; built-ins made meanwhile would join
+    // them under identities of their own. Nothing is made while the book is erased either.
+    struct Case {
+        const char *name;
+        void (NMGobalModel::*set)(bool);
+    } cases[] = {{"first sync", &NMGobalModel::setIsFirstSyncing}, {"erase", &NMGobalModel::setIsErasingLocalData}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        (NMGobalModel::sharedInstance().*c.set)(true);
+        EXPECT_TRUE(NMCategoryHelper::createDefaultCategoiesIfNeeded());
+        EXPECT_TRUE(NMCategoryHelper::userCategoryListForCosting().empty());
+        EXPECT_EQ(db->objects<NMCategoryModel>().count(), 0);
+        (NMGobalModel::sharedInstance().*c.set)(false);
+    }
+    // Afterwards the next list makes them, as for any book without categories.
+    EXPECT_EQ(NMCategoryHelper::userCategoryListForCosting().size(), 20u);
 }
 
 TEST_F(CategoryHelperTest, SyncNotCompletedOnlyWhileNoLiveDefaultExpenseCategoryExists)

@@ -3,6 +3,7 @@
 #include "ColorExtensions.h"
 #include "FlatGlyphButton.h"
 #include "Glossmer.h"
+#include "NMGobalModel.h"
 #include "PickerSetters.h"
 #include "StringExtensions.h"
 #include "NMAddTagBar.h"
@@ -478,19 +479,31 @@ TEST_F(KeepAccountsControllerTest, BackKeyEscapeAndAFastRightDragCloseWithoutSav
     }
 }
 
-TEST_F(KeepAccountsControllerTest, UnfinishedCategoryImportBlocksInputAndClosesAfterThreeSeconds)
+TEST_F(KeepAccountsControllerTest, AnUnfinishedCategoryImportOrAnEraseBlocksInputAndClosesAfterThreeSeconds)
 {
-    ASSERT_NO_FATAL_FAILURE(leaveCategoryImportUnfinished());
-    ASSERT_NE(open(QDate::currentDate()), nullptr);
-    EXPECT_TRUE(entry->isInputBlocked());
-    EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Error);
-    EXPECT_EQ(nm::ProgressHud::shared().status(), NMLocalizedString("icloud_category_syncing_not_completed"));
-    typeKeys("5");
-    EXPECT_EQ(entry->screen()->result(), "0.00");
-    EXPECT_TRUE(isEntryShown());
-    QTest::qWait(3300);
-    step(0.8);
-    EXPECT_FALSE(isEntryShown());
+    // Nothing can be filed before the cloud's categories are in, and what would be entered during
+    // an erase would go with the erased book.
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        const char *text;
+    } cases[] = {{"an unfinished category import", [&] { leaveCategoryImportUnfinished(); }, "icloud_category_syncing_not_completed"},
+                 {"an erase under way", [] { NMGobalModel::sharedInstance().setIsErasingLocalData(true); }, "erasing_no_entry"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.arrange());
+        ASSERT_NE(open(QDate::currentDate()), nullptr);
+        EXPECT_TRUE(entry->isInputBlocked());
+        EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Error);
+        EXPECT_EQ(nm::ProgressHud::shared().status(), NMLocalizedString(c.text));
+        typeKeys("5");
+        EXPECT_EQ(entry->screen()->result(), "0.00");
+        EXPECT_TRUE(isEntryShown());
+        QTest::qWait(3300);
+        step(0.8);
+        EXPECT_FALSE(isEntryShown());
+    }
+    NMGobalModel::sharedInstance().setIsErasingLocalData(false);
 }
 
 TEST_F(KeepAccountsControllerTest, RemarkCancelKeepsTheAcceptedRemark)

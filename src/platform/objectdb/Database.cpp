@@ -1808,7 +1808,7 @@ bool Database::removeObject(const ClassSchema &schema, const void *object)
     return true;
 }
 
-int Database::removeMatching(const QuerySpec &query)
+int Database::removeMatching(const QuerySpec &query, int limit)
 {
     Connection &c = *c_;
     if (!c.inWrite) {
@@ -1822,6 +1822,7 @@ int Database::removeMatching(const QuerySpec &query)
     const QString keyCol = schema.hasPrimaryKey() ? quoteIdentifier(schema.primaryKey()->name) : QStringLiteral("rowid");
     const QString sql = QStringLiteral("DELETE FROM ") + quoteIdentifier(schema.className) +
                         QStringLiteral(" WHERE rowid IN (") + r.select(QStringLiteral("t.rowid"), false) +
+                        (limit >= 0 ? QStringLiteral(" LIMIT ") + QString::number(limit) : QString()) +
                         QStringLiteral(") RETURNING ") + keyCol;
     detail::Stmt s = c.prepare(sql);
     if (!s)

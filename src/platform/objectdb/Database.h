@@ -122,8 +122,9 @@ public:
     }
     // Deletes the stored object with the object's primary key (true also when none was stored).
     template <class T> bool remove(const T &object) { return removeObject(T::schema(), &object); }
-    // Deletes every object the query matches; the number deleted, or -1 on error.
-    template <class T> int removeAll(const Query<T> &query) { return removeMatching(query.plan()); }
+    // Deletes every object the query matches (at most limit of them, when limit >= 0); the
+    // number deleted, or -1 on error.
+    template <class T> int removeAll(const Query<T> &query, int limit = -1) { return removeMatching(query.plan(), limit); }
 
     template <class T> Query<T> objects() { return Query<T>(this); }
     template <class T, class... Args> Query<T> query(const QString &predicate, const Args &...args)
@@ -153,7 +154,7 @@ public:
     // --- untyped core (objects are of schema's class)
     bool addObject(const ClassSchema &schema, const void *object, bool update);
     bool removeObject(const ClassSchema &schema, const void *object);
-    int removeMatching(const QuerySpec &query);
+    int removeMatching(const QuerySpec &query, int limit = -1);
     int updateMatching(const QuerySpec &query, const QStringList &names, const PropertyChange &change);
     // Reads matching objects into objects made by make(); false on error. A null from make()
     // ends the read there (not an error). Every read starts with no error; lastError()
