@@ -43,6 +43,7 @@
 #include "SharedQueues.h"
 #include "NQBudgetViewController.h"
 #include "NMEraseLocalData.h"
+#include "Glossmer.h"
 #include "NMEraseLocalDataController.h"
 #include "IconPickerViewController.h"
 #include "NMAboutController.h"
@@ -130,6 +131,18 @@ void showSyncAlert(const QString &title, const QString &message, const QString &
 
 namespace {
 
+// A loading toast over the window that takes no input meanwhile.
+void showBlockingToast(const QString &text)
+{
+    QWidget *window = QApplication::activeWindow();
+    if (!window)
+        if (ViewController *current = currentViewController())
+            window = current->view()->window();
+    if (window)
+        NMToast::setShowContainer(window);
+    NMToast::showLoadingWithInfo(text);
+}
+
 // The sync engine's toasts and alert, and its start at the end of the home entrance, with the
 // cloud's pushes going to the app delegate.
 void prepareSync(AppDelegate *delegate)
@@ -138,16 +151,11 @@ void prepareSync(AppDelegate *delegate)
     if (CKContainer::configuredCloudURL().trimmed().compare(QStringLiteral("off"), Qt::CaseInsensitive) != 0)
         NMSyncState::setOffAfterErase(false);
     NMSyncEngine::Presenter presenter;
-    presenter.showBlockingToast = [](const QString &text) {
-        QWidget *window = QApplication::activeWindow();
-        if (!window)
-            if (ViewController *current = currentViewController())
-                window = current->view()->window();
-        if (window)
-            NMToast::setShowContainer(window);
-        NMToast::showLoadingWithInfo(text);
-    };
+    presenter.showBlockingToast = &showBlockingToast;
     QPointer<AppDelegate> weak(delegate);
+    // An erase of this device's data stops sync and starts it again afterwards: a first sync
+    // brings the whole cloud back.
+    NMEraseLocalData::setSync({[] { return NMSyncEngine::shareInstance().stopForNewBook(); }, [] { NMSyncEngine::start(); }});
     presenter.dismissBlockingToast = [weak] {
         NMToast::dismissLoading();
         NMToast::clearContainer();
@@ -180,16 +188,32 @@ void prepareSync(AppDelegate *delegate)
     NMHomeViewController::setEntranceEndedHandler([weak, checked] {
         if (!weak)
             return;
-        // Nothing of a damaged book is sent or upgraded.
+        // Nothing of a damaged book is sent or upgraded, nor of a book whose erase was cut
+        // short before it has been finished.
         weak->whenBookSound([weak, checked] {
-            NMSyncEngine::start();
-            // Books of earlier versions are offered their upgrade once, before anything else.
-            if (std::exchange(*checked, true))
-                return;
-            NMICloudUpToDateController::appFirstOpenCheck([weak] {
-                if (auto *home = weak ? qobject_cast<NMHomeViewController *>(weak->rootViewController()) : nullptr)
-                    home->refresh();
-            });
+            auto shown = std::make_shared<bool>(false);
+            NMEraseLocalData::resumeIfPending(
+                [shown](const NMEraseLocalData::Progress &at) {
+                    *shown = true;
+                    showBlockingToast(NMLocalizedString(QStringLiteral("erase_finishing"))
+                                          .replace(QStringLiteral("%@"), QString::number(at.percent())));
+                },
+                [weak, checked, shown](bool finished) {
+                    if (*shown) {
+                        NMToast::dismissLoading();
+                        NMToast::clearContainer();
+                    }
+                    if (!weak || !finished)
+                        return;
+                    NMSyncEngine::start();
+                    // Books of earlier versions are offered their upgrade once, before anything else.
+                    if (std::exchange(*checked, true))
+                        return;
+                    NMICloudUpToDateController::appFirstOpenCheck([weak] {
+                        if (auto *home = weak ? qobject_cast<NMHomeViewController *>(weak->rootViewController()) : nullptr)
+                            home->refresh();
+                    });
+                });
         });
     });
 }
@@ -198,12 +222,15 @@ void prepareSync(AppDelegate *delegate)
 
 std::unique_ptr<AppDelegate> makeAppDelegate()
 {
-    // An erase cut short leaves figures of the erased book in the cache.
-    NMEraseLocalData::finishPendingErase();
     NMAppIcons::install();
     registerFeatureScreens();
     AppDelegate::Hooks hooks;
-    hooks.makeRootViewController = [] { return new NMHomeViewController; };
+    hooks.makeRootViewController = [] {
+        // The book is open: an erase cut short is found before home reads the book or the
+        // figure cache (which it cleans), and finished before sync starts (prepareSync).
+        NMEraseLocalData::prepareResume();
+        return new NMHomeViewController;
+    };
     hooks.presentPendingQuickEntry = [](ViewController *root) {
         if (auto *home = qobject_cast<NMHomeViewController *>(root))
             home->quickEntryRequested();
@@ -230,6 +257,8 @@ bool closeApp(std::unique_ptr<AppDelegate> &delegate)
     NMCloudPasswordDialog::cancelAll();
     NMSyncEngine::shareInstance().shutdown();
     NMWidgetDataWriter::shared().waitForWrites();
+    // An erase under way stops after its piece; the next start finishes it.
+    NMEraseLocalData::stopForQuit();
     const bool newBook = delegate && delegate->startsNewBookAtQuit();
     delegate.reset();
     NMFingerprintLock::reset();

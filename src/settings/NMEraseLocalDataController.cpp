@@ -1,5 +1,6 @@
 #include "NMEraseLocalDataController.h"
 
+#include "CKContainer.h"
 #include "ColorExtensions.h"
 #include "FlatGlyphButton.h"
 #include "FontExtensions.h"
@@ -18,7 +19,6 @@
 #include "PopupController.h"
 #include "PopupExtensions.h"
 #include "ScreenExtensions.h"
-#include "SharedQueues.h"
 #include "ViewExtensions.h"
 
 #include <QCoreApplication>
@@ -42,8 +42,15 @@ void NMEraseLocalDataController::setupSubviews()
 {
     QWidget *v = view();
     dk_setBackgroundColorPicker(v, dk_popupBackgroundColor());
-    showWarning(NMLocalizedString(QStringLiteral("erased_warning")));
+    showWarning(NMLocalizedString(warningKey()));
     nm_showEraseConfirmButton(confirmButton(), v);
+}
+
+QString NMEraseLocalDataController::warningKey()
+{
+    // With sync set up the book comes back from the cloud, and what had not reached it is lost.
+    const bool synced = CKContainer::configuredCloudURL().trimmed().compare(QStringLiteral("off"), Qt::CaseInsensitive) != 0;
+    return synced ? QStringLiteral("erased_warning_synced") : QStringLiteral("erased_warning");
 }
 
 void NMEraseLocalDataController::viewDidAppear(bool animated)
@@ -127,25 +134,41 @@ void NMEraseLocalDataController::eraseAllData()
     beforeOperation();
     startLoading();
     QPointer<NMEraseLocalDataController> self(this);
-    sharedQueue(QStringLiteral("com.tovel.Nummo erase")).async([self] {
-        const NMEraseLocalData::Result result = NMEraseLocalData::eraseAllData();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, result] {
-                if (self) {
-                    self->eraseDidEnd(result.ok, result.erased);
-                    return;
-                }
-                // The popup went away during the erase.
-                if (!result.ok) {
-                    NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("erase_failed")));
-                    return;
-                }
+    const bool started = NMEraseLocalData::start(
+        [self](const NMEraseLocalData::Progress &at) {
+            if (self)
+                self->showProgress(at.percent());
+        },
+        [self](const NMEraseLocalData::Result &result) {
+            if (self) {
+                self->eraseDidEnd(result);
+                return;
+            }
+            // The popup went away during the erase.
+            if (result.outcome == NMEraseLocalData::Outcome::Erased)
                 NMToast::toastSuccessInfo(NMLocalizedString(QStringLiteral("done")));
-                NotificationCenter::defaultCenter().post(kNMDidEraseLocalAllDataCompleteNotification);
-            },
-            Qt::QueuedConnection);
-    });
+            else
+                NMToast::toastErrorInfo(NMLocalizedString(failureKey(result)));
+        });
+    if (!started) // another erase runs (a resumed one): this one ends with it
+        eraseDidEnd({});
+}
+
+QString NMEraseLocalDataController::failureKey(const NMEraseLocalData::Result &result)
+{
+    return result.outcome == NMEraseLocalData::Outcome::CutShort ? QStringLiteral("erase_cut_short")
+                                                                  : QStringLiteral("erase_failed");
+}
+
+void NMEraseLocalDataController::showProgress(int percent)
+{
+    if (!erasing_)
+        return;
+    if (!infoLabel_) {
+        infoLabel_ = createAInfoLabel();
+        infoLabel_->show();
+    }
+    infoLabel_->setText(NMLocalizedString(QStringLiteral("erasing_progress")).replace(QStringLiteral("%@"), QString::number(percent)));
 }
 
 Label *NMEraseLocalDataController::createAInfoLabel()
@@ -169,29 +192,29 @@ void NMEraseLocalDataController::afterOperation()
         NMToast::toastSuccessInfo(NMLocalizedString(QStringLiteral("done")));
 }
 
-void NMEraseLocalDataController::eraseDidEnd(bool ok, qint64 erased)
+void NMEraseLocalDataController::eraseDidEnd(const NMEraseLocalData::Result &result)
 {
     erasing_ = false;
-    if (!ok) {
-        // Nothing was changed.
+    if (infoLabel_)
+        infoLabel_->deleteLater();
+    infoLabel_ = createAInfoLabel();
+    if (!result.ok) {
+        // Nothing was changed, or the rest is erased at the next start.
         if (loadingView_) {
             loadingView_->clearAllLayer();
             loadingView_->hide();
         }
-        infoLabel_ = createAInfoLabel();
-        infoLabel_->setText(NMLocalizedString(QStringLiteral("erase_failed")));
+        infoLabel_->setText(NMLocalizedString(failureKey(result)));
         infoLabel_->show();
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("erase_failed")));
+        NMToast::toastErrorInfo(NMLocalizedString(failureKey(result)));
         return;
     }
     erased_ = true;
-    infoLabel_ = createAInfoLabel();
-    infoLabel_->setText(Glossmer::sharedInstance().erasingStringWithErasedCount(erased));
+    infoLabel_->setText(Glossmer::sharedInstance().erasingStringWithErasedCount(result.erased));
     infoLabel_->hide();
     nm_showWithDelay(infoLabel_, 1.0);
     afterOperation();
     endLoading();
-    NotificationCenter::defaultCenter().post(kNMDidEraseLocalAllDataCompleteNotification);
 }
 
 } // namespace nm

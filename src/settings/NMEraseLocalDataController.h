@@ -1,8 +1,9 @@
 #pragma once
-// The erase popup: a warning and, after 0.75 s, the confirm button. Confirming erases the book
-// on this device (NMEraseLocalData) on a background queue under a turning ring, then shows how
-// many records went, ends the ring in its tick and posts
-// kNMDidEraseLocalAllDataCompleteNotification. Closing the popup before confirming erases
+// The erase popup: a warning (saying, with sync set up, that the cloud's data comes back and
+// what had not reached it is lost) and, after 0.75 s, the confirm button. Confirming erases the
+// book on this device (NMEraseLocalData) under a turning ring with the share done so far, then
+// shows how many records went and ends the ring in its tick (NMEraseLocalData posts
+// kNMDidEraseLocalAllDataCompleteNotification). Closing the popup before confirming erases
 // nothing; closing it during the erase lets the erase finish and shows the "done" toast.
 
 #include "Label.h"
@@ -10,12 +11,11 @@
 #include "NMLoadingView.h"
 #include "NMPopWarningView.h"
 #include "FlatGlyphButton.h"
+#include "NMEraseLocalData.h"
 
 #include <QPointer>
 
 namespace nm {
-
-inline const QString kNMDidEraseLocalAllDataCompleteNotification = QStringLiteral("kNMDidEraseLocalAllDataCompleteNotification");
 
 class NMEraseLocalDataController : public NMBaseController {
     Q_OBJECT
@@ -30,6 +30,8 @@ public:
     Label *infoLabel() const { return infoLabel_; }
 
     void showWarning(const QString &text);
+    // The warning's text key: "erased_warning_synced" when sync is set up on this device.
+    static QString warningKey();
     // The confirm button's action: starts the erase (once).
     void confirmAction();
     bool isErasing() const { return erasing_; }
@@ -45,7 +47,9 @@ private:
     void beforeOperation() {}
     void afterOperation();
     Label *createAInfoLabel();
-    void eraseDidEnd(bool ok, qint64 erased);
+    void eraseDidEnd(const NMEraseLocalData::Result &result);
+    void showProgress(int percent);
+    static QString failureKey(const NMEraseLocalData::Result &result);
 
     QPointer<NMPopWarningView> warningView_;
     QPointer<FlatGlyphButton> confirmButton_;

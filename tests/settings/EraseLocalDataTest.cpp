@@ -1,5 +1,6 @@
-// Erasing the book on this device: what the erase changes and keeps, the sync watchers that
-// hear nothing, the popup's steps (warning, ring, count) and a start after an erase cut short.
+// Erasing the book on this device: what the erase changes and keeps (photo files included), the
+// sync watchers that hear nothing, the sync state it forgets, its short pieces, the popup's
+// steps (warning, ring, count) and a start after an erase cut short.
 
 #include "LockTestSupport.h"
 
@@ -11,7 +12,9 @@
 #include "NMBackgroundWorker.h"
 #include "NMBudgetModel.h"
 #include "NMCacheManager.h"
+#include "NMAccountModel.h"
 #include "NMCategoryModel.h"
+#include "NMCreamAsset.h"
 #include "NMDatabase.h"
 #include "NMEraseLocalData.h"
 #include "NMEraseLocalDataController.h"
@@ -20,6 +23,7 @@
 #include "NMPopWarningView.h"
 #include "NMRecordStore.h"
 #include "NMSingleRecordModel.h"
+#include "NMSyncState.h"
 #include "NMSyncable.h"
 #include "PopupController.h"
 #include "PopupExtensions.h"
@@ -28,6 +32,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <QThread>
 
 #include <csignal>
 #include <mutex>
@@ -50,12 +56,15 @@ protected:
     }
     void TearDown() override
     {
+        NMEraseLocalData::setSync({});
+        NMEraseLocalData::setCommitHooksForTesting(nullptr, nullptr);
         syncObjects.clear();
         LockTest::TearDown();
         NMRecordStore::sharedInstance().reset();
         db::Database::closeThreadDatabases();
     }
-    void addRecord(const NMCategoryModel &category, const QString &day, bool deleted)
+    // The md5 of the new record.
+    QString addRecord(const NMCategoryModel &category, const QString &day, bool deleted, bool photo = false)
     {
         NMNummoModel d;
         d.dayStr = day;
@@ -70,10 +79,13 @@ protected:
         r.createdTime = d.createdTime.addSecs(serial);
         r.accountName = "DEFAULT";
         r.deleted = deleted;
-        ASSERT_TRUE(database->write([&] {
+        if (photo)
+            r.firstImageAsset = NMCreamAsset::createWithObject(r, NMCreamAsset::kPhotoKey, kPicture + r.md5.toLatin1(), true);
+        EXPECT_TRUE(database->write([&] {
             database->addOrUpdate(d);
             database->addOrUpdate(r);
         }));
+        return r.md5;
     }
     // 12 live records over 4 days, 3 marked deleted earlier, two categories, a full budget.
     void fillBook()
@@ -119,6 +131,49 @@ protected:
     {
         return database->query<NMSingleRecordModel>(predicate).count();
     }
+    int assetRows() { return database->count(db::QuerySpec(database, &NMCreamAsset::schema())); }
+    // Settings of sync, its outbox and an upload in flight, as a synced device keeps them.
+    void keepSyncStateAsASyncedDevice()
+    {
+        auto &defaults = UserDefaults::standardUserDefaults();
+        for (const QString &key : NMSyncState::keys())
+            defaults.setObject(QStringLiteral("kept"), key);
+        ASSERT_TRUE(defaults.synchronize());
+        for (const QString &path : {NMSyncState::outboxPath(), NMSyncState::outboxPath() + "-wal",
+                                    NMSyncState::operationsFolder() + "/upload.op"}) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("unsent");
+        }
+    }
+    // The sync state left (keys, files); empty when all was forgotten.
+    QStringList syncStateLeft()
+    {
+        QStringList left;
+        for (const QString &key : NMSyncState::keys())
+            if (UserDefaults::standardUserDefaults().hasKey(key))
+                left.append(key);
+        for (const QString &path : {NMSyncState::outboxPath(), NMSyncState::outboxPath() + "-wal", NMSyncState::operationsFolder()})
+            if (QFileInfo::exists(path))
+                left.append(path);
+        return left;
+    }
+    // The erase on a thread of its own (it neither runs on the GUI thread nor on the worker).
+    NMEraseLocalData::Result eraseOnAThread(const NMEraseLocalData::ProgressHandler &progress = {})
+    {
+        NMEraseLocalData::Result result;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            result = NMEraseLocalData::eraseAllData(progress);
+            db::Database::closeThreadDatabases();
+        }));
+        thread->start();
+        while (!thread->wait(10))
+            QCoreApplication::processEvents();
+        return result;
+    }
+
+    static inline const QByteArray kPicture = QByteArray("\x89PNG\r\n\x1A\n", 8) + "photo:";
     NMEraseLocalDataController *openErasePopup()
     {
         auto *controller = new NMEraseLocalDataController;
@@ -146,9 +201,23 @@ protected:
     std::vector<std::unique_ptr<NMSyncable>> syncObjects;
 };
 
-TEST_F(EraseLocalDataTest, TheEraseRemovesTheLiveBookKeepsTheMarksAndTellsNoSyncWatcher)
+TEST_F(EraseLocalDataTest, TheEraseRemovesTheWholeBookWithItsPhotosAndTellsNoSyncWatcher)
 {
     fillBook();
+    // Two records with photos, one of them marked deleted earlier, and the account's picture.
+    const auto food = database->query<NMCategoryModel>("title == %@", QStringLiteral("nm_tag_food")).first();
+    ASSERT_TRUE(food.has_value());
+    const QStringList photos = {addRecord(*food, "20260302", false, true), addRecord(*food, "20260302", true, true)};
+    NMAccountModel account;
+    account.name = "DEFAULT";
+    account.themeImageAsset = NMCreamAsset::createWithObject(account, "themeImageAsset", kPicture + "account", true);
+    ASSERT_TRUE(account.themeImageAsset.has_value());
+    ASSERT_TRUE(account.saveOrUpdate());
+    const QString folder = NMCreamAsset::creamAssetDefaultURL();
+    const QStringList files = {photos[0] + NMCreamAsset::kPhotoKey, photos[1] + NMCreamAsset::kPhotoKey, "DEFAULTthemeImageAsset"};
+    for (const QString &name : files)
+        ASSERT_TRUE(QFileInfo::exists(folder + "/" + name)) << name.toStdString();
+    ASSERT_EQ(assetRows(), 3);
     watchAsTheSyncEngineDoes();
     // A plain commit does reach the watchers: the check below can fail.
     addRecord(NMCategoryModel::create("nm_tag_food", NMCategoryModel::kWayCost, "#e0861a"), "20260306", true);
@@ -166,14 +235,21 @@ TEST_F(EraseLocalDataTest, TheEraseRemovesTheLiveBookKeepsTheMarksAndTellsNoSync
     ASSERT_TRUE(waitForErase(controller));
     step(2.0);
 
-    // The count is of the live records before; they, their days and categories are gone.
+    // The count is of the live records before; every record (the earlier marks too: no sync
+    // is left to send them), day and category is gone, with the records' photos.
     ASSERT_NE(controller->infoLabel(), nullptr);
-    EXPECT_EQ(controller->infoLabel()->text(), Glossmer::sharedInstance().erasingStringWithErasedCount(12));
+    EXPECT_EQ(controller->infoLabel()->text(), Glossmer::sharedInstance().erasingStringWithErasedCount(13));
     EXPECT_EQ(posted, 1);
-    EXPECT_EQ(count("deleted == false"), 0);
-    EXPECT_EQ(count("deleted == true"), 4); // the earlier marks stay for the sync engine
-    EXPECT_EQ(database->query<NMNummoModel>("deleted == false").count(), 0);
-    EXPECT_EQ(database->query<NMCategoryModel>("deleted == false").count(), 0);
+    EXPECT_EQ(database->objects<NMSingleRecordModel>().count(), 0);
+    EXPECT_EQ(database->objects<NMNummoModel>().count(), 0);
+    EXPECT_EQ(database->objects<NMCategoryModel>().count(), 0);
+    EXPECT_EQ(NMCreamAsset::creamAssetFilesPaths(), QStringList{"DEFAULTthemeImageAsset"});
+    EXPECT_EQ(assetRows(), 1);
+    const auto kept = database->object<NMAccountModel>(QStringLiteral("DEFAULT"));
+    ASSERT_TRUE(kept.has_value() && kept->themeImageAsset.has_value());
+    EXPECT_EQ(kept->themeImageAsset->storedData(), kPicture + "account");
+    EXPECT_FALSE(NMEraseLocalData::isPending());
+    EXPECT_FALSE(NMGobalModel::sharedInstance().isErasingLocalData());
     const auto budget = NMBudgetModel::budgetObject(database);
     ASSERT_TRUE(budget.has_value());
     EXPECT_EQ(budget->budgetValue, "");
@@ -183,7 +259,6 @@ TEST_F(EraseLocalDataTest, TheEraseRemovesTheLiveBookKeepsTheMarksAndTellsNoSync
     EXPECT_EQ(NMCacheManager::sharedInstance().currencyCode(), "EUR");
     EXPECT_EQ(NMCacheManager::sharedInstance().weekStartsOn(), 2);
     EXPECT_FALSE(NMCacheManager::sharedInstance().objectForKey(NMCacheManager::balanceCacheKeyForDayStr("20260301")).isValid());
-    EXPECT_FALSE(UserDefaults::standardUserDefaults().hasKey(NMEraseLocalData::kPendingEraseKey));
 
     // Nothing reached a sync pipe.
     QTest::qWait(300);
@@ -240,18 +315,141 @@ TEST_F(EraseLocalDataTest, ClosingBeforeConfirmingErasesNothingAndDuringTheErase
     EXPECT_EQ(ProgressHud::shared().status(), NMLocalizedString("done"));
 }
 
-TEST_F(EraseLocalDataTest, AStartAfterAnEraseCutShortCleansTheCache)
+TEST_F(EraseLocalDataTest, AStartAfterAnEarlierVersionsEraseCutShortCleansTheCache)
 {
     NMCacheManager::sharedInstance().setObject(42, NMCacheManager::balanceCacheKeyForDayStr("20260301"));
     NMCacheManager::sharedInstance().setObject("EUR", NMCacheManager::currencyCodeCacheKey());
     // Without the flag nothing is cleaned.
-    NMEraseLocalData::finishPendingErase();
+    EXPECT_FALSE(NMEraseLocalData::prepareResume());
     EXPECT_TRUE(NMCacheManager::sharedInstance().objectForKey(NMCacheManager::balanceCacheKeyForDayStr("20260301")).isValid());
     UserDefaults::standardUserDefaults().setBool(true, NMEraseLocalData::kPendingEraseKey);
-    NMEraseLocalData::finishPendingErase();
+    // Its one transaction committed or not: the book is whole or erased, nothing is left to do.
+    EXPECT_FALSE(NMEraseLocalData::prepareResume());
     EXPECT_FALSE(NMCacheManager::sharedInstance().objectForKey(NMCacheManager::balanceCacheKeyForDayStr("20260301")).isValid());
     EXPECT_EQ(NMCacheManager::sharedInstance().currencyCode(), "EUR");
     EXPECT_FALSE(UserDefaults::standardUserDefaults().hasKey(NMEraseLocalData::kPendingEraseKey));
+    EXPECT_FALSE(NMGobalModel::sharedInstance().isErasingLocalData());
+}
+
+TEST_F(EraseLocalDataTest, TheErasedBookForgetsTheOldBooksSyncState)
+{
+    fillBook();
+    keepSyncStateAsASyncedDevice();
+    NMSyncState::setOffAfterErase(true);
+    ASSERT_FALSE(syncStateLeft().isEmpty());
+    const NMEraseLocalData::Result result = eraseOnAThread();
+    EXPECT_TRUE(result.ok);
+    EXPECT_TRUE(result.syncForgotten);
+    EXPECT_EQ(syncStateLeft(), QStringList());
+    // Not a sync state of the book: sync switched off by an erase of the synced data stays off.
+    EXPECT_TRUE(NMSyncState::isOffAfterErase());
+}
+
+TEST_F(EraseLocalDataTest, TheEraseWritesInShortPiecesAndTellsItsProgress)
+{
+    // More records than two pieces hold, over a few days.
+    constexpr int kRecords = 2 * NMEraseLocalData::kPieceRows + 10;
+    const auto food = NMCategoryModel::create("nm_tag_food", NMCategoryModel::kWayCost, "#e0861a");
+    ASSERT_TRUE(database->write([&] {
+        database->addOrUpdate(food);
+        for (int i = 0; i < kRecords; ++i) {
+            NMSingleRecordModel r;
+            r.md5 = QString::number(i).rightJustified(32, QLatin1Char('0'));
+            r.categoryModel = food;
+            r.categoryTitle = food.title;
+            r.number = "1.00";
+            r.dayStr = QString("2026030%1").arg(1 + i % 5);
+            r.accountName = "DEFAULT";
+            database->addOrUpdate(r);
+        }
+        for (int day = 1; day <= 5; ++day) {
+            NMNummoModel d;
+            d.dayStr = QString("2026030%1").arg(day);
+            d.accountName = "DEFAULT";
+            database->addOrUpdate(d);
+        }
+    }));
+    // The largest commit another thread hears of, and the number of commits.
+    qsizetype largest = 0;
+    auto token = database->observe<NMSingleRecordModel>([&](const db::ChangeSet &changes) {
+        largest = std::max(largest, changes.deletions.size() + changes.modifications.size() + changes.insertions.size());
+    });
+    std::atomic<int> commits{0};
+    NMEraseLocalData::setCommitHooksForTesting(nullptr, [&] { ++commits; });
+    std::vector<NMEraseLocalData::Progress> told;
+    std::mutex toldMutex;
+    const NMEraseLocalData::Result result = eraseOnAThread([&](const NMEraseLocalData::Progress &at) {
+        std::lock_guard lock(toldMutex);
+        told.push_back(at);
+    });
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.erased, kRecords);
+    EXPECT_EQ(database->objects<NMSingleRecordModel>().count(), 0);
+    idle();
+    QCoreApplication::processEvents();
+    // The mark, three pieces of records, the days, the category, the mark's removal.
+    EXPECT_EQ(commits.load(), 7);
+    EXPECT_EQ(largest, NMEraseLocalData::kPieceRows);
+    // Each share told is at least the one before; the last is everything.
+    ASSERT_FALSE(told.empty());
+    for (size_t i = 1; i < told.size(); ++i)
+        EXPECT_GE(told[i].done, told[i - 1].done);
+    EXPECT_EQ(told.back().total, kRecords + 5 + 1);
+    EXPECT_EQ(told.back().done, told.back().total);
+    EXPECT_EQ(told.back().percent(), 100);
+}
+
+TEST_F(EraseLocalDataTest, AnEraseStopsSyncBeforeItWritesAndStartsItAgainAtItsEnd)
+{
+    fillBook();
+    QStringList events;
+    std::mutex eventsMutex;
+    auto note = [&](const QString &event) {
+        std::lock_guard lock(eventsMutex);
+        if (events.isEmpty() || events.last() != event)
+            events.append(event);
+    };
+    const QThread *gui = QThread::currentThread();
+    NMEraseLocalData::setSync({[&]() -> std::function<void()> {
+                                   note("stop");
+                                   return [&, gui] { note(QThread::currentThread() == gui ? "wait on the GUI thread" : "wait"); };
+                               },
+                               [&] { note(NMGobalModel::sharedInstance().isErasingLocalData() ? "start while erasing" : "start"); }});
+    NMEraseLocalData::setCommitHooksForTesting(nullptr, [&] { note("commit"); });
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(&observer, kNMDidEraseLocalAllDataCompleteNotification,
+                                                    [&](const Notification &) { note("posted"); });
+    bool done = false;
+    ASSERT_TRUE(NMEraseLocalData::start(nullptr, [&](const NMEraseLocalData::Result &result) {
+        EXPECT_TRUE(result.ok);
+        done = true;
+    }));
+    EXPECT_TRUE(NMGobalModel::sharedInstance().isErasingLocalData());
+    EXPECT_FALSE(NMEraseLocalData::start(nullptr, nullptr)); // one at a time
+    ASSERT_TRUE(nmtest::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return done;
+    }));
+    EXPECT_EQ(events, QStringList({"stop", "wait", "commit", "start", "posted"}));
+    EXPECT_FALSE(NMGobalModel::sharedInstance().isErasingLocalData());
+}
+
+TEST_F(EraseLocalDataTest, TheWarningSaysWhatBecomesOfTheSyncedData)
+{
+    struct Case {
+        const char *cloud;
+        const char *key;
+    } cases[] = {{"", "erased_warning_synced"}, {"/somewhere/cloud", "erased_warning_synced"}, {"off", "erased_warning"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cloud);
+        UserDefaults::standardUserDefaults().setObject(QString::fromLatin1(c.cloud), "cloudURL");
+        auto *controller = openErasePopup();
+        EXPECT_EQ(controller->warningView()->desLabel()->text(), NMLocalizedString(c.key));
+        PopupController::popupControllerOf(controller)->dismiss();
+        step(1.0);
+        idle();
+    }
+    EXPECT_NE(NMLocalizedString("erased_warning_synced"), NMLocalizedString("erased_warning"));
 }
 
 // The names of this process's threads but the calling one.
@@ -267,20 +465,47 @@ QStringList otherThreads()
     return names;
 }
 
-TEST_F(EraseLocalDataTest, AProcessKilledDuringOrRightAfterTheCommitLeavesTheWholeBookOrNone)
+// Kills this process just before or right after the erase's commit number commit (from 1).
+void killAtCommit(int commit, bool afterCommit)
+{
+    auto commits = std::make_shared<int>(0);
+    auto at = [commits, commit, afterCommit](bool after) {
+        if (after)
+            ++*commits;
+        if (*commits + (after ? 0 : 1) == commit && after == afterCommit)
+            std::raise(SIGKILL);
+    };
+    NMEraseLocalData::setCommitHooksForTesting([at] { at(false); }, [at] { at(true); });
+}
+
+TEST_F(EraseLocalDataTest, AProcessKilledDuringTheEraseLeavesABookTheNextStartFinishes)
 {
     // The child is forked (it shares this test's folders); no other thread or connection may be
     // open then.
     GTEST_FLAG_SET(death_test_style, "fast");
-    fillBook();
     const QString balanceKey = NMCacheManager::balanceCacheKeyForDayStr("20260301");
+    // The erase of the book below commits: the mark (1), the records (2), the days (3), the
+    // categories (4), the mark's removal (5).
     struct Case {
         const char *when;
-        bool afterCommit;
-        int live;
-    } cases[] = {{"before the commit", false, 12}, {"right after the commit", true, 0}};
+        int commit;       // killed at this commit
+        bool afterCommit; // right after it, else just before
+        int live;         // live records the next start finds
+        bool photo;       // the photo's file is still there then
+        bool pending;     // the next start finishes an erase
+    } cases[] = {{"before the first commit", 1, false, 12, true, false},
+                 {"right after the mark", 1, true, 12, true, true},
+                 {"before the records go", 2, false, 12, true, true},
+                 {"right after the records went", 2, true, 0, true, true},
+                 {"between the days and the categories", 3, true, 0, false, true},
+                 {"before the mark goes", 5, false, 0, false, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.when);
+        fillBook();
+        const auto food = database->query<NMCategoryModel>("title == %@ AND deleted == false", QStringLiteral("nm_tag_food")).first();
+        ASSERT_TRUE(food.has_value());
+        const QString photo = NMCreamAsset::creamAssetDefaultURL() + "/" + addRecord(*food, "20260302", true, true) + NMCreamAsset::kPhotoKey;
+        keepSyncStateAsASyncedDevice();
         NMCacheManager::sharedInstance().setObject(42, balanceKey);
         NMBackgroundWorker::sharedInstance().start([] { db::Database::closeThreadDatabases(); });
         NMBackgroundWorker::sharedInstance().stop();
@@ -293,23 +518,53 @@ TEST_F(EraseLocalDataTest, AProcessKilledDuringOrRightAfterTheCommitLeavesTheWho
         ASSERT_EQ(otherThreads(), QStringList());
         EXPECT_EXIT(
             {
-                auto kill = [] { std::raise(SIGKILL); };
-                NMEraseLocalData::setCommitHooksForTesting(c.afterCommit ? std::function<void()>() : kill,
-                                                           c.afterCommit ? std::function<void()>(kill) : nullptr);
+                killAtCommit(c.commit, c.afterCommit);
                 NMEraseLocalData::eraseAllData();
             },
             ::testing::KilledBySignal(SIGKILL), "");
-        // The next start: the book is whole or gone, and no figure of an erased book is read.
+        // The next start: the book as the kill left it, and no figure of an erased book is read.
         db::Database::closeThreadDatabases();
         database = db::Database::defaultDatabase();
         EXPECT_EQ(count("deleted == false"), c.live);
+        EXPECT_EQ(QFileInfo::exists(photo), c.photo);
         UserDefaults::resetShared();
         NMCacheManager::resetShared();
-        NMEraseLocalData::finishPendingErase();
-        if (c.live == 0) {
+        NMGobalModel::resetShared();
+        EXPECT_EQ(NMEraseLocalData::prepareResume(), c.pending);
+        EXPECT_EQ(NMGobalModel::sharedInstance().isErasingLocalData(), c.pending);
+        if (c.pending) {
             EXPECT_FALSE(NMCacheManager::sharedInstance().objectForKey(balanceKey).isValid());
         }
-        EXPECT_FALSE(UserDefaults::standardUserDefaults().hasKey(NMEraseLocalData::kPendingEraseKey));
+        bool finished = false;
+        int posted = 0;
+        QObject observer;
+        NotificationCenter::defaultCenter().addObserver(&observer, kNMDidEraseLocalAllDataCompleteNotification,
+                                                        [&](const Notification &) { ++posted; });
+        NMEraseLocalData::resumeIfPending(nullptr, [&](bool whole) { finished = whole; });
+        ASSERT_TRUE(nmtest::waitUntil([&] {
+            QCoreApplication::processEvents();
+            return finished;
+        }));
+        EXPECT_EQ(posted, c.pending ? 1 : 0);
+        EXPECT_FALSE(NMGobalModel::sharedInstance().isErasingLocalData());
+        EXPECT_FALSE(NMEraseLocalData::isPending());
+        if (c.pending) {
+            // Finished: nothing of the book, its photos or its sync state is left.
+            EXPECT_EQ(database->objects<NMSingleRecordModel>().count(), 0);
+            EXPECT_EQ(database->objects<NMNummoModel>().count(), 0);
+            EXPECT_EQ(database->objects<NMCategoryModel>().count(), 0);
+            EXPECT_FALSE(QFileInfo::exists(photo));
+            EXPECT_EQ(syncStateLeft(), QStringList());
+            const auto budget = NMBudgetModel::budgetObject(database);
+            ASSERT_TRUE(budget.has_value());
+            EXPECT_EQ(budget->budgetValue, "");
+        } else {
+            // Untouched: the book and the sync state that belongs to it.
+            EXPECT_EQ(count("deleted == false"), 12);
+            EXPECT_EQ(syncStateLeft().size(), NMSyncState::keys().size() + 3);
+            // The next case starts from an empty book again.
+            ASSERT_TRUE(eraseOnAThread().ok);
+        }
     }
 }
 
@@ -332,12 +587,36 @@ TEST_F(EraseLocalDataTest, PicturesOfWarningRingAndCount)
         nmtest::renderToPng(window.get(), "erase_ring" + suffix);
         ASSERT_TRUE(waitForErase(controller));
         step(4.0);
+        EXPECT_FALSE(controller->warningView()->isVisible());
         nmtest::renderToPng(window.get(), "erase_count" + suffix);
         PopupController::popupControllerOf(controller)->dismiss();
         step(1.0);
         idle();
     }
     ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
+
+    // The longest warning, and the share erased while the records' piece waits.
+    ASSERT_TRUE(Glossmer::sharedInstance().setLanguage(QStringLiteral("Español")));
+    fillBook();
+    auto *controller = openErasePopup();
+    step(1.5);
+    nmtest::renderToPng(window.get(), "erase_warning_es");
+    std::atomic<bool> release{false};
+    std::atomic<int> commits{0};
+    NMEraseLocalData::setCommitHooksForTesting([&] {
+        if (++commits == 2)
+            while (!release)
+                QThread::msleep(5);
+    }, nullptr);
+    controller->confirmAction();
+    ASSERT_TRUE(nmtest::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return controller->infoLabel() && controller->infoLabel()->text() == NMLocalizedString("erasing_progress").replace("%@", "0");
+    }));
+    step(1.5);
+    nmtest::renderToPng(window.get(), "erase_progress_es");
+    release = true;
+    ASSERT_TRUE(waitForErase(controller));
 }
 
 } // namespace

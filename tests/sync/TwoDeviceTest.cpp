@@ -591,6 +591,57 @@ void newBookAfterDamage(const World &w, bool atOpen)
     EXPECT_FALSE(fileRows(data.filePath(QStringLiteral("NMSyncOutbox.sqlite")), "SELECT name FROM pending;").contains(unsent));
 }
 
+// A synced device erases the data on it (Settings, Erase Local Data) while a new record and a
+// deletion of its own have not reached the cloud: it is a new device then, receives the whole
+// cloud again (records, photos, the cloud's categories, none made anew), the unsent changes are
+// lost as its warning says, the cloud stays as it was, and a restart keeps the device with it.
+void erasedDeviceReceivesTheCloud(const World &w)
+{
+    auto a = w.device(QStringLiteral("a"));
+    QStringList md5s;
+    for (int i = 1; i <= 11; ++i)
+        md5s.append(md5Of(a->ask(QStringLiteral("%1 %2.00 r%2").arg(i <= 2 ? "addphoto" : "add").arg(i), QStringLiteral("added"))));
+    // The entry's category order, as a device that was used keeps it.
+    a->ask(QStringLiteral("categorylist"), QStringLiteral("categorylist"));
+    ASSERT_EQ(a->settle(), QStringLiteral("idle 0"));
+    const QStringList book = a->book();
+    ASSERT_EQ(book.size(), 11);
+    auto b = w.device(QStringLiteral("b"));
+    ASSERT_EQ(awaitBook(*b, book), book);
+    writeFile(w.faults(QStringLiteral("b")), R"({"holdModifies": true})");
+    const QString unsent = md5Of(b->ask(QStringLiteral("add 9.00 unsent"), QStringLiteral("added")));
+    ASSERT_EQ(b->ask(QStringLiteral("delete ") + md5s[2], QStringLiteral("deleted")), QStringLiteral("deleted"));
+    ASSERT_NE(b->ask(QStringLiteral("idle"), QStringLiteral("idle")), QStringLiteral("idle 0"));
+    const QStringList cloud = storeNames(w);
+    ASSERT_FALSE(cloud.contains(QStringLiteral("NMSingleRecordModel ") + unsent));
+
+    ASSERT_EQ(b->ask(QStringLiteral("eraselocal"), QStringLiteral("erasedlocal")), QStringLiteral("erasedlocal 11"));
+    w.setOffline(QStringLiteral("b"), false);
+    // The cloud's categories are on their way: the entry's list makes no built-ins meanwhile.
+    b->ask(QStringLiteral("categorylist"), QStringLiteral("categorylist"));
+    // The first sync of a new device: the whole cloud, the record deleted here back, the one
+    // added here gone.
+    EXPECT_FALSE(b->expect(QStringLiteral("first.didend")).isEmpty()) << b->log().toStdString();
+    EXPECT_EQ(awaitBook(*b, book), book) << b->log().toStdString();
+    EXPECT_EQ(b->ask(QStringLiteral("photo ") + md5s[0], QStringLiteral("photo")), QStringLiteral("photo photo:r1 file"));
+    EXPECT_EQ(b->settle(), QStringLiteral("idle 0"));
+    EXPECT_EQ(b->ask(QStringLiteral("titles"), QStringLiteral("titles")), QStringLiteral("titles Food"));
+    EXPECT_EQ(storeNames(w), cloud);
+
+    // A restart keeps it so, and a new record goes out alone.
+    b.reset();
+    b = w.relaunch(QStringLiteral("b"));
+    EXPECT_EQ(b->book(), book);
+    const QString later = md5Of(b->ask(QStringLiteral("add 8.00 later"), QStringLiteral("added")));
+    EXPECT_EQ(b->settle(), QStringLiteral("idle 0"));
+    QStringList withLater = book;
+    withLater.append(QStringLiteral("record %1 8.00 later").arg(later));
+    EXPECT_EQ(awaitBook(*a, withLater), sorted(withLater));
+    EXPECT_EQ(b->ask(QStringLiteral("titles"), QStringLiteral("titles")), QStringLiteral("titles Food"));
+    EXPECT_EQ(storeNames(w, "type = 'NMCategoryModel'"), cloud.filter(QStringLiteral("NMCategoryModel ")));
+    EXPECT_FALSE(storeNames(w).contains(QStringLiteral("NMSingleRecordModel ") + unsent));
+}
+
 using Scenario = std::function<void(const World &)>;
 
 struct Case {
@@ -1120,6 +1171,7 @@ const Case kScenarios[] = {
      }},
     {"ANewBookForADamagedBookFoundAtTheOpenReceivesTheWholeCloud", [](const World &w) { newBookAfterDamage(w, true); }},
     {"ANewBookForADamagedBookFoundAfterTheLaunchReceivesTheWholeCloud", [](const World &w) { newBookAfterDamage(w, false); }},
+    {"AnErasedDeviceReceivesTheWholeCloudAndStaysWithIt", erasedDeviceReceivesTheCloud},
     {"ServerRestartTheIdleDeviceCatchesUp",
      [](const World &w) {
          // The PostgreSQL server restarted under an idle device (scripts/test names its control

@@ -10,6 +10,8 @@
 //   pushall               everything sent again  -> "pushall ok" | "pushall error CODE" (per completion)
 //   erase                 Settings' "Erase Synced Data": the zones deleted on the server, then
 //                         sync off here -> "erased" | "erased error CODE"
+//   eraselocal            Settings' "Erase Local Data", sync stopped and started again as the
+//                         app does -> "erasedlocal N" (live records erased) | "erasedlocal failed"
 //   edit MD5 REMARK       a new remark           -> "edited"
 //   delete MD5            soft delete            -> "deleted"
 //   pass                  a fetch pass           -> "pass ok" | "pass error CODE"
@@ -20,6 +22,8 @@
 //   census                live records, days, categories without a title
 //                         -> "census RECORDS DAYS UNTITLED"
 //   titles                the live categories' titles, sorted -> "titles T1|T2|..."
+//   categorylist          the expense categories as the entry screen lists them (built-ins
+//                         made when there are none) -> "categorylist N"
 //   clock DAYS            the cloud's clock of this device moves DAYS ahead -> "clock"
 //   crashwhen zoned       kill -9 of this process as soon as the zones are marked made
 //   crashwhen uploads N   ... as soon as N uploads of records ran
@@ -49,9 +53,11 @@
 #include "NMBackgroundWorker.h"
 #include "NMBudgetModel.h"
 #include "NMCreamAsset.h"
+#include "NMCategoryHelper.h"
 #include "NMCategoryModel.h"
 #include "NMCloudEraser.h"
 #include "NMDatabase.h"
+#include "NMEraseLocalData.h"
 #include "NMICloudErrorHandler.h"
 #include "NMNummoModel.h"
 #include "NMSingleRecordModel.h"
@@ -284,6 +290,8 @@ void handle(const QString &line)
                 titles.append(c.title);
         titles.sort();
         say(QStringLiteral("titles ") + titles.join(QLatin1Char('|')));
+    } else if (command == "categorylist") {
+        say(QStringLiteral("categorylist %1").arg(NMCategoryHelper::userCategoryListForCosting().size()));
     } else if (command == "clock" && words.size() == 2 && manager) {
         const qint64 days = words[1].toLongLong();
         manager->container().faults().setClock([days] { return QDateTime::currentDateTimeUtc().addDays(days); });
@@ -315,6 +323,10 @@ void handle(const QString &line)
     } else if (command == "erase") {
         NMCloudEraser::eraseSyncedData([](const NMCloudResult &error, bool) {
             say(error ? QStringLiteral("erased error %1").arg(error->code) : QStringLiteral("erased"));
+        });
+    } else if (command == "eraselocal") {
+        NMEraseLocalData::start({}, [](const NMEraseLocalData::Result &result) {
+            say(result.ok ? QStringLiteral("erasedlocal %1").arg(result.erased) : QStringLiteral("erasedlocal failed"));
         });
     } else if ((command == "edit" && words.size() >= 3) || (command == "delete" && words.size() == 2)) {
         auto r = db->object<NMSingleRecordModel>(words[1]);
@@ -417,6 +429,7 @@ int main(int argc, char **argv)
     presenter.showAlert = [](const QString &, const QString &message, const QString &) { say(QStringLiteral("alert ") + message); };
     NMSyncEngine::shareInstance().setPresenter(std::move(presenter));
     writeBookIfAsked();
+    NMEraseLocalData::setSync({[] { return NMSyncEngine::shareInstance().stopForNewBook(); }, [] { NMSyncEngine::start(); }});
     NMSyncEngine::start();
     // The cloud's wake-ups, as the app delivers them.
     if (NMPrivateDatabaseManager *manager = NMSyncEngine::shareInstance().databaseManager())
