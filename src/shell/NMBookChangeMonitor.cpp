@@ -39,15 +39,17 @@ void NMBookChangeMonitor::noteChange(const QString &className, const db::ChangeS
     if (pending_.classes.isEmpty())
         firstPendingAt_ = QDateTime::currentMSecsSinceEpoch();
     pending_.classes.insert(className);
-    if (!pending_.many) {
+    // A large commit (an erase, a first sync's page) is "many" at once: its keys are never
+    // walked on this thread.
+    const qsizetype incoming = changes.insertions.size() + changes.modifications.size() + changes.deletions.size();
+    if (!pending_.many && pending_.keys.size() + incoming > kMaxKeys) {
+        pending_.many = true;
+        pending_.keys.clear();
+    }
+    if (!pending_.many)
         for (const QVariantList *list : {&changes.insertions, &changes.modifications, &changes.deletions})
             for (const QVariant &key : *list)
                 pending_.keys.insert(key.toString());
-        if (pending_.keys.size() > kMaxKeys) {
-            pending_.many = true;
-            pending_.keys.clear();
-        }
-    }
     const qint64 waited = QDateTime::currentMSecsSinceEpoch() - firstPendingAt_;
     schedule(int(std::clamp<qint64>(kLongestWaitMs - waited, 0, kQuietMs)));
 }
