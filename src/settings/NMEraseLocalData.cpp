@@ -208,13 +208,16 @@ void run(bool stopSync, NMEraseLocalData::ProgressHandler progress, std::functio
     nm::sharedQueue(kQueueLabel).async([wait, restartSync, progress, done] {
         if (wait)
             wait();
+        // Each share once, at most ten a second.
         QElapsedTimer clock;
         clock.start();
         qint64 shownAt = -1000;
+        int shown = -1;
         auto report = [&](const NMEraseLocalData::Progress &at) {
-            if (!progress || (at.done < at.total && clock.elapsed() - shownAt < 100))
+            if (!progress || at.percent() == shown || (at.done < at.total && clock.elapsed() - shownAt < 100))
                 return;
             shownAt = clock.elapsed();
+            shown = at.percent();
             nm::runOnMainThread([progress, at] { progress(at); });
         };
         const NMEraseLocalData::Result result = NMEraseLocalData::eraseAllData(report, &gStop);

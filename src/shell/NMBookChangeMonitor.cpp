@@ -63,8 +63,11 @@ void NMBookChangeMonitor::flush()
 {
     if (pending_.classes.isEmpty())
         return;
-    // The first pass fills the book behind a blocking toast; its end reloads the screens.
-    if (NMGobalModel::sharedInstance().isFirstSyncing() && NMCacheManager::sharedInstance().isAsynchronizingWithICloud()) {
+    // The first pass fills the book behind a blocking toast, an erase empties it piece by piece:
+    // their ends reload the screens.
+    const NMGobalModel &global = NMGobalModel::sharedInstance();
+    if ((global.isFirstSyncing() && NMCacheManager::sharedInstance().isAsynchronizingWithICloud())
+        || global.isErasingLocalData()) {
         schedule(kRetryMs);
         return;
     }

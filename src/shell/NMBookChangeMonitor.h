@@ -3,7 +3,7 @@
 // them (a screen, or the sync engine applying the cloud's changes on the background worker),
 // and hands its owner one gathered change per burst: it waits for a short pause without
 // changes (never longer than a second after the first one) and holds back while the first
-// sync pass fills the book behind its blocking toast. The owner's handler may refuse (return
+// sync pass fills the book behind its blocking toast or the book is being erased. The owner's handler may refuse (return
 // false) while it is busy; the change is then kept and offered again shortly after.
 //
 //   monitor_ = new NMBookChangeMonitor({&NMSingleRecordModel::schema()}, this);

@@ -10,6 +10,7 @@
 #include "Glossmer.h"
 #include "Label.h"
 #include "NMBackgroundWorker.h"
+#include "NMBookChangeMonitor.h"
 #include "NMBudgetModel.h"
 #include "NMCacheManager.h"
 #include "NMAccountModel.h"
@@ -432,6 +433,43 @@ TEST_F(EraseLocalDataTest, AnEraseStopsSyncBeforeItWritesAndStartsItAgainAtItsEn
     }));
     EXPECT_EQ(events, QStringList({"stop", "wait", "commit", "start", "posted"}));
     EXPECT_FALSE(NMGobalModel::sharedInstance().isErasingLocalData());
+}
+
+TEST_F(EraseLocalDataTest, ScreensFollowingTheBookWaitForTheEndOfTheErase)
+{
+    // The screens reload once, at the end, not after each piece (a reload that waits for the
+    // worker would wait behind one).
+    fillBook();
+    NMBookChangeMonitor monitor({&NMSingleRecordModel::schema(), &NMNummoModel::schema(), &NMCategoryModel::schema()});
+    int reloads = 0;
+    monitor.setHandler([&](const NMBookChangeMonitor::Change &change) {
+        EXPECT_TRUE(change.touches("NMSingleRecordModel"));
+        ++reloads;
+        return true;
+    });
+    // The records' piece is in; the days' waits.
+    std::atomic<bool> release{false};
+    std::atomic<int> commits{0};
+    NMEraseLocalData::setCommitHooksForTesting([&] {
+        if (++commits == 3)
+            while (!release)
+                QThread::msleep(5);
+    }, nullptr);
+    bool done = false;
+    ASSERT_TRUE(NMEraseLocalData::start(nullptr, [&](const NMEraseLocalData::Result &) { done = true; }));
+    ASSERT_TRUE(nmtest::waitUntil([&] { return commits.load() == 3; }));
+    QTest::qWait(NMBookChangeMonitor::kLongestWaitMs + 500);
+    EXPECT_EQ(reloads, 0);
+    release = true;
+    ASSERT_TRUE(nmtest::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return done;
+    }));
+    ASSERT_TRUE(nmtest::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return reloads > 0;
+    }));
+    EXPECT_EQ(reloads, 1);
 }
 
 TEST_F(EraseLocalDataTest, TheWarningSaysWhatBecomesOfTheSyncedData)
