@@ -115,8 +115,10 @@ void NMSyncEngine::resetForTesting()
 
 void NMSyncEngine::setupWithObjects(std::vector<std::unique_ptr<NMSyncable>> objects, bool)
 {
-    if (manager_)
-        return; // only the first start of a process counts
+    // Only the first start of a process counts; none while the data on this device is erased
+    // (the erase starts the engine at its end).
+    if (manager_ || NMGobalModel::sharedInstance().isErasingLocalData())
+        return;
     if (!container_)
         container_ = CKContainer::defaultContainer();
     const QString outbox = outboxPath_.isEmpty() ? Folders::documents() + QStringLiteral("/NMSyncOutbox.sqlite") : outboxPath_;

@@ -11,6 +11,7 @@
 #include "NMCacheManager.h"
 #include "NMCloud.h"
 #include "NMCloudEraser.h"
+#include "NMGobalModel.h"
 #include "NMIconImages.h"
 #include "NMLoadingView.h"
 #include "NMPopWarningView.h"
@@ -320,6 +321,12 @@ void NMiCloudOperationsView::startOperation()
         NMCloudEraser::eraseSyncedData([ended](const NMCloudResult &error, bool switchedOff) {
             ended(error, error || switchedOff ? QString() : NMLocalizedString(QStringLiteral("erase_sync_off_not_saved")));
         });
+        return;
+    }
+    if (NMGobalModel::sharedInstance().isErasingLocalData()) {
+        // Sync stays stopped while the data on this device is erased; the erase's end starts it.
+        ended(NMCloudError(QString::fromLatin1(kNMCloudMessengerErrorDomain), 0, NMLocalizedString(QStringLiteral("erasing_no_sync"))),
+              QString());
         return;
     }
     NMSyncEngine::start();

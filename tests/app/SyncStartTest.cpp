@@ -5,6 +5,9 @@
 
 #include "Glossmer.h"
 #include "NMIntroGuideView.h"
+#include "NMDatabase.h"
+#include "NMEraseLocalData.h"
+#include "NMSingleRecordModel.h"
 #include "NMGobalModel.h"
 #include "NMSyncEngine.h"
 #include "NotificationCenter.h"
@@ -115,6 +118,48 @@ TEST_F(SyncStartTest, ANewAskedForAtTheFirstStartOpensEntryWhenTheFirstSyncEnds)
         quit();
         qunsetenv("NUMMO_CLOUD_FAULTS");
     }
+}
+
+// A kill during Erase Local Data left the mark in the book and records not yet erased: the next
+// start finishes the erase behind a toast saying so, no record can be entered meanwhile, and
+// sync starts only afterwards, so nothing of the half-erased book is sent.
+TEST_F(SyncStartTest, AnEraseCutShortIsFinishedBeforeSyncStarts)
+{
+    QTemporaryDir cloud;
+    qputenv("NUMMO_CLOUD_URL", cloud.path().toUtf8());
+    {
+        ASSERT_TRUE(NMDatabase::configureDefault());
+        db::Database *db = db::Database::defaultDatabase();
+        std::vector<NMSingleRecordModel> records;
+        for (int i = 0; i < 30; ++i)
+            records.push_back(apptest::foodRecordToday(QStringLiteral("%1.00").arg(i + 1)));
+        ASSERT_TRUE(db->write([&] {
+            for (auto &r : records)
+                db->addOrUpdate(r);
+            db->execute(QStringLiteral("CREATE TABLE \"NMEraseLocalData\" (startedAt INTEGER NOT NULL)"));
+        }));
+        db::Database::closeThreadDatabases();
+        db::Configuration::resetDefault();
+    }
+    launch();
+    EXPECT_TRUE(NMGobalModel::sharedInstance().isErasingLocalData());
+    bool startedEarly = false;
+    bool toldFinishing = false;
+    ASSERT_TRUE(nmtest::waitUntil(
+        [&] {
+            step(0.5);
+            const bool pending = NMEraseLocalData::isPending();
+            startedEarly = startedEarly || (pending && NMSyncEngine::shareInstance().databaseManager());
+            toldFinishing = toldFinishing || ProgressHud::shared().status().startsWith(
+                                                 NMLocalizedString(QStringLiteral("erase_finishing")).section(QStringLiteral("%@"), 0, 0));
+            return !pending && NMSyncEngine::shareInstance().databaseManager();
+        },
+        20000));
+    EXPECT_FALSE(startedEarly);
+    EXPECT_TRUE(toldFinishing);
+    EXPECT_FALSE(NMGobalModel::sharedInstance().isErasingLocalData());
+    EXPECT_EQ(db::Database::defaultDatabase()->objects<NMSingleRecordModel>().count(), 0);
+    quit();
 }
 
 TEST_F(SyncStartTest, WithoutACloudNothingIsShownAndNoPassEnds)
