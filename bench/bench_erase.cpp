@@ -1,14 +1,15 @@
 // Erase Local Data on a large book (1,000,000 records by default; NM_BENCH_ERASE_RECORDS sets
 // another size), as the popup runs it: the erase on its queue writing in pieces on the database
 // worker, the GUI thread following the book's changes as the home screen does. Prints the
-// erase's time, the longest the GUI thread went without running its 20 ms timer, and the peak
-// memory during the erase.
+// erase's time, the longest the GUI thread went without running its 20 ms timer, the longest
+// another block queued on the worker waited, and the peak memory during the erase.
 //
 // NM_BENCH_ERASE_FILL=N bench_erase only writes a book of N records into the default database
 // of the folders its XDG variables name (a profile for trying the app), and exits.
 
 #include "BenchApp.h"
 #include "Database.h"
+#include "NMBackgroundWorker.h"
 #include "NMBookChangeMonitor.h"
 #include "NMCategoryModel.h"
 #include "NMDatabase.h"
@@ -24,6 +25,8 @@
 #include <QProcess>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -117,6 +120,19 @@ void BM_EraseLocalData(benchmark::State &state)
             longest = std::max(longest, clock.elapsed() - last);
             last = clock.elapsed();
         });
+        // Another block queued on the database worker now and then, as a sync's page or a read
+        // would be: how long it waits.
+        std::atomic<bool> erasing{true};
+        std::atomic<qint64> longestWorkerWait{0};
+        std::thread queued([&] {
+            while (erasing) {
+                QElapsedTimer wait;
+                wait.start();
+                NMBackgroundWorker::sharedInstance().start([] {});
+                longestWorkerWait = std::max<qint64>(longestWorkerWait, wait.elapsed());
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
         NMEraseLocalData::Result result;
         QEventLoop loop;
         state.ResumeTiming();
@@ -128,6 +144,8 @@ void BM_EraseLocalData(benchmark::State &state)
         });
         loop.exec();
         state.PauseTiming();
+        erasing = false;
+        queued.join();
         // What the end hands to the GUI thread afterwards (the monitor's gathered change).
         QTimer::singleShot(1500, &loop, &QEventLoop::quit);
         loop.exec();
@@ -136,6 +154,7 @@ void BM_EraseLocalData(benchmark::State &state)
             state.SkipWithError("the erase failed");
         state.counters["erased"] = double(result.erased);
         state.counters["longest_gui_gap_ms"] = double(longest);
+        state.counters["longest_worker_wait_ms"] = double(longestWorkerWait);
         state.counters["rss_before_mb"] = before / 1024;
         state.counters["peak_rss_mb"] = nmbench::statusKb("VmHWM:") / 1024;
         state.counters["book_changes"] = changes;
