@@ -114,8 +114,9 @@ bool markAndResetBudget(Database &db)
     return true;
 }
 
-// Up to kPieceRows records and the attachment rows of their photos.
-bool eraseRecords(Database &db, int *removed)
+// Up to kPieceRows records and the attachment rows of their photos; more says whether some may
+// be left.
+bool eraseRecords(Database &db, int *removed, bool *more)
 {
     QStringList names;
     QVariantList assets;
@@ -138,12 +139,14 @@ bool eraseRecords(Database &db, int *removed)
         if (!db.execute(QStringLiteral("DELETE FROM \"NMCreamAsset\" WHERE rowid = ?1"), {asset}))
             return false;
     *removed = gone;
+    *more = names.size() == NMEraseLocalData::kPieceRows || gone < names.size();
     return true;
 }
 
-template <class T> bool eraseAll(Database &db, int *removed)
+template <class T> bool eraseAll(Database &db, int *removed, bool *more)
 {
     *removed = db.removeAll(db.objects<T>(), NMEraseLocalData::kPieceRows);
+    *more = *removed == NMEraseLocalData::kPieceRows;
     return *removed >= 0;
 }
 
@@ -190,8 +193,7 @@ void finish(const NMEraseLocalData::Result &result, bool restartSync)
     if (result.outcome != Outcome::CutShort) {
         gResumePending = false;
         NMGobalModel::sharedInstance().setIsErasingLocalData(false);
-        const bool syncMayStart = result.outcome == Outcome::Unchanged || result.syncForgotten;
-        if (restartSync && syncMayStart && gSync.start)
+        if (restartSync && gSync.start)
             gSync.start();
     }
     if (result.outcome != Outcome::Unchanged)
@@ -318,17 +320,18 @@ NMEraseLocalData::Result NMEraseLocalData::eraseAllData(const ProgressHandler &p
     result.outcome = Outcome::CutShort;
     result.syncForgotten = forgetSyncState();
     if (!result.syncForgotten)
-        qWarning("Nummo: the erased book's sync state could not be forgotten; sync stays off until the next start");
+        qWarning("Nummo: the erased book's sync state could not be forgotten; the erase ends at a later start");
     if (progress)
         progress(at);
 
-    using Piece = bool (*)(Database &, int *);
+    using Piece = bool (*)(Database &, int *, bool *);
     for (const Piece piece : {Piece(&eraseRecords), Piece(&eraseAll<NMNummoModel>), Piece(&eraseAll<NMCategoryModel>)}) {
-        for (int removed = kPieceRows; removed >= kPieceRows;) {
+        for (bool more = true; more;) {
             if (stop && stop->load())
                 return result;
-            removed = 0;
-            if (!writePiece([&](Database &db) { return piece(db, &removed); }))
+            int removed = 0;
+            more = false;
+            if (!writePiece([&](Database &db) { return piece(db, &removed, &more); }))
                 return result;
             at.done += removed;
             if (progress)
@@ -339,6 +342,11 @@ NMEraseLocalData::Result NMEraseLocalData::eraseAllData(const ProgressHandler &p
             removeRecordPhotoFiles();
     }
     NMCacheManager::sharedInstance().clean();
+    // Not finished while the old book's sync state is kept: the next start tries again.
+    if (!result.syncForgotten)
+        result.syncForgotten = forgetSyncState();
+    if (!result.syncForgotten)
+        return result;
     if (!writePiece([](Database &db) { return db.execute(QStringLiteral("DROP TABLE IF EXISTS \"NMEraseLocalData\"")); }))
         return result;
     auto &defaults = nm::UserDefaults::standardUserDefaults();

@@ -36,13 +36,14 @@ public:
     enum class Outcome {
         Erased,    // everything is gone, the mark too
         Unchanged, // nothing was changed (the first write failed)
-        CutShort,  // stopped between two pieces (quit) or a piece could not be written: the mark stays
+        CutShort,  // stopped between two pieces (quit), or a piece or the forgetting of the old sync
+                   // state failed: the mark stays
     };
     struct Result {
         Outcome outcome = Outcome::Unchanged;
         bool ok = false;    // Erased
         qint64 erased = 0;  // live records before the erase
-        bool syncForgotten = false; // the sync state was forgotten (else sync must not start)
+        bool syncForgotten = false; // the old book's sync state is forgotten
     };
     struct Progress {
         qint64 done = 0;  // rows erased so far

@@ -344,6 +344,21 @@ TEST_F(EraseLocalDataTest, TheErasedBookForgetsTheOldBooksSyncState)
     EXPECT_EQ(syncStateLeft(), QStringList());
     // Not a sync state of the book: sync switched off by an erase of the synced data stays off.
     EXPECT_TRUE(NMSyncState::isOffAfterErase());
+
+    // An outbox that cannot be removed (here a folder in the way of its journal): the erase is
+    // not finished while the old state could come back, and a later start finishes it.
+    fillBook();
+    const QString blocked = NMSyncState::outboxPath() + "-journal";
+    ASSERT_TRUE(QDir().mkpath(blocked + "/inside"));
+    NMEraseLocalData::Result cut = eraseOnAThread();
+    EXPECT_EQ(cut.outcome, NMEraseLocalData::Outcome::CutShort);
+    EXPECT_FALSE(cut.syncForgotten);
+    EXPECT_TRUE(NMEraseLocalData::isPending());
+    EXPECT_EQ(database->objects<NMSingleRecordModel>().count(), 0);
+    ASSERT_TRUE(QDir(blocked).removeRecursively());
+    cut = eraseOnAThread();
+    EXPECT_EQ(cut.outcome, NMEraseLocalData::Outcome::Erased);
+    EXPECT_FALSE(NMEraseLocalData::isPending());
 }
 
 TEST_F(EraseLocalDataTest, TheEraseWritesInShortPiecesAndTellsItsProgress)
