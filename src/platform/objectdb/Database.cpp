@@ -1297,6 +1297,8 @@ DbError FileChecks::run(const QString &path, State &state)
         return DbError{DbError::OpenFailed,
                        QStringLiteral("cannot check %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(reader.db)))};
     sqlite3_busy_timeout(reader.db, 10000);
+    // The check reads every page once: a small page cache is as quick and keeps memory down.
+    sqlite3_exec(reader.db, "PRAGMA cache_size=-64", nullptr, nullptr, nullptr);
     {
         std::lock_guard lock(mutex_);
         if (state.stopped)
