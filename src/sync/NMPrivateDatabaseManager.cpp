@@ -8,6 +8,7 @@
 #include "Glossmer.h"
 #include "NMCreamAsset.h"
 #include "NMICloudErrorHandler.h"
+#include "NMUserDefaults.h"
 #include "NotificationCenter.h"
 #include "SerialQueue.h"
 #include "SharedQueues.h"
@@ -23,9 +24,10 @@ using nm::db::NotificationToken;
 
 namespace {
 
-const QString kDatabaseChangesTokenKey = QStringLiteral("databaseChangesTokenKey");
-const QString kSubscriptionCachedKey = QStringLiteral("subscriptionIsLocallyCachedKey");
-const QString kHasPushLocalKey = QStringLiteral("kHasPushLocalToICloudKey");
+// Named once, in NMUserDefaultsKeys, where a new book's reset finds them too.
+const QString kDatabaseChangesTokenKey = QString::fromLatin1(NMUserDefaultsKeys::kDatabaseChangesToken);
+const QString kSubscriptionCachedKey = QString::fromLatin1(NMUserDefaultsKeys::kSubscriptionIsLocallyCached);
+const QString kHasPushLocalKey = QString::fromLatin1(NMUserDefaultsKeys::kHasPushLocalToICloud);
 const QString kSubscriptionID = QStringLiteral("private_changes");
 // Posted by the app delegate for each silent push of the subscription.
 const QString kDataDidChangeRemotely = QStringLiteral("kNMCloudKitDataDidChangeRemotelyNofication");
