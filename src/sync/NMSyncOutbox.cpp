@@ -421,6 +421,12 @@ bool NMSyncOutbox::containsWhole(const QString &type, const QString &name) const
     return it != whole_.cend() && it->contains(name);
 }
 
+QHash<QString, QSet<QString>> NMSyncOutbox::whole() const
+{
+    std::lock_guard lock(mutex_);
+    return whole_;
+}
+
 bool NMSyncOutbox::hasWhole() const
 {
     std::lock_guard lock(mutex_);

@@ -52,6 +52,8 @@ public:
     // brought, and move what is left into the pending entries (one transaction).
     bool addWhole(const QHash<QString, QStringList> &names);
     bool containsWhole(const QString &type, const QString &name) const;
+    // The whole push's names still to settle, by record type.
+    QHash<QString, QSet<QString>> whole() const;
     bool hasWhole() const;
     bool settleWhole(const QString &type, const QStringList &names);
     bool promoteWhole();

@@ -420,7 +420,7 @@ void CKContainerCore::run(const std::shared_ptr<CKOperation> &op)
                     if (zoneError)
                         break;
                     CKServerStore::ZoneChanges changes;
-                    zoneError = store_->fetchZoneChanges(zone, token, limit, &changes);
+                    zoneError = store_->fetchZoneChanges(zone, token, limit, &changes, config.deletionsOnly);
                     if (zoneError)
                         break;
                     for (const CKRecord &r : changes.changed)
