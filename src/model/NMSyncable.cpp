@@ -8,6 +8,7 @@
 #include "NMCreamAsset.h"
 #include "NMNummoModel.h"
 #include "NMSingleRecordModel.h"
+#include "NMUserDefaults.h"
 #include "NotificationCenter.h"
 #include "UserDefaults.h"
 
@@ -513,7 +514,7 @@ bool NMSyncable::defaultApplyDeletion(const ClassSchema &schema, const NMSyncCon
 
 QString NMSyncable::zoneChangesTokenKey() const
 {
-    return ops_.schema->className + QStringLiteral("zoneChangesTokenKey");
+    return ops_.schema->className + QLatin1String(NMUserDefaultsKeys::kZoneChangesTokenSuffix);
 }
 
 std::optional<nm::CKServerChangeToken> NMSyncable::zoneChangesToken() const
@@ -537,7 +538,7 @@ void NMSyncable::setZoneChangesToken(const std::optional<nm::CKServerChangeToken
 
 QString NMSyncable::customZoneCreatedKey()
 {
-    return QStringLiteral("NummosZone") + QStringLiteral("hasCustomZoneCreatedKey");
+    return QString::fromLatin1(NMUserDefaultsKeys::kCustomZoneCreated);
 }
 
 bool NMSyncable::isCustomZoneCreated()

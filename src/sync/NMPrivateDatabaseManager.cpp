@@ -8,6 +8,7 @@
 #include "Glossmer.h"
 #include "NMCreamAsset.h"
 #include "NMICloudErrorHandler.h"
+#include "NMUserDefaults.h"
 #include "NotificationCenter.h"
 #include "SerialQueue.h"
 #include "SharedQueues.h"
@@ -23,9 +24,10 @@ using nm::db::NotificationToken;
 
 namespace {
 
-const QString kDatabaseChangesTokenKey = QStringLiteral("databaseChangesTokenKey");
-const QString kSubscriptionCachedKey = QStringLiteral("subscriptionIsLocallyCachedKey");
-const QString kHasPushLocalKey = QStringLiteral("kHasPushLocalToICloudKey");
+// Named once, in NMUserDefaultsKeys, where a new book's reset finds them too.
+const QString kDatabaseChangesTokenKey = QString::fromLatin1(NMUserDefaultsKeys::kDatabaseChangesToken);
+const QString kSubscriptionCachedKey = QString::fromLatin1(NMUserDefaultsKeys::kSubscriptionIsLocallyCached);
+const QString kHasPushLocalKey = QString::fromLatin1(NMUserDefaultsKeys::kHasPushLocalToICloud);
 const QString kSubscriptionID = QStringLiteral("private_changes");
 // Posted by the app delegate for each silent push of the subscription.
 const QString kDataDidChangeRemotely = QStringLiteral("kNMCloudKitDataDidChangeRemotelyNofication");
@@ -444,13 +446,137 @@ void NMPrivateDatabaseManager::fetchChangesInDatabaseWithCallback(Completion cal
     runPass(std::move(callbacks));
 }
 
+void NMPrivateDatabaseManager::setDeletedElsewhereCheck(DeletedElsewhereCheck check)
+{
+    std::lock_guard lock(mutex_);
+    deletedElsewhereCheck_ = std::move(check);
+}
+
 void NMPrivateDatabaseManager::runPass(std::vector<Completion> callbacks)
 {
     auto alive = alive_;
-    fetchDatabase([this, alive, callbacks](const CKResult &error) {
-        if (*alive)
+    auto fetch = [this, alive, callbacks](const CKResult &error) {
+        if (!*alive)
+            return;
+        if (error) {
             passFinished(error, callbacks);
+            return;
+        }
+        fetchDatabase([this, alive, callbacks](const CKResult &error) {
+            if (*alive)
+                passFinished(error, callbacks);
+        });
+    };
+    DeletedElsewhereCheck check;
+    {
+        std::lock_guard lock(mutex_);
+        check = deletedElsewhereCheck_;
+    }
+    // What waits to go out into a zone this pass lists whole: the listing brings none of the
+    // zone's deletions.
+    QHash<QString, QSet<QString>> waiting;
+    QSet<QString> names;
+    const bool listsWhole =
+        std::any_of(objects_.cbegin(), objects_.cend(), [](const auto &object) { return !object->zoneChangesToken(); });
+    if (check && listsWhole) {
+        const auto pending = outbox_.pending();
+        const auto whole = outbox_.whole();
+        for (const auto &object : objects_) {
+            if (object->zoneChangesToken())
+                continue;
+            const QString type = object->recordType();
+            const QSet<QString> waits = pending.value(type) + whole.value(type);
+            if (waits.isEmpty())
+                continue;
+            waiting.insert(type, waits);
+            names.unite(waits);
+        }
+    }
+    if (names.isEmpty()) {
+        fetch(std::nullopt);
+        return;
+    }
+    // Nothing is fetched, so nothing settled or sent, before the check has answered.
+    check(names, [this, alive, waiting, fetch](const QSet<QString> &dropped, const CKResult &error) {
+        if (!*alive)
+            return;
+        QHash<QString, QSet<QString>> drops;
+        for (auto it = waiting.cbegin(); !error && it != waiting.cend(); ++it)
+            if (const QSet<QString> d = it.value() & dropped; !d.isEmpty())
+                drops.insert(it.key(), d);
+        if (error || drops.isEmpty())
+            fetch(error);
+        else
+            dropDeletedElsewhere(drops, fetch);
     });
+}
+
+void NMPrivateDatabaseManager::dropDeletedElsewhere(const QHash<QString, QSet<QString>> &drops, Completion done)
+{
+    std::vector<CKRecordZoneID> zones;
+    QHash<CKRecordZoneID, CKFetchRecordZoneChangesOperation::ZoneConfiguration> configs;
+    for (auto it = drops.cbegin(); it != drops.cend(); ++it)
+        if (NMSyncable *object = objectForRecordType(it.key()); object && !configs.contains(object->zoneID())) {
+            zones.push_back(object->zoneID());
+            CKFetchRecordZoneChangesOperation::ZoneConfiguration config;
+            config.deletionsOnly = true;
+            configs.insert(object->zoneID(), config);
+        }
+    struct Found {
+        std::mutex mutex;
+        QHash<QString, std::vector<NMSyncable::Change>> deletions; // by record type
+        CKResult zoneError;
+    };
+    auto found = std::make_shared<Found>();
+    auto op = std::make_shared<CKFetchRecordZoneChangesOperation>(zones, configs);
+    op->fetchAllChanges = true;
+    op->recordWithIDWasDeletedBlock = [drops, found](const CKRecordID &id, const QString &type) {
+        if (!drops.value(type).contains(id.recordName()))
+            return;
+        std::lock_guard lock(found->mutex);
+        found->deletions[type].push_back({CKRecord(), id});
+    };
+    op->recordZoneFetchCompletionBlock = [found](const CKRecordZoneID &, const std::optional<CKServerChangeToken> &, auto &,
+                                                 bool, const CKResult &error) {
+        // A zone not there (not made yet, or erased) holds no deletion; the pass meets it.
+        if (!error || zoneGone(*error) != ZoneGone::No)
+            return;
+        std::lock_guard lock(found->mutex);
+        if (!found->zoneError)
+            found->zoneError = error;
+    };
+    auto alive = alive_;
+    op->fetchRecordZoneChangesCompletionBlock = [this, alive, found, done](const CKResult &error) {
+        if (!*alive)
+            return;
+        QHash<QString, std::vector<NMSyncable::Change>> deletions;
+        CKResult failure = error && error->code() != CKErrorPartialFailure ? error : CKResult();
+        {
+            std::lock_guard lock(found->mutex);
+            deletions.swap(found->deletions);
+            if (!failure)
+                failure = found->zoneError;
+        }
+        if (failure) {
+            done(failure);
+            return;
+        }
+        // Gone here as an incoming deletion would go, then out of the outbox: never sent.
+        for (auto it = deletions.cbegin(); it != deletions.cend(); ++it) {
+            NMSyncable *object = objectForRecordType(it.key());
+            if (!object->applyPage(it.value())) {
+                done(syncError(NMICloudResultType::Fail, QStringLiteral("deletions made elsewhere could not be stored")));
+                return;
+            }
+            QStringList names;
+            for (const NMSyncable::Change &change : it.value())
+                names.append(change.deletion.recordName());
+            outbox_.forget(it.key(), names);
+            outbox_.settleWhole(it.key(), names);
+        }
+        done(std::nullopt);
+    };
+    container_->privateDatabase().addOperation(op);
 }
 
 void NMPrivateDatabaseManager::passFinished(const CKResult &error, const std::vector<Completion> &callbacks)

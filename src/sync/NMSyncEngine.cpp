@@ -4,6 +4,7 @@
 #include "Glossmer.h"
 #include "NMCloudEraser.h"
 #include "NMCacheManager.h"
+#include "NMDataUpdator.h"
 #include "NMGobalModel.h"
 #include "NMUserDefaults.h"
 #include "NotificationCenter.h"
@@ -204,6 +205,18 @@ void NMSyncEngine::setup()
     manager_->prepare();
     manager_->setSyncToCloudCompletion([this](const CKResult &error) { alertCompletion(error); });
     manager_->setZonesDeletedByUserHandler([this] { erasedElsewhere(); });
+    // A book converted from an old store with sync off holds what another device may have
+    // converted and deleted since: that never goes out.
+    manager_->setDeletedElsewhereCheck([](const QSet<QString> &waiting, auto answer) {
+        nm::NMDataUpdator::convertedAndListedAmong(waiting, [answer](const QSet<QString> &names, const NMCloudResult &error) {
+            CKResult failure;
+            if (error) {
+                failure = CKError(error->code, error->localizedDescription);
+                failure->setDomain(error->domain);
+            }
+            answer(names, failure);
+        });
+    });
     manager_->container().setStoreDamageHandler([this](bool damaged) { storeStateChanged(damaged); });
     // Watching from the start: what changes before or without a working cloud waits in the
     // outbox.

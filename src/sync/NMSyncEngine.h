@@ -17,9 +17,10 @@ inline const QString kNMSyncEngineWillStartNotification = QStringLiteral("com.nu
 inline const QString kNMSyncEngineDidEndNotification = QStringLiteral("com.nummo.notifications.icloud.engine.didend");
 inline const QString kNMSyncEngineFirstDidEndNotification =
     QStringLiteral("com.nummo.notifications.icloud.first.engine.didend");
-inline const QString kNMCategorySyncedKey = QStringLiteral("nm_is_category_synced");
-inline const QString kNMHasPushLocalToICloudKey = QStringLiteral("kHasPushLocalToICloudKey");
-inline const QString kNMLatestUpdateDateKey = QStringLiteral("ilcoudlatestUpdateDate");
+// The engine's settings keys, named in NMUserDefaultsKeys (a new book's reset forgets them there).
+inline const QString kNMCategorySyncedKey = QString::fromLatin1(NMUserDefaultsKeys::kIsCategorySynced);
+inline const QString kNMHasPushLocalToICloudKey = QString::fromLatin1(NMUserDefaultsKeys::kHasPushLocalToICloud);
+inline const QString kNMLatestUpdateDateKey = QString::fromLatin1(NMUserDefaultsKeys::kICloudLatestUpdateDate);
 // Posted (GUI thread) when the cloud store's file was found damaged (sync stops until it is
 // replaced) and when it is sound again.
 inline const QString kNMSyncEngineStoreStateNotification = QStringLiteral("com.nummo.notifications.icloud.storestate");

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace nm;
 using namespace cloudtest;
@@ -610,4 +611,39 @@ TEST(CloudDatabase, RunsOperationsInTheOrderAddedAndAfterDependencies)
     c->waitUntilIdle();
     c->waitUntilIdle();
     EXPECT_EQ(order, (std::vector<QString>{"zones", "save", "fetch"}));
+}
+
+TEST(CloudDatabase, RequestsHandedOverWhileTheLayerStopsAreAnsweredOrDropped)
+{
+    // Other threads hand requests over (as the sync's watchers do) while the GUI thread stops
+    // the layer at quit: each request is answered or dropped, none meets a queue being freed.
+    for (int round = 0; round < 200; ++round) {
+        CKContainer::Options options;
+        options.cloudURL = QStringLiteral("off");
+        CKContainer container(std::move(options));
+        std::atomic<bool> stop{false};
+        std::atomic<int> handed{0};
+        std::atomic<int> answered{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 8; ++i)
+            threads.emplace_back([&] {
+                while (!stop) {
+                    container.accountStatus([&](CKAccountStatus, const CKResult &) { ++answered; });
+                    ++handed;
+                }
+            });
+        while (handed < 64)
+            std::this_thread::yield();
+        container.abandonOperations();
+        const int atStop = handed;
+        while (handed < atStop + 64)
+            std::this_thread::yield();
+        stop = true;
+        for (auto &t : threads)
+            t.join();
+        const int answers = answered;
+        EXPECT_LE(answers, handed.load());
+        container.waitUntilIdle(); // stopped: returns at once
+        EXPECT_EQ(answered.load(), answers);
+    }
 }

@@ -30,6 +30,8 @@
 //                         their listing in the cloud, deletion of the old data
 //                         -> "upgraded CONVERTED KEPT GONE" | "upgrade failed" | "upgrade stopped"
 //                         (a cloud that does not answer: nothing converted)
+//   marks                 the converted identities listed in the cloud, as after a pass in the
+//                         app -> "marked ok" | "marked error CODE"
 //   oldrows               record rows of the old store -> "oldrows N"
 //   purge                 the engine's clean-up, as at quit -> "purged"
 //   files                 the attachment folder's files, sorted -> "files NAME|NAME..."
@@ -375,6 +377,10 @@ void handle(const QString &line)
         say(QStringLiteral("legacy %1").arg(rows.size()));
     } else if (command == "upgrade") {
         upgrade();
+    } else if (command == "marks") {
+        nm::NMDataUpdator::markConvertedIdentitiesWithCompletion([](const NMCloudResult &error) {
+            say(error ? QStringLiteral("marked error %1").arg(error->code) : QStringLiteral("marked ok"));
+        });
     } else if (command == "oldrows") {
         say(QStringLiteral("oldrows %1").arg(NMLegacyStore::records().size()));
     } else if (command == "purge") {

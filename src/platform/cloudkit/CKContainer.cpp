@@ -222,11 +222,7 @@ void CKContainer::setStoreDamageHandler(std::function<void(bool)> handler)
     core_->setDamageHandler(std::move(handler));
 }
 
-void CKContainer::waitUntilIdle()
-{
-    if (core_->isRunning())
-        core_->queue().sync([] {});
-}
+void CKContainer::waitUntilIdle() { core_->waitUntilIdle(); }
 
 void CKContainer::abandonOperations() { core_->abandon(); }
 

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -115,23 +116,45 @@ CKContainerCore::~CKContainerCore() { shutdown(); }
 
 void CKContainerCore::shutdown()
 {
-    if (!queue_)
+    // Taken out first: a hand-over from another thread from here on is dropped instead of
+    // meeting a queue being destroyed.
+    std::unique_ptr<SerialQueue> queue;
+    {
+        std::lock_guard lock(queueMutex_);
+        queue = std::move(queue_);
+        shuttingDown_ = true;
+    }
+    if (!queue)
         return;
-    shuttingDown_ = true;
-    queue_->sync([this] {
+    // After every block handed over before.
+    queue->sync([this] {
         delete recoveryTimer_;
         recoveryTimer_ = nullptr;
         delete listenContext_;
         listenContext_ = nullptr;
         store_.reset();
     });
-    queue_.reset();
+    queue.reset();
 }
 
 void CKContainerCore::async(std::function<void()> block)
 {
+    std::lock_guard lock(queueMutex_);
     if (queue_)
         queue_->async(std::move(block));
+}
+
+void CKContainerCore::waitUntilIdle()
+{
+    auto done = std::make_shared<QSemaphore>();
+    {
+        std::lock_guard lock(queueMutex_);
+        if (!queue_ || queue_->isCurrent())
+            return;
+        queue_->async([done] { done->release(); });
+    }
+    // Runs also when a shutdown begins meanwhile: it drains what was handed over.
+    done->acquire();
 }
 
 QString CKContainerCore::operationsFolder() const
@@ -397,7 +420,7 @@ void CKContainerCore::run(const std::shared_ptr<CKOperation> &op)
                     if (zoneError)
                         break;
                     CKServerStore::ZoneChanges changes;
-                    zoneError = store_->fetchZoneChanges(zone, token, limit, &changes);
+                    zoneError = store_->fetchZoneChanges(zone, token, limit, &changes, config.deletionsOnly);
                     if (zoneError)
                         break;
                     for (const CKRecord &r : changes.changed)

@@ -37,9 +37,11 @@ public:
     QString user;            // the user the data belongs to
     QString instanceID;
 
-    SerialQueue &queue() { return *queue_; }
-    bool isRunning() const { return queue_ != nullptr; }
+    // Hands block to the layer's thread; any thread. Dropped once shutdown() has begun.
     void async(std::function<void()> block);
+    // Returns once what was handed over before has run (at once on the layer's thread, or when
+    // it has stopped).
+    void waitUntilIdle();
     // On the layer's thread: the store, opened (again after a failure).
     CKResult openStore();
     CKServerStore *store() { return store_.get(); }
@@ -62,6 +64,9 @@ private:
     void scheduleRecovery(int delayMs);
     void tryRecovery();
 
+    // Read and reset under queueMutex_: other threads hand work over while the GUI thread
+    // shuts the layer down.
+    std::mutex queueMutex_;
     std::unique_ptr<SerialQueue> queue_;
     std::unique_ptr<CKServerStore> store_;
     QObject *listenContext_ = nullptr;
