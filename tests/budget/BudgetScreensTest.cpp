@@ -300,8 +300,15 @@ TEST_F(BudgetScreensTest, AWideTotalIsDrawnSmallerAndWhole)
         whole.setTextAlignment(total->textAlignment());
         whole.setText(total->text());
         whole.resize(1000, total->height());
-        const QImage drawn = nm_grab(total).toImage();
-        const QImage full = nm_grab(&whole).toImage().copy(QRect(QPoint(), drawn.size()));
+        const auto picture = [](QWidget *w, QSize size) {
+            QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(Qt::transparent);
+            nm_render(w, &image, QPoint(), QRegion(QRect(QPoint(), size)), QWidget::DrawChildren);
+            return image;
+        };
+        const QImage drawn = picture(total, total->size());
+        const QImage full = picture(&whole, total->size());
         EXPECT_TRUE(drawn == full) << "the total is drawn whole";
         // Its last drawn column is left of the pencil and inside the panel.
         const qreal ratio = drawn.devicePixelRatio();

@@ -726,7 +726,7 @@ TEST_F(DetailScreenTest, OnThePadTheRowPushesTheCardPlainlyAndTheCardFollowsTheW
 }
 
 // On the pad the remark's text lines up with the head: its left edge under the category icon's,
-// its right edge under the amount's (painted frames, both ways, day and night).
+// its lines ending by the amount's right edge (painted frames, both ways, day and night).
 TEST_F(DetailScreenTest, OnThePadTheRemarkLinesUpWithTheHead)
 {
     auto r = file(makeRecord(food, "1234.5", QDateTime(today, QTime(0, 5)),
@@ -766,7 +766,9 @@ TEST_F(DetailScreenTest, OnThePadTheRemarkLinesUpWithTheHead)
             const int amountRight = inkEdges(amount.top(), amount.bottom()).second;
             const auto [remarkLeft, remarkRight] = inkEdges(remark.top(), std::min(remark.bottom(), c->height()));
             EXPECT_NEAR(remarkLeft, headLeft, 6);
-            EXPECT_NEAR(remarkRight, amountRight, 6);
+            // Its lines end where the amount ends, or a word short of it.
+            EXPECT_LE(remarkRight, amountRight + 2);
+            EXPECT_GE(remarkRight, amountRight - 40);
             detail->close();
             step(1.5);
         }

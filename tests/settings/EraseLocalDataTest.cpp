@@ -322,6 +322,8 @@ TEST_F(EraseLocalDataTest, TheWarningFollowsTheAppearanceWhileItShows)
     ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
     auto *controller = openErasePopup();
     step(1.5);
+    step(1.0); // the shake that ends the warning's entrance, and its snapshot's removal
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     NMPopWarningView *warning = controller->warningView();
     ASSERT_TRUE(warning && warning->isVisible());
     for (const ThemeVersion version : {ThemeVersion::Night, ThemeVersion::Normal}) {
