@@ -342,8 +342,9 @@ TEST_F(PadEntryScreenTest, TheTitlesOfAGridRowShareOneSize)
         const QRectF card = cell->cardRect();
         const QColor ground = cell->cardColor();
         int first = -1, last = -1;
+        // Inside the card's rounded corners.
         for (int y = int((card.center().y() + 5) * ratio); y < int((card.bottom() - 3) * ratio); ++y)
-            for (int x = int((card.left() + 4) * ratio); x < int((card.right() - 4) * ratio); ++x) {
+            for (int x = int((card.left() + 12) * ratio); x < int((card.right() - 12) * ratio); ++x) {
                 const QColor p = image.pixelColor(x, y);
                 if (std::abs(p.red() - ground.red()) + std::abs(p.green() - ground.green()) + std::abs(p.blue() - ground.blue()) > 150) {
                     if (first < 0)
