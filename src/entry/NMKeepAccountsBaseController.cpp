@@ -103,6 +103,7 @@ NMCalculatorScreen *NMKeepAccountsBaseController::screen()
             self->drawerControlTapped();
             self->timerOnClick(date);
         });
+        screen_->drawerView()->setRemarkEditorHost(v, [self] { return self ? self->remarkEditorArea() : QRect(); });
         screen_->drawerView()->remarkEditingHandler = [self](bool editing) {
             if (!self || !self->keyboard_)
                 return;

@@ -4,6 +4,7 @@
 #include "LockTestSupport.h"
 
 #include "CKContainer.h"
+#include "ColorExtensions.h"
 #include "Database.h"
 #include "FlatGlyphButton.h"
 #include "Glossmer.h"
@@ -25,6 +26,7 @@
 #include "PopupExtensions.h"
 #include "SharedQueues.h"
 #include "UserDefaults.h"
+#include "WidgetRendering.h"
 
 #include <QDir>
 #include <QFile>
@@ -311,6 +313,42 @@ TEST_F(EraseLocalDataTest, AProcessKilledDuringOrRightAfterTheCommitLeavesTheWho
         }
         EXPECT_FALSE(UserDefaults::standardUserDefaults().hasKey(NMEraseLocalData::kPendingEraseKey));
     }
+}
+
+// The appearance turning while the warning shows: its sheet takes the new popup colour and its
+// text the new text colour (painted frames), so the warning stays readable beside its tick.
+TEST_F(EraseLocalDataTest, TheWarningFollowsTheAppearanceWhileItShows)
+{
+    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
+    auto *controller = openErasePopup();
+    step(1.5);
+    step(1.0); // the shake that ends the warning's entrance, and its snapshot's removal
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    NMPopWarningView *warning = controller->warningView();
+    ASSERT_TRUE(warning && warning->isVisible());
+    for (const ThemeVersion version : {ThemeVersion::Night, ThemeVersion::Normal}) {
+        SCOPED_TRACE(int(version));
+        ThemeManager::sharedInstance().setThemeVersion(version);
+        step(0.1);
+        const QImage frame = nm_grab(window.get()).toImage();
+        const qreal ratio = frame.devicePixelRatio();
+        const auto at = [&](QWidget *w, QPoint p) {
+            const QPoint inWindow = w->mapTo(window.get(), p);
+            return frame.pixelColor(int(inWindow.x() * ratio), int(inWindow.y() * ratio));
+        };
+        EXPECT_EQ(at(warning, QPoint(4, 4)), dk_popupBackgroundColor().color(version));
+        const Label *text = warning->desLabel();
+        const QColor ink = dk_commonTextColor().color(version);
+        int strokes = 0;
+        for (int y = 0; y < text->height(); ++y)
+            for (int x = 0; x < text->width(); ++x)
+                strokes += at(const_cast<Label *>(text), QPoint(x, y)) == ink;
+        EXPECT_GT(strokes, 20);
+        EXPECT_TRUE(controller->confirmButton()->isVisible());
+        nmtest::renderToPng(window.get(), QStringLiteral("erase_warning_turned_%1").arg(version == ThemeVersion::Night ? "night" : "day"));
+    }
+    PopupController::popupControllerOf(controller)->dismiss();
+    step(1.0);
 }
 
 TEST_F(EraseLocalDataTest, PicturesOfWarningRingAndCount)
