@@ -71,7 +71,8 @@ bool NMKeepAccountPresenter::checkBeforeWriting(const Block &notEqualToZeroHandl
     return true;
 }
 
-std::optional<std::optional<NMCreamAsset>> NMKeepAccountPresenter::storePhoto(const NMSingleRecordModel &record) const
+std::optional<std::optional<NMCreamAsset>> NMKeepAccountPresenter::storePhoto(const QString &recordName,
+                                                                              const QString &current) const
 {
     const QImage photo = screen_->image();
     if (photo.isNull())
@@ -81,9 +82,12 @@ std::optional<std::optional<NMCreamAsset>> NMKeepAccountPresenter::storePhoto(co
     buffer.open(QIODevice::WriteOnly);
     if (!photo.save(&buffer, "JPG", 100))
         return std::nullopt;
-    auto asset = NMCreamAsset::createWithObject(record, QString::fromLatin1(NMCreamAsset::kPhotoKey), jpeg, true);
-    if (!asset)
+    const QString name = NMCreamAsset::replacementPhotoFileName(recordName, current);
+    if (name.isEmpty() || !NMCreamAsset::saveData(jpeg, name, true))
         return std::nullopt;
+    NMCreamAsset asset;
+    asset.uniqueFileName = name;
+    asset.data = jpeg;
     return asset;
 }
 
@@ -105,8 +109,6 @@ void NMKeepAccountPresenter::fillRecord(NMSingleRecordModel &record, const std::
     readDisplay(record);
     record.accountName = record_ && !record_->accountName.isEmpty() ? record_->accountName
                                                                      : QString::fromLatin1(kNMDefaultAccountName);
-    if (!photo)
-        NMCreamAsset::deleteCreamAssetFileWithID(record.md5);
     record.firstImageAsset = photo;
 }
 
@@ -167,7 +169,7 @@ void NMKeepAccountPresenter::saveARecordWithCompletion(const Block &completion, 
     if (!checkBeforeWriting(notEqualToZeroHandler))
         return;
     NMSingleRecordModel record;
-    const auto photo = storePhoto(record);
+    const auto photo = storePhoto(record.md5, QString());
     if (!photo) {
         NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
         return;
@@ -179,11 +181,36 @@ void NMKeepAccountPresenter::saveARecordWithCompletion(const Block &completion, 
     if (ok)
         ok = store().actionAddRecord(record);
     if (!ok) {
+        // The identity is new: its photo file belongs to nothing stored.
+        NMCreamAsset::deleteCreamAssetFileWithID(record.md5);
         NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
         return;
     }
     if (completion)
         completion();
+}
+
+void NMKeepAccountPresenter::applyEdits(NMSingleRecordModel &stored, const NMSingleRecordModel &mine, const Touched &t) const
+{
+    if (t.amount) {
+        stored.number = mine.number;
+        stored.expression = mine.expression;
+    }
+    if (t.direction)
+        stored.positive = mine.positive;
+    if (t.remark)
+        stored.remark = mine.remark;
+    if (t.category) {
+        stored.categoryModel = mine.categoryModel;
+        stored.categoryTitle = mine.categoryTitle;
+    }
+    if (t.date) {
+        stored.createdTime = mine.createdTime;
+        stored.dayStr = mine.dayStr;
+    }
+    if (stored.accountName.isEmpty())
+        stored.accountName = record_ && !record_->accountName.isEmpty() ? record_->accountName
+                                                                         : QString::fromLatin1(kNMDefaultAccountName);
 }
 
 void NMKeepAccountPresenter::updateARecordWithCompletion(const Block &completion, const Block &notEqualToZeroHandler)
@@ -195,46 +222,36 @@ void NMKeepAccountPresenter::updateARecordWithCompletion(const Block &completion
     NMSingleRecordModel mine = *cellRecord_;
     readDisplay(mine);
     const Touched t = touched(mine);
-    // The photo file is written first, so a failure leaves the stored record untouched.
+    // A new photo goes to a file beside the stored one; the old file goes only once the record
+    // points at the new one for good, so a failed save leaves the record and its photo as they were.
+    const QString md5 = cellRecord_->md5;
+    const QString current = cellRecord_->firstImageAsset ? cellRecord_->firstImageAsset->uniqueFileName : QString();
     std::optional<std::optional<NMCreamAsset>> photo;
     if (t.photo) {
-        photo = storePhoto(*cellRecord_);
+        photo = storePhoto(md5, current);
         if (!photo) {
             NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
             return;
         }
     }
+    const QString written = photo && *photo ? (*photo)->uniqueFileName : QString();
+    bool writtenIsStored = false;
     // Only what was edited goes over the record as stored now.
     const bool ok = store().actionUpdateRecord(*cellRecord_, [&](NMSingleRecordModel &stored) {
-        if (t.amount) {
-            stored.number = mine.number;
-            stored.expression = mine.expression;
-        }
-        if (t.direction)
-            stored.positive = mine.positive;
-        if (t.remark)
-            stored.remark = mine.remark;
-        if (t.category) {
-            stored.categoryModel = mine.categoryModel;
-            stored.categoryTitle = mine.categoryTitle;
-        }
-        if (t.date) {
-            stored.createdTime = mine.createdTime;
-            stored.dayStr = mine.dayStr;
-        }
-        if (stored.accountName.isEmpty())
-            stored.accountName = record_ && !record_->accountName.isEmpty() ? record_->accountName
-                                                                             : QString::fromLatin1(kNMDefaultAccountName);
+        applyEdits(stored, mine, t);
         if (photo) {
-            if (!*photo)
-                NMCreamAsset::deleteCreamAssetFileWithID(stored.md5);
+            writtenIsStored = !written.isEmpty() && stored.firstImageAsset && stored.firstImageAsset->uniqueFileName == written;
             stored.firstImageAsset = *photo;
         }
     });
     if (!ok) {
+        if (!written.isEmpty() && !writtenIsStored)
+            NMCreamAsset::excecuteDeletionsIn({written});
         NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
         return;
     }
+    if (photo)
+        NMCreamAsset::deleteCreamAssetFileWithID(md5, written);
     if (completion)
         completion();
 }

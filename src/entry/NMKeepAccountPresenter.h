@@ -73,10 +73,10 @@ public:
     static bool isZeroAmount(const QString &result);
 
 private:
-    // The display's photo written as record's attachment: none inside when there is no photo,
-    // none at all when the file could not be written.
-    std::optional<std::optional<NMCreamAsset>> storePhoto(const NMSingleRecordModel &record) const;
-    // Sets every field the display gives on record; without a photo its files are removed.
+    // The display's photo written as an attachment of recordName beside its current file: none
+    // inside when there is no photo, none at all when the file could not be written.
+    std::optional<std::optional<NMCreamAsset>> storePhoto(const QString &recordName, const QString &current) const;
+    // Sets every field the display gives on record, the photo as given.
     void fillRecord(NMSingleRecordModel &record, const std::optional<NMCreamAsset> &photo) const;
     // The display's values (not the photo) on record.
     void readDisplay(NMSingleRecordModel &record) const;
@@ -85,6 +85,8 @@ private:
         bool any() const { return amount || direction || remark || category || date || photo; }
     };
     Touched touched(const NMSingleRecordModel &mine) const;
+    // The edited fields of mine (not the photo) over stored.
+    void applyEdits(NMSingleRecordModel &stored, const NMSingleRecordModel &mine, const Touched &t) const;
     bool photoTouched() const;
 
     QPointer<NMCalculatorScreen> screen_;

@@ -7,7 +7,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <ctime>
+#include <sqlite3.h>
 
 using namespace entrytest;
 
@@ -265,6 +267,83 @@ TEST_F(KeepAccountPresenterTest, EditKeepsThePhotoFileUnlessAPhotoWasPicked)
     ASSERT_FALSE(read.isNull());
     EXPECT_EQ(read.size(), QSize(30, 40));
     EXPECT_EQ(completions, 4);
+}
+
+// A photo edit that cannot be saved (the book locked by another program longer than a save
+// waits, or the write refused) leaves the record and its photo file as they were, and no file
+// of the new picture behind; the next save that works keeps only the new picture's file.
+TEST_F(KeepAccountPresenterTest, AFailedPhotoEditLeavesTheStoredPhoto)
+{
+    ASSERT_NO_FATAL_FAILURE(saveWithPhoto());
+    const NMSingleRecordModel original = records()[0];
+    const QString oldName = original.firstImageAsset->uniqueFileName;
+    const QByteArray oldBytes = original.firstImageAsset->storedData();
+    ASSERT_FALSE(oldBytes.isEmpty());
+    auto filesOfRecord = [&original] {
+        return NMCreamAsset::creamAssetFilesPaths().filter(QRegularExpression("^" + original.md5));
+    };
+    QImage picked(30, 40, QImage::Format_RGB32);
+    picked.fill(Qt::blue);
+    auto edit = [&](bool removePhoto) {
+        NMCalculatorScreen display;
+        display.resize(375, 320);
+        display.changeToIncomeState(false);
+        display.updateContentWithModel(records()[0]);
+        NMKeepAccountPresenter editor;
+        editor.setScreen(&display);
+        editor.setRecord(day(QDate::currentDate()));
+        editor.setCellRecord(records()[0]);
+        editor.captureBaseline();
+        if (removePhoto) {
+            display.setImage(QImage());
+        } else {
+            editor.setImageInfoDict({{"UIImagePickerControllerOriginalImage", picked}});
+            display.setImage(picked);
+        }
+        editor.updateARecordWithCompletion(onDone, onZero);
+    };
+
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(db->configuration().path.toUtf8().constData(), &other), SQLITE_OK);
+    const struct {
+        const char *name;
+        bool removePhoto;
+        const char *hold;    // run on the other connection before the edit
+        const char *release; // and after it
+    } cases[] = {
+        {"replaced while locked", false, "BEGIN IMMEDIATE", "ROLLBACK"},
+        {"replaced, write refused", false,
+         "CREATE TRIGGER refuse BEFORE UPDATE ON NMSingleRecordModel BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         "DROP TRIGGER refuse"},
+        {"removed, write refused", true,
+         "CREATE TRIGGER refuse BEFORE UPDATE ON NMSingleRecordModel BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         "DROP TRIGGER refuse"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(sqlite3_exec(other, c.hold, nullptr, nullptr, nullptr), SQLITE_OK);
+        edit(c.removePhoto);
+        ASSERT_EQ(sqlite3_exec(other, c.release, nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(completions, 1);
+        const auto stored = records();
+        ASSERT_EQ(stored.size(), 1u);
+        ASSERT_TRUE(stored[0].firstImageAsset);
+        EXPECT_EQ(stored[0].firstImageAsset->uniqueFileName, oldName);
+        EXPECT_EQ(stored[0].firstImageAsset->storedData(), oldBytes) << "the stored photo was overwritten";
+        EXPECT_EQ(filesOfRecord(), QStringList{oldName});
+    }
+    sqlite3_close(other);
+
+    edit(false);
+    EXPECT_EQ(completions, 2);
+    const auto stored = records();
+    ASSERT_TRUE(stored[0].firstImageAsset);
+    EXPECT_EQ(stored[0].getImage().size(), QSize(30, 40));
+    EXPECT_EQ(filesOfRecord(), QStringList{stored[0].firstImageAsset->uniqueFileName});
+    edit(true);
+    EXPECT_EQ(completions, 3);
+    EXPECT_FALSE(records()[0].firstImageAsset);
+    EXPECT_TRUE(filesOfRecord().isEmpty());
 }
 
 TEST_F(KeepAccountPresenterTest, UpdateNeedsADayObjectAndARecord)
