@@ -8,6 +8,7 @@
 #include "NMCacheManager.h"
 #include "NMCloudPasswordDialog.h"
 #include "NMDataUpdator.h"
+#include "NMEntryTypeAhead.h"
 #include "NMDatabase.h"
 #include "NMICloudUpToDateController.h"
 #include "NotificationCenter.h"
@@ -210,6 +211,7 @@ std::unique_ptr<AppDelegate> makeAppDelegate()
     };
     hooks.presentVerification = [] { NMFingerprintLock::presentVerification(); };
     hooks.presentVerificationIfNeed = [] { NMFingerprintLock::presentVerificationIfNeed(); };
+    hooks.isLocked = [] { return NMFingerprintLock::isShowing(); };
     hooks.calendarIsShowing = [](ViewController *root) {
         auto *home = qobject_cast<NMHomeViewController *>(root);
         return home && home->calendarIsShowing();
@@ -228,6 +230,7 @@ bool closeApp(std::unique_ptr<AppDelegate> &delegate)
     NMHomeViewController::setEntranceEndedHandler(nullptr);
     NMSyncEngine::shareInstance().setRemoteNotificationHandler(nullptr);
     NMCloudPasswordDialog::cancelAll();
+    NMEntryTypeAhead::cancel();
     NMSyncEngine::shareInstance().shutdown();
     NMWidgetDataWriter::shared().waitForWrites();
     const bool newBook = delegate && delegate->startsNewBookAtQuit();

@@ -8,6 +8,7 @@
 #include "Glossmer.h"
 #include "NMCategoryHelper.h"
 #include "NMDatabase.h"
+#include "NMEntryTypeAhead.h"
 #include "NMEntryDatePickerController.h"
 #include "NMGobalModel.h"
 #include "NMPhotoOptions.h"
@@ -227,6 +228,11 @@ void NMKeepAccountsBaseController::viewDidAppear(bool animated)
     if (WindowHost *host = windowHost())
         host->installEventFilter(this);
     view()->setFocus(Qt::OtherFocusReason);
+    // Keys typed while the screen was on its way (asked for from outside) land now.
+    for (const NMEntryTypeAhead::Key &k : NMEntryTypeAhead::take()) {
+        QKeyEvent key(QEvent::KeyPress, k.key, k.modifiers, k.text);
+        handleKeyPress(&key);
+    }
 }
 
 void NMKeepAccountsBaseController::viewDidDisappear(bool animated)
@@ -346,7 +352,9 @@ bool NMKeepAccountsBaseController::handleKeyPress(QKeyEvent *event)
     // A closing screen swallows the keys meant for it.
     if (isClosing())
         return NMNumberKeyboard::keyCodeForKeyEvent(event) >= 0;
-    if (inputBlocked_ || presentedPopup() || (screen_ && screen_->drawerView()->isTextViewShown()))
+    // Nor do keys reach it under a popup (its own sheet, an alert shown over the window).
+    if (inputBlocked_ || presentedPopup() || PopupController::topmostIn(view()->window())
+        || (screen_ && screen_->drawerView()->isTextViewShown()))
         return false;
     if (isTextInput(QApplication::focusWidget()))
         return false;

@@ -1,4 +1,6 @@
 #include "NMHomeViewController.h"
+#include "NMEntryTypeAhead.h"
+#include "PopupController.h"
 
 #include "NMCoverImageView.h"
 #include "NMBudgetButton.h"
@@ -809,11 +811,20 @@ void NMHomeViewController::presentCalculatorIfNeeded()
     if (global.isFirstSyncing())
         return;
     if (currentViewController() != this) {
+        if (global.lastShortcutItemType() == 1)
+            NMEntryTypeAhead::cancel();
         global.setLastShortcutItemType(0);
         return;
     }
     if (global.lastShortcutItemType() != 1)
         return;
+    // Never behind an alert, where it would take keys the user means for the alert: it opens
+    // once the alert has gone.
+    if (PopupController *alert = PopupController::topmostIn(view()->window())) {
+        connect(alert, &PopupController::didDismiss, this,
+                [this] { QTimer::singleShot(0, this, [this] { quickEntryRequested(); }); });
+        return;
+    }
     global.setLastShortcutItemType(0);
     if (NMNummobookTableView *table = currentTableView()) {
         table->setContentOffset({0, 0});
