@@ -13,6 +13,7 @@
 #include "NMICloudUpToDateController.h"
 #include "NotificationCenter.h"
 #include "NMFlowDetailController.h"
+#include "Glossmer.h"
 #include "NMFingerprintLock.h"
 #include "NMICloudController.h"
 #include "NMIntroGuideManager.h"
@@ -25,6 +26,7 @@
 #include "NMThemePickerController.h"
 #include "NMThemePhotoPicker.h"
 #include "NMKeepAccountsController.h"
+#include "NMKeptEntries.h"
 #include "NMPhotoManager.h"
 #include "NMPhotoOptions.h"
 #include "NMPhotoPickerManager.h"
@@ -183,6 +185,10 @@ void prepareSync(AppDelegate *delegate)
             return;
         // Nothing of a damaged book is sent or upgraded.
         weak->whenBookSound([weak, checked] {
+            // Records confirmed as the last run was closing land before anything is sent.
+            if (NMKeptEntries::saveKept(NMRecordStore::sharedInstance()) > 0)
+                NMIntroGuideManager::performWhenNoIntroGuide(
+                    [] { NMToast::toastSuccessInfo(NMLocalizedString(QStringLiteral("kept_entry_saved"))); });
             NMSyncEngine::start();
             // Books of earlier versions are offered their upgrade once, before anything else.
             if (std::exchange(*checked, true))
@@ -224,7 +230,9 @@ std::unique_ptr<AppDelegate> makeAppDelegate()
 
 bool closeApp(std::unique_ptr<AppDelegate> &delegate)
 {
-    // A check of a large book still running would hold the quit for as long as it takes.
+    // A check of a large book still running would hold the quit for as long as it takes; a
+    // save that waits for it keeps its record for the next start first.
+    NMDatabase::stopCheckWaits();
     db::Database::stopFileChecks();
     // The sync engine first: its cloud answers write through the workers below.
     NMHomeViewController::setEntranceEndedHandler(nullptr);

@@ -7,6 +7,7 @@
 #include "NMCalculatorScreen.h"
 #include "NMCreamAsset.h"
 #include "NMDateUtil.h"
+#include "NMKeptEntries.h"
 #include "NMRecordStore.h"
 #include "NMToast.h"
 
@@ -211,6 +212,49 @@ void NMKeepAccountPresenter::applyEdits(NMSingleRecordModel &stored, const NMSin
     if (stored.accountName.isEmpty())
         stored.accountName = record_ && !record_->accountName.isEmpty() ? record_->accountName
                                                                          : QString::fromLatin1(kNMDefaultAccountName);
+}
+
+bool NMKeepAccountPresenter::keepForNextStart() const
+{
+    if (!screen_ || isZeroAmount(screen_->result()) || !screen_->selectedCategory())
+        return false;
+    if (!isUpdated()) {
+        NMSingleRecordModel record;
+        const auto photo = storePhoto(record.md5, QString());
+        if (!photo)
+            return false;
+        fillRecord(record, *photo);
+        if (NMKeptEntries::keep(record))
+            return true;
+        NMCreamAsset::deleteCreamAssetFileWithID(record.md5);
+        return false;
+    }
+    if (!record_)
+        return false;
+    // The edit as the save would write it over the record as stored now (reading does not wait
+    // for the check).
+    NMSingleRecordModel mine = *cellRecord_;
+    readDisplay(mine);
+    const Touched t = touched(mine);
+    nm::db::Database *db = nm::db::Database::defaultDatabase();
+    std::optional<NMSingleRecordModel> stored = db ? db->object<NMSingleRecordModel>(cellRecord_->md5) : std::nullopt;
+    if (!stored)
+        stored = *cellRecord_;
+    applyEdits(*stored, mine, t);
+    QString written;
+    if (t.photo) {
+        const QString current = stored->firstImageAsset ? stored->firstImageAsset->uniqueFileName : QString();
+        const auto photo = storePhoto(stored->md5, current);
+        if (!photo)
+            return false;
+        stored->firstImageAsset = *photo;
+        written = *photo ? (*photo)->uniqueFileName : QString();
+    }
+    if (NMKeptEntries::keep(*stored))
+        return true;
+    if (!written.isEmpty())
+        NMCreamAsset::excecuteDeletionsIn({written});
+    return false;
 }
 
 void NMKeepAccountPresenter::updateARecordWithCompletion(const Block &completion, const Block &notEqualToZeroHandler)

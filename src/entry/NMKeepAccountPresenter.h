@@ -63,6 +63,10 @@ public:
     void captureBaseline();
     // Whether the user changed any field of the display since captureBaseline().
     bool hasEdits() const;
+    // What the save would store, kept whole for the next start (NMKeptEntries) instead of
+    // written now: the quit came while the save waited for the book's check. False (nothing
+    // kept) when there is nothing to save or the file could not be written.
+    bool keepForNextStart() const;
     // The photo picker's info map of a photo picked on the screen: only such a photo is
     // written; an edit that keeps the record's photo leaves its file alone.
     void setImageInfoDict(const QVariantMap &info);

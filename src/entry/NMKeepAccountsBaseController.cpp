@@ -305,6 +305,12 @@ void NMKeepAccountsBaseController::confirm()
             NMToast::dismissLoading();
         if (!self)
             return;
+        // The quit came first: what the user confirmed is kept and saved at the next start.
+        if (outcome == NMDatabase::CheckWait::Stopped) {
+            if (!self->presenter_.keepForNextStart())
+                qWarning("Nummo: the entry confirmed before the quit could not be kept");
+            return;
+        }
         if (outcome == NMDatabase::CheckWait::TimedOut) {
             NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_check_running")));
             self->saveEnded();

@@ -4,6 +4,7 @@
 #include "NMCreamAsset.h"
 #include "NMDateUtil.h"
 #include "NMKeepAccountPresenter.h"
+#include "NMKeptEntries.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -344,6 +345,60 @@ TEST_F(KeepAccountPresenterTest, AFailedPhotoEditLeavesTheStoredPhoto)
     EXPECT_EQ(completions, 3);
     EXPECT_FALSE(records()[0].firstImageAsset);
     EXPECT_TRUE(filesOfRecord().isEmpty());
+}
+
+// What a save would store, kept at a quit instead of written, is stored at the next start: a new
+// record with its photo and an edit (amount and a new photo) over the record as stored, the
+// record's earlier photo file going only then.
+TEST_F(KeepAccountPresenterTest, EntriesKeptAtAQuitAreSavedAtTheNextStart)
+{
+    ASSERT_NO_FATAL_FAILURE(saveWithPhoto());
+    const NMSingleRecordModel original = records()[0];
+    const QString oldPath = original.firstImageAsset->filePath();
+
+    NMCalculatorScreen display;
+    display.resize(375, 320);
+    display.changeToIncomeState(false);
+    display.updateContentWithModel(original);
+    NMKeepAccountPresenter editor;
+    editor.setScreen(&display);
+    editor.setRecord(day(QDate::currentDate()));
+    editor.setCellRecord(original);
+    editor.captureBaseline();
+    display.inputString("Del");
+    display.inputString("7");
+    QImage picked(30, 40, QImage::Format_RGB32);
+    picked.fill(Qt::blue);
+    editor.setImageInfoDict({{"UIImagePickerControllerOriginalImage", picked}});
+    display.setImage(picked);
+    ASSERT_TRUE(editor.keepForNextStart());
+
+    screen->inputString("Del");
+    screen->inputString("Del");
+    type("9");
+    ASSERT_TRUE(presenter.keepForNextStart());
+    // Nothing is written to the book meanwhile, and the stored photo stays.
+    ASSERT_EQ(records().size(), 1u);
+    EXPECT_EQ(records()[0].number, "42.00");
+    EXPECT_TRUE(QFileInfo::exists(oldPath));
+
+    EXPECT_EQ(NMKeptEntries::saveKept(NMRecordStore::sharedInstance()), 2);
+    auto stored = records();
+    ASSERT_EQ(stored.size(), 2u);
+    std::sort(stored.begin(), stored.end(), [](const auto &a, const auto &b) { return a.number < b.number; });
+    EXPECT_EQ(stored[0].md5, original.md5);
+    EXPECT_EQ(stored[0].number, "47.00");
+    EXPECT_EQ(stored[0].createdTime, original.createdTime);
+    EXPECT_EQ(stored[0].getImage().size(), QSize(30, 40));
+    EXPECT_EQ(NMCreamAsset::creamAssetFilesPaths().filter(QRegularExpression("^" + original.md5)),
+              QStringList{stored[0].firstImageAsset->uniqueFileName});
+    EXPECT_EQ(stored[1].number, "9.00");
+    EXPECT_FALSE(stored[1].positive);
+    EXPECT_EQ(stored[1].categoryTitle, "nm_tag_general");
+    EXPECT_EQ(stored[1].getImage().size(), QSize(40, 30));
+    EXPECT_FALSE(QFileInfo::exists(NMKeptEntries::filePath()));
+    EXPECT_EQ(NMKeptEntries::saveKept(NMRecordStore::sharedInstance()), 0);
+    EXPECT_EQ(records().size(), 2u);
 }
 
 TEST_F(KeepAccountPresenterTest, UpdateNeedsADayObjectAndARecord)
