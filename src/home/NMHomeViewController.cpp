@@ -589,6 +589,9 @@ void NMHomeViewController::_reloadData()
     headerView_->cleanLineChartData();
     recycleView_->reloadWithCount(kPageCount);
     bottomMenuBar_->budgetButton()->refresh();
+    // Records the reload brought to the page take the pull tip away.
+    if (!currentPageIsEmpty())
+        NMIntroGuideManager::removeDragDownOperationGuide();
 }
 
 void NMHomeViewController::updatedACategory()
@@ -787,9 +790,18 @@ QList<QRectF> NMHomeViewController::introGuideFrames()
             frameOf(bottomMenuBar_->statisticButton()), frameOf(bottomMenuBar_->calendarButton())};
 }
 
+bool NMHomeViewController::currentPageIsEmpty()
+{
+    NMNummobookTableView *table = currentTableView();
+    return !table || table->dataList().empty();
+}
+
 void NMHomeViewController::layoutIntroGuides()
 {
     NMIntroGuideManager::layoutIntroGuideIfNeedWithViewController(this, NMIntroGuideManager::Home, introGuideFrames());
+    // The pull tip belongs to an empty page (a quick entry may have filled it meanwhile).
+    if (!currentPageIsEmpty())
+        return;
     NMIntroGuideManager::layoutDragDownOperationGuideIfNeedInView(
         recycleView_, [this](NMIntroGuideManager::ScrollHandler handler) {
             recycleView_->setCurrentScrollViewDidScroll([handler](QWidget *scrollView) {

@@ -5,6 +5,7 @@
 #include "NMCashierReceiptView.h"
 #include "NMPasswordKeyboard.h"
 #include "NMPwdVerificationController.h"
+#include "NMRecycleView.h"
 #include "NMUserDefaults.h"
 #include "PopupController.h"
 #include "SecretStore.h"
@@ -187,6 +188,22 @@ TEST_F(LaunchRequestTest, DigitsTypedRightAfterTheNewRequestReachTheEntry)
     // The next digits go on from there.
     ASSERT_NO_FATAL_FAILURE(typeAt("5"));
     EXPECT_EQ(entry->screen()->result(), "12.55");
+}
+
+// A record saved from the quick entry of a first start lands on today's page: the pull tip,
+// which belongs to an empty page, does not come over it.
+TEST_F(LaunchRequestTest, NoPullTipComesOverARecordSavedFromTheFirstQuickEntry)
+{
+    launch({"--action", "New"});
+    settle();
+    ASSERT_NE(qobject_cast<NMKeepAccountsBaseController *>(currentViewController()), nullptr);
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QTest::keyClicks(focus, "5");
+    QTest::keyClick(focus, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(currentScreenName(), "NMHomeViewController");
+    ASSERT_EQ(db::Database::defaultDatabase()->objects<NMSingleRecordModel>().all().size(), 1u);
+    EXPECT_EQ(home()->recycleView()->findChild<QLabel *>("dragDownOperationTip"), nullptr);
 }
 
 // An alert up when "New" comes: the entry opens only once the alert has gone, so the keys

@@ -511,6 +511,13 @@ TEST_F(HomeHeaderTest, ThePullTipStaysOverThePagesTheFirstSyncReloads)
         nmtest::renderToPng(host.get(), version == ThemeVersion::Night ? "home_pull_tip_after_first_sync_night"
                                                                        : "home_pull_tip_after_first_sync_day");
     }
+    // A sync that brings a record of today takes it away.
+    file(makeRecord(food, "3.00", QDateTime(kNow.date(), QTime(9, 0))));
+    NotificationCenter::defaultCenter().post("com.nummo.notifications.icloud.first.engine.didend");
+    QCoreApplication::processEvents();
+    step(1.0);
+    EXPECT_EQ(table()->dataList().size(), 1u);
+    EXPECT_FALSE(tip);
 }
 
 // The share of pixels of a that differ clearly from b (both at a's size).
