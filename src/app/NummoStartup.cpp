@@ -20,6 +20,7 @@
 #include "NMPwdVerificationController.h"
 #include "NMiCloudOperationsView.h"
 #include "PickerSetters.h"
+#include "ProgressHud.h"
 #include "ColorExtensions.h"
 #include "NMHomeHeaderView.h"
 #include "NMHomeViewController.h"
@@ -152,8 +153,11 @@ void prepareSync(AppDelegate *delegate)
     };
     QPointer<AppDelegate> weak(delegate);
     presenter.dismissBlockingToast = [weak] {
-        NMToast::dismissLoading();
-        NMToast::clearContainer();
+        // Only the loading indicator: a toast shown since stays for its time.
+        if (ProgressHud::shared().kind() == ProgressHud::Kind::Loading) {
+            NMToast::dismissLoading();
+            NMToast::clearContainer();
+        }
         // A quick entry asked for behind the toast opens now.
         QTimer::singleShot(0, qApp, [weak] {
             if (auto *home = weak ? qobject_cast<NMHomeViewController *>(weak->rootViewController()) : nullptr)
