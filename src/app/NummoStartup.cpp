@@ -8,22 +8,26 @@
 #include "NMCacheManager.h"
 #include "NMCloudPasswordDialog.h"
 #include "NMDataUpdator.h"
+#include "NMEntryTypeAhead.h"
 #include "NMDatabase.h"
 #include "NMICloudUpToDateController.h"
 #include "NotificationCenter.h"
 #include "NMFlowDetailController.h"
+#include "Glossmer.h"
 #include "NMFingerprintLock.h"
 #include "NMICloudController.h"
 #include "NMIntroGuideManager.h"
 #include "NMPwdVerificationController.h"
 #include "NMiCloudOperationsView.h"
 #include "PickerSetters.h"
+#include "ProgressHud.h"
 #include "ColorExtensions.h"
 #include "NMHomeHeaderView.h"
 #include "NMHomeViewController.h"
 #include "NMThemePickerController.h"
 #include "NMThemePhotoPicker.h"
 #include "NMKeepAccountsController.h"
+#include "NMKeptEntries.h"
 #include "NMPhotoManager.h"
 #include "NMPhotoOptions.h"
 #include "NMPhotoPickerManager.h"
@@ -149,8 +153,11 @@ void prepareSync(AppDelegate *delegate)
     };
     QPointer<AppDelegate> weak(delegate);
     presenter.dismissBlockingToast = [weak] {
-        NMToast::dismissLoading();
-        NMToast::clearContainer();
+        // Only the loading indicator: a toast shown since stays for its time.
+        if (ProgressHud::shared().kind() == ProgressHud::Kind::Loading) {
+            NMToast::dismissLoading();
+            NMToast::clearContainer();
+        }
         // A quick entry asked for behind the toast opens now.
         QTimer::singleShot(0, qApp, [weak] {
             if (auto *home = weak ? qobject_cast<NMHomeViewController *>(weak->rootViewController()) : nullptr)
@@ -182,6 +189,10 @@ void prepareSync(AppDelegate *delegate)
             return;
         // Nothing of a damaged book is sent or upgraded.
         weak->whenBookSound([weak, checked] {
+            // Records confirmed as the last run was closing land before anything is sent.
+            if (NMKeptEntries::saveKept(NMRecordStore::sharedInstance()) > 0)
+                NMIntroGuideManager::performWhenNoIntroGuide(
+                    [] { NMToast::toastSuccessInfo(NMLocalizedString(QStringLiteral("kept_entry_saved"))); });
             NMSyncEngine::start();
             // Books of earlier versions are offered their upgrade once, before anything else.
             if (std::exchange(*checked, true))
@@ -210,6 +221,7 @@ std::unique_ptr<AppDelegate> makeAppDelegate()
     };
     hooks.presentVerification = [] { NMFingerprintLock::presentVerification(); };
     hooks.presentVerificationIfNeed = [] { NMFingerprintLock::presentVerificationIfNeed(); };
+    hooks.isLocked = [] { return NMFingerprintLock::isShowing(); };
     hooks.calendarIsShowing = [](ViewController *root) {
         auto *home = qobject_cast<NMHomeViewController *>(root);
         return home && home->calendarIsShowing();
@@ -222,12 +234,15 @@ std::unique_ptr<AppDelegate> makeAppDelegate()
 
 bool closeApp(std::unique_ptr<AppDelegate> &delegate)
 {
-    // A check of a large book still running would hold the quit for as long as it takes.
+    // A check of a large book still running would hold the quit for as long as it takes; a
+    // save that waits for it keeps its record for the next start first.
+    NMDatabase::stopCheckWaits();
     db::Database::stopFileChecks();
     // The sync engine first: its cloud answers write through the workers below.
     NMHomeViewController::setEntranceEndedHandler(nullptr);
     NMSyncEngine::shareInstance().setRemoteNotificationHandler(nullptr);
     NMCloudPasswordDialog::cancelAll();
+    NMEntryTypeAhead::cancel();
     NMSyncEngine::shareInstance().shutdown();
     NMWidgetDataWriter::shared().waitForWrites();
     const bool newBook = delegate && delegate->startsNewBookAtQuit();

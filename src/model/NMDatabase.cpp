@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -76,17 +77,27 @@ nm::db::DbError NMDatabase::defaultCheck(bool *pending)
     return nm::db::Database::fileCheck(defaultConfiguration().path, false, pending);
 }
 
+namespace {
+// The answers of the waits in whenChecked not yet answered, by waiter.
+std::map<QObject *, std::function<void(NMDatabase::CheckWait)>> &checkWaits()
+{
+    static std::map<QObject *, std::function<void(NMDatabase::CheckWait)>> waits;
+    return waits;
+}
+} // namespace
+
 void NMDatabase::whenChecked(QObject *owner, int boundMs, std::function<void(CheckWait)> then)
 {
     if (!owner || !then)
         return;
-    // One answer: the end of the check or the bound, whichever comes first; the waiter goes
-    // with it (or with its owner).
+    // One answer: the end of the check, the bound or the quit, whichever comes first; the waiter
+    // goes with it (or with its owner).
     auto *waiter = new QObject(owner);
     auto done = std::make_shared<bool>(false);
     auto answer = [waiter, done, then = std::move(then)](CheckWait outcome) {
         if (std::exchange(*done, true))
             return;
+        checkWaits().erase(waiter);
         nm::NotificationCenter::defaultCenter().removeObservers(waiter);
         waiter->deleteLater();
         const auto call = then;
@@ -105,10 +116,21 @@ void NMDatabase::whenChecked(QObject *owner, int boundMs, std::function<void(Che
         nm::NotificationCenter::Delivery::MainThread);
     if (checkEnded())
         return;
+    checkWaits()[waiter] = answer;
+    QObject::connect(waiter, &QObject::destroyed, [waiter] { checkWaits().erase(waiter); });
     QTimer::singleShot(boundMs, waiter, [checkEnded, answer] {
         if (!checkEnded())
             answer(CheckWait::TimedOut);
     });
+}
+
+void NMDatabase::stopCheckWaits()
+{
+    std::vector<std::function<void(CheckWait)>> answers;
+    for (const auto &[waiter, answer] : checkWaits())
+        answers.push_back(answer);
+    for (const auto &answer : answers)
+        answer(CheckWait::Stopped);
 }
 
 NMDatabase::OpenProblem NMDatabase::problemOf(const nm::db::DbError &error)

@@ -38,11 +38,14 @@ public:
     // pending says whether it still runs.
     static nm::db::DbError defaultCheck(bool *pending);
     // Calls then on the GUI thread once the default book's check after the open has ended (at
-    // once when none runs): Sound or Damaged, or TimedOut when it still runs after boundMs.
-    // Nothing is called once owner is gone. A window that must write meanwhile waits here
-    // instead of in the write.
-    enum class CheckWait { Sound, Damaged, TimedOut };
+    // once when none runs): Sound or Damaged, or TimedOut when it still runs after boundMs, or
+    // Stopped when the quit comes first (stopCheckWaits). Nothing is called once owner is gone.
+    // A window that must write meanwhile waits here instead of in the write.
+    enum class CheckWait { Sound, Damaged, TimedOut, Stopped };
     static void whenChecked(QObject *owner, int boundMs, std::function<void(CheckWait)> then);
+    // The quit: answers every wait of whenChecked with Stopped at once, before the check is
+    // stopped, so that what waited to be written can be kept.
+    static void stopCheckWaits();
 
     // Why a book could not be opened, as the start-up alert tells it.
     enum class OpenProblem { None, CannotOpen, Damaged, TooNew };

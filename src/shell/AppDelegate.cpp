@@ -9,6 +9,7 @@
 #include "NMBookProblemAlert.h"
 #include "NMCacheManager.h"
 #include "NMDatabase.h"
+#include "NMEntryTypeAhead.h"
 #include "NMGobalModel.h"
 #include "NMThirdPartService.h"
 #include "NMToast.h"
@@ -17,6 +18,7 @@
 #include "NMWidgetDataWriter.h"
 #include "NotificationCenter.h"
 #include "PhoneWindow.h"
+#include "PopupController.h"
 #include "PrivateFiles.h"
 #include "RatingPrompt.h"
 #include "SingleInstance.h"
@@ -230,6 +232,11 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == window_.get() && event->type() == QEvent::Resize)
         updateWindowCorner();
+    // Keys that reach nothing while an entry asked for is on its way wait for it.
+    if (watched == window_.get() && event->type() == QEvent::KeyPress && NMEntryTypeAhead::isExpecting()
+        && !(hooks_.isLocked && hooks_.isLocked()) && !PopupController::topmostIn(window_.get())
+        && NMEntryTypeAhead::keep(*static_cast<QKeyEvent *>(event)))
+        return true;
     // Closing the window quits, whatever other top-level windows (toasts, sheets) are up.
     if (watched == window_.get() && event->type() == QEvent::Close)
         QTimer::singleShot(0, QCoreApplication::instance(), &quitEventLoop);
@@ -251,10 +258,8 @@ void AppDelegate::handleLaunchArguments(const QStringList &arguments)
 {
     if (quitAtStart_)
         return;
-    if (launchActionFromArguments(arguments) == QLatin1String("New")) {
-        NMGobalModel::sharedInstance().setLastShortcutItemType(1);
-        deliverQuickEntry();
-    }
+    if (launchActionFromArguments(arguments) == QLatin1String("New"))
+        requestQuickEntry();
     if (window_) {
         window_->raise();
         window_->activateWindow();
@@ -265,21 +270,24 @@ bool AppDelegate::openURL(const QString &url)
 {
     // Only the scheme is looked at; nothing of the URL is used further.
     const QUrl parsed(url, QUrl::StrictMode);
-    if (parsed.isValid() && parsed.scheme().compare(QLatin1String("nummo.todaywidget"), Qt::CaseInsensitive) == 0) {
-        NMGobalModel::sharedInstance().setLastShortcutItemType(1);
-        deliverQuickEntry();
-    }
+    if (parsed.isValid() && parsed.scheme().compare(QLatin1String("nummo.todaywidget"), Qt::CaseInsensitive) == 0)
+        requestQuickEntry();
     return true;
 }
 
 void AppDelegate::performActionForShortcutItem(const QString &type, const std::function<void(bool)> &completion)
 {
-    if (type == QLatin1String("New")) {
-        NMGobalModel::sharedInstance().setLastShortcutItemType(1);
-        deliverQuickEntry();
-    }
+    if (type == QLatin1String("New"))
+        requestQuickEntry();
     if (completion)
         completion(true);
+}
+
+void AppDelegate::requestQuickEntry()
+{
+    NMGobalModel::sharedInstance().setLastShortcutItemType(1);
+    NMEntryTypeAhead::expect();
+    deliverQuickEntry();
 }
 
 void AppDelegate::deliverQuickEntry()

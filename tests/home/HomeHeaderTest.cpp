@@ -103,6 +103,20 @@ protected:
         ASSERT_EQ(currentViewController(), home);
     }
 
+    // Whether the pull tip's own colour is painted in the tip's strip of a frame of the pages.
+    bool pullTipPainted() const
+    {
+        const QImage frame = nm_grab(home->recycleView()).toImage();
+        const qreal ratio = frame.devicePixelRatio();
+        const QColor m = nm_mainColor();
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < home->recycleView()->width(); ++x)
+                if (const QColor c = frame.pixelColor((QPointF(x, y) * ratio).toPoint());
+                    std::abs(c.red() - m.red()) + std::abs(c.green() - m.green()) + std::abs(c.blue() - m.blue()) < 60)
+                    return true;
+        return false;
+    }
+
     QDateTime nowMoment;
     int entries = 0;
     qreal pulledTo = 0;
@@ -444,18 +458,7 @@ TEST_F(HomeHeaderTest, ThePullTipStaysOnTheEmptyPageWhenTheRecordGoesToAnotherDa
     showHome();
     QPointer<QLabel> tip = home->recycleView()->findChild<QLabel *>("dragDownOperationTip");
     ASSERT_TRUE(tip);
-    // The tip's own colour in a frame of the page.
-    const auto tipPainted = [&] {
-        const QImage frame = nm_grab(home->recycleView()).toImage();
-        const qreal ratio = frame.devicePixelRatio();
-        for (int y = 0; y < 24; ++y)
-            for (int x = 0; x < home->recycleView()->width(); ++x)
-                if (const QColor c = frame.pixelColor((QPointF(x, y) * ratio).toPoint()), m = nm_mainColor();
-                    std::abs(c.red() - m.red()) + std::abs(c.green() - m.green()) + std::abs(c.blue() - m.blue()) < 60)
-                    return true;
-        return false;
-    };
-    EXPECT_TRUE(tipPainted());
+    EXPECT_TRUE(pullTipPainted());
 
     // Pulled from today's empty page, the record goes to Tuesday.
     pull(44);
@@ -471,7 +474,7 @@ TEST_F(HomeHeaderTest, ThePullTipStaysOnTheEmptyPageWhenTheRecordGoesToAnotherDa
     EXPECT_TRUE(table()->dataList().empty());
     ASSERT_TRUE(tip);
     EXPECT_EQ(tip->y(), 0);
-    EXPECT_TRUE(tipPainted());
+    EXPECT_TRUE(pullTipPainted());
 
     // A record on the page shown takes the tip away.
     pull(44);
@@ -479,6 +482,38 @@ TEST_F(HomeHeaderTest, ThePullTipStaysOnTheEmptyPageWhenTheRecordGoesToAnotherDa
     NMSingleRecordModel today = makeRecord(food, "3.00", QDateTime(kNow.date(), QTime(9, 0)));
     ASSERT_TRUE(NMRecordStore::sharedInstance().actionAddRecord(today));
     closeTop();
+    QCoreApplication::processEvents();
+    step(1.0);
+    EXPECT_EQ(table()->dataList().size(), 1u);
+    EXPECT_FALSE(tip);
+}
+
+// The first sync's end reloads every page: the pull tip stays painted over the new pages, by
+// day and by night.
+TEST_F(HomeHeaderTest, ThePullTipStaysOverThePagesTheFirstSyncReloads)
+{
+    NMUserDefaults::nm_saveObject(QVariant(), QString::fromLatin1(NMUserDefaultsKeys::kDragdownOperShow));
+    NMIntroGuideManager::resetForTesting();
+    showHome();
+    QPointer<QLabel> tip = home->recycleView()->findChild<QLabel *>("dragDownOperationTip");
+    ASSERT_TRUE(tip);
+    ASSERT_TRUE(pullTipPainted());
+    for (const ThemeVersion version : {ThemeVersion::Normal, ThemeVersion::Night}) {
+        SCOPED_TRACE(version == ThemeVersion::Night ? "night" : "day");
+        ThemeManager::sharedInstance().setThemeVersion(version);
+        NotificationCenter::defaultCenter().post("com.nummo.notifications.icloud.first.engine.didend");
+        QCoreApplication::processEvents();
+        step(1.0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(tip);
+        ASSERT_TRUE(table());
+        EXPECT_TRUE(pullTipPainted());
+        nmtest::renderToPng(host.get(), version == ThemeVersion::Night ? "home_pull_tip_after_first_sync_night"
+                                                                       : "home_pull_tip_after_first_sync_day");
+    }
+    // A sync that brings a record of today takes it away.
+    file(makeRecord(food, "3.00", QDateTime(kNow.date(), QTime(9, 0))));
+    NotificationCenter::defaultCenter().post("com.nummo.notifications.icloud.first.engine.didend");
     QCoreApplication::processEvents();
     step(1.0);
     EXPECT_EQ(table()->dataList().size(), 1u);
