@@ -6,6 +6,7 @@
 #include "CloudTestSupport.h"
 #include "Folders.h"
 #include "TestSupport.h"
+#include "TestSwitches.h"
 #include "UserDefaults.h"
 
 #include <QDir>
@@ -579,6 +580,12 @@ TEST(CloudFaults, RulesAndSwitchesShapeTheAnswers)
     EXPECT_EQ(query(*c, q).error->code(), CKErrorServiceUnavailable);
     q = std::make_shared<CKQueryOperation>(CKQuery("Item", "user", CKRecordID("u")));
     EXPECT_FALSE(query(*c, q).error);
+    // A program that does not allow test switches (the one users get) never reads the file.
+    write(R"({"networkOff": true})");
+    nm::TestSwitches::allow(false);
+    EXPECT_FALSE(modify(*c, {item("Z", "k")}).error);
+    nm::TestSwitches::allow();
+    EXPECT_EQ(modify(*c, {item("Z", "l")}).error->code(), CKErrorNetworkUnavailable);
     qunsetenv("NUMMO_CLOUD_FAULTS");
 }
 
