@@ -56,8 +56,9 @@ void runTestSteps(nm::AppDelegate *delegate, const QStringList &steps, int index
     });
 }
 
-// For the end-to-end tests: NM_TEST_BOOK_ALERT="note" notes on stderr ("nummo: book alert")
-// when an alert about the book shows; "newbook" also answers it with a new book.
+// For the end-to-end tests: NM_TEST_BOOK_ALERT="note" notes on stderr ("nummo: book alert",
+// its title and text) when an alert about the book shows; "newbook" also answers it with a new
+// book.
 void watchBookAlert(const QString &mode)
 {
     auto *timer = new QTimer(qApp);
@@ -67,7 +68,8 @@ void watchBookAlert(const QString &mode)
         if (!box || box == noted)
             return;
         noted = box;
-        std::fprintf(stderr, "nummo: book alert %s\n", qPrintable(box->text()));
+        std::fprintf(stderr, "nummo: book alert %s | %s\n", qPrintable(box->text()),
+                     qPrintable(box->informativeText().replace(QLatin1Char('\n'), QLatin1Char(' '))));
         std::fflush(stderr);
         if (mode == QLatin1String("newbook"))
             nm::NMBookProblemAlert::answerOpenAlert(nm::NMBookProblemAlert::Choice::NewBook);

@@ -6,6 +6,7 @@
 #include "NMCalculator.h"
 #include "NMCalculatorScreen.h"
 #include "NMCreamAsset.h"
+#include "NMDatabase.h"
 #include "NMDateUtil.h"
 #include "NMRecordStore.h"
 #include "NMToast.h"
@@ -169,7 +170,7 @@ void NMKeepAccountPresenter::saveARecordWithCompletion(const Block &completion, 
     NMSingleRecordModel record;
     const auto photo = storePhoto(record);
     if (!photo) {
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
         return;
     }
     fillRecord(record, *photo);
@@ -179,7 +180,7 @@ void NMKeepAccountPresenter::saveARecordWithCompletion(const Block &completion, 
     if (ok)
         ok = store().actionAddRecord(record);
     if (!ok) {
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
         return;
     }
     if (completion)
@@ -200,7 +201,7 @@ void NMKeepAccountPresenter::updateARecordWithCompletion(const Block &completion
     if (t.photo) {
         photo = storePhoto(*cellRecord_);
         if (!photo) {
-            NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+            NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
             return;
         }
     }
@@ -232,7 +233,7 @@ void NMKeepAccountPresenter::updateARecordWithCompletion(const Block &completion
         }
     });
     if (!ok) {
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
         return;
     }
     if (completion)
