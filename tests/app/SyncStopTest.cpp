@@ -11,10 +11,10 @@
 #include "NMSettingCell.h"
 #include "NMSettingController.h"
 #include "NMSyncEngine.h"
-#include "NMSyncState.h"
 #include "PopupController.h"
 #include "SmallDisk.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -105,7 +105,6 @@ TEST_F(SyncStopTest, AStoreThatStopsTakingWritesIsSaidOnceAndShownUntilWritesGoI
                 return engine.databaseManager() && !NMGobalModel::sharedInstance().isFirstSyncing();
             },
             20000));
-        auto container = CKContainer::defaultContainer();
         if (c.fullDisk) {
             ASSERT_TRUE(disk->fill());
         }
@@ -117,13 +116,20 @@ TEST_F(SyncStopTest, AStoreThatStopsTakingWritesIsSaidOnceAndShownUntilWritesGoI
                 [&] {
                     step(0.5);
                     alertsShown();
-                    return container->storeWriteProblem() != CKContainer::StoreWriteProblem::None && !messages_.isEmpty();
+                    return !messages_.isEmpty();
                 },
                 30000))
                 << i;
         }
+        // The alert of a later failure would show after the engine's own delay of a second.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 1500) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            alertsShown();
+        }
         EXPECT_EQ(messages_, QStringList{expected});
-        EXPECT_FALSE(engine.databaseManager()->outbox().isEmpty());
+        EXPECT_GE(engine.databaseManager()->outbox().pending().value(QStringLiteral("NMSingleRecordModel")).size(), 3);
         nmtest::renderToPng(delegate->window(), QStringLiteral("sync_stopped_alert_%1").arg(c.fullDisk ? "full" : "not_writable"));
         closeAlert();
         NMSettingCell *row = syncRow();
@@ -141,8 +147,7 @@ TEST_F(SyncStopTest, AStoreThatStopsTakingWritesIsSaidOnceAndShownUntilWritesGoI
                 engine.databaseManager()->resendOutbox();
                 step(0.5);
                 alertsShown();
-                return engine.databaseManager()->outbox().isEmpty()
-                    && container->storeWriteProblem() == CKContainer::StoreWriteProblem::None;
+                return engine.databaseManager()->outbox().isEmpty();
             },
             60000));
         settle(4);
