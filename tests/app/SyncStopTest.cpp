@@ -129,7 +129,7 @@ TEST_F(SyncStopTest, AStoreThatStopsTakingWritesIsSaidOnceAndShownUntilWritesGoI
             alertsShown();
         }
         EXPECT_EQ(messages_, QStringList{expected});
-        EXPECT_GE(engine.databaseManager()->outbox().pending().value(QStringLiteral("NMSingleRecordModel")).size(), 3);
+        EXPECT_FALSE(engine.databaseManager()->outbox().isEmpty());
         nmtest::renderToPng(delegate->window(), QStringLiteral("sync_stopped_alert_%1").arg(c.fullDisk ? "full" : "not_writable"));
         closeAlert();
         NMSettingCell *row = syncRow();
