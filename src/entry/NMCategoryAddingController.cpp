@@ -9,6 +9,7 @@
 #include "NMCategoryColorPickerController.h"
 #include "NMCategoryHelper.h"
 #include "NMCategoryIconPickerController.h"
+#include "NMDatabase.h"
 #include "NMIconImages.h"
 #include "NMInOutSegment.h"
 #include "NMInputView.h"
@@ -292,7 +293,7 @@ void NMCategoryAddingController::createAction()
     const auto made = NMCategoryEditing::createCategory(nameInputView_->textField()->text(), colorCell_->hexString(),
                                                         iconCell_->iconName(), way());
     if (!made) {
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
         return;
     }
     pop();
@@ -307,7 +308,7 @@ void NMCategoryAddingController::saveAction()
                                                     colorCell_->hexString(), iconCell_->iconName(), way(), presetWay_);
     NMToast::dismissLoading();
     if (!ok) {
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
         return;
     }
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kNMDidUpdateACategoryNotification));

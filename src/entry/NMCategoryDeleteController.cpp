@@ -5,6 +5,7 @@
 #include "FontExtensions.h"
 #include "Glossmer.h"
 #include "NMCategoryEditing.h"
+#include "NMDatabase.h"
 #include "NMIconImages.h"
 #include "NMReverseChangeButton.h"
 #include "NMScreenRegistry.h"
@@ -115,7 +116,7 @@ void NMCategoryDeleteController::deleteAction()
     const bool ok = NMCategoryEditing::deleteCategory(category_->primaryID);
     NMToast::dismissLoading();
     if (!ok) {
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
         return;
     }
     nm_popFeedback();

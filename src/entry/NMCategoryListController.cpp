@@ -6,6 +6,7 @@
 #include "NMBackgroundWorker.h"
 #include "NMCategoryAddingController.h"
 #include "NMCategoryHelper.h"
+#include "NMDatabase.h"
 #include "NMInOutSegment.h"
 #include "NMScreenRegistry.h"
 #include "NMSortableTableView.h"
@@ -167,7 +168,7 @@ bool NMCategoryListController::saveCategoryListOrder()
     ++orderSaves_;
     NMBackgroundWorker::sharedInstance().start([&] { ok = NMCategoryHelper::updateCategoryOrderWithWay(w, list); });
     if (!ok)
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
     return ok;
 }
 

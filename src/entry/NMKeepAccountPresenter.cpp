@@ -6,6 +6,7 @@
 #include "NMCalculator.h"
 #include "NMCalculatorScreen.h"
 #include "NMCreamAsset.h"
+#include "NMDatabase.h"
 #include "NMDateUtil.h"
 #include "NMKeptEntries.h"
 #include "NMRecordStore.h"
@@ -172,7 +173,7 @@ void NMKeepAccountPresenter::saveARecordWithCompletion(const Block &completion, 
     NMSingleRecordModel record;
     const auto photo = storePhoto(record.md5, QString());
     if (!photo) {
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
         return;
     }
     fillRecord(record, *photo);
@@ -184,7 +185,7 @@ void NMKeepAccountPresenter::saveARecordWithCompletion(const Block &completion, 
     if (!ok) {
         // The identity is new: its photo file belongs to nothing stored.
         NMCreamAsset::deleteCreamAssetFileWithID(record.md5);
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
         return;
     }
     if (completion)
@@ -274,7 +275,7 @@ void NMKeepAccountPresenter::updateARecordWithCompletion(const Block &completion
     if (t.photo) {
         photo = storePhoto(md5, current);
         if (!photo) {
-            NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+            NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
             return;
         }
     }
@@ -291,7 +292,7 @@ void NMKeepAccountPresenter::updateARecordWithCompletion(const Block &completion
     if (!ok) {
         if (!written.isEmpty() && !writtenIsStored)
             NMCreamAsset::excecuteDeletionsIn({written});
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
         return;
     }
     if (photo)

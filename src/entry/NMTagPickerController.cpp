@@ -9,6 +9,7 @@
 #include "NMAddTagBar.h"
 #include "NMBackgroundWorker.h"
 #include "NMCategoryHelper.h"
+#include "NMDatabase.h"
 #include "NMEditTagView.h"
 #include "NMIconImages.h"
 #include "NMPopupRightBarItem.h"
@@ -340,7 +341,7 @@ bool NMTagPickerController::addTag(const QString &input)
     tagList_.append(text);
     if (!updateCategorySubTags()) {
         tagList_.removeLast();
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
         return false;
     }
     reloadRows();
@@ -405,7 +406,7 @@ bool NMTagPickerController::renameTag(int row, const QString &input)
             Qt::QueuedConnection);
     });
     if (!ok) {
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
         return false;
     }
     if (didUpdateSubTag)
@@ -433,7 +434,7 @@ void NMTagPickerController::deleteTagAt(int row)
         cells_[size_t(row)]->resetContainerView();
     if (!updateCategorySubTags()) {
         tagList_.insert(row, tag);
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
         return;
     }
     NotificationCenter::defaultCenter().post(

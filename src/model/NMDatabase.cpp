@@ -1,7 +1,9 @@
 #include "NMDatabase.h"
 
 #include "Database.h"
+#include "DatabaseFileAccess.h"
 #include "Folders.h"
+#include "Glossmer.h"
 #include "NMAccountModel.h"
 #include "NMBudgetModel.h"
 #include "NMCategoryModel.h"
@@ -142,6 +144,8 @@ NMDatabase::OpenProblem NMDatabase::problemOf(const nm::db::DbError &error)
         return OpenProblem::Damaged;
     case nm::db::DbError::SchemaTooNew:
         return OpenProblem::TooNew;
+    case nm::db::DbError::NotWritable:
+        return OpenProblem::NotWritable;
     default:
         return OpenProblem::CannotOpen;
     }
@@ -196,6 +200,21 @@ QString NMDatabase::startNewBookKeepingOld(const QDateTime &now, nm::db::DbError
     if (!configureDefault(error))
         return {};
     return target;
+}
+
+QString NMDatabase::saveFailedText(const QString &key)
+{
+    // What the system refuses now, else what a write or an open found refused.
+    const QString path = defaultConfiguration().path;
+    std::optional<nm::WriteRefusal> refused = nm::unwritablePartOfDatabase(path);
+    if (const auto noted = nm::db::Database::writeRefusal(path); !refused && noted)
+        refused = nm::WriteRefusal{noted->file, noted->reason};
+    QString text = NMLocalizedString(key);
+    if (refused)
+        text += QStringLiteral("\n") + NMLocalizedString(QStringLiteral("book_part_not_writable"))
+                                          .replace(QStringLiteral("%1"), refused->part)
+                                          .replace(QStringLiteral("%2"), refused->reason);
+    return text;
 }
 
 void NMDatabase::reportError(const nm::db::DbError &error)

@@ -1,6 +1,7 @@
 #include "NMSettingProxy.h"
 
 #include "ActionSheet.h"
+#include "CKContainer.h"
 #include "Database.h"
 #include "DeviceProfile.h"
 #include "FeedbackExtensions.h"
@@ -349,9 +350,9 @@ void NMSettingProxy::runTarget(Target target, const QVariant &indexPath)
 void NMSettingProxy::showICloudAccountAlert()
 {
     // Stopped: what happened and what to do.
-    if (NMSettingCell::isCloudStoreDamaged()) {
+    if (!NMSettingCell::cloudStoppedRowKey().isEmpty()) {
         NMAlertController::showMessage(NMLocalizedString(QStringLiteral("sync_stopped_title")),
-                                       NMLocalizedString(QStringLiteral("sync_refused_damaged_store")),
+                                       NMSyncState::stoppedText(*CKContainer::defaultContainer()),
                                        NMLocalizedString(QStringLiteral("confirm")));
         return;
     }

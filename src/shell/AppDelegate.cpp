@@ -80,7 +80,10 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
         // Nothing is written into a book that failed to open: the user quits or starts anew.
         qWarning("Nummo: the database could not be opened: %s", qPrintable(error.message));
         const QString path = NMDatabase::defaultConfiguration().path;
-        if (NMBookProblemAlert::ask(NMDatabase::problemOf(error), path) == NMBookProblemAlert::Choice::NewBook) {
+        if (NMDatabase::problemOf(error) == NMDatabase::OpenProblem::NotWritable) {
+            // Nothing is wrong with the book: the user makes it writable again and starts anew.
+            NMBookProblemAlert::tellNotWritable(error.file, error.reason);
+        } else if (NMBookProblemAlert::ask(NMDatabase::problemOf(error), path) == NMBookProblemAlert::Choice::NewBook) {
             databaseOpened = !NMDatabase::startNewBookKeepingOld(QDateTime::currentDateTime(), &error).isEmpty();
             if (!databaseOpened) {
                 // Not the same alert again: why the book stays, and a quit.
@@ -98,6 +101,11 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     NotificationCenter::defaultCenter().addObserver(
         this, QString::fromLatin1(NMDatabase::kErrorNotification),
         [](const Notification &) { NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("database_access_failed"))); },
+        NotificationCenter::Delivery::MainThread);
+    // A setting the settings file refused: the choice applies until the quit.
+    NotificationCenter::defaultCenter().addObserver(
+        this, QString::fromLatin1(NMUserDefaults::kSettingsNotSavedNotification),
+        [](const Notification &) { NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("setting_save_failed"))); },
         NotificationCenter::Delivery::MainThread);
 
     // 1. Theme, now and on every theme-changing notification.

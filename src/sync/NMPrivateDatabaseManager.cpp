@@ -1131,10 +1131,10 @@ void NMPrivateDatabaseManager::upload(Request request, Completion completion, st
                         group->finish(std::nullopt);
                     recoverZones();
                 } else {
-                    // A damaged store says so and what to do, not the code's general text.
-                    CKError failure(error ? error->code() : 0,
-                                    container_->isStoreDamaged() ? NMLocalizedString(QStringLiteral("sync_refused_damaged_store"))
-                                                                 : message);
+                    // A store that stopped sync (damaged, full, not writable) says so and what
+                    // to do, not the code's general text.
+                    const QString stopped = NMSyncState::stoppedText(*container_);
+                    CKError failure(error ? error->code() : 0, stopped.isEmpty() ? message : stopped);
                     if (error)
                         failure.setDomain(error->domain());
                     uploadFailing_ = true;

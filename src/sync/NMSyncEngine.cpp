@@ -47,6 +47,7 @@ void NMSyncEngine::shutdown()
     if (manager_) {
         manager_->stop();
         manager_->container().setStoreDamageHandler(nullptr);
+        manager_->container().setStoreWriteProblemHandler(nullptr);
         manager_->container().abandonOperations();
     }
     manager_.reset();
@@ -69,6 +70,7 @@ void NMSyncEngine::resetForTesting()
     outboxPath_.clear();
     presenter_ = {};
     alertShown_ = false;
+    writeProblemSaid_ = false;
     std::lock_guard lock(mutex_);
     latestUpdateDate_ = QDateTime();
     account_ = 0;
@@ -183,6 +185,20 @@ void NMSyncEngine::storeStateChanged(bool damaged)
     runOnMainThread([] { NotificationCenter::defaultCenter().post(kNMSyncEngineStoreStateNotification); });
 }
 
+void NMSyncEngine::storeWriteProblemChanged(CKContainer::StoreWriteProblem problem)
+{
+    // Said once a stop: a full disk or a refused write, with what happens to the changes; the
+    // failed uploads it causes raise no alert of their own. The settings row shows it until
+    // writes go in again.
+    if (problem != CKContainer::StoreWriteProblem::None && !writeProblemSaid_.exchange(true)) {
+        alertShown_ = true;
+        showAlert(NMLocalizedString(QStringLiteral("sync_stopped_title")), NMSyncState::stoppedText(*container_));
+    } else if (problem == CKContainer::StoreWriteProblem::None) {
+        writeProblemSaid_ = false;
+    }
+    runOnMainThread([] { NotificationCenter::defaultCenter().post(kNMSyncEngineStoreStateNotification); });
+}
+
 void NMSyncEngine::erasedElsewhere()
 {
     runOnMainThread([this] {
@@ -218,6 +234,8 @@ void NMSyncEngine::setup()
         });
     });
     manager_->container().setStoreDamageHandler([this](bool damaged) { storeStateChanged(damaged); });
+    manager_->container().setStoreWriteProblemHandler(
+        [this](CKContainer::StoreWriteProblem problem) { storeWriteProblemChanged(problem); });
     // Watching from the start: what changes before or without a working cloud waits in the
     // outbox.
     manager_->registerLocalDatabase();

@@ -22,7 +22,8 @@ inline const QString kNMCategorySyncedKey = QString::fromLatin1(NMUserDefaultsKe
 inline const QString kNMHasPushLocalToICloudKey = QString::fromLatin1(NMUserDefaultsKeys::kHasPushLocalToICloud);
 inline const QString kNMLatestUpdateDateKey = QString::fromLatin1(NMUserDefaultsKeys::kICloudLatestUpdateDate);
 // Posted (GUI thread) when the cloud store's file was found damaged (sync stops until it is
-// replaced) and when it is sound again.
+// replaced) and when it is sound again, and when writes into the store stop (a full disk, a
+// refused write) and go in again.
 inline const QString kNMSyncEngineStoreStateNotification = QStringLiteral("com.nummo.notifications.icloud.storestate");
 // The cloud user the stored tokens belong to.
 inline const QString kNMCloudUserRecordNameKey = QString::fromLatin1(NMUserDefaultsKeys::kCloudUserRecordName);
@@ -82,6 +83,8 @@ private:
     void showAlert(const QString &title, const QString &message);
     // The container found the store's file damaged, or sound again (on the cloud layer's thread).
     void storeStateChanged(bool damaged);
+    // The same for what keeps writes out of the store: a full disk, a refused write, or nothing.
+    void storeWriteProblemChanged(nm::CKContainer::StoreWriteProblem problem);
     void refused(const nm::CKResult &error);
     // The server says the user deleted the zones (erased on another device).
     void erasedElsewhere();
@@ -97,6 +100,7 @@ private:
     mutable std::mutex mutex_;
     QDateTime latestUpdateDate_;
     std::atomic<bool> alertShown_{false};
+    std::atomic<bool> writeProblemSaid_{false}; // the stop of writes was said (until they go in again)
     // The account check of the running manager: 0 running, 1 available, 2 not usable (guarded
     // by mutex_, with the pushes waiting for it).
     int account_ = 0;

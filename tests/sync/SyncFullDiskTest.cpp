@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -156,6 +157,14 @@ TEST(FolderStoreOnAFullDisk, AFailedUploadLeavesTheStoreWholeAndTheOutboxDrainsO
     ASSERT_TRUE(startDevice(*device, true));
     const QString store = CKFolderConnection(disk.path(), QStringLiteral("test")).databasePath();
     const QStringList storeFiles = disk.files();
+    // What keeps writes out is told (once) and shown by the container, as Settings shows it.
+    std::vector<CKContainer::StoreWriteProblem> told;
+    std::mutex toldMutex;
+    device->container().setStoreWriteProblemHandler([&](CKContainer::StoreWriteProblem p) {
+        std::lock_guard lock(toldMutex);
+        told.push_back(p);
+    });
+    nmtest::LogCapture log;
 
     ASSERT_TRUE(disk.fill());
     // Records with long remarks until an upload finds no room.
@@ -171,6 +180,8 @@ TEST(FolderStoreOnAFullDisk, AFailedUploadLeavesTheStoreWholeAndTheOutboxDrainsO
         refused = device->outbox().contains(type, r.md5);
     }
     ASSERT_TRUE(refused) << "the full disk never refused an upload";
+    EXPECT_EQ(device->container().storeWriteProblem(), CKContainer::StoreWriteProblem::Full);
+    EXPECT_EQ(log.linesWith({store, "full"}).size(), 1);
     EXPECT_EQ(nmtest::integrityOf(store), QStringLiteral("ok"));
     EXPECT_EQ(disk.files(), storeFiles) << "a stray file was left in the cloud folder";
 
@@ -183,6 +194,11 @@ TEST(FolderStoreOnAFullDisk, AFailedUploadLeavesTheStoreWholeAndTheOutboxDrainsO
     }
     ASSERT_TRUE(device->outbox().isEmpty());
     device->container().waitUntilIdle();
+    EXPECT_EQ(device->container().storeWriteProblem(), CKContainer::StoreWriteProblem::None);
+    {
+        std::lock_guard lock(toldMutex);
+        EXPECT_EQ(told, (std::vector{CKContainer::StoreWriteProblem::Full, CKContainer::StoreWriteProblem::None}));
+    }
     EXPECT_EQ(nmtest::integrityOf(store), QStringLiteral("ok"));
     EXPECT_EQ(heldBy(store, sent).size(), sent.size()) << "every record reached the store";
 

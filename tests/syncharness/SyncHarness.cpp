@@ -59,6 +59,7 @@
 #include "NMSingleRecordModel.h"
 #include "NMSyncEngine.h"
 #include "NotificationCenter.h"
+#include "TestSwitches.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
@@ -401,6 +402,7 @@ void handle(const QString &line)
 
 int main(int argc, char **argv)
 {
+    nm::TestSwitches::allow();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nummo"));

@@ -174,8 +174,41 @@ void CKContainerCore::setDamageHandler(std::function<void(bool)> handler)
     damageHandler_ = std::move(handler);
 }
 
+void CKContainerCore::setWriteProblemHandler(std::function<void(CKSqlConnection::WriteProblem)> handler)
+{
+    std::lock_guard lock(mutex_);
+    writeProblemHandler_ = std::move(handler);
+}
+
+WriteRefusal CKContainerCore::writeRefusal()
+{
+    std::lock_guard lock(mutex_);
+    return writeRefusal_;
+}
+
+void CKContainerCore::noteWriteProblem()
+{
+    if (!store_)
+        return;
+    const CKSqlConnection &connection = store_->connection();
+    const CKSqlConnection::WriteProblem problem = connection.writeProblem();
+    std::function<void(CKSqlConnection::WriteProblem)> handler;
+    {
+        std::lock_guard lock(mutex_);
+        const bool same = writeProblem_ == problem && writeRefusal_ == connection.writeRefusal();
+        writeRefusal_ = connection.writeRefusal();
+        writeProblem_ = problem;
+        if (same)
+            return;
+        handler = writeProblemHandler_;
+    }
+    if (handler)
+        handler(problem);
+}
+
 void CKContainerCore::noteDamage()
 {
+    noteWriteProblem();
     const bool damaged = store_ && store_->connection().isDamaged();
     if (storeDamaged_.exchange(damaged) == damaged)
         return;

@@ -51,6 +51,9 @@ public:
     void setPushHandler(std::function<void(const QVariantMap &)> handler);
     void setDamageHandler(std::function<void(bool)> handler);
     bool isStoreDamaged() const { return storeDamaged_; }
+    void setWriteProblemHandler(std::function<void(CKSqlConnection::WriteProblem)> handler);
+    CKSqlConnection::WriteProblem writeProblem() const { return writeProblem_; }
+    WriteRefusal writeRefusal();
 
 private:
     void run(const std::shared_ptr<CKOperation> &op);
@@ -59,8 +62,9 @@ private:
     // On the layer's thread: an unreachable store starts the tries to reach it again.
     void noteError(const CKResult &error);
     // On the layer's thread, after the store was used: follows whether its file is damaged and
-    // tells the damage handler when that changed.
+    // tells the damage handler when that changed; the same for what keeps writes out.
     void noteDamage();
+    void noteWriteProblem();
     void scheduleRecovery(int delayMs);
     void tryRecovery();
 
@@ -78,6 +82,9 @@ private:
     std::function<void(const QVariantMap &)> pushHandler_;
     std::function<void(bool)> damageHandler_;
     std::atomic<bool> storeDamaged_{false};
+    std::function<void(CKSqlConnection::WriteProblem)> writeProblemHandler_;
+    std::atomic<CKSqlConnection::WriteProblem> writeProblem_{CKSqlConnection::WriteProblem::None};
+    WriteRefusal writeRefusal_; // under mutex_
     std::atomic<bool> shuttingDown_{false};
     std::atomic<bool> abandoning_{false};
 };

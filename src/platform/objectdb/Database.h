@@ -72,6 +72,9 @@ public:
     // Tests: while held, a check that starts waits inside its running statement until released
     // or stopped.
     static void holdFileChecksForTesting(bool hold);
+    // The part of path's file the system last refused to write (an open or a write of this
+    // process found it; DbError::NotWritable), until a write to the file succeeds again.
+    static std::optional<DbError> writeRefusal(const QString &path);
 
     ~Database();
     Database(const Database &) = delete;
