@@ -222,6 +222,8 @@ std::unique_ptr<AppDelegate> makeAppDelegate()
 
 bool closeApp(std::unique_ptr<AppDelegate> &delegate)
 {
+    // The event loop has ended: from here the quit waits for the background worker.
+    NMBackgroundWorker::MainThreadWait quitting;
     // A check of a large book still running would hold the quit for as long as it takes.
     db::Database::stopFileChecks();
     // The sync engine first: its cloud answers write through the workers below.

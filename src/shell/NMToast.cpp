@@ -2,6 +2,7 @@
 
 #include "ColorExtensions.h"
 #include "FontExtensions.h"
+#include "Glossmer.h"
 #include "MessageBanner.h"
 #include "PhoneWindow.h"
 #include "PickerSetters.h"
@@ -104,6 +105,14 @@ void NMToast::showLoading()
 void NMToast::dismissLoading()
 {
     ProgressHud::shared().dismiss();
+}
+
+bool NMToast::endLoadingOfWrite(bool ok)
+{
+    dismissLoading();
+    if (!ok)
+        toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+    return ok;
 }
 
 void NMToast::setShowContainer(QWidget *container)

@@ -6,6 +6,7 @@
 #include "CKFolderConnection.h"
 #include "Database.h"
 #include "NMBackgroundWorker.h"
+#include "WorkerSupport.h"
 #include "NMCategoryModel.h"
 #include "NMDatabase.h"
 #include "NMPrivateDatabaseManager.h"
@@ -144,7 +145,7 @@ TEST(FolderStoreOnAFullDisk, AFailedUploadLeavesTheStoreWholeAndTheOutboxDrainsO
     EXPECT_EQ(found, sent.size()) << "every record reached the store";
 
     device.reset();
-    NMBackgroundWorker::sharedInstance().start([] { db::Database::closeThreadDatabases(); });
+    nmtest::closeWorkerDatabases();
     db::Database::closeThreadDatabases();
     db::Configuration::resetDefault();
 }

@@ -72,6 +72,7 @@
 #include <iostream>
 #include <csignal>
 #include <unistd.h>
+#include <thread>
 
 namespace {
 
@@ -347,7 +348,8 @@ void handle(const QString &line)
         // cloud thread: let them all settle.
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
-            NMBackgroundWorker::sharedInstance().start([] {});
+            // From a thread of its own: this program's main thread stands for the GUI thread.
+            std::thread([] { NMBackgroundWorker::sharedInstance().start([] {}); }).join();
             manager->waitUntilHandedOver();
             manager->container().waitUntilIdle();
             QThread::msleep(50);
