@@ -380,6 +380,8 @@ void handle(const QString &line)
     } else if (command == "oldrows") {
         say(QStringLiteral("oldrows %1").arg(NMLegacyStore::records().size()));
     } else if (command == "purge") {
+        // The purge of the quit, which waits for the worker.
+        NMBackgroundWorker::MainThreadWait quitting;
         NMSyncEngine::shareInstance().cleanUp();
         say(QStringLiteral("purged"));
     } else if (command == "files") {
