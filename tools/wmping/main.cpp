@@ -170,8 +170,9 @@ int main(int argc, char **argv)
             nanosleep(&pause, nullptr);
         }
     }
-    // A toolkit answers on the root window, to whoever listens there.
-    XSelectInput(display, root, SubstructureNotifyMask);
+    // A toolkit answers on the root window, to whoever listens there (toolkits differ in the
+    // event mask they send the answer with).
+    XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
     XSelectInput(display, window, StructureNotifyMask);
     XSync(display, False);
 
