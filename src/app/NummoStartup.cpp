@@ -234,6 +234,8 @@ std::unique_ptr<AppDelegate> makeAppDelegate()
 
 bool closeApp(std::unique_ptr<AppDelegate> &delegate)
 {
+    // The event loop has ended: from here the quit waits for the background worker.
+    NMBackgroundWorker::MainThreadWait quitting;
     // A check of a large book still running would hold the quit for as long as it takes; a
     // save that waits for it keeps its record for the next start first.
     NMDatabase::stopCheckWaits();

@@ -6,6 +6,7 @@
 #include "CKModifyRecordsOperation.h"
 #include "CKModifySubscriptionsOperation.h"
 #include "Glossmer.h"
+#include "NMBackgroundWorker.h"
 #include "NMCreamAsset.h"
 #include "NMICloudErrorHandler.h"
 #include "NMUserDefaults.h"
@@ -1388,8 +1389,11 @@ void NMPrivateDatabaseManager::resumeLongLivedOperationIfPossible(std::function<
 void NMPrivateDatabaseManager::startObservingTermination()
 {
     if (QCoreApplication *app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, observerOwner_.get(), [this] { cleanUp(); },
-                         Qt::DirectConnection);
+        QObject::connect(app, &QCoreApplication::aboutToQuit, observerOwner_.get(), [this] {
+            // The event loop has ended: waiting for the worker is part of the quit.
+            NMBackgroundWorker::MainThreadWait quitting;
+            cleanUp();
+        }, Qt::DirectConnection);
 }
 
 void NMPrivateDatabaseManager::cleanUp()

@@ -47,6 +47,7 @@ public:
     // check of start() still runs waits for it; without a usable account it ends in an error.
     // It also waits for the first pass, and ends with that pass's error if it fails.
     void pushAllWithCompletion(Completion completion);
+    // Deletes for good what is marked deleted: the quit's, which waits for the worker.
     void cleanUp();
 
     // What the user sees of a pass; the app gives the toasts and the alert, each on the GUI

@@ -26,6 +26,7 @@
 #include "TransitionCanvas.h"
 #include "WidgetRendering.h"
 #include "ViewControllerExtensions.h"
+#include "WorkerSupport.h"
 #include "ZTInfiniteLineChart.h"
 #include "ZTChartLabel.h"
 #include "ZTLineChart.h"
@@ -228,6 +229,27 @@ TEST_F(HomeHeaderTest, WeekTotalsAreReadOncePerWeekAndPagingWithinTheWeekRunsNoQ
     QCoreApplication::processEvents();
     EXPECT_EQ(header()->getLineChartHighlightedIndexWithCurrentDay("20240612"), -1);
     EXPECT_EQ(chart()->data()->highlightedEndIndex, -1);
+}
+
+// The background worker busy with a long job (a sync's pages, an erase): paging into another
+// week and a change of the book show the week's totals at once, and the window never waits.
+TEST_F(HomeHeaderTest, TheWeekChartNeverWaitsForABusyBackgroundWorker)
+{
+    file(makeRecord(food, "8.00", QDateTime(QDate(2024, 6, 3), QTime(9, 0))));
+    showHome();
+    nmtest::WorkerHold hold;
+    // Wednesday back to Saturday 8 June: the week of 2 to 8 June.
+    for (int i = 0; i < 4; ++i)
+        page(-1);
+    EXPECT_EQ(header()->weekDays().first(), "20240602");
+    EXPECT_EQ(chart()->xAxisDatas(), (std::vector<double>{0, 8, 0, 0, 0, 0, 0}));
+    // A record of that week arrives as a sync's page brings it: the chart follows.
+    file(makeRecord(car, "12.00", QDateTime(QDate(2024, 6, 5), QTime(9, 0))));
+    EXPECT_TRUE(nmtest::waitUntil([&] {
+        step(0.05);
+        return chart()->xAxisDatas()[3] == 12;
+    }, 2000));
+    EXPECT_FALSE(hold.ranOut()) << "the window waited for the worker";
 }
 
 TEST_F(HomeHeaderTest, PointTapsPageTheDaysAndAnEmptyTapSwitchesThePopover)

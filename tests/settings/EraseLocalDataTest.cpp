@@ -10,6 +10,7 @@
 #include "Glossmer.h"
 #include "Label.h"
 #include "NMBackgroundWorker.h"
+#include "WorkerSupport.h"
 #include "NMBudgetModel.h"
 #include "NMCacheManager.h"
 #include "NMCategoryModel.h"
@@ -284,7 +285,7 @@ TEST_F(EraseLocalDataTest, AProcessKilledDuringOrRightAfterTheCommitLeavesTheWho
     for (const Case &c : cases) {
         SCOPED_TRACE(c.when);
         NMCacheManager::sharedInstance().setObject(42, balanceKey);
-        NMBackgroundWorker::sharedInstance().start([] { db::Database::closeThreadDatabases(); });
+        nmtest::closeWorkerDatabases();
         NMBackgroundWorker::sharedInstance().stop();
         db::Database::closeThreadDatabases();
         // A lock another thread held at the fork would stay held in the child.
@@ -296,6 +297,8 @@ TEST_F(EraseLocalDataTest, AProcessKilledDuringOrRightAfterTheCommitLeavesTheWho
         EXPECT_EXIT(
             {
                 auto kill = [] { std::raise(SIGKILL); };
+                // This test waits for the erase itself (the app runs it on a queue of its own).
+                NMBackgroundWorker::MainThreadWait drivesTheErase;
                 NMEraseLocalData::setCommitHooksForTesting(c.afterCommit ? std::function<void()>() : kill,
                                                            c.afterCommit ? std::function<void()>(kill) : nullptr);
                 NMEraseLocalData::eraseAllData();

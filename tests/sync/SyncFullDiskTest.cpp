@@ -8,6 +8,7 @@
 #include "CKFolderConnection.h"
 #include "Database.h"
 #include "NMBackgroundWorker.h"
+#include "WorkerSupport.h"
 #include "NMCategoryModel.h"
 #include "NMDatabase.h"
 #include "NMPrivateDatabaseManager.h"
@@ -88,7 +89,7 @@ void writeOutboxFile(const QString &path, const QByteArray &bytes)
 
 void closeBook()
 {
-    NMBackgroundWorker::sharedInstance().start([] { db::Database::closeThreadDatabases(); });
+    nmtest::closeWorkerDatabases();
     db::Database::closeThreadDatabases();
     db::Configuration::resetDefault();
 }
@@ -230,7 +231,7 @@ TEST(OutboxOnAFullDisk, AChangeItCouldNotRecordReachesTheCloudAfterAKill)
     ASSERT_TRUE(lunch.saveOrUpdate());
     EXPECT_TRUE(device->outbox().contains(QStringLiteral("NMSingleRecordModel"), lunch.md5));
     ASSERT_FALSE(device->outbox().isSaved());
-    NMBackgroundWorker::sharedInstance().start([] {});
+    nmtest::drainWorker();
     device->waitUntilHandedOver();
     device->container().waitUntilIdle();
 

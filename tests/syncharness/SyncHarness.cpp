@@ -75,6 +75,7 @@
 #include <iostream>
 #include <csignal>
 #include <unistd.h>
+#include <thread>
 
 namespace {
 
@@ -350,7 +351,8 @@ void handle(const QString &line)
         // cloud thread: let them all settle.
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
-            NMBackgroundWorker::sharedInstance().start([] {});
+            // From a thread of its own: this program's main thread stands for the GUI thread.
+            std::thread([] { NMBackgroundWorker::sharedInstance().start([] {}); }).join();
             manager->waitUntilHandedOver();
             manager->container().waitUntilIdle();
             QThread::msleep(50);
@@ -385,6 +387,8 @@ void handle(const QString &line)
     } else if (command == "oldrows") {
         say(QStringLiteral("oldrows %1").arg(NMLegacyStore::records().size()));
     } else if (command == "purge") {
+        // The purge of the quit, which waits for the worker.
+        NMBackgroundWorker::MainThreadWait quitting;
         NMSyncEngine::shareInstance().cleanUp();
         say(QStringLiteral("purged"));
     } else if (command == "files") {

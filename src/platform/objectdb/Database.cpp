@@ -2197,10 +2197,10 @@ bool Database::containsKey(const ClassSchema &schema, const QVariant &key)
     return c.keyExists(schema, key);
 }
 
-NotificationToken Database::observe(const ClassSchema &schema, ChangeCallback callback)
+NotificationToken Database::observe(const ClassSchema &schema, ChangeCallback callback, QThread *deliverOn)
 {
     c_->ensureClass(schema);
-    return NotificationToken(c_->hub->add(schema.className, std::move(callback)));
+    return NotificationToken(c_->hub->add(schema.className, std::move(callback), deliverOn));
 }
 
 bool Database::ensureClass(const ClassSchema &schema)
