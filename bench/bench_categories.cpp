@@ -59,7 +59,7 @@ void BM_RenameBusiestCategory(benchmark::State &state)
     for (auto _ : state) {
         // Each run moves every record that shows the category's title to the other name.
         const QString name = renamed ? QStringLiteral("Busiest") : QStringLiteral("Renamed");
-        if (!NMCategoryEditing::saveCategory(category.primaryID, name, hex, category.iconName, category.way, category.way))
+        if (!NMCategoryEditing::saveCategoryHere(category.primaryID, name, hex, category.iconName, category.way, category.way))
             state.SkipWithError("rename failed");
         renamed = !renamed;
     }
@@ -75,7 +75,7 @@ void BM_DeleteCategoryWithRecords(benchmark::State &state)
         db->query<NMSingleRecordModel>("categoryModel.primaryID == %@", category.primaryID).all();
     const NMCategoryOrderModel order = NMCategoryHelper::categoryOrderModel();
     for (auto _ : state) {
-        if (!NMCategoryEditing::deleteCategory(category.primaryID))
+        if (!NMCategoryEditing::deleteCategoryHere(category.primaryID))
             state.SkipWithError("delete failed");
         state.PauseTiming();
         db->write([&] {

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,7 +44,8 @@ void onThread(const std::function<void(nm::db::Database &)> &block)
 
 void closeAllConnections()
 {
-    NMBackgroundWorker::sharedInstance().start([] { nm::db::Database::closeThreadDatabases(); });
+    // The worker's thread closes its connections as it ends.
+    NMBackgroundWorker::sharedInstance().stop();
     nm::db::Database::closeThreadDatabases();
 }
 
@@ -63,9 +65,8 @@ void BM_ExportBook(benchmark::State &state)
     for (auto _ : state) {
         bool ok = false;
         onThread([&](nm::db::Database &db) {
-            const QByteArray csv = NMCSVCreator::csvOfBook(db);
-            bytes = csv.size();
-            ok = NMCSVCreator::writeFile(folder, NMCSVCreator::defaultFileName(), csv);
+            ok = NMCSVCreator::writeBookFile(db, folder, NMCSVCreator::defaultFileName());
+            bytes = QFileInfo(QDir(folder).filePath(NMCSVCreator::defaultFileName())).size();
         });
         if (!ok)
             state.SkipWithError("the export could not be written");
@@ -84,6 +85,8 @@ void BM_EraseBook(benchmark::State &state)
             break;
         }
         state.ResumeTiming();
+        // This program's main thread is no window: it may wait for the erase.
+        NMBackgroundWorker::MainThreadWait waits;
         const NMEraseLocalData::Result result = NMEraseLocalData::eraseAllData();
         if (!result.ok)
             state.SkipWithError("the erase failed");

@@ -171,9 +171,8 @@ int runDevice(const QString &cloud)
     device->waitUntilHandedOver();
     device->container().waitUntilIdle();
     device.reset();
-    NMBackgroundWorker::sharedInstance().start([] { db::Database::closeThreadDatabases(); });
-    db::Database::closeThreadDatabases();
     NMBackgroundWorker::sharedInstance().stop();
+    db::Database::closeThreadDatabases();
     stopSharedQueues();
     return 0;
 }
@@ -375,9 +374,8 @@ int main(int argc, char **argv)
         if (!NMDatabase::configureDefault())
             return 1;
         nmbench::fillDefaultDatabaseWithBook();
-        NMBackgroundWorker::sharedInstance().start([] { db::Database::closeThreadDatabases(); });
-        db::Database::closeThreadDatabases();
         NMBackgroundWorker::sharedInstance().stop();
+        db::Database::closeThreadDatabases();
         stopSharedQueues();
         return 0;
     }

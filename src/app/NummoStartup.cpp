@@ -8,22 +8,26 @@
 #include "NMCacheManager.h"
 #include "NMCloudPasswordDialog.h"
 #include "NMDataUpdator.h"
+#include "NMEntryTypeAhead.h"
 #include "NMDatabase.h"
 #include "NMICloudUpToDateController.h"
 #include "NotificationCenter.h"
 #include "NMFlowDetailController.h"
+#include "Glossmer.h"
 #include "NMFingerprintLock.h"
 #include "NMICloudController.h"
 #include "NMIntroGuideManager.h"
 #include "NMPwdVerificationController.h"
 #include "NMiCloudOperationsView.h"
 #include "PickerSetters.h"
+#include "ProgressHud.h"
 #include "ColorExtensions.h"
 #include "NMHomeHeaderView.h"
 #include "NMHomeViewController.h"
 #include "NMThemePickerController.h"
 #include "NMThemePhotoPicker.h"
 #include "NMKeepAccountsController.h"
+#include "NMKeptEntries.h"
 #include "NMPhotoManager.h"
 #include "NMPhotoOptions.h"
 #include "NMPhotoPickerManager.h"
@@ -157,8 +161,11 @@ void prepareSync(AppDelegate *delegate)
     // brings the whole cloud back.
     NMEraseLocalData::setSync({[] { return NMSyncEngine::shareInstance().stopForNewBook(); }, [] { NMSyncEngine::start(); }});
     presenter.dismissBlockingToast = [weak] {
-        NMToast::dismissLoading();
-        NMToast::clearContainer();
+        // Only the loading indicator: a toast shown since stays for its time.
+        if (ProgressHud::shared().kind() == ProgressHud::Kind::Loading) {
+            NMToast::dismissLoading();
+            NMToast::clearContainer();
+        }
         // A quick entry asked for behind the toast opens now.
         QTimer::singleShot(0, qApp, [weak] {
             if (auto *home = weak ? qobject_cast<NMHomeViewController *>(weak->rootViewController()) : nullptr)
@@ -205,6 +212,10 @@ void prepareSync(AppDelegate *delegate)
                     }
                     if (!weak || !finished)
                         return;
+                    // Records confirmed as the last run was closing land before anything is sent.
+                    if (NMKeptEntries::saveKept(NMRecordStore::sharedInstance()) > 0)
+                        NMIntroGuideManager::performWhenNoIntroGuide(
+                            [] { NMToast::toastSuccessInfo(NMLocalizedString(QStringLiteral("kept_entry_saved"))); });
                     NMSyncEngine::start();
                     // Books of earlier versions are offered their upgrade once, before anything else.
                     if (std::exchange(*checked, true))
@@ -237,6 +248,7 @@ std::unique_ptr<AppDelegate> makeAppDelegate()
     };
     hooks.presentVerification = [] { NMFingerprintLock::presentVerification(); };
     hooks.presentVerificationIfNeed = [] { NMFingerprintLock::presentVerificationIfNeed(); };
+    hooks.isLocked = [] { return NMFingerprintLock::isShowing(); };
     hooks.calendarIsShowing = [](ViewController *root) {
         auto *home = qobject_cast<NMHomeViewController *>(root);
         return home && home->calendarIsShowing();
@@ -249,12 +261,17 @@ std::unique_ptr<AppDelegate> makeAppDelegate()
 
 bool closeApp(std::unique_ptr<AppDelegate> &delegate)
 {
-    // A check of a large book still running would hold the quit for as long as it takes.
+    // The event loop has ended: from here the quit waits for the background worker.
+    NMBackgroundWorker::MainThreadWait quitting;
+    // A check of a large book still running would hold the quit for as long as it takes; a
+    // save that waits for it keeps its record for the next start first.
+    NMDatabase::stopCheckWaits();
     db::Database::stopFileChecks();
     // The sync engine first: its cloud answers write through the workers below.
     NMHomeViewController::setEntranceEndedHandler(nullptr);
     NMSyncEngine::shareInstance().setRemoteNotificationHandler(nullptr);
     NMCloudPasswordDialog::cancelAll();
+    NMEntryTypeAhead::cancel();
     NMSyncEngine::shareInstance().shutdown();
     NMWidgetDataWriter::shared().waitForWrites();
     // An erase under way stops after its piece; the next start finishes it.

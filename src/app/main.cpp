@@ -9,6 +9,7 @@
 #include "PrivateFiles.h"
 #include "QuitSignals.h"
 #include "SingleInstance.h"
+#include "TestSwitches.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -22,6 +23,8 @@
 
 namespace {
 
+#ifdef NM_TEST_SWITCHES
+// Only the test build of the program (Nummo-test) reads these switches; Nummo itself has none.
 // Steps for the end-to-end tests, which run the app offscreen where no input can be sent from
 // outside: NM_TEST_STEPS="right,right,close" presses Right (a page swipe, with its sound) and
 // closes the window, 0.6 s apart once the entrance is over; each step is noted on stderr, and the
@@ -53,8 +56,9 @@ void runTestSteps(nm::AppDelegate *delegate, const QStringList &steps, int index
     });
 }
 
-// For the end-to-end tests: NM_TEST_BOOK_ALERT="note" notes on stderr ("nummo: book alert")
-// when an alert about the book shows; "newbook" also answers it with a new book.
+// For the end-to-end tests: NM_TEST_BOOK_ALERT="note" notes on stderr ("nummo: book alert",
+// its title and text) when an alert about the book shows; "newbook" also answers it with a new
+// book.
 void watchBookAlert(const QString &mode)
 {
     auto *timer = new QTimer(qApp);
@@ -64,16 +68,21 @@ void watchBookAlert(const QString &mode)
         if (!box || box == noted)
             return;
         noted = box;
-        std::fprintf(stderr, "nummo: book alert %s\n", qPrintable(box->text()));
+        std::fprintf(stderr, "nummo: book alert %s | %s\n", qPrintable(box->text()),
+                     qPrintable(box->informativeText().replace(QLatin1Char('\n'), QLatin1Char(' '))));
         std::fflush(stderr);
         if (mode == QLatin1String("newbook"))
             nm::NMBookProblemAlert::answerOpenAlert(nm::NMBookProblemAlert::Choice::NewBook);
     });
     timer->start(50);
 }
+#endif
 
 int runApp(int argc, char *argv[], bool *relaunch)
 {
+#ifdef NM_TEST_SWITCHES
+    nm::TestSwitches::allow();
+#endif
     // Every file and folder the program makes is the user's alone (the launch also mends the
     // folders made before).
     nm::restrictNewFileModes();
@@ -115,18 +124,24 @@ int runApp(int argc, char *argv[], bool *relaunch)
         if (delegate)
             delegate->quit();
     });
+#ifdef NM_TEST_SWITCHES
     if (qEnvironmentVariableIsSet("NM_TEST_BOOK_ALERT"))
         watchBookAlert(qEnvironmentVariable("NM_TEST_BOOK_ALERT"));
+#endif
     delegate->didFinishLaunching(arguments);
+#ifdef NM_TEST_SWITCHES
     if (qEnvironmentVariableIsSet("NM_TEST_STEPS"))
         runTestSteps(delegate.get(), qEnvironmentVariable("NM_TEST_STEPS").split(QLatin1Char(','), Qt::SkipEmptyParts));
+#endif
     const int code = app.exec();
     // Workers, sounds and settings end here, while the application object still exists.
     *relaunch = nm::shutdownApp(delegate);
+#ifdef NM_TEST_SWITCHES
     if (qEnvironmentVariableIsSet("NM_TEST_STEPS")) {
         std::fprintf(stderr, "nummo: shut down\n");
         std::fflush(stderr);
     }
+#endif
     return code;
 }
 

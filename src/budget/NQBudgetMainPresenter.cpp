@@ -8,6 +8,7 @@
 #include "NMAmazingLoadingView.h"
 #include "NMAmount.h"
 #include "NMCategoryHelper.h"
+#include "NMDatabase.h"
 #include "NMDateUtil.h"
 #include "NMToast.h"
 #include "NQBudgetCategoryCell.h"
@@ -220,7 +221,7 @@ void NQBudgetMainPresenter::budgetGeneralViewDidSelectRow(int index, NQBudgetCat
         if (*confirmed && label) {
             const QString text = label->text();
             if (!NQBudgetPresenter::updateSingleCategoryBudget(text, tagKey)) {
-                NMToast::toastErrorInfo(localized("budget_save_failed"));
+                NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("budget_save_failed")));
                 if (cellRef)
                     cellRef->setDisplayModel(m);
                 return;

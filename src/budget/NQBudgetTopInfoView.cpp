@@ -12,6 +12,7 @@
 #include "NQBudgetIconButton.h"
 #include "NQBugetInfoCard.h"
 #include "PanGestureRecognizer.h"
+#include "TextFitting.h"
 #include "ThemeManager.h"
 
 #include <QPointer>
@@ -49,6 +50,16 @@ QSize fit(Label *l)
 {
     return l->sizeThatFits({1e6, 200}).toSize() + QSize(1, 0);
 }
+
+// The total as the money label shows a value: the currency symbol and grouped digits.
+QString totalText(double value)
+{
+    return nm_moneyString(NMAmount::plainText(NMAmount::centsFromDouble(value)), true);
+}
+
+// The total's font and the smallest size it is drawn at before it is elided.
+QFont totalFont() { return nm_blodFontWithSize(32); }
+constexpr int kMinimumTotalSize = 16;
 } // namespace
 
 NQBudgetTopInfoView::NQBudgetTopInfoView(QWidget *parent) : QWidget(parent)
@@ -57,11 +68,10 @@ NQBudgetTopInfoView::NQBudgetTopInfoView(QWidget *parent) : QWidget(parent)
     markLabel_ = secondaryLabel(14, this);
     moneyLabel_ = new CountingLabel(this);
     moneyLabel_->setObjectName(QStringLiteral("budgetTotalLabel"));
-    moneyLabel_->setFont(nm_blodFontWithSize(32));
+    moneyLabel_->setFont(totalFont());
+    moneyLabel_->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
     moneyLabel_->setTextColorPicker(nq_primaryTextColorPicker());
-    moneyLabel_->setFormatBlock([](double v) {
-        return nm_moneyString(NMAmount::plainText(NMAmount::centsFromDouble(v)), true);
-    });
+    moneyLabel_->setFormatBlock(totalText);
     moneyLabel_->showValue(0);
     // The pencil rides on the total's right edge as the count changes its text.
     moneyLabel_->setTextChangedBlock([this] {
@@ -138,10 +148,23 @@ void NQBudgetTopInfoView::placeMoneyLabel()
 {
     // As wide as the text shown now, so the pencil follows the count both ways.
     const int left = 64;
-    const QFontMetrics fm(moneyLabel_->font());
+    const int room = width() - left - 40;
+    // A total too wide for the panel is drawn smaller, at one size for the whole count: the
+    // size its widest text (the value counted to, or the one shown) fits in.
+    const QFont full = totalFont();
+    const QString counted = totalText(moneyLabel_->targetValue());
+    const QString shown = moneyLabel_->text();
+    const QFontMetricsF fullMetrics(full);
+    const QString widest = fullMetrics.horizontalAdvance(counted) > fullMetrics.horizontalAdvance(shown) ? counted : shown;
+    const QFont font = nm_fontFittingWidth(widest, full, room - 4, kMinimumTotalSize);
+    if (font != moneyLabel_->font())
+        moneyLabel_->setFont(font);
+    const QFontMetrics fm(font);
     const int moneyW = std::max(fit(moneyLabel_).width(), fm.horizontalAdvance(moneyLabel_->text()) + 4);
-    moneyLabel_->setGeometry(left, markLabel_->geometry().bottom() + 1 + 6, std::min(moneyW, width() - left - 40),
-                             fm.height());
+    // The row keeps the full size's height, so nothing below moves; smaller text sits on its
+    // bottom, by the pencil.
+    moneyLabel_->setGeometry(left, markLabel_->geometry().bottom() + 1 + 6, std::min(moneyW, room),
+                             QFontMetrics(full).height());
     editButton_->setGeometry(moneyLabel_->geometry().right() + 1 + 3, moneyLabel_->geometry().bottom() + 1 - 28, 28, 28);
 }
 

@@ -5,6 +5,7 @@
 #include "NMAmount.h"
 #include "NMBudgetInputView.h"
 #include "NMBudgetModel.h"
+#include "NMDatabase.h"
 #include "NMToast.h"
 #include <algorithm>
 #include <cmath>
@@ -67,7 +68,7 @@ bool NQBugetSettingPresenter::moneyInputViewConfirm(unsigned beginDayIndex, cons
     }
     const bool ok = cents != 0 ? updateBudget(amount, beginDayIndex) : clearBudget();
     if (!ok) {
-        NMToast::toastErrorInfo(Glossmer::sharedInstance().localizedStringForKey(QStringLiteral("budget_save_failed")));
+        NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("budget_save_failed")));
         return false;
     }
     moneyCents_ = cents;

@@ -34,6 +34,12 @@ void IPadKeepAccountsController::layoutViews()
     numberKeyboard()->raise();
 }
 
+QRect IPadKeepAccountsController::remarkEditorArea()
+{
+    const Column column = columnFor(view()->size());
+    return column.display.united(column.keyboard);
+}
+
 qreal IPadKeepAccountsController::shorterSide()
 {
     const QSize size = view()->size();

@@ -31,6 +31,8 @@ protected:
     void layoutViews() override;
     QSizeF popupContentSize(qreal offsetTop) override;
     qreal datePickerOffset() override;
+    // The column: the display and the pad under it.
+    QRect remarkEditorArea() override;
 
 private:
     qreal shorterSide();

@@ -9,6 +9,7 @@
 #include "NMCategoryColorPickerController.h"
 #include "NMCategoryHelper.h"
 #include "NMCategoryIconPickerController.h"
+#include "NMDatabase.h"
 #include "NMIconImages.h"
 #include "NMInOutSegment.h"
 #include "NMInputView.h"
@@ -292,7 +293,7 @@ void NMCategoryAddingController::createAction()
     const auto made = NMCategoryEditing::createCategory(nameInputView_->textField()->text(), colorCell_->hexString(),
                                                         iconCell_->iconName(), way());
     if (!made) {
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
         return;
     }
     pop();
@@ -300,18 +301,24 @@ void NMCategoryAddingController::createAction()
 
 void NMCategoryAddingController::saveAction()
 {
-    if (!editing_ || !detectTitleIsValid())
+    if (!editing_ || saving_ || !detectTitleIsValid())
         return;
+    // The save waits behind whatever the background worker does first; the loading look
+    // shows meanwhile and a second tap does nothing.
+    saving_ = true;
     NMToast::showLoading();
-    const bool ok = NMCategoryEditing::saveCategory(editing_->primaryID, nameInputView_->textField()->text(),
-                                                    colorCell_->hexString(), iconCell_->iconName(), way(), presetWay_);
-    NMToast::dismissLoading();
-    if (!ok) {
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
-        return;
-    }
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kNMDidUpdateACategoryNotification));
-    pop();
+    QPointer<NMCategoryAddingController> self(this);
+    NMCategoryEditing::saveCategory(editing_->primaryID, nameInputView_->textField()->text(), colorCell_->hexString(),
+                                    iconCell_->iconName(), way(), presetWay_, [self](bool ok) {
+                                        if (self)
+                                            self->saving_ = false;
+                                        if (!NMToast::endLoadingOfWrite(ok))
+                                            return;
+                                        NotificationCenter::defaultCenter().post(
+                                            QString::fromLatin1(kNMDidUpdateACategoryNotification));
+                                        if (self)
+                                            self->pop();
+                                    });
 }
 
 void NMCategoryAddingController::deleteAction()

@@ -55,7 +55,9 @@ public:
     bool detectTitleIsValid();
     NMCategoryEditing::TitleCheck lastCheck() const { return lastCheck_; }
     void createAction();
+    // Hands the save to the background worker; the screen closes once it is stored.
     void saveAction();
+    bool isSaving() const { return saving_; }
     void deleteAction();
     void openColorPicker();
     void openIconPicker();
@@ -85,4 +87,5 @@ private:
     QLabel *hintLabel_ = nullptr;
     QPointer<nm::PopupController> popupController_;
     NMCategoryEditing::TitleCheck lastCheck_ = NMCategoryEditing::TitleCheck::Valid;
+    bool saving_ = false;
 };

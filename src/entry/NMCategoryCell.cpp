@@ -6,11 +6,13 @@
 #include "NMIconImages.h"
 #include "NMSpringLayerAnimation.h"
 #include "PickerSetters.h"
+#include "TextFitting.h"
 #include "ThemeManager.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 using namespace nm;
 
@@ -110,7 +112,8 @@ void NMCategoryCell::paintEvent(QPaintEvent *)
         p.drawPixmap(iconRect.topLeft(), icon);
 
     const bool medium = window() && window()->height() <= 667;
-    const TitleFit fit = fitTitle(text_, medium ? 12 : 14, card.width() - 2 * kTitleInset);
+    const qreal titleWidth = card.width() - 2 * kTitleInset;
+    const TitleFit fit = fitTitle(text_, rowTitleSize(medium ? 12 : 14, titleWidth), titleWidth);
     p.setFont(fit.font);
     p.setPen(content);
     const qreal top = iconRect.bottom() + (tall ? 10 : 7);
@@ -123,10 +126,28 @@ void NMCategoryCell::paintEvent(QPaintEvent *)
 NMCategoryCell::TitleFit NMCategoryCell::fitTitle(const QString &text, int pixelSize, qreal width)
 {
     // Smaller first, down to kMinTitleSize; then elided at that size.
-    QFont font = nm_normalFontWithSize(pixelSize);
-    for (int px = pixelSize - 1; px >= kMinTitleSize && QFontMetricsF(font).horizontalAdvance(text) > width; --px)
-        font = nm_normalFontWithSize(px);
-    return {font, QFontMetricsF(font).elidedText(text, Qt::ElideRight, width)};
+    const FittedText fit = nm_fitText(text, nm_normalFontWithSize(pixelSize), width, kMinTitleSize);
+    return {fit.font, fit.text};
+}
+
+void NMCategoryCell::setRowTitles(const QStringList &titles)
+{
+    if (titles == rowTitles_)
+        return;
+    rowTitles_ = titles;
+    rowSize_.width = -1;
+    update();
+}
+
+int NMCategoryCell::rowTitleSize(int pixelSize, qreal width) const
+{
+    if (rowSize_.pixelSize == pixelSize && rowSize_.width == width)
+        return rowSize_.size;
+    int size = pixelSize;
+    for (const QString &title : rowTitles_)
+        size = std::min(size, fitTitle(title, pixelSize, width).font.pixelSize());
+    rowSize_ = {pixelSize, width, size};
+    return size;
 }
 
 void NMCategoryCell::mouseReleaseEvent(QMouseEvent *e)

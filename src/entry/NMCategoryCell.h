@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class NMCategoryCell : public QWidget {
@@ -29,6 +30,11 @@ public:
     QColor contentColor() const;
     QRectF cardRect() const;
 
+    // The titles of the cell's row, its own among them: the row's titles share one size, the
+    // largest at which each fits (so a long title does not stand small beside large ones).
+    void setRowTitles(const QStringList &titles);
+    QStringList rowTitles() const { return rowTitles_; }
+
     // The title as painted in a width: from pixelSize down to kMinTitleSize until it fits,
     // then elided.
     struct TitleFit {
@@ -47,8 +53,18 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
+    // The size the row's titles share at this base size and width.
+    int rowTitleSize(int pixelSize, qreal width) const;
+
     QString imageName_;
     QString text_;
+    QStringList rowTitles_;
+    // rowTitleSize's last answer and what it was asked for.
+    mutable struct {
+        int pixelSize = 0;
+        qreal width = -1;
+        int size = 0;
+    } rowSize_;
     bool isIncome_ = false;
     bool isPlaceholder_ = false;
     bool selected_ = false;

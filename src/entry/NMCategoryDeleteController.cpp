@@ -5,6 +5,7 @@
 #include "FontExtensions.h"
 #include "Glossmer.h"
 #include "NMCategoryEditing.h"
+#include "NMDatabase.h"
 #include "NMIconImages.h"
 #include "NMReverseChangeButton.h"
 #include "NMScreenRegistry.h"
@@ -18,6 +19,7 @@
 #include "ThemeManager.h"
 
 #include <QLabel>
+#include <QPointer>
 
 using namespace nm;
 
@@ -111,21 +113,29 @@ void NMCategoryDeleteController::deleteAction()
             didDeleteCompleteHandler(QVariant());
         return;
     }
-    NMToast::showLoading();
-    const bool ok = NMCategoryEditing::deleteCategory(category_->primaryID);
-    NMToast::dismissLoading();
-    if (!ok) {
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+    if (deleting_)
         return;
-    }
-    nm_popFeedback();
+    // The delete waits behind whatever the background worker does first; the loading look
+    // shows meanwhile and a second tap does nothing.
+    deleting_ = true;
+    NMToast::showLoading();
     NMCategoryModel deleted = *category_;
     deleted.deleted = true;
-    const QVariant object = QVariant::fromValue(deleted);
-    // The popup closes before its opener goes away with the handler.
-    auto handler = didDeleteCompleteHandler;
-    close();
-    if (handler)
-        handler(object);
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kNMDidDeleteACategoryCompletionNotification), object);
+    QPointer<NMCategoryDeleteController> self(this);
+    NMCategoryEditing::deleteCategory(category_->primaryID, [self, deleted](bool ok) {
+        if (self)
+            self->deleting_ = false;
+        if (!NMToast::endLoadingOfWrite(ok))
+            return;
+        nm_popFeedback();
+        const QVariant object = QVariant::fromValue(deleted);
+        if (self) {
+            // The popup closes before its opener goes away with the handler.
+            auto handler = self->didDeleteCompleteHandler;
+            self->close();
+            if (handler)
+                handler(object);
+        }
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kNMDidDeleteACategoryCompletionNotification), object);
+    });
 }

@@ -2,9 +2,10 @@
 // The confirmation popup for deleting one category: a trash icon, the category's display
 // title, the tip with the number of its live records, and the delete button. Delete flags the
 // category and all its records as deleted and takes it out of its way's order in one
-// transaction on the background worker, then calls didDeleteCompleteHandler, closes and posts
-// kNMDidDeleteACategoryCompletionNotification. Closing the popup otherwise writes nothing; a
-// failed write shows an error toast and keeps the popup.
+// transaction on the background worker (the loading look shows meanwhile), then calls
+// didDeleteCompleteHandler, closes and posts kNMDidDeleteACategoryCompletionNotification.
+// Closing the popup otherwise writes nothing; a failed write shows an error toast and keeps the
+// popup.
 
 #include "NMCategoryModel.h"
 #include "ViewController.h"
@@ -50,4 +51,5 @@ private:
     QLabel *tipLabel_ = nullptr;
     QLabel *nameLabel_ = nullptr;
     QLabel *iconView_ = nullptr;
+    bool deleting_ = false;
 };

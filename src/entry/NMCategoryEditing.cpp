@@ -32,6 +32,14 @@ nm::db::Query<NMSingleRecordModel> recordsOf(nm::db::Database &db, const QString
     return db.query<NMSingleRecordModel>(QStringLiteral("categoryModel.primaryID == %@"), primaryID);
 }
 
+// The stored category; none when it is unknown or cannot be read.
+std::optional<NMCategoryModel> storedCategory(nm::db::Database &db, const QString &primaryID)
+{
+    nm::db::DbError error;
+    std::optional<NMCategoryModel> found = db.object<NMCategoryModel>(primaryID, &error);
+    return error ? std::nullopt : found;
+}
+
 void setOrderList(NMCategoryOrderModel &order, qint64 way, const QStringList &list)
 {
     (way == NMCategoryModel::kWayCost ? order.orderForCosting : order.orderForEarning) = list.join(QLatin1Char(','));
@@ -116,60 +124,60 @@ std::optional<NMCategoryModel> NMCategoryEditing::createCategory(const QString &
     return category;
 }
 
-bool NMCategoryEditing::saveCategory(const QString &primaryID, const QString &name, const QString &hex,
-                                     const QString &iconName, qint64 way, qint64 orderWay)
+bool NMCategoryEditing::saveCategoryHere(const QString &primaryID, const QString &name, const QString &hex,
+                                         const QString &iconName, qint64 way, qint64 orderWay)
 {
-    bool ok = false;
-    NMBackgroundWorker::sharedInstance().start([&] {
-        nm::db::Database *db = nm::db::Database::defaultDatabase();
-        if (!db)
-            return;
-        nm::db::DbError error;
-        std::optional<NMCategoryModel> found = db->object<NMCategoryModel>(primaryID, &error);
-        if (!found || error)
-            return;
-        NMCategoryModel category = *found;
-        const QString oldTitle = category.title;
-        const QString newTitle = storedTitleFor(category, trimmedName(name));
-        if (newTitle.isEmpty())
-            return;
-        const bool renamed = newTitle != oldTitle;
-        category.title = newTitle;
-        category.colorString = QStringLiteral("#") + hex;
-        category.iconName = iconName;
-        category.way = way;
-        category.accountName = defaultAccount();
-        if (!db->beginWrite())
-            return;
-        bool good = db->addOrUpdate(category);
-        if (renamed) {
-            // Records showing the old title or a built-in key take the new title, the others keep
-            // theirs; every record of the category keeps its link and is reported as changed.
-            good = good && db->updateAll(recordsOf(*db, primaryID), {QStringLiteral("categoryTitle")},
-                                         [&](const QVariantList &current) {
-                                             const QString title = current[0].toString();
-                                             const bool moves = title == oldTitle || title.startsWith(QStringLiteral("nm_tag_"));
-                                             return moves ? QVariantList{newTitle} : current;
-                                         }) >= 0;
-            if (good) {
-                NMCategoryOrderModel order = storedOrder(*db);
-                QStringList list = order.getOrderList(orderWay);
-                const int at = list.indexOf(oldTitle);
-                if (at >= 0) {
-                    list[at] = newTitle;
-                    setOrderList(order, orderWay, list);
-                    good = db->addOrUpdate(order);
-                }
+    nm::db::Database *db = nm::db::Database::defaultDatabase();
+    const std::optional<NMCategoryModel> found = db ? storedCategory(*db, primaryID) : std::nullopt;
+    if (!found)
+        return false;
+    NMCategoryModel category = *found;
+    const QString oldTitle = category.title;
+    const QString newTitle = storedTitleFor(category, trimmedName(name));
+    if (newTitle.isEmpty())
+        return false;
+    const bool renamed = newTitle != oldTitle;
+    category.title = newTitle;
+    category.colorString = QStringLiteral("#") + hex;
+    category.iconName = iconName;
+    category.way = way;
+    category.accountName = defaultAccount();
+    if (!db->beginWrite())
+        return false;
+    bool good = db->addOrUpdate(category);
+    if (renamed) {
+        // Records showing the old title or a built-in key take the new title, the others keep
+        // theirs; every record of the category keeps its link and is reported as changed.
+        good = good && db->updateAll(recordsOf(*db, primaryID), {QStringLiteral("categoryTitle")},
+                                     [&](const QVariantList &current) {
+                                         const QString title = current[0].toString();
+                                         const bool moves = title == oldTitle || title.startsWith(QStringLiteral("nm_tag_"));
+                                         return moves ? QVariantList{newTitle} : current;
+                                     }) >= 0;
+        if (good) {
+            NMCategoryOrderModel order = storedOrder(*db);
+            QStringList list = order.getOrderList(orderWay);
+            const int at = list.indexOf(oldTitle);
+            if (at >= 0) {
+                list[at] = newTitle;
+                setOrderList(order, orderWay, list);
+                good = db->addOrUpdate(order);
             }
-            good = good && NMCategoryHelper::runCategoryRenameHooks(*db, oldTitle, newTitle, orderWay);
         }
-        if (!good) {
-            db->cancelWrite();
-            return;
-        }
-        ok = db->commitWrite();
-    });
-    return ok;
+        good = good && NMCategoryHelper::runCategoryRenameHooks(*db, oldTitle, newTitle, orderWay);
+    }
+    if (!good) {
+        db->cancelWrite();
+        return false;
+    }
+    return db->commitWrite();
+}
+
+void NMCategoryEditing::saveCategory(const QString &primaryID, const QString &name, const QString &hex,
+                                     const QString &iconName, qint64 way, qint64 orderWay, std::function<void(bool)> done)
+{
+    NMBackgroundWorker::sharedInstance().async(
+        [=] { return saveCategoryHere(primaryID, name, hex, iconName, way, orderWay); }, std::move(done));
 }
 
 int NMCategoryEditing::liveRecordCount(const QString &primaryID)
@@ -181,42 +189,41 @@ int NMCategoryEditing::liveRecordCount(const QString &primaryID)
         .count();
 }
 
-bool NMCategoryEditing::deleteCategory(const QString &primaryID)
+bool NMCategoryEditing::deleteCategoryHere(const QString &primaryID)
 {
-    bool ok = false;
-    NMBackgroundWorker::sharedInstance().start([&] {
-        nm::db::Database *db = nm::db::Database::defaultDatabase();
-        if (!db || primaryID.isEmpty())
-            return;
-        nm::db::DbError error;
-        std::optional<NMCategoryModel> found = db->object<NMCategoryModel>(primaryID, &error);
-        if (!found || error)
-            return;
-        NMCategoryModel category = *found;
-        category.deleted = true;
-        if (!db->beginWrite())
-            return;
-        // Every record of the category, deleted ones included, ends flagged, keeps its link and
-        // is reported as changed.
-        bool good = db->updateAll(recordsOf(*db, primaryID), {QStringLiteral("deleted")},
-                                  [](const QVariantList &) { return QVariantList{true}; }) >= 0;
-        good = good && db->addOrUpdate(category);
-        if (good) {
-            NMCategoryOrderModel order = storedOrder(*db);
-            QStringList list = order.getOrderList(category.way);
-            list.removeAll(category.title);
-            // An emptied order is not stored.
-            if (!list.isEmpty()) {
-                setOrderList(order, category.way, list);
-                good = db->addOrUpdate(order);
-            }
+    nm::db::Database *db = nm::db::Database::defaultDatabase();
+    const std::optional<NMCategoryModel> found =
+        db && !primaryID.isEmpty() ? storedCategory(*db, primaryID) : std::nullopt;
+    if (!found)
+        return false;
+    NMCategoryModel category = *found;
+    category.deleted = true;
+    if (!db->beginWrite())
+        return false;
+    // Every record of the category, deleted ones included, ends flagged, keeps its link and
+    // is reported as changed.
+    bool good = db->updateAll(recordsOf(*db, primaryID), {QStringLiteral("deleted")},
+                              [](const QVariantList &) { return QVariantList{true}; }) >= 0;
+    good = good && db->addOrUpdate(category);
+    if (good) {
+        NMCategoryOrderModel order = storedOrder(*db);
+        QStringList list = order.getOrderList(category.way);
+        list.removeAll(category.title);
+        // An emptied order is not stored.
+        if (!list.isEmpty()) {
+            setOrderList(order, category.way, list);
+            good = db->addOrUpdate(order);
         }
-        good = good && NMBudgetModel::removeCategoryBudget(*db, category.title, category.way);
-        if (!good) {
-            db->cancelWrite();
-            return;
-        }
-        ok = db->commitWrite();
-    });
-    return ok;
+    }
+    good = good && NMBudgetModel::removeCategoryBudget(*db, category.title, category.way);
+    if (!good) {
+        db->cancelWrite();
+        return false;
+    }
+    return db->commitWrite();
+}
+
+void NMCategoryEditing::deleteCategory(const QString &primaryID, std::function<void(bool)> done)
+{
+    NMBackgroundWorker::sharedInstance().async([primaryID] { return deleteCategoryHere(primaryID); }, std::move(done));
 }

@@ -2,11 +2,13 @@
 // The storage side of the category screens: the name check of the editor, creating a category,
 // saving an edited one (rename with its records, order entry and rename hooks in one write
 // transaction), counting and soft-deleting a category with its records. Reads run on the
-// calling thread's database; save and delete hand one block to the background worker and wait.
+// calling thread's database; save and delete, whose work grows with the book, are handed to the
+// background worker and answer on the GUI thread.
 
 #include "NMCategoryModel.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 class NMCategoryEditing {
@@ -38,18 +40,23 @@ public:
     static std::optional<NMCategoryModel> createCategory(const QString &title, const QString &hex,
                                                          const QString &iconName, qint64 way);
 
-    // Saves an edited category on the background worker: title, colour ("#" + hex), icon and
-    // way; on a real rename also the records showing the old title (or a built-in key), the
+    // Saves an edited category on the calling thread's database: title, colour ("#" + hex), icon
+    // and way; on a real rename also the records showing the old title (or a built-in key), the
     // order entry of orderWay and the rename hooks, all in one transaction. False (nothing
     // written) when it failed.
-    static bool saveCategory(const QString &primaryID, const QString &name, const QString &hex,
-                             const QString &iconName, qint64 way, qint64 orderWay);
+    static bool saveCategoryHere(const QString &primaryID, const QString &name, const QString &hex,
+                                 const QString &iconName, qint64 way, qint64 orderWay);
+    // The same on the background worker; done(ok) follows on the GUI thread.
+    static void saveCategory(const QString &primaryID, const QString &name, const QString &hex, const QString &iconName,
+                             qint64 way, qint64 orderWay, std::function<void(bool ok)> done);
 
     // Live records of the category (0 when it cannot be read).
     static int liveRecordCount(const QString &primaryID);
 
     // Flags the category and every record linked to it as deleted and takes its title out of
-    // its way's order, in one transaction on the background worker. False (nothing written)
-    // when it failed or the category is unknown.
-    static bool deleteCategory(const QString &primaryID);
+    // its way's order, in one transaction on the calling thread's database. False (nothing
+    // written) when it failed or the category is unknown.
+    static bool deleteCategoryHere(const QString &primaryID);
+    // The same on the background worker; done(ok) follows on the GUI thread.
+    static void deleteCategory(const QString &primaryID, std::function<void(bool ok)> done);
 };

@@ -6,6 +6,7 @@
 #include "NMBackgroundWorker.h"
 #include "NMCategoryAddingController.h"
 #include "NMCategoryHelper.h"
+#include "NMDatabase.h"
 #include "NMInOutSegment.h"
 #include "NMScreenRegistry.h"
 #include "NMSortableTableView.h"
@@ -116,7 +117,8 @@ void NMCategoryListController::refreshCategory()
 {
     if (!tableView_)
         return;
-    if (tableView_->isDragging()) {
+    // Not during a drag, nor before the order saved last is stored (it would show the old one).
+    if (tableView_->isDragging() || savesUnanswered_ > 0) {
         reloadPending_ = true;
         return;
     }
@@ -158,17 +160,26 @@ void NMCategoryListController::editingWithIndexPath(int row)
     nm_pushViewController(this, editor, true);
 }
 
-bool NMCategoryListController::saveCategoryListOrder()
+void NMCategoryListController::saveCategoryListOrder()
 {
     // The way of the list the table holds, which a segment change during a drag does not swap.
     const qint64 w = tableView_->dataArray() == &incomeList_ ? NMCategoryModel::kWayEarn : NMCategoryModel::kWayCost;
     const std::vector<NMCategoryModel> list = *tableView_->dataArray();
-    bool ok = false;
     ++orderSaves_;
-    NMBackgroundWorker::sharedInstance().start([&] { ok = NMCategoryHelper::updateCategoryOrderWithWay(w, list); });
-    if (!ok)
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
-    return ok;
+    ++savesUnanswered_;
+    QPointer<NMCategoryListController> self(this);
+    NMBackgroundWorker::sharedInstance().async([w, list] { return NMCategoryHelper::updateCategoryOrderWithWay(w, list); },
+                                               [self](bool ok) {
+                                                   if (!ok)
+                                                       NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
+                                                   if (!self)
+                                                       return;
+                                                   // A reload asked for meanwhile reads the stored order now.
+                                                   if (--self->savesUnanswered_ == 0 && self->reloadPending_) {
+                                                       self->reloadPending_ = false;
+                                                       self->refreshCategory();
+                                                   }
+                                               });
 }
 
 bool NMCategoryListController::escapePressed()

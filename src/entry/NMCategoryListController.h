@@ -4,7 +4,7 @@
 // editor for a new category of the shown direction; a long press lifts a row to drag it to a
 // new place, and a drop on another row saves that direction's order on the background worker.
 // The lists are read again on every appearance and on the cloud's category changes; a reload
-// that arrives during a drag waits for its end.
+// that arrives during a drag, or before the order saved is stored, waits for that.
 
 #include "NMBaseController.h"
 #include "NMCategoryModel.h"
@@ -38,9 +38,10 @@ public:
     void refreshCategory();
     void addAction();
     void editingWithIndexPath(int row);
-    // Saves the order of the list the table holds (the shown direction, also when the segment
-    // changed during the drag); false (error toast) when the write failed.
-    bool saveCategoryListOrder();
+    // Hands the order of the list the table holds (the shown direction, also when the segment
+    // changed during the drag) to the background worker; an error toast when the write failed.
+    // Reloads wait until every order handed over is stored.
+    void saveCategoryListOrder();
     // Number of order saves made (each a write on the worker).
     int orderSaveCount() const { return orderSaves_; }
 
@@ -60,4 +61,5 @@ private:
     std::vector<NMCategoryModel> incomeList_;
     bool reloadPending_ = false;
     int orderSaves_ = 0;
+    int savesUnanswered_ = 0;
 };

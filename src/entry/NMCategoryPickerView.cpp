@@ -226,6 +226,13 @@ void NMCategoryPickerView::refreshCells()
         cell->setSelected(selected_ && selected_->primaryID == c.primaryID);
         cell->setIsIncome(income);
     }
+    // Each row's titles share one size.
+    std::vector<QStringList> rows(static_cast<size_t>(itemsPerRow()));
+    for (int slot = 0; slot < itemsPerPage(); ++slot)
+        if (!cells_[size_t(slot)]->text().isEmpty())
+            rows[size_t(slot % itemsPerRow())] << cells_[size_t(slot)]->text();
+    for (int slot = 0; slot < itemsPerPage(); ++slot)
+        cells_[size_t(slot)]->setRowTitles(rows[size_t(slot % itemsPerRow())]);
     update();
 }
 

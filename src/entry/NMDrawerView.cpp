@@ -198,6 +198,7 @@ NMDrawerView::NMDrawerView(QWidget *parent) : QWidget(parent), pad_(DeviceProfil
 
     auto *editor = new RemarkTextView(this);
     textView = editor;
+    editor_ = editor;
     textView->setFont(nm_normalFontWithSize(18));
     textView->setFrameShape(QFrame::NoFrame);
     // The margins above and below the text are the editor's own area: opaque too.
@@ -237,7 +238,14 @@ NMDrawerView::NMDrawerView(QWidget *parent) : QWidget(parent), pad_(DeviceProfil
     setDate(QDateTime::currentDateTime());
 }
 
-NMDrawerView::~NMDrawerView() { NotificationCenter::defaultCenter().removeObservers(this); }
+NMDrawerView::~NMDrawerView()
+{
+    NotificationCenter::defaultCenter().removeObservers(this);
+    // An editor lent to another host goes with the drawer (its theme binding refers to it);
+    // one its host has already deleted is gone from the pointer.
+    if (editor_ && editor_->parent() != this)
+        delete editor_.data();
+}
 
 QString NMDrawerView::firstCategoryTitle() const
 {
@@ -426,11 +434,11 @@ void NMDrawerView::showFullTextViewWithAnimated(bool animated)
     textViewShown_ = true;
     textView->setPlainText(remark_);
     textView->moveCursor(QTextCursor::End);
-    textView->setGeometry(rect());
+    layoutEditor();
     textView->show();
     textView->raise();
     if (animated)
-        nm_updateContextAnimation(this);
+        nm_updateContextAnimation(remarkEditorHost());
     if (remarkEditingHandler)
         remarkEditingHandler(true);
 }
@@ -440,7 +448,7 @@ void NMDrawerView::dismissFullTextViewWithAnimated(bool animated)
     const bool wasShown = textViewShown_;
     textViewShown_ = false;
     if (animated && textView->isVisible())
-        nm_updateContextAnimation(this);
+        nm_updateContextAnimation(remarkEditorHost());
     textView->hide();
     if (wasShown && remarkEditingHandler)
         remarkEditingHandler(false);
@@ -467,6 +475,8 @@ void NMDrawerView::textViewCancel()
 
 bool NMDrawerView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == editorHost_ && event->type() == QEvent::Resize)
+        layoutEditor();
     if (watched == timeDisplayLabel) {
         if (event->type() == QEvent::MouseButtonPress)
             return true;
@@ -585,11 +595,33 @@ void NMDrawerView::layoutViews()
     layoutDateLabel();
     remarkLabel->setGeometry(135 + 10, 0, remarkCardView->width() - 145 - 10, m);
 
-    textView->setGeometry(rect());
-    editorBar_->setGeometry(0, height() - 44, width(), 44);
-    textViewCancelButton->setGeometry(10, 0, 90, 44);
-    textViewDoneButton->setGeometry(width() - 100, 0, 90, 44);
+    layoutEditor();
     refreshPhoto();
+}
+
+QWidget *NMDrawerView::remarkEditorHost() const { return editorHost_ ? editorHost_.data() : const_cast<NMDrawerView *>(this); }
+
+void NMDrawerView::setRemarkEditorHost(QWidget *host, std::function<QRect()> area)
+{
+    editorArea_ = host ? std::move(area) : std::function<QRect()>();
+    if (editorHost_ && editorHost_ != this)
+        editorHost_->removeEventFilter(this);
+    editorHost_ = host;
+    if (host && host != this)
+        host->installEventFilter(this);
+    const bool shown = textView->isVisible();
+    textView->setParent(remarkEditorHost());
+    textView->setVisible(shown);
+    layoutEditor();
+}
+
+void NMDrawerView::layoutEditor()
+{
+    textView->setGeometry(editorArea_ ? editorArea_() : remarkEditorHost()->rect());
+    const int w = textView->width();
+    editorBar_->setGeometry(0, textView->height() - 44, w, 44);
+    textViewCancelButton->setGeometry(10, 0, 90, 44);
+    textViewDoneButton->setGeometry(w - 100, 0, 90, 44);
 }
 
 void NMDrawerView::layoutAmountRow(int priceTop, int priceH, int placeholderLeft)

@@ -85,6 +85,12 @@ public:
     // keeps the remark accepted before.
     void textViewDone();
     void textViewCancel();
+    // Where the open editor lies, its bar along its bottom: over the whole drawer unless set
+    // (the entry screen gives its view and the part of it that the drawer and the number keys
+    // take, so that the editor covers the keys too: there is no system keyboard they make way
+    // for). area is asked in host's coordinates at each layout; none means the whole host.
+    QWidget *remarkEditorHost() const;
+    void setRemarkEditorHost(QWidget *host, std::function<QRect()> area = {});
 
     std::function<void(qreal offsetTop)> didTapTagLabelHandler;
     std::function<void(const QImage &image)> didTapCameraHandler;
@@ -105,6 +111,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The editor over its host, its bar at the bottom.
+    void layoutEditor();
     // The amount label, the photo and its placeholder centred on it, the badge above it.
     void layoutAmountRow(int priceTop, int priceH, int placeholderLeft);
     void refreshPhoto();
@@ -128,4 +136,7 @@ private:
     QImage image_;
     nm::Label *moreImageView_ = nullptr;
     QWidget *editorBar_ = nullptr;
+    QPointer<QWidget> editorHost_;
+    std::function<QRect()> editorArea_;
+    QPointer<QPlainTextEdit> editor_; // textView, also once it lives in another host
 };

@@ -6,7 +6,9 @@
 #include "NMCalculator.h"
 #include "NMCalculatorScreen.h"
 #include "NMCreamAsset.h"
+#include "NMDatabase.h"
 #include "NMDateUtil.h"
+#include "NMKeptEntries.h"
 #include "NMRecordStore.h"
 #include "NMToast.h"
 
@@ -71,7 +73,8 @@ bool NMKeepAccountPresenter::checkBeforeWriting(const Block &notEqualToZeroHandl
     return true;
 }
 
-std::optional<std::optional<NMCreamAsset>> NMKeepAccountPresenter::storePhoto(const NMSingleRecordModel &record) const
+std::optional<std::optional<NMCreamAsset>> NMKeepAccountPresenter::storePhoto(const QString &recordName,
+                                                                              const QString &current) const
 {
     const QImage photo = screen_->image();
     if (photo.isNull())
@@ -81,9 +84,12 @@ std::optional<std::optional<NMCreamAsset>> NMKeepAccountPresenter::storePhoto(co
     buffer.open(QIODevice::WriteOnly);
     if (!photo.save(&buffer, "JPG", 100))
         return std::nullopt;
-    auto asset = NMCreamAsset::createWithObject(record, QString::fromLatin1(NMCreamAsset::kPhotoKey), jpeg, true);
-    if (!asset)
+    const QString name = NMCreamAsset::replacementPhotoFileName(recordName, current);
+    if (name.isEmpty() || !NMCreamAsset::saveData(jpeg, name, true))
         return std::nullopt;
+    NMCreamAsset asset;
+    asset.uniqueFileName = name;
+    asset.data = jpeg;
     return asset;
 }
 
@@ -105,8 +111,6 @@ void NMKeepAccountPresenter::fillRecord(NMSingleRecordModel &record, const std::
     readDisplay(record);
     record.accountName = record_ && !record_->accountName.isEmpty() ? record_->accountName
                                                                      : QString::fromLatin1(kNMDefaultAccountName);
-    if (!photo)
-        NMCreamAsset::deleteCreamAssetFileWithID(record.md5);
     record.firstImageAsset = photo;
 }
 
@@ -167,9 +171,9 @@ void NMKeepAccountPresenter::saveARecordWithCompletion(const Block &completion, 
     if (!checkBeforeWriting(notEqualToZeroHandler))
         return;
     NMSingleRecordModel record;
-    const auto photo = storePhoto(record);
+    const auto photo = storePhoto(record.md5, QString());
     if (!photo) {
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
         return;
     }
     fillRecord(record, *photo);
@@ -179,11 +183,79 @@ void NMKeepAccountPresenter::saveARecordWithCompletion(const Block &completion, 
     if (ok)
         ok = store().actionAddRecord(record);
     if (!ok) {
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        // The identity is new: its photo file belongs to nothing stored.
+        NMCreamAsset::deleteCreamAssetFileWithID(record.md5);
+        NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
         return;
     }
     if (completion)
         completion();
+}
+
+void NMKeepAccountPresenter::applyEdits(NMSingleRecordModel &stored, const NMSingleRecordModel &mine, const Touched &t) const
+{
+    if (t.amount) {
+        stored.number = mine.number;
+        stored.expression = mine.expression;
+    }
+    if (t.direction)
+        stored.positive = mine.positive;
+    if (t.remark)
+        stored.remark = mine.remark;
+    if (t.category) {
+        stored.categoryModel = mine.categoryModel;
+        stored.categoryTitle = mine.categoryTitle;
+    }
+    if (t.date) {
+        stored.createdTime = mine.createdTime;
+        stored.dayStr = mine.dayStr;
+    }
+    if (stored.accountName.isEmpty())
+        stored.accountName = record_ && !record_->accountName.isEmpty() ? record_->accountName
+                                                                         : QString::fromLatin1(kNMDefaultAccountName);
+}
+
+bool NMKeepAccountPresenter::keepForNextStart() const
+{
+    if (!screen_ || isZeroAmount(screen_->result()) || !screen_->selectedCategory())
+        return false;
+    if (!isUpdated()) {
+        NMSingleRecordModel record;
+        const auto photo = storePhoto(record.md5, QString());
+        if (!photo)
+            return false;
+        fillRecord(record, *photo);
+        if (NMKeptEntries::keep(record))
+            return true;
+        NMCreamAsset::deleteCreamAssetFileWithID(record.md5);
+        return false;
+    }
+    if (!record_)
+        return false;
+    // The edit as the save would write it over the record as stored now (reading does not wait
+    // for the check).
+    NMSingleRecordModel mine = *cellRecord_;
+    readDisplay(mine);
+    const Touched t = touched(mine);
+    nm::db::Database *db = nm::db::Database::defaultDatabase();
+    std::optional<NMSingleRecordModel> stored = db ? db->object<NMSingleRecordModel>(cellRecord_->md5) : std::nullopt;
+    if (!stored)
+        stored = *cellRecord_;
+    applyEdits(*stored, mine, t);
+    QString written;
+    if (t.photo) {
+        const QString current = stored->firstImageAsset ? stored->firstImageAsset->uniqueFileName : QString();
+        const auto photo = storePhoto(stored->md5, current);
+        if (!photo)
+            return false;
+        stored->firstImageAsset = *photo;
+        written = *photo ? (*photo)->uniqueFileName : QString();
+    }
+    if (NMKeptEntries::keep(*stored))
+        return true;
+    if (!written.isEmpty())
+        NMCreamAsset::excecuteDeletionsIn({written});
+    return false;
 }
 
 void NMKeepAccountPresenter::updateARecordWithCompletion(const Block &completion, const Block &notEqualToZeroHandler)
@@ -195,46 +267,36 @@ void NMKeepAccountPresenter::updateARecordWithCompletion(const Block &completion
     NMSingleRecordModel mine = *cellRecord_;
     readDisplay(mine);
     const Touched t = touched(mine);
-    // The photo file is written first, so a failure leaves the stored record untouched.
+    // A new photo goes to a file beside the stored one; the old file goes only once the record
+    // points at the new one for good, so a failed save leaves the record and its photo as they were.
+    const QString md5 = cellRecord_->md5;
+    const QString current = cellRecord_->firstImageAsset ? cellRecord_->firstImageAsset->uniqueFileName : QString();
     std::optional<std::optional<NMCreamAsset>> photo;
     if (t.photo) {
-        photo = storePhoto(*cellRecord_);
+        photo = storePhoto(md5, current);
         if (!photo) {
-            NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+            NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
             return;
         }
     }
+    const QString written = photo && *photo ? (*photo)->uniqueFileName : QString();
+    bool writtenIsStored = false;
     // Only what was edited goes over the record as stored now.
     const bool ok = store().actionUpdateRecord(*cellRecord_, [&](NMSingleRecordModel &stored) {
-        if (t.amount) {
-            stored.number = mine.number;
-            stored.expression = mine.expression;
-        }
-        if (t.direction)
-            stored.positive = mine.positive;
-        if (t.remark)
-            stored.remark = mine.remark;
-        if (t.category) {
-            stored.categoryModel = mine.categoryModel;
-            stored.categoryTitle = mine.categoryTitle;
-        }
-        if (t.date) {
-            stored.createdTime = mine.createdTime;
-            stored.dayStr = mine.dayStr;
-        }
-        if (stored.accountName.isEmpty())
-            stored.accountName = record_ && !record_->accountName.isEmpty() ? record_->accountName
-                                                                             : QString::fromLatin1(kNMDefaultAccountName);
+        applyEdits(stored, mine, t);
         if (photo) {
-            if (!*photo)
-                NMCreamAsset::deleteCreamAssetFileWithID(stored.md5);
+            writtenIsStored = !written.isEmpty() && stored.firstImageAsset && stored.firstImageAsset->uniqueFileName == written;
             stored.firstImageAsset = *photo;
         }
     });
     if (!ok) {
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        if (!written.isEmpty() && !writtenIsStored)
+            NMCreamAsset::excecuteDeletionsIn({written});
+        NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
         return;
     }
+    if (photo)
+        NMCreamAsset::deleteCreamAssetFileWithID(md5, written);
     if (completion)
         completion();
 }

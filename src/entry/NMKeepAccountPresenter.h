@@ -63,6 +63,10 @@ public:
     void captureBaseline();
     // Whether the user changed any field of the display since captureBaseline().
     bool hasEdits() const;
+    // What the save would store, kept whole for the next start (NMKeptEntries) instead of
+    // written now: the quit came while the save waited for the book's check. False (nothing
+    // kept) when there is nothing to save or the file could not be written.
+    bool keepForNextStart() const;
     // The photo picker's info map of a photo picked on the screen: only such a photo is
     // written; an edit that keeps the record's photo leaves its file alone.
     void setImageInfoDict(const QVariantMap &info);
@@ -73,10 +77,10 @@ public:
     static bool isZeroAmount(const QString &result);
 
 private:
-    // The display's photo written as record's attachment: none inside when there is no photo,
-    // none at all when the file could not be written.
-    std::optional<std::optional<NMCreamAsset>> storePhoto(const NMSingleRecordModel &record) const;
-    // Sets every field the display gives on record; without a photo its files are removed.
+    // The display's photo written as an attachment of recordName beside its current file: none
+    // inside when there is no photo, none at all when the file could not be written.
+    std::optional<std::optional<NMCreamAsset>> storePhoto(const QString &recordName, const QString &current) const;
+    // Sets every field the display gives on record, the photo as given.
     void fillRecord(NMSingleRecordModel &record, const std::optional<NMCreamAsset> &photo) const;
     // The display's values (not the photo) on record.
     void readDisplay(NMSingleRecordModel &record) const;
@@ -85,6 +89,8 @@ private:
         bool any() const { return amount || direction || remark || category || date || photo; }
     };
     Touched touched(const NMSingleRecordModel &mine) const;
+    // The edited fields of mine (not the photo) over stored.
+    void applyEdits(NMSingleRecordModel &stored, const NMSingleRecordModel &mine, const Touched &t) const;
     bool photoTouched() const;
 
     QPointer<NMCalculatorScreen> screen_;

@@ -8,6 +8,7 @@
 #include "Glossmer.h"
 #include "NMCategoryHelper.h"
 #include "NMDatabase.h"
+#include "NMEntryTypeAhead.h"
 #include "NMEntryDatePickerController.h"
 #include "NMGobalModel.h"
 #include "NMPhotoOptions.h"
@@ -103,6 +104,7 @@ NMCalculatorScreen *NMKeepAccountsBaseController::screen()
             self->drawerControlTapped();
             self->timerOnClick(date);
         });
+        screen_->drawerView()->setRemarkEditorHost(v, [self] { return self ? self->remarkEditorArea() : QRect(); });
         screen_->drawerView()->remarkEditingHandler = [self](bool editing) {
             if (!self || !self->keyboard_)
                 return;
@@ -231,6 +233,11 @@ void NMKeepAccountsBaseController::viewDidAppear(bool animated)
     if (WindowHost *host = windowHost())
         host->installEventFilter(this);
     view()->setFocus(Qt::OtherFocusReason);
+    // Keys typed while the screen was on its way (asked for from outside) land now.
+    for (const NMEntryTypeAhead::Key &k : NMEntryTypeAhead::take()) {
+        QKeyEvent key(QEvent::KeyPress, k.key, k.modifiers, k.text);
+        handleKeyPress(&key);
+    }
 }
 
 void NMKeepAccountsBaseController::viewDidDisappear(bool animated)
@@ -303,6 +310,12 @@ void NMKeepAccountsBaseController::confirm()
             NMToast::dismissLoading();
         if (!self)
             return;
+        // The quit came first: what the user confirmed is kept and saved at the next start.
+        if (outcome == NMDatabase::CheckWait::Stopped) {
+            if (!self->presenter_.keepForNextStart())
+                qWarning("Nummo: the entry confirmed before the quit could not be kept");
+            return;
+        }
         if (outcome == NMDatabase::CheckWait::TimedOut) {
             NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_check_running")));
             self->saveEnded();
@@ -350,7 +363,9 @@ bool NMKeepAccountsBaseController::handleKeyPress(QKeyEvent *event)
     // A closing screen swallows the keys meant for it.
     if (isClosing())
         return NMNumberKeyboard::keyCodeForKeyEvent(event) >= 0;
-    if (inputBlocked_ || presentedPopup() || (screen_ && screen_->drawerView()->isTextViewShown()))
+    // Nor do keys reach it under a popup (its own sheet, an alert shown over the window).
+    if (inputBlocked_ || presentedPopup() || PopupController::topmostIn(view()->window())
+        || (screen_ && screen_->drawerView()->isTextViewShown()))
         return false;
     if (isTextInput(QApplication::focusWidget()))
         return false;

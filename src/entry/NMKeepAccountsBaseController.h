@@ -89,6 +89,8 @@ protected:
     virtual void layoutViews() = 0;
     // Size of a sheet's content for the offset its caller gave.
     virtual QSizeF popupContentSize(qreal offsetTop) = 0;
+    // The part of the view the open remark editor covers: the whole view unless overridden.
+    virtual QRect remarkEditorArea() { return view()->rect(); }
     // Offset the date sheet is opened with (negative: the sheet's own size).
     virtual qreal datePickerOffset() { return -1; }
     // A key of the pad was taken.

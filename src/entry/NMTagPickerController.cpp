@@ -9,6 +9,7 @@
 #include "NMAddTagBar.h"
 #include "NMBackgroundWorker.h"
 #include "NMCategoryHelper.h"
+#include "NMDatabase.h"
 #include "NMEditTagView.h"
 #include "NMIconImages.h"
 #include "NMPopupRightBarItem.h"
@@ -322,6 +323,9 @@ QString NMTagPickerController::refusalFor(const QString &text, int exceptRow, in
 
 bool NMTagPickerController::addTag(const QString &input)
 {
+    // The list changes once a rename under way is stored.
+    if (renaming_)
+        return false;
     const QString text = nm_trimWhitespaceAndNewline(input);
     if (text.isEmpty()) {
         NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("input_category_error")));
@@ -340,7 +344,7 @@ bool NMTagPickerController::addTag(const QString &input)
     tagList_.append(text);
     if (!updateCategorySubTags()) {
         tagList_.removeLast();
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
         return false;
     }
     reloadRows();
@@ -362,7 +366,7 @@ void NMTagPickerController::editingWithCell(NMTagCell *cell)
 bool NMTagPickerController::renameTag(int row, const QString &input)
 {
     const QString text = nm_trimWhitespaceAndNewline(input);
-    if (text.isEmpty() || row < 0 || row >= tagList_.size())
+    if (renaming_ || text.isEmpty() || row < 0 || row >= tagList_.size())
         return false;
     const QString old = tagList_[row];
     if (old == text)
@@ -372,48 +376,59 @@ bool NMTagPickerController::renameTag(int row, const QString &input)
         NMToast::toastErrorInfo(NMLocalizedString(refusal));
         return false;
     }
+    // The category's list and the records carrying the tag change in one transaction on the
+    // background worker, behind whatever runs there first; the loading look shows meanwhile.
+    renaming_ = true;
     NMToast::showLoading();
-    const QString categoryID = category_.primaryID;
-    const QString categoryTitle = category_.title;
-    bool ok = true;
-    NMBackgroundWorker::sharedInstance().start([&ok, old, text, categoryID, categoryTitle] {
-        db::Database *db = db::Database::defaultDatabase();
-        if (!db) {
-            ok = false;
-        } else {
+    QStringList renamed = tagList_;
+    renamed[row] = text;
+    const NMCategoryModel category = category_;
+    auto stored = std::make_shared<NMCategoryModel>(category_);
+    QPointer<NMTagPickerController> self(this);
+    NMBackgroundWorker::sharedInstance().async(
+        [old, text, renamed, category, stored] {
+            db::Database *db = db::Database::defaultDatabase();
+            if (!db)
+                return false;
+            *stored = db->object<NMCategoryModel>(category.primaryID).value_or(category);
+            stored->subCategoryString = renamed.join(QLatin1Char(','));
             auto records = db->query<NMSingleRecordModel>(
                                  QStringLiteral("categoryTitle == %@ AND deleted == false AND categoryModel.primaryID == %@"), old,
-                                 categoryID)
+                                 category.primaryID)
                                .all();
-            if (!records.empty())
-                ok = db->write([&] {
-                    for (auto &r : records) {
-                        r.categoryTitle = text;
-                        db->addOrUpdate(r);
+            return db->write([&] {
+                if (!db->addOrUpdate(*stored)) {
+                    db->cancelWrite();
+                    return;
+                }
+                for (auto &r : records) {
+                    r.categoryTitle = text;
+                    if (!db->addOrUpdate(r)) {
+                        db->cancelWrite();
+                        return;
                     }
-                });
-        }
-        const QVariantMap info{{QStringLiteral("new"), text}, {QStringLiteral("old"), old}, {QStringLiteral("tag"), categoryTitle}};
-        const bool posted = ok;
-        QMetaObject::invokeMethod(
-            qApp,
-            [info, posted] {
-                if (posted)
-                    NotificationCenter::defaultCenter().post(QString::fromLatin1(kTagTitleNameDidChangeNotification), info);
-                NMToast::dismissLoading();
-            },
-            Qt::QueuedConnection);
-    });
-    if (!ok) {
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
-        return false;
-    }
-    if (didUpdateSubTag)
-        didUpdateSubTag(old, text);
-    tagList_[row] = text;
-    updateCategorySubTags();
-    if (row < int(cells_.size()))
-        cells_[size_t(row)]->configureCellWithTitle(text);
+                }
+            });
+        },
+        [self, old, text, renamed, title = category.title, stored](bool ok) {
+            if (self)
+                self->renaming_ = false;
+            if (!NMToast::endLoadingOfWrite(ok))
+                return;
+            if (self) {
+                self->category_ = *stored;
+                self->tagList_ = renamed;
+                const int row = int(renamed.indexOf(text));
+                if (row >= 0 && row < int(self->cells_.size()))
+                    self->cells_[size_t(row)]->configureCellWithTitle(text);
+                if (self->didUpdateSubTag)
+                    self->didUpdateSubTag(old, text);
+            }
+            NotificationCenter::defaultCenter().post(QString::fromLatin1(kTagTitleNameDidChangeNotification),
+                                                     QVariantMap{{QStringLiteral("new"), text},
+                                                                 {QStringLiteral("old"), old},
+                                                                 {QStringLiteral("tag"), title}});
+        });
     return true;
 }
 
@@ -426,14 +441,14 @@ void NMTagPickerController::rightMostButtonSwipeCompleted(NMSwipeCell *cell)
 
 void NMTagPickerController::deleteTagAt(int row)
 {
-    if (row < 0 || row >= tagList_.size())
+    if (renaming_ || row < 0 || row >= tagList_.size())
         return;
     const QString tag = tagList_.takeAt(row);
     if (row < int(cells_.size()))
         cells_[size_t(row)]->resetContainerView();
     if (!updateCategorySubTags()) {
         tagList_.insert(row, tag);
-        NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("save_record_failed")));
+        NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
         return;
     }
     NotificationCenter::defaultCenter().post(
@@ -442,34 +457,37 @@ void NMTagPickerController::deleteTagAt(int row)
     NMToast::showLoading();
     const QString categoryID = category_.primaryID;
     QPointer<NMTagPickerController> self(this);
-    NMBackgroundWorker::sharedInstance().start([self, tag, categoryID] {
-        bool removed = false;
-        if (db::Database *db = db::Database::defaultDatabase()) {
+    // The records carrying the tag are flagged on the background worker, behind whatever runs
+    // there first; the loading look shows meanwhile.
+    auto removed = std::make_shared<bool>(false);
+    NMBackgroundWorker::sharedInstance().async(
+        [tag, categoryID, removed] {
+            db::Database *db = db::Database::defaultDatabase();
+            if (!db)
+                return false;
             auto records = db->query<NMSingleRecordModel>(
                                  QStringLiteral("accountName == %@  AND deleted == false AND categoryModel.primaryID == %@ AND categoryTitle == %@"),
                                  QStringLiteral("DEFAULT"), categoryID, tag)
                                .all();
-            if (!records.empty())
-                removed = db->write([&] {
-                    for (auto &r : records) {
-                        r.deleted = true;
-                        db->addOrUpdate(r);
-                    }
-                });
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, removed] {
-                if (removed)
-                    NotificationCenter::defaultCenter().post(QString::fromLatin1(kNMDidDeleteACategorySubTagCompletionNotification));
-                if (self) {
-                    self->reloadRows();
-                    self->showEmptyViewIfNeed();
+            if (records.empty())
+                return true;
+            *removed = db->write([&] {
+                for (auto &r : records) {
+                    r.deleted = true;
+                    db->addOrUpdate(r);
                 }
-                NMToast::dismissLoading();
-            },
-            Qt::QueuedConnection);
-    });
+            });
+            return *removed;
+        },
+        [self, removed](bool ok) {
+            NMToast::endLoadingOfWrite(ok);
+            if (*removed)
+                NotificationCenter::defaultCenter().post(QString::fromLatin1(kNMDidDeleteACategorySubTagCompletionNotification));
+            if (self) {
+                self->reloadRows();
+                self->showEmptyViewIfNeed();
+            }
+        });
 }
 
 void NMTagPickerController::swipingLeftForCell(NMSwipeCell *cell)
@@ -481,7 +499,7 @@ void NMTagPickerController::swipingLeftForCell(NMSwipeCell *cell)
 
 void NMTagPickerController::moveTag(int from, int to)
 {
-    if (from == to || from < 0 || to < 0 || from >= tagList_.size() || to >= tagList_.size())
+    if (renaming_ || from == to || from < 0 || to < 0 || from >= tagList_.size() || to >= tagList_.size())
         return;
     tagList_.move(from, to);
     updateCategorySubTags();

@@ -4,9 +4,9 @@
 // closes); the bar at the bottom adds one; a row swiped open offers rename and delete; the
 // sort item switches to reorder mode, where rows are dragged to a new place. Every change
 // stores the whole list in the category's subCategoryString at once. A rename rewrites the
-// categoryTitle of the category's live records carrying the tag, a delete soft-deletes them;
-// both run on the background worker and end with the notifications below (main thread,
-// the dictionaries as the notification's object).
+// categoryTitle of the category's live records carrying the tag (with the list, in one
+// transaction), a delete soft-deletes them; both run on the background worker and end with the
+// notifications below (main thread, the dictionaries as the notification's object).
 
 #include "NMCategoryModel.h"
 #include "NMSwipeCellDelegate.h"
@@ -60,8 +60,12 @@ public:
     bool addTag(const QString &text);
     // Opens the rename bar for the cell's tag.
     void editingWithCell(NMTagCell *cell);
-    // Renames the tag at row to text with the same checks as adding; true when renamed.
+    // Renames the tag at row to text with the same checks as adding: true when the rename was
+    // handed to the background worker (the list follows once it is stored, with an error toast
+    // when it could not be), false when refused. While a rename is under way the list takes
+    // no other change (add, rename, delete, move do nothing).
     bool renameTag(int row, const QString &text);
+    bool isRenaming() const { return renaming_; }
     // Deletes the tag of the cell (the swipe's confirmed delete).
     void rightMostButtonSwipeCompleted(nm::NMSwipeCell *cell) override;
     void deleteTagAt(int row);
@@ -101,6 +105,7 @@ private:
     QPointer<QAbstractButton> sortButton_;
     int lastestSelectedRow_ = -1;
     bool reordering_ = false;
+    bool renaming_ = false;
     int dragRow_ = -1;
     qreal dragStartY_ = 0;
 };

@@ -203,8 +203,10 @@ void NMWallectButton::setSymbolFont(const QFont &font)
 QFont NMWallectButton::fittedSymbolFont(qreal iconSide) const
 {
     QFont font = symbolFont_;
+    // By the symbol's ink: its side bearings may reach over the strokes.
     const qreal room = iconSide * (kBodyRight - kBodyLeft);
-    for (int px = font.pixelSize() - 1; px >= kMinSymbolSize && QFontMetricsF(font).horizontalAdvance(symbol_) > room; --px)
+    for (int px = font.pixelSize() - 1; px >= kMinSymbolSize && QFontMetricsF(font).tightBoundingRect(symbol_).width() > room;
+         --px)
         font.setPixelSize(px);
     return font;
 }
@@ -259,9 +261,16 @@ void NMWallectButton::paintEvent(QPaintEvent *)
     const QFont font = fittedSymbolFont(side);
     p.setFont(font);
     p.setPen(alpha_ > 0.5 ? QColor(Qt::white) : symbolColor());
-    // Left of the centre, and further left when a wide symbol would reach the pocket.
-    const qreal half = QFontMetricsF(font).horizontalAdvance(symbol_) / 2;
-    const qreal dx = std::min(-side * 0.06, side * (kBodyRight - 0.5) - half);
-    p.drawText(sr.translated(dx, side * 0.04), Qt::AlignCenter, symbol_);
+    // The ink's centre left of the icon's, further left when a wide symbol would reach the
+    // pocket, and in the middle of the room when even the smallest size fills it.
+    const QFontMetricsF metrics(font);
+    const QRectF ink = metrics.tightBoundingRect(symbol_);
+    const qreal half = ink.width() / 2;
+    qreal centre = std::min(-side * 0.06, side * (kBodyRight - 0.5) - half);
+    if (centre - half < side * (kBodyLeft - 0.5))
+        centre = side * ((kBodyLeft + kBodyRight) / 2 - 0.5);
+    // Drawn centred by its advance: the ink sits off that centre by its side bearings.
+    const qreal inkOffset = ink.center().x() - metrics.horizontalAdvance(symbol_) / 2;
+    p.drawText(sr.translated(centre - inkOffset, side * 0.04), Qt::AlignCenter, symbol_);
     p.restore();
 }

@@ -49,10 +49,12 @@ public:
     // The symbol font as painted: smaller (down to kMinSymbolSize pixels) until the symbol fits
     // the wallet's body between its left side and its pocket ("NT$" as well as "$").
     QFont fittedSymbolFont() const;
-    // The inside of the wallet's body, in shares of the icon's side from its left edge.
-    static constexpr double kBodyLeft = 0.21;
-    static constexpr double kBodyRight = 0.575;
-    static constexpr int kMinSymbolSize = 7;
+    // The inside of the wallet's body left of its pocket, in shares of the icon's side from its
+    // left edge: the outline's strokes end at 5/24 (the body's side) and begin at 13/24 (the
+    // pocket's round end); half a unit is kept free on each side.
+    static constexpr double kBodyLeft = 5.5 / 24;
+    static constexpr double kBodyRight = 12.5 / 24;
+    static constexpr int kMinSymbolSize = 6;
 
     // Looks now, for tests and painting.
     double fullImageAlpha() const;

@@ -103,6 +103,10 @@ qreal mix(qreal a, qreal b, qreal t) { return a + (b - a) * t; }
 
 namespace {
 bool isPad() { return DeviceProfile::current().isPad(); }
+// The pad's side margin: the head, the photo and the remark share it.
+constexpr qreal kPadSide = 53;
+// The side margin of the photo and the remark.
+qreal contentSide() { return isPad() ? kPadSide : 15; }
 } // namespace
 
 QSizeF NMFlowDetailContentView::sizeForLayout() const
@@ -296,9 +300,10 @@ void NMFlowDetailContentView::layoutContent()
     if (hasRemark_) {
         nm_setLineSpacing(remark_, 10);
         remark_->setTextAlignment(Qt::AlignJustify | Qt::AlignTop);
-        const qreal w = S.width() - 30;
+        const qreal side = contentSide();
+        const qreal w = S.width() - 2 * side;
         const qreal h = std::ceil(remark_->sizeThatFits(QSizeF(w, 1e6)).height());
-        remarkFrame_ = QRectF(15, thumb_->height() + 10, w, h);
+        remarkFrame_ = QRectF(side, thumb_->height() + 10, w, h);
         contentHeight = remarkFrame_.bottom() + 15;
         if (contentHeight + topInset <= S.height())
             contentHeight = S.height() - topInset + 1; // always scrolls
@@ -306,7 +311,7 @@ void NMFlowDetailContentView::layoutContent()
         // The phone's remark rises into place with the end position; the pad's stays.
         remarkShift_ = isPad() ? 0 : kRemarkShift;
     } else {
-        remarkFrame_ = QRectF(15, thumb_->height() + 10, S.width() - 30, 0);
+        remarkFrame_ = QRectF(contentSide(), thumb_->height() + 10, S.width() - 2 * contentSide(), 0);
         contentHeight = thumb_->geometry().bottom() + 1 + 15;
         if (thumb_->height() == 0)
             contentHeight = 15;
@@ -320,11 +325,11 @@ void NMFlowDetailContentView::layoutContent()
 void NMFlowDetailContentView::updateImageViewFrame(const QSize &imagePixels)
 {
     const QSizeF S = sizeForLayout();
-    const qreal w = S.width() - 30;
+    const qreal w = S.width() - 2 * contentSide();
     qreal h = std::floor(w * imagePixels.height() / qreal(imagePixels.width()));
     if (h > S.height() && h - S.height() <= 1)
         h = S.height();
-    thumb_->setGeometry(QRectF(15, 0, w, h).toRect());
+    thumb_->setGeometry(QRectF(contentSide(), 0, w, h).toRect());
 }
 
 // ---- Positions
@@ -332,7 +337,7 @@ void NMFlowDetailContentView::updateImageViewFrame(const QSize &imagePixels)
 void NMFlowDetailContentView::placePadHead()
 {
     const QSizeF S = sizeForLayout();
-    constexpr qreal kSide = 53;
+    constexpr qreal kSide = kPadSide;
     iconFrame_ = QRectF(kSide, 33, 28, 28);
     QSizeF tagSize = tag_->sizeThatFits(QSizeF(std::max<qreal>(0, S.width() - iconFrame_.right() - 5 - kSide), 100));
     if (topMenuIsShowed_)

@@ -13,7 +13,6 @@
 #include "LabelExtensions.h"
 #include "NMAmount.h"
 #include "NMSingleRecordModel.h"
-#include "NMBackgroundWorker.h"
 #include "NMCacheManager.h"
 #include "NMDateUtil.h"
 #include "NMHomeViewController.h"
@@ -30,7 +29,6 @@
 #include "ViewExtensions.h"
 #include "ZTInfiniteLineChart.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <cmath>
 
@@ -251,41 +249,38 @@ void NMHomeHeaderView::updateLineChart()
         }
         return;
     }
-    // A new week: its seven totals are read on the background worker.
-    // The week of the day's key: its moment, read in another zone than it was made in, can
-    // fall on a neighbouring date.
+    // A new week: its seven totals, read on this thread's own connection, which a write in
+    // progress elsewhere (a sync's page, an erase) does not hold up. The week of the day's key:
+    // its moment, read in another zone than it was made in, can fall on a neighbouring date.
     const QDateTime keyDate = NMDateUtil::nm_dateWithDayStr(day.dayStr);
     weekDays_ = NMDateUtil::nm_getDaysForWeekOf(keyDate.isValid() ? keyDate : day.createdTime,
                                                 NMCacheManager::sharedInstance().weekStartsOn());
-    const QStringList week = weekDays_;
     ++weekQueryCount_;
-    QPointer<NMHomeHeaderView> self(this);
-    NMBackgroundWorker::sharedInstance().start([self, week] {
-        std::vector<double> values(size_t(week.size()), 0.0);
-        if (db::Database *db = db::Database::defaultDatabase()) {
-            const auto days = db->query<NMNummoModel>(QStringLiteral("dayStr IN %@ AND accountName == %@ AND deleted == false"),
-                                                      week, QStringLiteral("DEFAULT"))
-                                  .sorted(QStringLiteral("dayStr"), true)
-                                  .all();
-            // Each live day's own records, found by its key.
-            for (const NMNummoModel &d : days) {
-                const int at = int(week.indexOf(d.dayStr));
-                if (at < 0)
-                    continue;
-                qint64 out = 0;
-                for (const QVariantList &row : d.fetchRecords(*db).values({QStringLiteral("number"), QStringLiteral("positive")}))
-                    if (!row.value(1).toBool())
-                        out += NMSingleRecordModel::centsOfNumber(row.value(0).toString());
-                values[size_t(at)] = NMAmount::toDouble(out);
-            }
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [self, week, values] {
-                if (self)
-                    self->applyWeekValues(week, values);
-            },
-            Qt::QueuedConnection);
-    });
+    applyWeekValues(weekDays_, weekExpenses(weekDays_));
+}
+
+std::vector<double> NMHomeHeaderView::weekExpenses(const QStringList &week)
+{
+    std::vector<double> values(size_t(week.size()), 0.0);
+    db::Database *db = db::Database::defaultDatabase();
+    if (!db)
+        return values;
+    const auto days = db->query<NMNummoModel>(QStringLiteral("dayStr IN %@ AND accountName == %@ AND deleted == false"), week,
+                                              QStringLiteral("DEFAULT"))
+                          .sorted(QStringLiteral("dayStr"), true)
+                          .all();
+    // Each live day's own records, found by its key.
+    for (const NMNummoModel &d : days) {
+        const int at = int(week.indexOf(d.dayStr));
+        if (at < 0)
+            continue;
+        qint64 out = 0;
+        for (const QVariantList &row : d.fetchRecords(*db).values({QStringLiteral("number"), QStringLiteral("positive")}))
+            if (!row.value(1).toBool())
+                out += NMSingleRecordModel::centsOfNumber(row.value(0).toString());
+        values[size_t(at)] = NMAmount::toDouble(out);
+    }
+    return values;
 }
 
 void NMHomeHeaderView::applyWeekValues(const QStringList &week, const std::vector<double> &values)

@@ -2,8 +2,8 @@
 // The top band of the home screen: the month and day of the page shown, the day's balance as a
 // counting amount (no sign; its colour tells the direction), a return-to-today button whenever
 // the page is not today, and the week chart of the seven days of the week holding the day.
-// The week's daily expense totals are computed on the background worker with a private day
-// store, and only when the week changes; within a week only the shown day's value is replaced.
+// The week's daily expense totals are read on the GUI thread's own connection, and only when the
+// week changes; within a week only the shown day's value is replaced.
 
 #include "NMNummoModel.h"
 
@@ -89,6 +89,8 @@ private:
     void setHiddenProgress(qreal p);
     void animateHidden(qreal to, double duration);
     void applyWeekValues(const QStringList &week, const std::vector<double> &values);
+    // The expense totals of the week's days, in its order.
+    static std::vector<double> weekExpenses(const QStringList &week);
     QString todayKey() const;
 
     QDateTime date_;

@@ -1,4 +1,6 @@
 #include "NMHomeViewController.h"
+#include "NMEntryTypeAhead.h"
+#include "PopupController.h"
 
 #include "NMCoverImageView.h"
 #include "NMBudgetButton.h"
@@ -587,6 +589,9 @@ void NMHomeViewController::_reloadData()
     headerView_->cleanLineChartData();
     recycleView_->reloadWithCount(kPageCount);
     bottomMenuBar_->budgetButton()->refresh();
+    // Records the reload brought to the page take the pull tip away.
+    if (!currentPageIsEmpty())
+        NMIntroGuideManager::removeDragDownOperationGuide();
 }
 
 void NMHomeViewController::updatedACategory()
@@ -785,9 +790,18 @@ QList<QRectF> NMHomeViewController::introGuideFrames()
             frameOf(bottomMenuBar_->statisticButton()), frameOf(bottomMenuBar_->calendarButton())};
 }
 
+bool NMHomeViewController::currentPageIsEmpty()
+{
+    NMNummobookTableView *table = currentTableView();
+    return !table || table->dataList().empty();
+}
+
 void NMHomeViewController::layoutIntroGuides()
 {
     NMIntroGuideManager::layoutIntroGuideIfNeedWithViewController(this, NMIntroGuideManager::Home, introGuideFrames());
+    // The pull tip belongs to an empty page (a quick entry may have filled it meanwhile).
+    if (!currentPageIsEmpty())
+        return;
     NMIntroGuideManager::layoutDragDownOperationGuideIfNeedInView(
         recycleView_, [this](NMIntroGuideManager::ScrollHandler handler) {
             recycleView_->setCurrentScrollViewDidScroll([handler](QWidget *scrollView) {
@@ -809,11 +823,20 @@ void NMHomeViewController::presentCalculatorIfNeeded()
     if (global.isFirstSyncing())
         return;
     if (currentViewController() != this) {
+        if (global.lastShortcutItemType() == 1)
+            NMEntryTypeAhead::cancel();
         global.setLastShortcutItemType(0);
         return;
     }
     if (global.lastShortcutItemType() != 1)
         return;
+    // Never behind an alert, where it would take keys the user means for the alert: it opens
+    // once the alert has gone.
+    if (PopupController *alert = PopupController::topmostIn(view()->window())) {
+        connect(alert, &PopupController::didDismiss, this,
+                [this] { QTimer::singleShot(0, this, [this] { quickEntryRequested(); }); });
+        return;
+    }
     global.setLastShortcutItemType(0);
     if (NMNummobookTableView *table = currentTableView()) {
         table->setContentOffset({0, 0});

@@ -88,8 +88,11 @@ public:
     void quickEntryRequested();
     // An entrance (the first, or the one after the lock) has not yet reached its completion.
     bool isAwaitingEntrance() const { return awaitingEntrance_; }
-    // The first-run guide of the home screen and the drag-down tip (after the entrance).
+    // The first-run guide of the home screen and the drag-down tip (after the entrance; the tip
+    // only over an empty page).
     void layoutIntroGuides();
+    // Whether the page shown has no record.
+    bool currentPageIsEmpty();
     bool fromKeepAccount() const { return fromKeepAccount_; }
 
     // The bottom bar's actions: the calendar drops down over the header with the day shown.

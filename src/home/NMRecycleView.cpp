@@ -46,6 +46,8 @@ void NMRecycleView::build()
     scrollView_ = new QWidget(this);
     scrollView_->setGeometry(rect());
     scrollView_->setAttribute(Qt::WA_NoSystemBackground);
+    // The pages are the bottom layer: what lies over them (a tip) stays over a reload.
+    scrollView_->lower();
     scrollView_->show();
     built_ = true;
 }

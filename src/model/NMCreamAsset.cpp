@@ -197,6 +197,14 @@ int NMCreamAsset::deleteCreamAssetFileWithID(const QString &recordName, const QS
     return removed;
 }
 
+QString NMCreamAsset::replacementPhotoFileName(const QString &recordName, const QString &current)
+{
+    const QString usual = fileNameFor(recordName, QString::fromLatin1(kPhotoKey));
+    if (usual.isEmpty() || current != usual)
+        return usual;
+    return fileNameFor(recordName, QStringLiteral("firstImageAsset"));
+}
+
 bool NMCreamAsset::saveData(const QByteArray &bytes, const QString &fileName, bool shouldOverwrite)
 {
     if (!isSafeFileName(fileName))

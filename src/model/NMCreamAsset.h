@@ -72,6 +72,11 @@ struct NMCreamAsset {
     static int deleteCreamAssetFileWithID(const QString &recordName);
     // The same, except the file named kept.
     static int deleteCreamAssetFileWithID(const QString &recordName, const QString &kept);
+    // The name a replacing photo of the record is written under: of the two names a record's
+    // photo file may have (record name + kPhotoKey, record name + "firstImageAsset"), the one
+    // that is not current, so the stored picture stays until the record's row points at the
+    // new file. Empty for an unsafe record name.
+    static QString replacementPhotoFileName(const QString &recordName, const QString &current);
     // Writes bytes to the folder's file atomically (or keeps an existing file when overwrite is
     // false); false when nothing usable is on disk afterwards.
     static bool saveData(const QByteArray &bytes, const QString &fileName, bool shouldOverwrite);

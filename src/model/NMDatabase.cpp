@@ -1,7 +1,9 @@
 #include "NMDatabase.h"
 
 #include "Database.h"
+#include "DatabaseFileAccess.h"
 #include "Folders.h"
+#include "Glossmer.h"
 #include "NMAccountModel.h"
 #include "NMBudgetModel.h"
 #include "NMCategoryModel.h"
@@ -22,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -76,17 +79,27 @@ nm::db::DbError NMDatabase::defaultCheck(bool *pending)
     return nm::db::Database::fileCheck(defaultConfiguration().path, false, pending);
 }
 
+namespace {
+// The answers of the waits in whenChecked not yet answered, by waiter.
+std::map<QObject *, std::function<void(NMDatabase::CheckWait)>> &checkWaits()
+{
+    static std::map<QObject *, std::function<void(NMDatabase::CheckWait)>> waits;
+    return waits;
+}
+} // namespace
+
 void NMDatabase::whenChecked(QObject *owner, int boundMs, std::function<void(CheckWait)> then)
 {
     if (!owner || !then)
         return;
-    // One answer: the end of the check or the bound, whichever comes first; the waiter goes
-    // with it (or with its owner).
+    // One answer: the end of the check, the bound or the quit, whichever comes first; the waiter
+    // goes with it (or with its owner).
     auto *waiter = new QObject(owner);
     auto done = std::make_shared<bool>(false);
     auto answer = [waiter, done, then = std::move(then)](CheckWait outcome) {
         if (std::exchange(*done, true))
             return;
+        checkWaits().erase(waiter);
         nm::NotificationCenter::defaultCenter().removeObservers(waiter);
         waiter->deleteLater();
         const auto call = then;
@@ -105,10 +118,21 @@ void NMDatabase::whenChecked(QObject *owner, int boundMs, std::function<void(Che
         nm::NotificationCenter::Delivery::MainThread);
     if (checkEnded())
         return;
+    checkWaits()[waiter] = answer;
+    QObject::connect(waiter, &QObject::destroyed, [waiter] { checkWaits().erase(waiter); });
     QTimer::singleShot(boundMs, waiter, [checkEnded, answer] {
         if (!checkEnded())
             answer(CheckWait::TimedOut);
     });
+}
+
+void NMDatabase::stopCheckWaits()
+{
+    std::vector<std::function<void(CheckWait)>> answers;
+    for (const auto &[waiter, answer] : checkWaits())
+        answers.push_back(answer);
+    for (const auto &answer : answers)
+        answer(CheckWait::Stopped);
 }
 
 NMDatabase::OpenProblem NMDatabase::problemOf(const nm::db::DbError &error)
@@ -120,6 +144,8 @@ NMDatabase::OpenProblem NMDatabase::problemOf(const nm::db::DbError &error)
         return OpenProblem::Damaged;
     case nm::db::DbError::SchemaTooNew:
         return OpenProblem::TooNew;
+    case nm::db::DbError::NotWritable:
+        return OpenProblem::NotWritable;
     default:
         return OpenProblem::CannotOpen;
     }
@@ -174,6 +200,21 @@ QString NMDatabase::startNewBookKeepingOld(const QDateTime &now, nm::db::DbError
     if (!configureDefault(error))
         return {};
     return target;
+}
+
+QString NMDatabase::saveFailedText(const QString &key)
+{
+    // What the system refuses now, else what a write or an open found refused.
+    const QString path = defaultConfiguration().path;
+    std::optional<nm::WriteRefusal> refused = nm::unwritablePartOfDatabase(path);
+    if (const auto noted = nm::db::Database::writeRefusal(path); !refused && noted)
+        refused = nm::WriteRefusal{noted->file, noted->reason};
+    QString text = NMLocalizedString(key);
+    if (refused)
+        text += QStringLiteral("\n") + NMLocalizedString(QStringLiteral("book_part_not_writable"))
+                                          .replace(QStringLiteral("%1"), refused->part)
+                                          .replace(QStringLiteral("%2"), refused->reason);
+    return text;
 }
 
 void NMDatabase::reportError(const nm::db::DbError &error)

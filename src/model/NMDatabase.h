@@ -38,14 +38,19 @@ public:
     // pending says whether it still runs.
     static nm::db::DbError defaultCheck(bool *pending);
     // Calls then on the GUI thread once the default book's check after the open has ended (at
-    // once when none runs): Sound or Damaged, or TimedOut when it still runs after boundMs.
-    // Nothing is called once owner is gone. A window that must write meanwhile waits here
-    // instead of in the write.
-    enum class CheckWait { Sound, Damaged, TimedOut };
+    // once when none runs): Sound or Damaged, or TimedOut when it still runs after boundMs, or
+    // Stopped when the quit comes first (stopCheckWaits). Nothing is called once owner is gone.
+    // A window that must write meanwhile waits here instead of in the write.
+    enum class CheckWait { Sound, Damaged, TimedOut, Stopped };
     static void whenChecked(QObject *owner, int boundMs, std::function<void(CheckWait)> then);
+    // The quit: answers every wait of whenChecked with Stopped at once, before the check is
+    // stopped, so that what waited to be written can be kept.
+    static void stopCheckWaits();
 
-    // Why a book could not be opened, as the start-up alert tells it.
-    enum class OpenProblem { None, CannotOpen, Damaged, TooNew };
+    // Why a book could not be opened, as the start-up alert tells it. NotWritable: the system
+    // does not let the user write the book's file or its folder (the error names which, and
+    // why); nothing is wrong with the book, so no new book is offered.
+    enum class OpenProblem { None, CannotOpen, Damaged, TooNew, NotWritable };
     static OpenProblem problemOf(const nm::db::DbError &error);
     // Moves the default book (with its -wal and -shm files) aside to a dated name in the same
     // folder ("default-20261214-093005.sqlite") and opens a new empty book in its place. The new
@@ -59,4 +64,8 @@ public:
     // so that the app can tell the user. Any thread.
     static constexpr const char *kErrorNotification = "NMDatabaseErrorNotification";
     static void reportError(const nm::db::DbError &error);
+    // The text of a toast saying that a save failed (localised key), followed, when the system
+    // refuses writes to the book (now, or when a write or an open last tried), by which file or
+    // folder it refuses and why.
+    static QString saveFailedText(const QString &key);
 };

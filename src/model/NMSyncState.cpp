@@ -69,3 +69,35 @@ QString NMSyncState::notRunningText()
     return textNamingSettingsFile(isOffAfterErase() ? QStringLiteral("sync_off_after_erase")
                                                     : QStringLiteral("NMCloudMessengerErroriCloudAccount"));
 }
+
+QString NMSyncState::stoppedRowKey(const nm::CKContainer &container)
+{
+    if (container.isStoreDamaged())
+        return QStringLiteral("sync_stopped_store_damaged");
+    switch (container.storeWriteProblem()) {
+    case nm::CKContainer::StoreWriteProblem::Full:
+        return QStringLiteral("sync_stopped_store_full");
+    case nm::CKContainer::StoreWriteProblem::NotWritable:
+        return QStringLiteral("sync_stopped_store_not_writable");
+    default:
+        return QString();
+    }
+}
+
+QString NMSyncState::stoppedText(const nm::CKContainer &container)
+{
+    if (container.isStoreDamaged())
+        return NMLocalizedString(QStringLiteral("sync_refused_damaged_store"));
+    switch (container.storeWriteProblem()) {
+    case nm::CKContainer::StoreWriteProblem::Full:
+        return NMLocalizedString(QStringLiteral("sync_refused_full_store"));
+    case nm::CKContainer::StoreWriteProblem::NotWritable: {
+        const nm::WriteRefusal refusal = container.storeWriteRefusal();
+        return NMLocalizedString(QStringLiteral("sync_refused_store_not_writable"))
+            .replace(QStringLiteral("%1"), refusal.part)
+            .replace(QStringLiteral("%2"), refusal.reason);
+    }
+    default:
+        return QString();
+    }
+}

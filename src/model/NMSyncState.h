@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace nm {
+class CKContainer;
+}
+
 class NMSyncState {
 public:
     // Every settings key the sync engine keeps: the database's and each synced class's change
@@ -27,4 +31,9 @@ public:
     static QString textNamingSettingsFile(const QString &key);
     // Why sync does not run on this device and how to turn it on: after an erase, or never set up.
     static QString notRunningText();
+    // Why sync is stopped by container's store, for the settings row (a key of the string table)
+    // and for an alert (what happened and what to do): its file is damaged, its disk is full, or
+    // the system does not let this user write it. Empty while nothing stops it.
+    static QString stoppedRowKey(const nm::CKContainer &container);
+    static QString stoppedText(const nm::CKContainer &container);
 };

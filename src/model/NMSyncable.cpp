@@ -8,6 +8,7 @@
 #include "NMCreamAsset.h"
 #include "NMNummoModel.h"
 #include "NMSingleRecordModel.h"
+#include "NMUserDefaults.h"
 #include "NotificationCenter.h"
 #include "UserDefaults.h"
 
@@ -29,8 +30,12 @@ struct NMSyncable::State {
     mutable std::mutex mutex;
     std::optional<Configuration> config;
     NMSyncPipe pipe;
+    // Held while a hand-over calls the pipe: a pipe replaced, or the object gone, is never
+    // called after (the wait is for that one call, never for work queued on the worker).
+    std::mutex handOver;
+    bool ended = false;
 
-    // Touched on the worker thread only.
+    // Set and read under registryMutex() (token() and setToken()).
     std::unique_ptr<NotificationToken> token;
     QString registryKey;
 
@@ -136,18 +141,19 @@ NMSyncable::~NMSyncable()
 void NMSyncable::unregisterLocalDatabase()
 {
     {
-        std::lock_guard lock(registryMutex());
-        if (!state_->registryKey.isEmpty()) {
-            auto it = registry().find(state_->registryKey);
-            if (it != registry().end() && it->lock() == state_)
-                registry().erase(it);
-        }
+        // A hand-over under way (whose pipe leads into the engine going down with this object)
+        // ends first; none starts after.
+        std::lock_guard handing(state_->handOver);
+        state_->ended = true;
     }
-    if (state_->token) {
-        // The watcher belongs to the worker thread; end it there.
-        auto state = state_;
-        NMBackgroundWorker::sharedInstance().start([state] { state->token.reset(); });
+    std::unique_ptr<NotificationToken> gone;
+    std::lock_guard lock(registryMutex());
+    if (!state_->registryKey.isEmpty()) {
+        auto it = registry().find(state_->registryKey);
+        if (it != registry().end() && it->lock() == state_)
+            registry().erase(it);
     }
+    gone = std::move(state_->token);
 }
 
 Configuration NMSyncable::databaseConfig() const
@@ -168,12 +174,14 @@ NMSyncPipe NMSyncable::pipeToEngine() const
 
 void NMSyncable::setPipeToEngine(NMSyncPipe pipe)
 {
+    std::lock_guard handing(state_->handOver);
     std::lock_guard lock(state_->mutex);
     state_->pipe = std::move(pipe);
 }
 
 const NotificationToken *NMSyncable::notificationToken() const
 {
+    std::lock_guard lock(registryMutex());
     return state_->token.get();
 }
 
@@ -184,24 +192,25 @@ Database *NMSyncable::openOnThisThread() const
 
 bool NMSyncable::registerLocalDatabase()
 {
-    bool ok = false;
+    // Registered on the calling thread and heard on the background worker, so that a caller on
+    // the GUI thread does not wait for whatever runs there first.
+    Database *db = openOnThisThread();
+    if (!db)
+        return false;
     std::weak_ptr<State> weak = state_;
-    auto state = state_;
-    NMBackgroundWorker::sharedInstance().start([&] {
-        Database *db = openOnThisThread();
-        if (!db)
-            return;
-        auto token = std::make_unique<NotificationToken>(
-            db->observe(*state->schema, [weak](const nm::db::ChangeSet &changes) { deliver(weak, changes); }));
-        if (!token->isValid())
-            return;
-        state->token = std::move(token);
-        state->registryKey = registryKeyFor(state->schema->className, db->configuration().path);
-        std::lock_guard lock(registryMutex());
-        registry().insert(state->registryKey, weak);
-        ok = true;
-    });
-    return ok;
+    auto token = std::make_unique<NotificationToken>(
+        db->observe(*state_->schema, [weak](const nm::db::ChangeSet &changes) { deliver(weak, changes); },
+                    NMBackgroundWorker::sharedInstance().runningThread()));
+    if (!token->isValid())
+        return false;
+    const QString key = registryKeyFor(state_->schema->className, db->configuration().path);
+    std::unique_ptr<NotificationToken> replaced;
+    std::lock_guard lock(registryMutex());
+    replaced = std::move(state_->token);
+    state_->token = std::move(token);
+    state_->registryKey = key;
+    registry().insert(key, weak);
+    return true;
 }
 
 const NotificationToken *NMSyncable::registeredWatcher(const ClassSchema &schema, const QString &path)
@@ -269,9 +278,14 @@ void NMSyncable::deliver(const std::weak_ptr<State> &weak, const nm::db::ChangeS
     if (!db)
         return;
     const HandOver h = handOverOf(*state->schema, state->make, *db, changes);
-    if (!h.saves.empty() || !h.deletes.empty()) {
-        if (auto pipe = state->currentPipe())
-            pipe(h.saves, h.deletes);
+    {
+        std::lock_guard handing(state->handOver);
+        if (state->ended)
+            return;
+        if (!h.saves.empty() || !h.deletes.empty()) {
+            if (auto pipe = state->currentPipe())
+                pipe(h.saves, h.deletes);
+        }
     }
     nm::NotificationCenter::defaultCenter().post(
         QString::fromLatin1(kNMObjectDidChangeNotification),
@@ -300,7 +314,7 @@ bool NMSyncable::applyAlone(const Change &change)
         Database *db = openOnThisThread();
         if (!db)
             return;
-        ok = applyOne(NMSyncContext{*db, state_->token.get()}, change);
+        ok = applyOne(NMSyncContext{*db, notificationToken()}, change);
     });
     return ok;
 }
@@ -325,7 +339,7 @@ bool NMSyncable::applyPage(const std::vector<Change> &changes, std::vector<bool>
         Database *db = openOnThisThread();
         if (!db)
             return;
-        const NotificationToken *own = state_->token.get();
+        const NotificationToken *own = notificationToken();
         // As for single changes: this class's watcher does not hear them, nor does the category
         // watcher hear the stand-in categories records link to.
         std::vector<const NotificationToken *> skip;
@@ -518,7 +532,7 @@ bool NMSyncable::defaultApplyDeletion(const ClassSchema &schema, const NMSyncCon
 
 QString NMSyncable::zoneChangesTokenKey() const
 {
-    return ops_.schema->className + QStringLiteral("zoneChangesTokenKey");
+    return ops_.schema->className + QLatin1String(NMUserDefaultsKeys::kZoneChangesTokenSuffix);
 }
 
 std::optional<nm::CKServerChangeToken> NMSyncable::zoneChangesToken() const
@@ -542,7 +556,7 @@ void NMSyncable::setZoneChangesToken(const std::optional<nm::CKServerChangeToken
 
 QString NMSyncable::customZoneCreatedKey()
 {
-    return QStringLiteral("NummosZone") + QStringLiteral("hasCustomZoneCreatedKey");
+    return QString::fromLatin1(NMUserDefaultsKeys::kCustomZoneCreated);
 }
 
 bool NMSyncable::isCustomZoneCreated()

@@ -1,9 +1,9 @@
 #pragma once
 // The sync hooks of one synced class, driven by the sync engine, which keeps one NMSyncable per
 // class (its "sync object"):
-//   registerLocalDatabase()  watches every stored object of the class on the background worker
-//                            and hands each commit's new and changed objects to pipeToEngine:
-//                            live ones as records, soft-deleted ones as record IDs;
+//   registerLocalDatabase()  watches every stored object of the class (heard on the background
+//                            worker) and hands each commit's new and changed objects to
+//                            pipeToEngine: live ones as records, soft-deleted ones as record IDs;
 //   add(record)              applies a record received from the cloud;
 //   remove(recordID)         applies a deletion received from the cloud;
 //   cleanUp()                deletes for good the soft-deleted objects;
@@ -90,12 +90,14 @@ public:
     // they stand (also inside their write transaction): what the watcher sends after the commit.
     QStringList handOverNames(nm::db::Database &db, const nm::db::ChangeSet &changes) const;
 
-    // Each hands its work to the background worker and returns when it has run. False when the
-    // database could not be opened or a commit failed.
+    // Registers the watcher on the calling thread, delivering on the background worker, without
+    // waiting for the worker. False when the database could not be opened.
     bool registerLocalDatabase();
     // Ends the watcher (on the worker; nothing then reaches the pipe). Also at destruction,
     // which then waits for nothing.
     void unregisterLocalDatabase();
+    // Each hands its work to the background worker and returns when it has run (never called on
+    // the GUI thread). False when the database could not be opened or a commit failed.
     bool add(const nm::CKRecord &record);
     bool remove(const nm::CKRecordID &recordID);
     // One fetched change: a record to apply, or (record invalid) a deletion of recordID.

@@ -1,6 +1,6 @@
 #include "NMUserDefaults.h"
 
-#include "NMDatabase.h"
+#include "NotificationCenter.h"
 #include "PasscodeStore.h"
 #include "UserDefaults.h"
 
@@ -94,7 +94,9 @@ bool NMUserDefaults::nm_saveObject(const QVariant &object, const QString &key)
         standard().removeObjectForKey(key);
     if (standard().synchronize())
         return true;
-    NMDatabase::reportError(nm::db::DbError{nm::db::DbError::Sql, QStringLiteral("the settings could not be written")});
+    qWarning("Nummo: the setting %s could not be written to %s; it applies until Nummo quits", qPrintable(key),
+             qPrintable(standard().filePath()));
+    nm::NotificationCenter::defaultCenter().post(QString::fromLatin1(kSettingsNotSavedNotification), key);
     return false;
 }
 

@@ -43,10 +43,12 @@ public:
     enum class PasscodeCheck { Match, Mismatch, NoPasscode, Error };
 
     // Generic pair: a null value removes the key, an empty key does nothing; every write is
-    // synchronised at once. A write the disk refuses is reported as a storage error
-    // (NMDatabase::kErrorNotification) and returns false; the value stays in memory and is
-    // written with the next successful write.
+    // synchronised at once. A write the disk refuses is logged (naming the settings file),
+    // posted as kSettingsNotSavedNotification and returns false; the value stays in memory and
+    // is written with the next successful write.
     static bool nm_saveObject(const QVariant &object, const QString &key);
+    // Posted (any thread) when a setting could not be written to the settings file.
+    static constexpr const char *kSettingsNotSavedNotification = "NMSettingsNotSavedNotification";
     static QVariant nm_objectForKey(const QString &key);
 
     static bool soundEffectEnabled();

@@ -365,17 +365,26 @@ void NMThemePhotoPicker::fetchLargeImage(const PhotoModel::Ptr &model)
         requestID_ = kPhotoInvalidImageRequestID;
     }
     QPointer<NMThemePhotoPicker> self(this);
+    // A panel that goes with its screen leaves the last tap's answer to the handlers it had.
+    const quint64 fetch = ++*fetches_;
+    std::shared_ptr<const quint64> latest = fetches_;
+    auto arrived = didFetchLargeImageCompletion;
+    auto failed = didFailLargeImageHandler;
     // As large as the stored background can be, so no picture is too large to read.
     const int side = int(std::lround(NMGobalModel::kCustomImageMaxPoints * view()->devicePixelRatioF()));
     requestID_ = model->requestPreviewImage(
         QSize(side, side), {}, {},
-        [self](const QImage &image, const PhotoModel::Ptr &m, const QVariantMap &) {
+        [self, latest, fetch, arrived](const QImage &image, const PhotoModel::Ptr &m, const QVariantMap &) {
             if (self)
                 self->largeImageArrived(image, m);
+            else if (*latest == fetch && !image.isNull() && arrived)
+                arrived(PhotoModel::normalizedImage(image).copy());
         },
-        [self](const QVariantMap &info, const PhotoModel::Ptr &m) {
+        [self, latest, fetch, failed](const QVariantMap &info, const PhotoModel::Ptr &m) {
             if (self)
                 self->largeImageFailed(info, m);
+            else if (*latest == fetch && !info.value(QLatin1String(kPhotoImageCancelledKey)).toBool() && failed)
+                failed(NMPhotoTools::failureText(m->isICloud(), info));
         });
 }
 

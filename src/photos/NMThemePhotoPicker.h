@@ -8,9 +8,10 @@
 // stored background has (cancelling the fetch of an earlier click, whose late answer is
 // dropped too) and reports it upright, as an image of its own, on the GUI thread. A failed
 // fetch goes to didFailLargeImageHandler with its error text; the host shows it. Closing runs
-// willDismissHandler first and lets a running fetch finish. The panel joins the window's
-// overlay stack while it shows, so Escape closes it (the album list first when it is open),
-// never the screen under it. Sizes come from the host's view.
+// willDismissHandler first and lets a running fetch finish; when the panel itself goes (with
+// its screen), the last click's answer still reaches the handlers it was asked with. The panel
+// joins the window's overlay stack while it shows, so Escape closes it (the album list first
+// when it is open), never the screen under it. Sizes come from the host's view.
 
 #include "Label.h"
 #include "NMPhotoAlbumModel.h"
@@ -19,6 +20,7 @@
 #include "PhotoTypes.h"
 
 #include <QPointer>
+#include <memory>
 
 namespace nm {
 class FlatGlyphButton;
@@ -93,6 +95,8 @@ private:
     std::weak_ptr<nm::PhotoModel> selectedModel_;
     int selectedIndex_ = 0;
     nm::PhotoImageRequestID requestID_ = nm::kPhotoInvalidImageRequestID;
+    // Counts the full-size fetches; shared with their answers, which outlive the panel.
+    std::shared_ptr<quint64> fetches_ = std::make_shared<quint64>(0);
     // Each showing counts up, so the answers of an earlier showing's loading are dropped.
     int showing_ = 0;
     bool shown_ = false;

@@ -47,7 +47,11 @@ void runOffMainThread(QObject *context, std::function<R()> work, std::function<v
 
 NMBasePwdController::NMBasePwdController(QObject *parent) : NMBaseController(parent) {}
 
-NMBasePwdController::~NMBasePwdController() { nm_wipe(pwd_); }
+NMBasePwdController::~NMBasePwdController()
+{
+    nm_wipe(pwd_);
+    nm_wipe(typedAhead_);
+}
 
 void NMBasePwdController::setupSubviews()
 {
@@ -102,7 +106,9 @@ bool NMBasePwdController::eventFilter(QObject *watched, QEvent *event)
             auto *key = static_cast<QKeyEvent *>(event);
             const QString text = key->text();
             if (text.size() == 1 && text.at(0).isDigit() && keyboard_) {
-                keyboard_->typeDigit(text);
+                // Typed before the keys are there: the digit waits for them.
+                if (!keyboard_->typeDigit(text) && keysComing() && typedAhead_.size() < 6)
+                    typedAhead_.append(text);
                 return true;
             }
         }
@@ -122,7 +128,21 @@ void NMBasePwdController::viewWillDisappear(bool animated)
     clearSecrets();
 }
 
-void NMBasePwdController::clearSecrets() { nm_wipe(pwd_); }
+void NMBasePwdController::clearSecrets()
+{
+    nm_wipe(pwd_);
+    nm_wipe(typedAhead_);
+}
+
+void NMBasePwdController::typeDigitsTypedAhead()
+{
+    QString digits = typedAhead_;
+    nm_wipe(typedAhead_);
+    for (const QChar digit : std::as_const(digits))
+        if (keyboard_)
+            keyboard_->typeDigit(QString(digit));
+    nm_wipe(digits);
+}
 
 void NMBasePwdController::addPwdNumber(const QString &digit) { pwd_.append(digit); }
 

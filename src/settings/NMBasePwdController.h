@@ -66,6 +66,11 @@ protected:
     // Clears every digit the screen holds.
     virtual void clearSecrets();
     void setKeysEnabled(bool enabled);
+    // Whether the keys are about to come (an entrance plays): a digit typed meanwhile waits for
+    // them instead of being lost.
+    virtual bool keysComing() const { return false; }
+    // The digits typed before the keys came, typed on them now.
+    void typeDigitsTypedAhead();
 
     QString pwd_;
 
@@ -77,6 +82,7 @@ private:
     bool busy_ = false;
     bool shaking_ = false;
     bool done_ = false;
+    QString typedAhead_;
 };
 
 // Clears a string's characters in place before dropping it.

@@ -12,8 +12,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
+#include <QSaveFile>
 #include <QSet>
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <set>
 
 namespace {
@@ -114,20 +117,41 @@ QString NMCSVCreator::valueLine(const NMSingleRecordModel &record)
                         record.remark});
 }
 
-QByteArray NMCSVCreator::csvOfBook(nm::db::Database &db)
+bool NMCSVCreator::writeCsvOfBook(nm::db::Database &db, const std::function<bool(const QByteArray &)> &sink,
+                                  const Progress &progress)
 {
     // Day keys: the live days, and the day of every live record (a record whose day object is
     // missing is still exported under its key); a day without records is an empty line. The
-    // records are read in file order, one at a time, and only the exported values.
+    // records are read in file order, one at a time, and only the exported values; the text
+    // goes to sink in parts as it is made.
+    nm::db::DbError error;
     std::set<QString, std::greater<>> dayKeys;
-    for (const QVariantList &row : db.query<NMNummoModel>(QStringLiteral("deleted == false")).values({QStringLiteral("dayStr")}))
+    for (const QVariantList &row :
+         db.query<NMNummoModel>(QStringLiteral("deleted == false")).values({QStringLiteral("dayStr")}, &error))
         dayKeys.insert(row.value(0).toString());
+    if (error)
+        return false;
+    const auto records = db.query<NMSingleRecordModel>(QStringLiteral("deleted == false"));
+    const qint64 total = progress ? records.count(&error) : 0;
+    if (error)
+        return false;
     auto nextDay = dayKeys.begin();
     QByteArray out;
+    out.reserve(kPartSize + 4096);
+    bool sunk = true;
+    // Hands over what is made once a part is full (and at the end).
+    auto pass = [&](bool last) {
+        if (sunk && (last || out.size() >= kPartSize)) {
+            sunk = sink(out);
+            out.resize(0);
+        }
+        return sunk;
+    };
     LineWriter writer;
     bool titled = false;
     bool inDay = false;
     QString currentDay;
+    qint64 written = 0;
     // Ends the open day and writes the empty days that come before day in the file.
     auto startDay = [&](const QString &day) {
         if (inDay)
@@ -139,33 +163,69 @@ QByteArray NMCSVCreator::csvOfBook(nm::db::Database &db)
         currentDay = day;
         inDay = true;
     };
-    db.query<NMSingleRecordModel>(QStringLiteral("deleted == false"))
-        .sorted(QStringLiteral("dayStr"), false)
-        .sorted(QStringLiteral("createdTime"), false)
-        .forEachValues({QStringLiteral("dayStr"), QStringLiteral("createdTime"), QStringLiteral("categoryTitle"),
-                        QStringLiteral("number"), QStringLiteral("positive"), QStringLiteral("expression"),
-                        QStringLiteral("remark")},
-                       [&](const QVariantList &row) {
-                           const QString day = row.at(0).toString();
-                           if (!inDay || day != currentDay)
-                               startDay(day);
-                           if (!titled) {
-                               out += titleLine().toUtf8();
-                               out += '\n';
-                               titled = true;
-                           }
-                           out += writer
-                                      .line({row.at(1).toDateTime(), row.at(2).toString(), row.at(3).toString(),
-                                             row.at(4).toBool(), row.at(5).toString(), row.at(6).toString()})
-                                      .toUtf8();
-                           out += '\n';
-                           return true;
-                       });
+    const bool read = records.sorted(QStringLiteral("dayStr"), false)
+                          .sorted(QStringLiteral("createdTime"), false)
+                          .forEachValues({QStringLiteral("dayStr"), QStringLiteral("createdTime"), QStringLiteral("categoryTitle"),
+                                          QStringLiteral("number"), QStringLiteral("positive"), QStringLiteral("expression"),
+                                          QStringLiteral("remark")},
+                                         [&](const QVariantList &row) {
+                                             const QString day = row.at(0).toString();
+                                             if (!inDay || day != currentDay)
+                                                 startDay(day);
+                                             if (!titled) {
+                                                 out += titleLine().toUtf8();
+                                                 out += '\n';
+                                                 titled = true;
+                                             }
+                                             out += writer
+                                                        .line({row.at(1).toDateTime(), row.at(2).toString(),
+                                                               row.at(3).toString(), row.at(4).toBool(), row.at(5).toString(),
+                                                               row.at(6).toString()})
+                                                        .toUtf8();
+                                             out += '\n';
+                                             if (progress && ++written % kProgressStep == 0)
+                                                 progress(written, total);
+                                             return pass(false);
+                                         },
+                                         &error);
+    if (!sunk || !read || error)
+        return false;
     if (inDay)
         out += '\n';
     for (; nextDay != dayKeys.end(); ++nextDay)
         out += '\n';
-    return out;
+    if (progress)
+        progress(written, total);
+    return pass(true);
+}
+
+QByteArray NMCSVCreator::csvOfBook(nm::db::Database &db)
+{
+    QByteArray whole;
+    writeCsvOfBook(db, [&whole](const QByteArray &part) {
+        whole += part;
+        return true;
+    });
+    return whole;
+}
+
+bool NMCSVCreator::writeBookFile(nm::db::Database &db, const QString &folder, const QString &name, const Progress &progress)
+{
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return false;
+    // Written beside the file and put in its place only once whole and flushed: a failed write
+    // (a full disk) leaves no part of a file, and an earlier export stays as it was.
+    QSaveFile file(QDir(folder).filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const bool written = writeCsvOfBook(
+        db, [&file](const QByteArray &part) { return file.write(part) == part.size(); }, progress);
+    if (!written || !file.flush() || file.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        file.commit(); // removes the temporary file
+        return false;
+    }
+    return file.commit();
 }
 
 bool NMCSVCreator::writeFile(const QString &folder, const QString &name, const QByteArray &bytes)
@@ -181,17 +241,26 @@ QString NMCSVCreator::folder() { return gFolderOverride.isEmpty() ? nm::Folders:
 
 bool NMCSVCreator::isExporting() { return gExporting.load(); }
 
-bool NMCSVCreator::exportBook(std::function<void(const QString &, const QString &)> done)
+bool NMCSVCreator::exportBook(std::function<void(const QString &, const QString &)> done, std::function<void(int)> progress)
 {
     bool expected = false;
     if (!gExporting.compare_exchange_strong(expected, true))
         return false;
     const QString dir = folder();
     const QString name = defaultFileName();
-    exportQueue().async([dir, name, done] {
+    exportQueue().async([dir, name, done, progress] {
         bool ok = false;
+        // Progress is told on the main thread, once a step of it has passed.
+        auto told = std::make_shared<std::atomic<int>>(-1);
+        const Progress tell = [progress, told](qint64 written, qint64 total) {
+            const int percent = total > 0 ? int(std::min<qint64>(100, written * 100 / total)) : 100;
+            if (!progress || told->exchange(percent) == percent)
+                return;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [progress, percent] { progress(percent); }, Qt::QueuedConnection);
+        };
         if (nm::db::Database *db = nm::db::Database::defaultDatabase())
-            ok = writeFile(dir, name, csvOfBook(*db));
+            ok = writeBookFile(*db, dir, name, tell);
         nm::db::Database::closeThreadDatabases();
         const QString path = ok ? QDir(dir).filePath(name) : QString();
         QMetaObject::invokeMethod(

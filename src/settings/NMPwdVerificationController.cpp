@@ -203,6 +203,7 @@ void NMPwdVerificationController::viewDidAppear(bool animated)
         self->entryShown_ = true;
         self->counter()->showCircles();
         self->keyboard()->showAnimated();
+        self->typeDigitsTypedAhead();
     });
 }
 

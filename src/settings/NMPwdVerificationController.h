@@ -64,6 +64,7 @@ protected:
     void viewDidAppear(bool animated) override;
     void layoutSubviews() override;
     void keychainCannotBeRead() override;
+    bool keysComing() const override { return !entryShown_ && !unlocking_; }
 
 private:
     void unlock();

@@ -1,6 +1,8 @@
 #include "NMSettingProxy.h"
 
 #include "ActionSheet.h"
+#include "AnimationManager.h"
+#include "CKContainer.h"
 #include "Database.h"
 #include "DeviceProfile.h"
 #include "FeedbackExtensions.h"
@@ -35,6 +37,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QMimeData>
 #include <QSysInfo>
 #include <QUrl>
@@ -349,9 +352,9 @@ void NMSettingProxy::runTarget(Target target, const QVariant &indexPath)
 void NMSettingProxy::showICloudAccountAlert()
 {
     // Stopped: what happened and what to do.
-    if (NMSettingCell::isCloudStoreDamaged()) {
+    if (!NMSettingCell::cloudStoppedRowKey().isEmpty()) {
         NMAlertController::showMessage(NMLocalizedString(QStringLiteral("sync_stopped_title")),
-                                       NMLocalizedString(QStringLiteral("sync_refused_damaged_store")),
+                                       NMSyncState::stoppedText(*CKContainer::defaultContainer()),
                                        NMLocalizedString(QStringLiteral("confirm")));
         return;
     }
@@ -492,12 +495,36 @@ QString NMSettingProxy::exportMailBody()
                           "3. Select “Encode to ASCII“ and save\n");
 }
 
+QString NMSettingProxy::exportProgressText(int percent)
+{
+    return NMLocalizedString(QStringLiteral("export_csv")) + QLatin1Char(' ') + QLocale().toString(percent)
+           + QLatin1Char('%');
+}
+
 void NMSettingProxy::exportCSVAndSend()
 {
     if (exporting_ || !exportQuiet_.hasExpired())
         return;
     QPointer<NMSettingProxy> self(this);
-    const auto done = [self](const QString &path, const QString &) {
+    // An export that takes a while shows its progress (the loading look, which takes the clicks)
+    // until it ends.
+    struct Shown {
+        int percent = 0;
+        bool hud = false;
+        bool ended = false;
+        quint64 timer = 0;
+    };
+    auto shown = std::make_shared<Shown>();
+    const auto progress = [shown](int percent) {
+        shown->percent = percent;
+        if (shown->hud)
+            NMToast::showLoadingWithInfo(exportProgressText(percent));
+    };
+    const auto done = [self, shown](const QString &path, const QString &) {
+        shown->ended = true;
+        AnimationManager::shared().cancel(shown->timer);
+        if (shown->hud)
+            NMToast::dismissLoading();
         if (self) {
             self->exporting_ = false;
             self->exportQuiet_.setRemainingTime(kExportQuietMs);
@@ -518,7 +545,15 @@ void NMSettingProxy::exportCSVAndSend()
         });
     };
     // Another screen's export may be running: then this tap does nothing either.
-    exporting_ = NMCSVCreator::exportBook(done);
+    exporting_ = NMCSVCreator::exportBook(done, progress);
+    if (!exporting_)
+        return;
+    shown->timer = AnimationManager::shared().after(qApp, kExportProgressDelay, [shown] {
+        if (shown->ended)
+            return;
+        shown->hud = true;
+        NMToast::showLoadingWithInfo(exportProgressText(shown->percent));
+    });
 }
 
 } // namespace nm

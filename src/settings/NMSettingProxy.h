@@ -80,10 +80,14 @@ public:
     static void shareByMail();
     void openHelp();
     // One export per user action: taps while an export runs, and for a second after it ended,
-    // do nothing. The file goes to the mail client; when none takes it, a toast names the file
-    // and offers its folder.
+    // do nothing. One that runs longer than kExportProgressDelay shows its progress until it
+    // ends. The file goes to the mail client; when none takes it, a toast names the file and
+    // offers its folder.
     void exportCSVAndSend();
     static constexpr int kExportQuietMs = 1000;
+    static constexpr double kExportProgressDelay = 0.3; // seconds
+    // "Export CSV 37%" in the interface language.
+    static QString exportProgressText(int percent);
     static QString exportMailBody();
     static QString reviewUrl();
     static QString helpUrl();

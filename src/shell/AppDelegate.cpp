@@ -9,6 +9,7 @@
 #include "NMBookProblemAlert.h"
 #include "NMCacheManager.h"
 #include "NMDatabase.h"
+#include "NMEntryTypeAhead.h"
 #include "NMGobalModel.h"
 #include "NMThirdPartService.h"
 #include "NMToast.h"
@@ -17,6 +18,7 @@
 #include "NMWidgetDataWriter.h"
 #include "NotificationCenter.h"
 #include "PhoneWindow.h"
+#include "PopupController.h"
 #include "PrivateFiles.h"
 #include "RatingPrompt.h"
 #include "SingleInstance.h"
@@ -78,7 +80,10 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
         // Nothing is written into a book that failed to open: the user quits or starts anew.
         qWarning("Nummo: the database could not be opened: %s", qPrintable(error.message));
         const QString path = NMDatabase::defaultConfiguration().path;
-        if (NMBookProblemAlert::ask(NMDatabase::problemOf(error), path) == NMBookProblemAlert::Choice::NewBook) {
+        if (NMDatabase::problemOf(error) == NMDatabase::OpenProblem::NotWritable) {
+            // Nothing is wrong with the book: the user makes it writable again and starts anew.
+            NMBookProblemAlert::tellNotWritable(error.file, error.reason);
+        } else if (NMBookProblemAlert::ask(NMDatabase::problemOf(error), path) == NMBookProblemAlert::Choice::NewBook) {
             databaseOpened = !NMDatabase::startNewBookKeepingOld(QDateTime::currentDateTime(), &error).isEmpty();
             if (!databaseOpened) {
                 // Not the same alert again: why the book stays, and a quit.
@@ -96,6 +101,11 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     NotificationCenter::defaultCenter().addObserver(
         this, QString::fromLatin1(NMDatabase::kErrorNotification),
         [](const Notification &) { NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("database_access_failed"))); },
+        NotificationCenter::Delivery::MainThread);
+    // A setting the settings file refused: the choice applies until the quit.
+    NotificationCenter::defaultCenter().addObserver(
+        this, QString::fromLatin1(NMUserDefaults::kSettingsNotSavedNotification),
+        [](const Notification &) { NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("setting_save_failed"))); },
         NotificationCenter::Delivery::MainThread);
 
     // 1. Theme, now and on every theme-changing notification.
@@ -230,6 +240,11 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == window_.get() && event->type() == QEvent::Resize)
         updateWindowCorner();
+    // Keys that reach nothing while an entry asked for is on its way wait for it.
+    if (watched == window_.get() && event->type() == QEvent::KeyPress && NMEntryTypeAhead::isExpecting()
+        && !(hooks_.isLocked && hooks_.isLocked()) && !PopupController::topmostIn(window_.get())
+        && NMEntryTypeAhead::keep(*static_cast<QKeyEvent *>(event)))
+        return true;
     // Closing the window quits, whatever other top-level windows (toasts, sheets) are up.
     if (watched == window_.get() && event->type() == QEvent::Close)
         QTimer::singleShot(0, QCoreApplication::instance(), &quitEventLoop);
@@ -251,10 +266,8 @@ void AppDelegate::handleLaunchArguments(const QStringList &arguments)
 {
     if (quitAtStart_)
         return;
-    if (launchActionFromArguments(arguments) == QLatin1String("New")) {
-        NMGobalModel::sharedInstance().setLastShortcutItemType(1);
-        deliverQuickEntry();
-    }
+    if (launchActionFromArguments(arguments) == QLatin1String("New"))
+        requestQuickEntry();
     if (window_) {
         window_->raise();
         window_->activateWindow();
@@ -265,21 +278,24 @@ bool AppDelegate::openURL(const QString &url)
 {
     // Only the scheme is looked at; nothing of the URL is used further.
     const QUrl parsed(url, QUrl::StrictMode);
-    if (parsed.isValid() && parsed.scheme().compare(QLatin1String("nummo.todaywidget"), Qt::CaseInsensitive) == 0) {
-        NMGobalModel::sharedInstance().setLastShortcutItemType(1);
-        deliverQuickEntry();
-    }
+    if (parsed.isValid() && parsed.scheme().compare(QLatin1String("nummo.todaywidget"), Qt::CaseInsensitive) == 0)
+        requestQuickEntry();
     return true;
 }
 
 void AppDelegate::performActionForShortcutItem(const QString &type, const std::function<void(bool)> &completion)
 {
-    if (type == QLatin1String("New")) {
-        NMGobalModel::sharedInstance().setLastShortcutItemType(1);
-        deliverQuickEntry();
-    }
+    if (type == QLatin1String("New"))
+        requestQuickEntry();
     if (completion)
         completion(true);
+}
+
+void AppDelegate::requestQuickEntry()
+{
+    NMGobalModel::sharedInstance().setLastShortcutItemType(1);
+    NMEntryTypeAhead::expect();
+    deliverQuickEntry();
 }
 
 void AppDelegate::deliverQuickEntry()

@@ -47,6 +47,8 @@ public:
         std::function<void()> registerForRemoteNotifications;
         // Clean-up of the photo cache on entering the background.
         std::function<void()> cleanPhotoCacheIfNeeded;
+        // Whether the lock is up (keys typed then are the passcode's).
+        std::function<bool()> isLocked;
     };
 
     // Seconds in the background from which the lock verifies again.
@@ -112,6 +114,8 @@ private:
     void registerNotifications();
     // The check of the book after the launch has ended (or ran at the open).
     void bookChecked();
+    // The quick entry asked for: noted, keys typed meanwhile kept for it, and delivered.
+    void requestQuickEntry();
     void deliverQuickEntry();
 
     Hooks hooks_;

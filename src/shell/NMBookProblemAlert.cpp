@@ -42,6 +42,8 @@ QString NMBookProblemAlert::title(NMDatabase::OpenProblem problem)
         return NMLocalizedString(QStringLiteral("book_damaged_title"));
     case NMDatabase::OpenProblem::TooNew:
         return NMLocalizedString(QStringLiteral("book_too_new_title"));
+    case NMDatabase::OpenProblem::NotWritable:
+        return NMLocalizedString(QStringLiteral("book_not_writable_title"));
     default:
         return NMLocalizedString(QStringLiteral("book_cannot_open_title"));
     }
@@ -73,15 +75,34 @@ NMBookProblemAlert::Choice NMBookProblemAlert::ask(NMDatabase::OpenProblem probl
     return run(box) == fresh ? Choice::NewBook : Choice::Quit;
 }
 
-void NMBookProblemAlert::tellMoveFailed(const QString &path, const QString &reason, QWidget *parent)
+QString NMBookProblemAlert::notWritableMessage(const QString &part, const QString &reason)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Nummo"), NMLocalizedString(QStringLiteral("book_move_failed_title")),
-                    QMessageBox::NoButton, parent);
-    box.setInformativeText(moveFailedMessage(path, reason));
+    return NMLocalizedString(QStringLiteral("book_not_writable_message"))
+        .replace(QStringLiteral("%1"), part)
+        .replace(QStringLiteral("%2"), reason);
+}
+
+namespace {
+// An alert whose only answer is to quit.
+void tellAndQuit(const QString &title, const QString &message, QWidget *parent)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Nummo"), title, QMessageBox::NoButton, parent);
+    box.setInformativeText(message);
     QPushButton *quit = box.addButton(NMLocalizedString(QStringLiteral("book_problem_quit")), QMessageBox::RejectRole);
     box.setDefaultButton(quit);
     box.setEscapeButton(quit);
     run(box);
+}
+} // namespace
+
+void NMBookProblemAlert::tellMoveFailed(const QString &path, const QString &reason, QWidget *parent)
+{
+    tellAndQuit(NMLocalizedString(QStringLiteral("book_move_failed_title")), moveFailedMessage(path, reason), parent);
+}
+
+void NMBookProblemAlert::tellNotWritable(const QString &part, const QString &reason, QWidget *parent)
+{
+    tellAndQuit(title(NMDatabase::OpenProblem::NotWritable), notWritableMessage(part, reason), parent);
 }
 
 QMessageBox *NMBookProblemAlert::openAlert() { return shown(); }

@@ -2,7 +2,9 @@
 // The blocking alert shown when the book cannot be used: it says whether the file cannot be
 // opened, is damaged or comes from a newer version, names the file, and offers to quit or to
 // start with a new empty book (the old file is kept beside it under a dated name, with the
-// changes sync had not sent yet). It stands over the app's window when there is one.
+// changes sync had not sent yet). It stands over the app's window when there is one. A book the
+// system does not let the user write is said as such, naming the file or folder and the
+// system's reason, and offers only to quit: the book is sound.
 
 #include "NMDatabase.h"
 
@@ -30,6 +32,10 @@ public:
     // the app then quits.
     static void tellMoveFailed(const QString &path, const QString &reason, QWidget *parent = nullptr);
     static QString moveFailedMessage(const QString &path, const QString &reason);
+    // The book's file or folder part cannot be written (reason: the system's words): says so and
+    // what to do, and waits until it is closed; the app then quits.
+    static void tellNotWritable(const QString &part, const QString &reason, QWidget *parent = nullptr);
+    static QString notWritableMessage(const QString &part, const QString &reason);
 
     // The alert on screen, if any.
     static QMessageBox *openAlert();

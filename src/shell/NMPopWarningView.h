@@ -1,13 +1,16 @@
 #pragma once
 // An opaque sheet over a view with an icon above a centred multi-line text; the icon and the
 // text rise into place one after the other, then the sheet shakes once. dismiss() sinks them
-// and removes the sheet.
+// and removes the sheet. The sheet's colour follows the theme while it shows. A text taller
+// than the sheet starts under its top edge and scrolls (wheel or drag), with a thin bar at the
+// right; setReservedMargins keeps the text clear of the owner's buttons over the sheet.
 //
 //   auto *w = new NMPopWarningView;
 //   w->iconImageView()->setPixmap(...); w->desLabel()->setText(...);
 //   w->showInView(panel);   ...   w->dismiss();
 #include "Label.h"
 #include <QColor>
+#include <QMargins>
 #include <QLabel>
 #include <QWidget>
 
@@ -28,28 +31,46 @@ public:
     void showInView(QWidget *view);
     void dismiss();
 
+    // Bands along the sheet's edges that its icon and text stay out of (buttons of the owner
+    // laid over the sheet); the safe-area insets are the owner's to add.
+    QMargins reservedMargins() const { return reserved_; }
+    void setReservedMargins(const QMargins &margins);
+    // How far the text is scrolled up, and the most it can be (0 when it fits).
+    int scrollOffset() const { return scroll_; }
+    int maximumScrollOffset() const;
+    void setScrollOffset(int offset);
+
     // Painted state: alphas (0...1) and downward offsets of the parts; the background alpha.
     double iconAlpha() const { return iconAlpha_; }
     double textAlpha() const { return textAlpha_; }
     double iconOffset() const { return iconOffset_; }
     double textOffset() const { return textOffset_; }
     double backgroundAlpha() const { return bgAlpha_; }
-    QColor backgroundColor() const { return background_; }
+    QColor backgroundColor() const;
     bool isShaken() const { return shaken_; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void layoutParts();
     void setIcon(double alpha, double offset);
     void setText(double alpha, double offset);
 
+    // Where the icon and the text live: the sheet less its reserved margins, clipping them.
+    QRect contentRect() const;
+    int contentHeight() const;
+
+    QWidget *content_ = nullptr;
     QLabel *icon_ = nullptr;
     Label *label_ = nullptr;
-    QColor background_;
+    QMargins reserved_;
+    int scroll_ = 0;
+    int dragStartOffset_ = 0;
     double bgAlpha_ = 0;
     double iconAlpha_ = 0;
     double textAlpha_ = 0;

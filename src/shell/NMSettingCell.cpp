@@ -11,6 +11,7 @@
 #include "NMDateUtil.h"
 #include "NMIconImages.h"
 #include "NMSwitch.h"
+#include "NMSyncState.h"
 #include "NMUserDefaults.h"
 #include "ThemeManager.h"
 #include "UserDefaults.h"
@@ -60,6 +61,12 @@ bool NMSettingCell::isCloudStoreDamaged()
     return container && container->isSignedIn() && container->isStoreDamaged();
 }
 
+QString NMSettingCell::cloudStoppedRowKey()
+{
+    const auto container = CKContainer::defaultContainer();
+    return container && container->isSignedIn() ? NMSyncState::stoppedRowKey(*container) : QString();
+}
+
 bool NMSettingCell::isSyncOffOnThisDevice()
 {
     return UserDefaults::standardUserDefaults()
@@ -104,13 +111,16 @@ void NMSettingCell::updateContentWithDict(const QVariantMap &dict, std::function
     const QString key = dict.value(QStringLiteral("text")).toString();
     iconName_ = dict.value(QStringLiteral("img")).toString();
     QString titleKey = key;
-    // The cloud row: on with a usable cloud, stopped when its store is damaged; off when this
-    // device's setting says so (after an erase of the synced data); else unavailable.
-    if (key == QLatin1String("icloud_backup"))
-        titleKey = isCloudStoreDamaged()     ? QStringLiteral("sync_stopped_store_damaged")
+    // The cloud row: on with a usable cloud, stopped (and why) when its store is damaged, full or
+    // not writable; off when this device's setting says so (after an erase of the synced data);
+    // else unavailable.
+    if (key == QLatin1String("icloud_backup")) {
+        const QString stopped = cloudStoppedRowKey();
+        titleKey = !stopped.isEmpty()        ? stopped
                    : isCloudSignedIn()       ? key + QStringLiteral("_auto")
                    : isSyncOffOnThisDevice() ? QStringLiteral("icloud_off_on_device")
                                              : QStringLiteral("icloud_unavailable");
+    }
     title_->setText(NMLocalizedString(titleKey));
     title_->adjustSize();
     handler_ = {};

@@ -36,6 +36,9 @@ public:
     static bool isCloudSignedIn();
     // The signed-in cloud's store file was found damaged: sync is stopped.
     static bool isCloudStoreDamaged();
+    // The row's title key while the signed-in cloud's store stops sync (damaged, full, not
+    // writable); empty while it does not.
+    static QString cloudStoppedRowKey();
     // The setting "cloudURL" of this device is "off".
     static bool isSyncOffOnThisDevice();
 

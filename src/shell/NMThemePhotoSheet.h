@@ -8,7 +8,7 @@
 // (didFetchLargeImageCompletion); a fetch that fails (not one cancelled by a later tap)
 // reports didFailLargeImageHandler with the error text instead, and the host shows it. Closing
 // calls willDismissHandler first; a fetch still running goes on and reports after the sheet
-// has closed.
+// has closed, and also after the sheet is gone (to the handlers set when it was asked).
 
 #include "NMBaseController.h"
 

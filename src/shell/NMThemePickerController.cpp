@@ -74,16 +74,53 @@ private:
     std::function<QSizeF()> itemSize_;
 };
 
+// Every choice made on a picker counts up, so a picture that comes late knows whether the
+// user has chosen anything since.
+quint64 gChoices = 0;
+} // namespace
+
+// The user's choice on one picker, as work that ends after the screen has gone sees it.
+struct NMThemePickerController::Choice {
+    QString lastColor = colorHexStrs().first();
+    // The picture is the choice: a picture that arrives or is saved becomes the background.
+    bool picture = false;
+    quint64 serial = 0;
+    // The screen's pixel ratio when the photo was picked: the picture is stored for it.
+    qreal ratio = 1;
+    bool isLatest() const { return serial == gChoices; }
+};
+
+namespace {
+// A picture just written: "CUSTOM" is stored when it is still the user's latest choice, never
+// before a picture is there.
+void pictureSaved(const NMThemePickerController::Choice &choice)
+{
+    if (choice.picture && choice.isLatest())
+        storeValue(kCustom);
+}
+
 // What a picture save that ends after the screen has gone still does: a failure is reported
-// and, when "CUSTOM" is stored with no picture to show, the last colour comes back.
-void saveEndedWithoutScreen(bool written, const QString &lastColor)
+// and, when "CUSTOM" is stored with no picture to show, the last colour comes back; a written
+// picture that is still the choice becomes the background.
+void saveEndedWithoutScreen(bool written, const NMThemePickerController::Choice &choice)
 {
     if (!written) {
         NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("theme_save_failed")));
         if (storedValue() == kCustom && NMGobalModel::sharedInstance().customImage().isNull())
-            storeValue(lastColor);
+            storeValue(choice.lastColor);
+    } else {
+        pictureSaved(choice);
     }
     NotificationCenter::defaultCenter().post(kThemeDidChange);
+}
+
+// Saves a picture off the main thread; done gets whether it was written, on the main thread.
+void saveOnQueue(const QImage &image, qreal ratio, std::function<void(bool)> done)
+{
+    sharedQueue(NMThemePickerController::kSaveQueueLabel).async([image, ratio, done = std::move(done)] {
+        const bool written = NMGobalModel::sharedInstance().saveCustomImage(image, ratio);
+        runOnMainThread([written, done] { done(written); });
+    });
 }
 } // namespace
 
@@ -94,7 +131,7 @@ void NMThemePickerController::registerScreen()
 }
 
 NMThemePickerController::NMThemePickerController(QObject *parent)
-    : NMBaseController(parent), lastColor_(std::make_shared<QString>(colorHexStrs().first()))
+    : NMBaseController(parent), choice_(std::make_shared<Choice>())
 {
 }
 
@@ -176,17 +213,24 @@ NMThemePhotoSheet *NMThemePickerController::photoPicker()
     }
     photoPicker_->setParent(this);
     QPointer<NMThemePickerController> self(this);
-    photoPicker_->didSelectPhotoHandler = [self](const QImage &thumbnail) {
+    std::shared_ptr<Choice> choice = choice_;
+    photoPicker_->didSelectPhotoHandler = [self, choice](const QImage &thumbnail) {
         if (!self || thumbnail.isNull())
             return;
+        choice->ratio = self->view()->devicePixelRatioF();
         self->largeImagePending_ = true;
         self->templateView()->setImage(thumbnail);
         if (self->customCell_)
             self->customCell_->setCustomImage(thumbnail);
     };
-    photoPicker_->didFetchLargeImageCompletion = [self](const QImage &image) {
-        if (!self)
+    photoPicker_->didFetchLargeImageCompletion = [self, choice](const QImage &image) {
+        if (!self) {
+            // The screen has gone: the picture is saved and shown at home unless the user has
+            // chosen something since.
+            if (choice->picture && choice->isLatest() && !image.isNull())
+                saveOnQueue(image, choice->ratio, [choice](bool written) { saveEndedWithoutScreen(written, *choice); });
             return;
+        }
         self->largeImagePending_ = false;
         if (image.isNull()) {
             self->settleCustomChoice();
@@ -196,9 +240,13 @@ NMThemePhotoSheet *NMThemePickerController::photoPicker()
             self->templateView()->setImage(image);
         self->saveLargeImage(image);
     };
-    photoPicker_->didFailLargeImageHandler = [self](const QString &errorText) {
-        if (!self)
+    photoPicker_->didFailLargeImageHandler = [self, choice](const QString &errorText) {
+        if (!self) {
+            // Nothing was stored for it: the background stays as it was.
+            if (choice->picture && choice->isLatest())
+                NMToast::toastErrorInfo(errorText);
             return;
+        }
         self->largeImagePending_ = false;
         NMToast::toastErrorInfo(errorText);
         self->settleCustomChoice();
@@ -309,7 +357,8 @@ void NMThemePickerController::setupDefaultData()
     }
     setSelectedIndex(index);
     preSelectedIndex_ = index == kCustomIndex ? 0 : index;
-    *lastColor_ = colorHexStrs().value(preSelectedIndex_);
+    choice_->lastColor = colorHexStrs().value(preSelectedIndex_);
+    choice_->picture = index == kCustomIndex;
     templateView()->refresh();
     layoutSubviews();
 }
@@ -374,11 +423,15 @@ void NMThemePickerController::didSelectItem(int index)
             templateView()->setImage(custom);
     } else {
         preSelectedIndex_ = index;
-        *lastColor_ = text;
+        choice_->lastColor = text;
         templateView()->setColor(colorAt(index));
     }
+    choice_->picture = text == kCustom;
+    choice_->serial = ++gChoices;
     setSelectedIndex(index);
-    storeValue(text);
+    // "CUSTOM" only with a picture to show; a picture still to come stores it once saved.
+    if (text != kCustom || !NMGobalModel::sharedInstance().customImage().isNull())
+        storeValue(text);
     templateView()->refresh();
 }
 
@@ -407,6 +460,7 @@ void NMThemePickerController::settleCustomChoice(bool sheetClosing)
     // While the sheet is open the user is still choosing; closing it settles the mark.
     if (!sheetClosing && photoPicker_ && photoPicker_->isShown())
         return;
+    choice_->picture = false;
     setSelectedIndex(preSelectedIndex_);
     storeValue(colorHexStrs().value(preSelectedIndex_));
     templateView()->refresh();
@@ -415,17 +469,13 @@ void NMThemePickerController::settleCustomChoice(bool sheetClosing)
 void NMThemePickerController::saveLargeImage(const QImage &image)
 {
     ++savesRunning_;
-    const qreal ratio = view()->devicePixelRatioF();
     QPointer<NMThemePickerController> self(this);
-    std::shared_ptr<QString> lastColor = lastColor_;
-    sharedQueue(kSaveQueueLabel).async([image, ratio, self, lastColor] {
-        const bool written = NMGobalModel::sharedInstance().saveCustomImage(image, ratio);
-        runOnMainThread([written, self, lastColor] {
-            if (self)
-                self->customImageSaveEnded(written);
-            else
-                saveEndedWithoutScreen(written, *lastColor);
-        });
+    std::shared_ptr<Choice> choice = choice_;
+    saveOnQueue(image, view()->devicePixelRatioF(), [self, choice](bool written) {
+        if (self)
+            self->customImageSaveEnded(written);
+        else
+            saveEndedWithoutScreen(written, *choice);
     });
 }
 
@@ -434,7 +484,9 @@ void NMThemePickerController::customImageSaveEnded(bool written)
     --savesRunning_;
     if (!written)
         NMToast::toastErrorInfo(NMLocalizedString(QStringLiteral("theme_save_failed")));
-    else if (NMThemeColorCell *cell = cellAt(kCustomIndex); cell && !largeImagePending_)
+    else
+        pictureSaved(*choice_);
+    if (NMThemeColorCell *cell = cellAt(kCustomIndex); written && cell && !largeImagePending_)
         cell->setCustomImage(NMGobalModel::sharedInstance().customImage());
     if (!written)
         settleCustomChoice();

@@ -2,15 +2,18 @@
 // The home colour and background picker, pushed from the settings' theme row. A live preview of
 // the home screen's top fills the screen; a blurred bar at the bottom holds ten tiles, five a
 // page over two pages: seven colours, the custom picture and two empty tiles. Each click stores
-// its tile's text under "nm_UserDefaultHomeDayColor" at once; leaving the screen posts
-// kThemeDidChangeNotification, on which the home screen re-reads it.
+// its tile's text under "nm_UserDefaultHomeDayColor" at once ("CUSTOM" only once there is a
+// picture); leaving the screen posts kThemeDidChangeNotification, on which the home screen
+// re-reads it.
 //
 // The custom tile opens the photo sheet ("NMThemePhotoPicker", made on first need and kept).
 // A picked photo shows its thumbnail at once; its full-size picture is saved on the queue
-// "com.nummo.theme.save", never on the main thread. The stored value always matches the mark:
-// when the sheet closes without a picture (none saved and none on its way), or a save or fetch
-// fails with no earlier picture, the last colour chosen comes back. Without a sheet, the custom
-// tile shows a saved picture when there is one and does nothing when there is none.
+// "com.nummo.theme.save", never on the main thread, and "CUSTOM" is stored when it is written
+// and still the user's latest choice, also when it comes after the screen has gone (then the
+// change is posted again). The stored value never names a picture that is not there: when the
+// sheet closes without a picture (none saved and none on its way), or a save or fetch fails
+// with no earlier picture, the last colour chosen comes back. Without a sheet, the custom tile
+// shows a saved picture when there is one and does nothing when there is none.
 
 #include "NMBaseController.h"
 
@@ -35,6 +38,7 @@ public:
     static constexpr int kCustomIndex = 7;
 
     static void registerScreen();
+    struct Choice;
 
     explicit NMThemePickerController(QObject *parent = nullptr);
     ~NMThemePickerController() override;
@@ -105,8 +109,8 @@ private:
     bool largeImagePending_ = false;
     int savesRunning_ = 0;
     bool onScreen_ = false;
-    // The last colour chosen, for a save that ends after the screen has gone.
-    std::shared_ptr<QString> lastColor_;
+    // The user's choice, shared with a picture that comes or is saved after the screen has gone.
+    std::shared_ptr<Choice> choice_;
 };
 
 } // namespace nm

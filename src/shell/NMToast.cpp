@@ -1,7 +1,10 @@
 #include "NMToast.h"
 
+#include "NMDatabase.h"
+
 #include "ColorExtensions.h"
 #include "FontExtensions.h"
+#include "Glossmer.h"
 #include "MessageBanner.h"
 #include "PhoneWindow.h"
 #include "PickerSetters.h"
@@ -104,6 +107,14 @@ void NMToast::showLoading()
 void NMToast::dismissLoading()
 {
     ProgressHud::shared().dismiss();
+}
+
+bool NMToast::endLoadingOfWrite(bool ok)
+{
+    dismissLoading();
+    if (!ok)
+        toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
+    return ok;
 }
 
 void NMToast::setShowContainer(QWidget *container)

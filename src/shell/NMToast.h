@@ -28,6 +28,9 @@ public:
     static void showLoadingWithInfo(const QString &text);
     static void showLoading();
     static void dismissLoading();
+    // The end of a write shown with the loading indicator: the indicator goes, and a failed
+    // write says so ("save_record_failed"). Returns ok.
+    static bool endLoadingOfWrite(bool ok);
 
     static void setShowContainer(QWidget *container);
     static void clearContainer();

@@ -82,6 +82,12 @@ void nm_layoutOnResize(QObject *owner, const QList<QWidget *> &views, std::funct
     new ResizeLayout(owner, views, std::move(layout));
 }
 
+namespace {
+// The erase tick: its side and its distance from the bottom of the view (above the safe area).
+constexpr int kEraseTickSide = 44;
+constexpr int kEraseTickBottom = 25;
+} // namespace
+
 void nm_showEraseWarning(NMPopWarningView *warning, const QString &text, QWidget *view)
 {
     if (text.isEmpty())
@@ -91,6 +97,8 @@ void nm_showEraseWarning(NMPopWarningView *warning, const QString &text, QWidget
     warning->desLabel()->setLineSpacing(7);
     warning->iconImageView()->setPixmap(
         NMIconImages::image(QStringLiteral("icon_warning"), QSizeF(32, 32), QColor(255, 80, 80)));
+    // The text keeps clear of the tick under it (nm_showEraseConfirmButton).
+    warning->setReservedMargins(QMargins(0, 0, 0, kEraseTickBottom + kEraseTickSide + NMUsefulUtil::nm_safeAreaInsets().bottom()));
     warning->showInView(view);
 }
 
@@ -107,8 +115,8 @@ void nm_showEraseConfirmButton(FlatGlyphButton *button, QWidget *view)
 {
     button->setParent(view);
     nm_layoutOnResize(button, {view}, [button, view] {
-        const int bottom = view->height() - 25 - NMUsefulUtil::nm_safeAreaInsets().bottom();
-        button->setGeometry((view->width() - 44) / 2, bottom - 44, 44, 44);
+        const int bottom = view->height() - kEraseTickBottom - NMUsefulUtil::nm_safeAreaInsets().bottom();
+        button->setGeometry((view->width() - kEraseTickSide) / 2, bottom - kEraseTickSide, kEraseTickSide, kEraseTickSide);
     });
     button->hide();
     button->raise();

@@ -38,7 +38,8 @@ void nm_layoutOnResize(QObject *owner, const QList<QWidget *> &views, std::funct
 // The question an erase popup asks before it erases: the warning sheet (the red warning sign
 // over the text, with line spacing only) and the red tick that confirms, kept at the bottom
 // centre of the view, 25 points above its bottom edge and the safe area.
-// Shows warning over view with text; nothing when text is empty.
+// Shows warning over view with text, clear of the tick (scrolling when it is long); nothing
+// when text is empty.
 void nm_showEraseWarning(NMPopWarningView *warning, const QString &text, QWidget *view);
 // The confirming tick (not yet in a view); action runs on click.
 FlatGlyphButton *nm_makeEraseConfirmButton(std::function<void()> action);

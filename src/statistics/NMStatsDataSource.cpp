@@ -5,7 +5,6 @@
 #include "FontExtensions.h"
 #include "NMAmount.h"
 #include "NMSingleRecordModel.h"
-#include "NMBackgroundWorker.h"
 #include "NMCacheManager.h"
 #include "NMCategoryModel.h"
 #include "NMUsefulUtil.h"
@@ -375,14 +374,14 @@ void NMStatsDataSource::asyncLoadData(std::function<void(bool)> completion)
 {
     QPointer<NMStatsDataSource> self(this);
     NMCacheManager::sharedInstance().dispatchAsync([self, completion = std::move(completion)] {
+        // On this thread's own connection: a write in progress on the background worker (a
+        // sync's page, an erase) does not hold the answer up.
         bool any = false;
-        NMBackgroundWorker::sharedInstance().start([&any] {
-            if (nm::db::Database *db = nm::db::Database::defaultDatabase())
-                any = db->query<NMSingleRecordModel>(QStringLiteral("accountName == %@ AND deleted == false"),
-                                                     QString::fromLatin1(kAccountName))
-                          .first()
-                          .has_value();
-        });
+        if (nm::db::Database *db = nm::db::Database::defaultDatabase())
+            any = db->query<NMSingleRecordModel>(QStringLiteral("accountName == %@ AND deleted == false"),
+                                                 QString::fromLatin1(kAccountName))
+                      .first()
+                      .has_value();
         nm::runOnMainThread([self, any, completion] {
             if (self && completion)
                 completion(any);
@@ -401,10 +400,8 @@ void NMStatsDataSource::asyncLoadPieChartData(NMStatisticPieChartPanel *panel, s
     QPointer<NMStatsDataSource> self(this);
     NMCacheManager::sharedInstance().dispatchAsync([=] {
         auto result = std::make_shared<Result>();
-        NMBackgroundWorker::sharedInstance().start([&] {
-            if (nm::db::Database *db = nm::db::Database::defaultDatabase())
-                *result = compute(*db, dateMode, status, subTags);
-        });
+        if (nm::db::Database *db = nm::db::Database::defaultDatabase())
+            *result = compute(*db, dateMode, status, subTags);
         nm::runOnMainThread([=] {
             if (!self || self->generation_ != generation)
                 return; // replaced by a newer request

@@ -8,8 +8,8 @@
 // customeDateCacheKey selects [beginTime, endTime + 1 s). Sums are exact cents, made in the
 // database by the same reading of a stored amount as signedCents.
 //
-// Requests run off the GUI thread (the ranking on the background worker, per-day lists on the
-// cache manager's queue). A finished ranking replaces pieChartsDataList, barLayout and hasData
+// Requests run on the cache manager's queue, each on its thread's own connection, so that a long
+// write on the background worker does not hold them up. A finished ranking replaces pieChartsDataList, barLayout and hasData
 // at once on the GUI thread; the answer of a request that a newer one replaced is dropped.
 
 #include "NMStatisticBarLayout.h"

@@ -52,14 +52,15 @@ QWidget *parentWindow()
     return nullptr;
 }
 
-void present(const std::shared_ptr<PendingAsk> &pending, const QString &address, bool keptInFile, bool refused)
+void present(const std::shared_ptr<PendingAsk> &pending, const QString &address, bool keptInFile, bool refused,
+             const QString &unreadableFile)
 {
     {
         std::lock_guard lock(pending->mutex);
         if (pending->done)
             return;
     }
-    auto *dialog = new NMCloudPasswordDialog(address, parentWindow(), keptInFile, refused);
+    auto *dialog = new NMCloudPasswordDialog(address, parentWindow(), keptInFile, refused, unreadableFile);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     pending->dialog = dialog;
     QObject::connect(dialog, &QDialog::finished, dialog, [pending, dialog, address](int result) {
@@ -79,21 +80,29 @@ void present(const std::shared_ptr<PendingAsk> &pending, const QString &address,
 
 } // namespace
 
-NMCloudPasswordDialog::NMCloudPasswordDialog(const QString &address, QWidget *parent, bool keptInFile, bool refused)
+NMCloudPasswordDialog::NMCloudPasswordDialog(const QString &address, QWidget *parent, bool keptInFile, bool refused,
+                                             const QString &unreadableFile)
     : QDialog(parent)
 {
     setWindowTitle(NMLocalizedString(QStringLiteral("cloud_password_title")));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
-    if (refused) {
-        auto *refusal = new QLabel(NMLocalizedString(QStringLiteral("cloud_password_refused")), this);
-        refusal->setObjectName(QStringLiteral("cloudPasswordRefused"));
-        refusal->setWordWrap(true);
-        QFont bold = refusal->font();
+    // Lines above the message, in bold: why the password is asked for again.
+    auto addNote = [this, layout](const QString &name, const QString &text) {
+        auto *note = new QLabel(text, this);
+        note->setObjectName(name);
+        note->setWordWrap(true);
+        QFont bold = note->font();
         bold.setBold(true);
-        refusal->setFont(bold);
-        layout->addWidget(refusal);
-    }
+        note->setFont(bold);
+        layout->addWidget(note);
+    };
+    if (refused)
+        addNote(QStringLiteral("cloudPasswordRefused"), NMLocalizedString(QStringLiteral("cloud_password_refused")));
+    if (!unreadableFile.isEmpty())
+        addNote(QStringLiteral("cloudPasswordKeychainUnreadable"),
+                NMLocalizedString(QStringLiteral("cloud_password_keychain_unreadable"))
+                    .replace(QStringLiteral("%1"), unreadableFile));
     auto *message = new QLabel(NMLocalizedString(keptInFile ? QStringLiteral("cloud_password_message_file")
                                                             : QStringLiteral("cloud_password_message")),
                                this);
@@ -132,6 +141,13 @@ bool NMCloudPasswordDialog::keychainIsFile()
     return nm::Keychain::backendName(nm::Keychain::shared().get()) == QLatin1String("file");
 }
 
+QString NMCloudPasswordDialog::unreadableKeychainFile()
+{
+    const auto store = nm::Keychain::shared();
+    auto *file = dynamic_cast<nm::FileSecretStore *>(store.get());
+    return file && !file->isReadable() ? file->filePath() : QString();
+}
+
 std::optional<QByteArray> NMCloudPasswordDialog::ask(const QString &address, bool refused)
 {
     auto pending = std::make_shared<PendingAsk>();
@@ -143,8 +159,9 @@ std::optional<QByteArray> NMCloudPasswordDialog::ask(const QString &address, boo
     }
     // Asked here, on the cloud layer's thread: the look for a keychain service may wait on the bus.
     const bool keptInFile = keychainIsFile();
+    const QString unreadableFile = keptInFile ? unreadableKeychainFile() : QString();
     if (QThread::currentThread() == qApp->thread()) {
-        present(pending, address, keptInFile, refused);
+        present(pending, address, keptInFile, refused, unreadableFile);
         while (true) {
             {
                 std::lock_guard lock(pending->mutex);
@@ -155,7 +172,10 @@ std::optional<QByteArray> NMCloudPasswordDialog::ask(const QString &address, boo
         }
     } else {
         QMetaObject::invokeMethod(
-            qApp, [pending, address, keptInFile, refused] { present(pending, address, keptInFile, refused); },
+            qApp,
+            [pending, address, keptInFile, refused, unreadableFile] {
+                present(pending, address, keptInFile, refused, unreadableFile);
+            },
             Qt::QueuedConnection);
         std::unique_lock lock(pending->mutex);
         pending->cv.wait(lock, [&] { return pending->done; });

@@ -16,12 +16,16 @@ class NMCloudPasswordDialog : public QDialog {
 public:
     // keptInFile: no keychain service runs, so the password is kept in the keychain file
     // (readable by this user alone); the message says where it goes. refused: the server refused
-    // the password before; a line above the message says so.
+    // the password before; a line above the message says so. unreadableFile: the keychain file
+    // that cannot be read (so no saved password could be, nor can one be kept); a line names it
+    // and what to do.
     explicit NMCloudPasswordDialog(const QString &address, QWidget *parent = nullptr, bool keptInFile = false,
-                                   bool refused = false);
+                                   bool refused = false, const QString &unreadableFile = QString());
 
     // Whether a password kept now would go to the keychain file rather than the Secret Service.
     static bool keychainIsFile();
+    // The keychain file when it is there but cannot be read; empty otherwise.
+    static QString unreadableKeychainFile();
     ~NMCloudPasswordDialog() override;
 
     QByteArray password() const;

@@ -36,6 +36,22 @@ bool promptShowing()
 // Listings of converted identities under way (main thread only).
 int gMarkingRuns = 0;
 
+NMCloudError bookUnreadableError()
+{
+    return NMCloudError(QString::fromLatin1(kNMCloudMessengerErrorDomain), 0, NMCloud::simpleCloudMessengerErrorStringForErrorCode(0));
+}
+
+// The identities remembered as converted into this book, read off the GUI thread; the answer
+// comes on the main thread (read false when the book cannot be read).
+void readConvertedIdentities(std::function<void(const QSet<QString> &identities, bool read)> then)
+{
+    sharedQueue(QStringLiteral("com.nummo.legacy.conversion")).async([then = std::move(then)] {
+        auto converted = std::make_shared<QSet<QString>>();
+        const bool read = NMLegacyConversion::convertedIdentities(converted.get());
+        runOnMainThread([then, converted, read] { then(*converted, read); });
+    });
+}
+
 void setMarksOwed(bool owed)
 {
     NMUserDefaults::nm_saveObject(owed, QString::fromLatin1(NMDataUpdator::kMarksOwedKey));
@@ -207,27 +223,40 @@ void NMDataUpdator::markConvertedIdentitiesWithCompletion(std::function<void(con
             finish(error);
             return;
         }
-        // The book is read off the GUI thread.
-        sharedQueue(QStringLiteral("com.nummo.legacy.conversion")).async([finish, listed] {
-            auto converted = std::make_shared<QSet<QString>>();
-            const bool read = NMLegacyConversion::convertedIdentities(converted.get());
-            runOnMainThread([finish, listed, converted, read] {
-                if (!read) {
-                    finish(NMCloudError(QString::fromLatin1(kNMCloudMessengerErrorDomain), 0,
-                                        NMCloud::simpleCloudMessengerErrorStringForErrorCode(0)));
-                    return;
-                }
-                QStringList missing;
-                for (const QString &identity : std::as_const(*converted))
-                    if (!listed.contains(identity))
-                        missing << identity;
-                missing.sort();
-                NMConvertedIdentities::mark(missing, [finish](const NMCloudResult &error) {
-                    if (!error)
-                        setMarksOwed(false);
-                    finish(error);
-                });
+        readConvertedIdentities([finish, listed](const QSet<QString> &converted, bool read) {
+            if (!read) {
+                finish(bookUnreadableError());
+                return;
+            }
+            QStringList missing;
+            for (const QString &identity : converted)
+                if (!listed.contains(identity))
+                    missing << identity;
+            missing.sort();
+            NMConvertedIdentities::mark(missing, [finish](const NMCloudResult &error) {
+                if (!error)
+                    setMarksOwed(false);
+                finish(error);
             });
+        });
+    });
+}
+
+void NMDataUpdator::convertedAndListedAmong(const QSet<QString> &names,
+                                           std::function<void(const QSet<QString> &, const NMCloudResult &)> completion)
+{
+    readConvertedIdentities([names, completion](const QSet<QString> &converted, bool read) {
+        if (!read) {
+            completion({}, bookUnreadableError());
+            return;
+        }
+        const QSet<QString> here = converted & names;
+        if (here.isEmpty()) {
+            completion({}, std::nullopt);
+            return;
+        }
+        NMConvertedIdentities::fetch([here, completion](const QSet<QString> &listed, const NMCloudResult &error) {
+            completion(error ? QSet<QString>() : here & listed, error);
         });
     });
 }

@@ -11,7 +11,9 @@
 // Where a cloud exists nothing is converted before the cloud has said which identities other
 // devices converted (NMConvertedIdentities), and after the conversion this book's converted
 // identities are listed there; until that listing succeeded it is owed, and the silent check
-// after a sync pass pays it (also after a conversion made with sync off).
+// after a sync pass pays it (also after a conversion made with sync off). A book converted with
+// sync off sends nothing another device converted and the cloud has deleted since
+// (convertedAndListedAmong, asked by the sync before it lists a zone whole).
 
 #include "NMCloudError.h"
 #include "NMLegacyConversion.h"
@@ -67,6 +69,13 @@ public:
     static void markConvertedIdentitiesWithCompletion(std::function<void(const NMCloudResult &)> completion);
     // After a sync pass: the listing when it is owed and the cloud answers.
     static void markConvertedIdentitiesIfOwed();
+    // Of names waiting to go out, those this book converted from its old store that the cloud
+    // lists as converted by some device: one of them the cloud deleted was deleted on another
+    // device, and sending it would bring it back. Empty, without asking the cloud, when none of
+    // names was converted here. Answers on the main thread; with an error the cloud or the book
+    // could not say.
+    static void convertedAndListedAmong(const QSet<QString> &names,
+                                        std::function<void(const QSet<QString> &identities, const NMCloudResult &error)> completion);
     static constexpr const char *kMarksOwedKey = "nm_upgradeMarksOwed";
     static bool areMarksOwed();
     // Step 4: after a conversion that succeeded, its old rows and their photo files are deleted

@@ -6,8 +6,10 @@
 #include "CKModifyRecordsOperation.h"
 #include "CKModifySubscriptionsOperation.h"
 #include "Glossmer.h"
+#include "NMBackgroundWorker.h"
 #include "NMCreamAsset.h"
 #include "NMICloudErrorHandler.h"
+#include "NMUserDefaults.h"
 #include "NotificationCenter.h"
 #include "SerialQueue.h"
 #include "SharedQueues.h"
@@ -24,9 +26,10 @@ using nm::db::NotificationToken;
 
 namespace {
 
-const QString kDatabaseChangesTokenKey = QStringLiteral("databaseChangesTokenKey");
-const QString kSubscriptionCachedKey = QStringLiteral("subscriptionIsLocallyCachedKey");
-const QString kHasPushLocalKey = QStringLiteral("kHasPushLocalToICloudKey");
+// Named once, in NMUserDefaultsKeys, where a new book's reset finds them too.
+const QString kDatabaseChangesTokenKey = QString::fromLatin1(NMUserDefaultsKeys::kDatabaseChangesToken);
+const QString kSubscriptionCachedKey = QString::fromLatin1(NMUserDefaultsKeys::kSubscriptionIsLocallyCached);
+const QString kHasPushLocalKey = QString::fromLatin1(NMUserDefaultsKeys::kHasPushLocalToICloud);
 const QString kSubscriptionID = QStringLiteral("private_changes");
 // Posted by the app delegate for each silent push of the subscription.
 const QString kDataDidChangeRemotely = QStringLiteral("kNMCloudKitDataDidChangeRemotelyNofication");
@@ -468,13 +471,137 @@ void NMPrivateDatabaseManager::fetchChangesInDatabaseWithCallback(Completion cal
     runPass(std::move(callbacks));
 }
 
+void NMPrivateDatabaseManager::setDeletedElsewhereCheck(DeletedElsewhereCheck check)
+{
+    std::lock_guard lock(mutex_);
+    deletedElsewhereCheck_ = std::move(check);
+}
+
 void NMPrivateDatabaseManager::runPass(std::vector<Completion> callbacks)
 {
     auto alive = alive_;
-    fetchDatabase([this, alive, callbacks](const CKResult &error) {
-        if (*alive)
+    auto fetch = [this, alive, callbacks](const CKResult &error) {
+        if (!*alive)
+            return;
+        if (error) {
             passFinished(error, callbacks);
+            return;
+        }
+        fetchDatabase([this, alive, callbacks](const CKResult &error) {
+            if (*alive)
+                passFinished(error, callbacks);
+        });
+    };
+    DeletedElsewhereCheck check;
+    {
+        std::lock_guard lock(mutex_);
+        check = deletedElsewhereCheck_;
+    }
+    // What waits to go out into a zone this pass lists whole: the listing brings none of the
+    // zone's deletions.
+    QHash<QString, QSet<QString>> waiting;
+    QSet<QString> names;
+    const bool listsWhole =
+        std::any_of(objects_.cbegin(), objects_.cend(), [](const auto &object) { return !object->zoneChangesToken(); });
+    if (check && listsWhole) {
+        const auto pending = outbox_.pending();
+        const auto whole = outbox_.whole();
+        for (const auto &object : objects_) {
+            if (object->zoneChangesToken())
+                continue;
+            const QString type = object->recordType();
+            const QSet<QString> waits = pending.value(type) + whole.value(type);
+            if (waits.isEmpty())
+                continue;
+            waiting.insert(type, waits);
+            names.unite(waits);
+        }
+    }
+    if (names.isEmpty()) {
+        fetch(std::nullopt);
+        return;
+    }
+    // Nothing is fetched, so nothing settled or sent, before the check has answered.
+    check(names, [this, alive, waiting, fetch](const QSet<QString> &dropped, const CKResult &error) {
+        if (!*alive)
+            return;
+        QHash<QString, QSet<QString>> drops;
+        for (auto it = waiting.cbegin(); !error && it != waiting.cend(); ++it)
+            if (const QSet<QString> d = it.value() & dropped; !d.isEmpty())
+                drops.insert(it.key(), d);
+        if (error || drops.isEmpty())
+            fetch(error);
+        else
+            dropDeletedElsewhere(drops, fetch);
     });
+}
+
+void NMPrivateDatabaseManager::dropDeletedElsewhere(const QHash<QString, QSet<QString>> &drops, Completion done)
+{
+    std::vector<CKRecordZoneID> zones;
+    QHash<CKRecordZoneID, CKFetchRecordZoneChangesOperation::ZoneConfiguration> configs;
+    for (auto it = drops.cbegin(); it != drops.cend(); ++it)
+        if (NMSyncable *object = objectForRecordType(it.key()); object && !configs.contains(object->zoneID())) {
+            zones.push_back(object->zoneID());
+            CKFetchRecordZoneChangesOperation::ZoneConfiguration config;
+            config.deletionsOnly = true;
+            configs.insert(object->zoneID(), config);
+        }
+    struct Found {
+        std::mutex mutex;
+        QHash<QString, std::vector<NMSyncable::Change>> deletions; // by record type
+        CKResult zoneError;
+    };
+    auto found = std::make_shared<Found>();
+    auto op = std::make_shared<CKFetchRecordZoneChangesOperation>(zones, configs);
+    op->fetchAllChanges = true;
+    op->recordWithIDWasDeletedBlock = [drops, found](const CKRecordID &id, const QString &type) {
+        if (!drops.value(type).contains(id.recordName()))
+            return;
+        std::lock_guard lock(found->mutex);
+        found->deletions[type].push_back({CKRecord(), id});
+    };
+    op->recordZoneFetchCompletionBlock = [found](const CKRecordZoneID &, const std::optional<CKServerChangeToken> &, auto &,
+                                                 bool, const CKResult &error) {
+        // A zone not there (not made yet, or erased) holds no deletion; the pass meets it.
+        if (!error || zoneGone(*error) != ZoneGone::No)
+            return;
+        std::lock_guard lock(found->mutex);
+        if (!found->zoneError)
+            found->zoneError = error;
+    };
+    auto alive = alive_;
+    op->fetchRecordZoneChangesCompletionBlock = [this, alive, found, done](const CKResult &error) {
+        if (!*alive)
+            return;
+        QHash<QString, std::vector<NMSyncable::Change>> deletions;
+        CKResult failure = error && error->code() != CKErrorPartialFailure ? error : CKResult();
+        {
+            std::lock_guard lock(found->mutex);
+            deletions.swap(found->deletions);
+            if (!failure)
+                failure = found->zoneError;
+        }
+        if (failure) {
+            done(failure);
+            return;
+        }
+        // Gone here as an incoming deletion would go, then out of the outbox: never sent.
+        for (auto it = deletions.cbegin(); it != deletions.cend(); ++it) {
+            NMSyncable *object = objectForRecordType(it.key());
+            if (!object->applyPage(it.value())) {
+                done(syncError(NMICloudResultType::Fail, QStringLiteral("deletions made elsewhere could not be stored")));
+                return;
+            }
+            QStringList names;
+            for (const NMSyncable::Change &change : it.value())
+                names.append(change.deletion.recordName());
+            outbox_.forget(it.key(), names);
+            outbox_.settleWhole(it.key(), names);
+        }
+        done(std::nullopt);
+    };
+    container_->privateDatabase().addOperation(op);
 }
 
 void NMPrivateDatabaseManager::passFinished(const CKResult &error, const std::vector<Completion> &callbacks)
@@ -1029,10 +1156,10 @@ void NMPrivateDatabaseManager::upload(Request request, Completion completion, st
                         group->finish(std::nullopt);
                     recoverZones();
                 } else {
-                    // A damaged store says so and what to do, not the code's general text.
-                    CKError failure(error ? error->code() : 0,
-                                    container_->isStoreDamaged() ? NMLocalizedString(QStringLiteral("sync_refused_damaged_store"))
-                                                                 : message);
+                    // A store that stopped sync (damaged, full, not writable) says so and what
+                    // to do, not the code's general text.
+                    const QString stopped = NMSyncState::stoppedText(*container_);
+                    CKError failure(error ? error->code() : 0, stopped.isEmpty() ? message : stopped);
                     if (error)
                         failure.setDomain(error->domain());
                     uploadFailing_ = true;
@@ -1286,8 +1413,11 @@ void NMPrivateDatabaseManager::resumeLongLivedOperationIfPossible(std::function<
 void NMPrivateDatabaseManager::startObservingTermination()
 {
     if (QCoreApplication *app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, observerOwner_.get(), [this] { cleanUp(); },
-                         Qt::DirectConnection);
+        QObject::connect(app, &QCoreApplication::aboutToQuit, observerOwner_.get(), [this] {
+            // The event loop has ended: waiting for the worker is part of the quit.
+            NMBackgroundWorker::MainThreadWait quitting;
+            cleanUp();
+        }, Qt::DirectConnection);
 }
 
 void NMPrivateDatabaseManager::cleanUp()

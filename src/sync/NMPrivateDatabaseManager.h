@@ -25,6 +25,13 @@
 // book on a thread of its own, so the GUI thread never waits for it; a stop ends it within one
 // part, and what it had not sent stays in the outbox.
 //
+// A zone listed whole (from no token) brings no deletion, so a whole push would send again
+// what another device deleted. Before a pass that lists a zone whole, the deleted-elsewhere
+// check names those of the names waiting to go out into it that must not go out if the zone
+// deleted them (another device converted the same old record); the zone's kept deletions (30
+// days) are read, and each of those names among them is removed here and from the outbox,
+// unsent. A check or read that fails ends the pass before it fetches anything.
+//
 // Fetch passes run one at a time: a request during a pass is served by one more pass after it.
 // A failed pass is followed by another within 30 s until one succeeds, and so is the end of a
 // run of failed uploads, and the upload of a name whose incoming change a pass passed over
@@ -115,6 +122,12 @@ public:
     // Called once (on the cloud layer's thread) when the server says the user deleted the
     // zones, as erasing the synced data on another device does; the manager has stopped then.
     void setZonesDeletedByUserHandler(std::function<void()> handler);
+    // Given the names waiting to go out (pending or in the whole push), answers (any thread)
+    // which of them must not go out when the zone lists them deleted, or the error that stops
+    // the pass. Unset: nothing is checked.
+    using DeletedElsewhereCheck = std::function<void(
+        const QSet<QString> &waiting, std::function<void(const QSet<QString> &names, const nm::CKResult &error)> answer)>;
+    void setDeletedElsewhereCheck(DeletedElsewhereCheck check);
     // This device's marks of its zones (tokens, the zones made) forgotten: the next start with
     // a cloud makes them and sends the whole book.
     static void forgetZones(const std::vector<std::unique_ptr<NMSyncable>> &objects);
@@ -127,6 +140,10 @@ public:
 
 private:
     void runPass(std::vector<Completion> callbacks);
+    // The deletions the zones of drops' types keep: each of drops' names among them is removed
+    // here as an incoming deletion is, then leaves the outbox. done (cloud layer's thread) gets
+    // the error that stopped it.
+    void dropDeletedElsewhere(const QHash<QString, QSet<QString>> &drops, Completion done);
     void passFinished(const nm::CKResult &error, const std::vector<Completion> &callbacks);
     void scheduleCatchUp();
     void fetchDatabase(Completion callback);
@@ -171,6 +188,7 @@ private:
     mutable std::mutex mutex_;
     Completion completion_;
     std::function<void()> zonesDeletedByUser_;
+    DeletedElsewhereCheck deletedElsewhereCheck_; // guarded by mutex_
     std::atomic<bool> deletedByUser_{false};
     std::vector<std::weak_ptr<Group>> groups_; // guarded by mutex_
     // Guarded by mutex_: names (by type) whose incoming change was passed over while they

@@ -4,6 +4,7 @@
 #include "Glossmer.h"
 #include "NMCloudEraser.h"
 #include "NMCacheManager.h"
+#include "NMDataUpdator.h"
 #include "NMGobalModel.h"
 #include "NMUserDefaults.h"
 #include "NotificationCenter.h"
@@ -47,6 +48,7 @@ void NMSyncEngine::shutdown()
     if (manager_) {
         manager_->stop();
         manager_->container().setStoreDamageHandler(nullptr);
+        manager_->container().setStoreWriteProblemHandler(nullptr);
         manager_->container().abandonOperations();
     }
     manager_.reset();
@@ -106,6 +108,7 @@ void NMSyncEngine::resetForTesting()
     outboxPath_.clear();
     presenter_ = {};
     alertShown_ = false;
+    writeProblemSaid_ = false;
     std::lock_guard lock(mutex_);
     latestUpdateDate_ = QDateTime();
     account_ = 0;
@@ -222,6 +225,20 @@ void NMSyncEngine::storeStateChanged(bool damaged)
     runOnMainThread([] { NotificationCenter::defaultCenter().post(kNMSyncEngineStoreStateNotification); });
 }
 
+void NMSyncEngine::storeWriteProblemChanged(CKContainer &container, CKContainer::StoreWriteProblem problem)
+{
+    // Said once a stop: a full disk or a refused write, with what happens to the changes; the
+    // failed uploads it causes raise no alert of their own. The settings row shows it until
+    // writes go in again.
+    if (problem != CKContainer::StoreWriteProblem::None && !writeProblemSaid_.exchange(true)) {
+        alertShown_ = true;
+        showAlert(NMLocalizedString(QStringLiteral("sync_stopped_title")), NMSyncState::stoppedText(container));
+    } else if (problem == CKContainer::StoreWriteProblem::None) {
+        writeProblemSaid_ = false;
+    }
+    runOnMainThread([] { NotificationCenter::defaultCenter().post(kNMSyncEngineStoreStateNotification); });
+}
+
 void NMSyncEngine::erasedElsewhere(quint64 generation)
 {
     runOnMainThread([this, generation] {
@@ -251,7 +268,24 @@ void NMSyncEngine::setup()
             alertCompletion(error);
     });
     manager->setZonesDeletedByUserHandler([this, generation] { erasedElsewhere(generation); });
+    // A book converted from an old store with sync off holds what another device may have
+    // converted and deleted since: that never goes out.
+    manager->setDeletedElsewhereCheck([](const QSet<QString> &waiting, auto answer) {
+        nm::NMDataUpdator::convertedAndListedAmong(waiting, [answer](const QSet<QString> &names, const NMCloudResult &error) {
+            CKResult failure;
+            if (error) {
+                failure = CKError(error->code, error->localizedDescription);
+                failure->setDomain(error->domain);
+            }
+            answer(names, failure);
+        });
+    });
     manager->container().setStoreDamageHandler([this](bool damaged) { storeStateChanged(damaged); });
+    manager->container().setStoreWriteProblemHandler(
+        [this, generation, manager](CKContainer::StoreWriteProblem problem) {
+            if (generation_ == generation)
+                storeWriteProblemChanged(manager->container(), problem);
+        });
     // Watching from the start: what changes before or without a working cloud waits in the
     // outbox.
     manager->registerLocalDatabase();

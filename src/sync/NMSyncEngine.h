@@ -17,11 +17,13 @@ inline const QString kNMSyncEngineWillStartNotification = QStringLiteral("com.nu
 inline const QString kNMSyncEngineDidEndNotification = QStringLiteral("com.nummo.notifications.icloud.engine.didend");
 inline const QString kNMSyncEngineFirstDidEndNotification =
     QStringLiteral("com.nummo.notifications.icloud.first.engine.didend");
-inline const QString kNMCategorySyncedKey = QStringLiteral("nm_is_category_synced");
-inline const QString kNMHasPushLocalToICloudKey = QStringLiteral("kHasPushLocalToICloudKey");
-inline const QString kNMLatestUpdateDateKey = QStringLiteral("ilcoudlatestUpdateDate");
+// The engine's settings keys, named in NMUserDefaultsKeys (a new book's reset forgets them there).
+inline const QString kNMCategorySyncedKey = QString::fromLatin1(NMUserDefaultsKeys::kIsCategorySynced);
+inline const QString kNMHasPushLocalToICloudKey = QString::fromLatin1(NMUserDefaultsKeys::kHasPushLocalToICloud);
+inline const QString kNMLatestUpdateDateKey = QString::fromLatin1(NMUserDefaultsKeys::kICloudLatestUpdateDate);
 // Posted (GUI thread) when the cloud store's file was found damaged (sync stops until it is
-// replaced) and when it is sound again.
+// replaced) and when it is sound again, and when writes into the store stop (a full disk, a
+// refused write) and go in again.
 inline const QString kNMSyncEngineStoreStateNotification = QStringLiteral("com.nummo.notifications.icloud.storestate");
 // The cloud user the stored tokens belong to.
 inline const QString kNMCloudUserRecordNameKey = QString::fromLatin1(NMUserDefaultsKeys::kCloudUserRecordName);
@@ -45,6 +47,7 @@ public:
     // check of start() still runs waits for it; without a usable account it ends in an error.
     // It also waits for the first pass, and ends with that pass's error if it fails.
     void pushAllWithCompletion(Completion completion);
+    // Deletes for good what is marked deleted: the quit's, which waits for the worker.
     void cleanUp();
 
     // What the user sees of a pass; the app gives the toasts and the alert, each on the GUI
@@ -89,6 +92,8 @@ private:
     void showAlert(const QString &title, const QString &message);
     // The container found the store's file damaged, or sound again (on the cloud layer's thread).
     void storeStateChanged(bool damaged);
+    // The same for what keeps writes out of the store: a full disk, a refused write, or nothing.
+    void storeWriteProblemChanged(nm::CKContainer &container, nm::CKContainer::StoreWriteProblem problem);
     void refused(nm::CKContainer &container, const nm::CKResult &error);
     // The server says the user deleted the zones (erased on another device).
     void erasedElsewhere(quint64 generation);
@@ -106,6 +111,7 @@ private:
     mutable std::mutex mutex_;
     QDateTime latestUpdateDate_;
     std::atomic<bool> alertShown_{false};
+    std::atomic<bool> writeProblemSaid_{false}; // the stop of writes was said (until they go in again)
     // The account check of the running manager: 0 running, 1 available, 2 not usable (guarded
     // by mutex_, with the pushes waiting for it).
     int account_ = 0;

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,8 +68,30 @@ bool writeReplacement(const QString &file)
     return ok;
 }
 
+// Beside the outbox: the whole book is owed, noted where the outbox itself could not note it
+// (its file could not be written or put in place).
+QString owedMarkerPath(const QString &path) { return path + QStringLiteral("-wholepush"); }
+
+// Creates the marker and flushes it and its folder; false when it could not.
+bool writeOwedMarker(const QString &path)
+{
+    const QString marker = owedMarkerPath(path);
+    const int fd = ::open(QFile::encodeName(marker).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    const int folder = ::open(QFile::encodeName(QFileInfo(marker).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ok = ::fsync(folder) == 0 && ok;
+        ::close(folder);
+    }
+    return ok;
+}
+
 // Moves the damaged outbox at path and its log aside under a dated name and puts a new one
-// owing the whole push in its place; where it went, or empty when it could not be moved.
+// owing the whole push in its place; where it went, or empty when it could not be moved. The
+// new one may still wait beside path (its rename failed): the next open puts it in place.
 QString replaceDamaged(const QString &path)
 {
     const QString fresh = path + QStringLiteral(".new");
@@ -84,21 +108,29 @@ QString replaceDamaged(const QString &path)
         return {};
     }
     QFile::remove(path + QStringLiteral("-shm"));
-    // Cut short here, the next open puts it in place.
+    // Cut short here (or refused), the next open puts it in place.
     QFile::rename(fresh, path);
     return aside;
 }
 
 } // namespace
 
-NMSyncOutbox::NMSyncOutbox(const QString &path)
+NMSyncOutbox::NMSyncOutbox(const QString &path) : path_(path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString fresh = path + QStringLiteral(".new");
     // A replacement cut short: the new outbox goes into place, or (the damaged one still there)
     // is made again.
-    if (QFileInfo::exists(fresh) && (QFileInfo::exists(path) || !QFile::rename(fresh, path)))
-        QFile::remove(fresh);
+    if (QFileInfo::exists(fresh)) {
+        if (QFileInfo::exists(path))
+            QFile::remove(fresh);
+        else if (!QFile::rename(fresh, path)) {
+            workFromMemoryOwingWhole(QStringLiteral("a new one cannot be put in place"));
+            return;
+        }
+    }
+    // What a session could not write into its file, a whole push pays.
+    owesWhole_ = QFileInfo::exists(owedMarkerPath(path));
     db_ = openFile(path);
     if (!db_)
         return;
@@ -110,10 +142,13 @@ NMSyncOutbox::NMSyncOutbox(const QString &path)
         db_ = nullptr;
         const QString aside = replaceDamaged(path);
         if (aside.isEmpty()) {
-            qWarning("Nummo: the sync outbox %s is damaged and cannot be replaced; the whole book will be sent",
-                     qPrintable(path));
-            owesWhole_ = true;
-            unsaved_ = true;
+            workFromMemoryOwingWhole(QStringLiteral("it is damaged and cannot be replaced"));
+            return;
+        }
+        // Never an empty outbox in place of the new one that owes the whole push.
+        if (!QFileInfo::exists(path)) {
+            workFromMemoryOwingWhole(
+                QStringLiteral("it was damaged (kept as %1) and a new one cannot be put in place").arg(aside));
             return;
         }
         qWarning("Nummo: the sync outbox was damaged; kept as %s, a new one is made and the whole book will be sent",
@@ -202,13 +237,47 @@ bool NMSyncOutbox::exec(const char *sql, const QString &type, const QStringList 
     return saved(commit(db_, execEach(db_, sql, type, names, generation)));
 }
 
+void NMSyncOutbox::workFromMemoryOwingWhole(const QString &why)
+{
+    owesWhole_ = true;
+    unsaved_ = true;
+    noteOwed();
+    qWarning("Nummo: the sync outbox %s cannot be used: %s; this session keeps it in memory and the whole book "
+             "will be sent%s",
+             qPrintable(path_), qPrintable(why), owedNoted_ ? "" : " (if the app ends first, nothing notes that it is owed)");
+}
+
+void NMSyncOutbox::noteOwed()
+{
+    if (!owedNoted_)
+        owedNoted_ = writeOwedMarker(path_);
+}
+
+void NMSyncOutbox::clearOwed()
+{
+    if (!owedNoted_ && !QFileInfo::exists(owedMarkerPath(path_)))
+        return;
+    if (QFile::remove(owedMarkerPath(path_)) || !QFileInfo::exists(owedMarkerPath(path_)))
+        owedNoted_ = false;
+}
+
 bool NMSyncOutbox::saved(bool ok)
 {
-    if (!ok && !unsaved_)
-        qWarning("Nummo: the sync outbox could not be written; kept in memory until it can");
-    if (!ok)
+    if (ok)
+        return true;
+    // A kill before the file catches up would lose what only the memory holds: the whole book
+    // is owed from now on, noted beside the file.
+    noteOwed();
+    if (!unsaved_) {
         unsaved_ = true;
-    return ok;
+        if (owedNoted_)
+            qWarning("Nummo: the sync outbox could not be written; kept in memory until it can, and the whole book "
+                     "will be sent if the app ends first");
+        else
+            qWarning("Nummo: the sync outbox could not be written, nor the note beside it; kept in memory until it "
+                     "can, and lost if the app ends first");
+    }
+    return false;
 }
 
 void NMSyncOutbox::catchUp()
@@ -231,6 +300,8 @@ void NMSyncOutbox::catchUp()
                             nullptr, nullptr, nullptr) == SQLITE_OK;
     if (commit(db_, ok)) {
         unsaved_ = false;
+        // The file holds everything again, the whole push it may owe included.
+        clearOwed();
         qInfo("Nummo: the sync outbox is written again");
     }
 }
@@ -338,6 +409,8 @@ bool NMSyncOutbox::addWhole(const QHash<QString, QStringList> &names)
     for (auto it = names.cbegin(); it != names.cend(); ++it)
         if (!it.value().isEmpty())
             whole_[it.key()].unite(QSet<QString>(it.value().cbegin(), it.value().cend()));
+    if (!unsaved_)
+        clearOwed();
     return true;
 }
 
@@ -346,6 +419,12 @@ bool NMSyncOutbox::containsWhole(const QString &type, const QString &name) const
     std::lock_guard lock(mutex_);
     const auto it = whole_.constFind(type);
     return it != whole_.cend() && it->contains(name);
+}
+
+QHash<QString, QSet<QString>> NMSyncOutbox::whole() const
+{
+    std::lock_guard lock(mutex_);
+    return whole_;
 }
 
 bool NMSyncOutbox::hasWhole() const

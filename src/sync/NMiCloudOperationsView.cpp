@@ -20,6 +20,7 @@
 #include "NMUsefulUtil.h"
 #include "PopupController.h"
 #include "ScreenExtensions.h"
+#include "ThemeManager.h"
 #include "ViewExtensions.h"
 #include "WindowHost.h"
 
@@ -109,7 +110,9 @@ NMiCloudOperationsView::~NMiCloudOperationsView()
             delete sheet;
 }
 
-QString NMiCloudOperationsView::storeNameIn(const QString &text)
+namespace {
+// The first mention of the store in text (see storeNameIn).
+QRegularExpressionMatch storeNameMatch(const QString &text)
 {
     const QString name = storeNameForLanguage(Glossmer::sharedInstance().currentLanguage());
     // Latin names as whole words ("cloudURL" is no mention), any case.
@@ -117,7 +120,13 @@ QString NMiCloudOperationsView::storeNameIn(const QString &text)
     const QString pattern = latin ? QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(name))
                                   : QRegularExpression::escape(name);
     const QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    const QRegularExpressionMatch match = re.match(text);
+    return re.match(text);
+}
+} // namespace
+
+QString NMiCloudOperationsView::storeNameIn(const QString &text)
+{
+    const QRegularExpressionMatch match = storeNameMatch(text);
     return match.hasMatch() ? match.captured(0) : QString();
 }
 
@@ -128,11 +137,13 @@ AttributedText NMiCloudOperationsView::highlightedDescription(const QString &tex
     QFont regular = nm_normalFontWithSize(18);
     AttributedText styled(text, regular, dk_commonTextColor().current());
     styled.setLineSpacing(attributes.lineSpacing);
-    const QString name = storeNameIn(text);
-    if (!name.isEmpty()) {
-        const int at = int(text.indexOf(name));
-        styled.setFont(at, int(name.size()), nm_blodFontWithSize(20));
-        styled.setColor(at, int(name.size()), nm_mainColor());
+    // The mention itself, not an earlier "cloud" inside another word.
+    const QRegularExpressionMatch match = storeNameMatch(text);
+    if (match.hasMatch()) {
+        const int at = int(match.capturedStart(0));
+        const int length = int(match.capturedLength(0));
+        styled.setFont(at, length, nm_blodFontWithSize(20));
+        styled.setColor(at, length, nm_mainColor());
     }
     return styled;
 }
@@ -365,10 +376,19 @@ void NMiCloudOperationsView::showError(const NMCloudResult &error)
     Label *label = warningView_->desLabel();
     label->setText(text);
     label->setLineSpacing(7);
-    if (!storeNameIn(text).isEmpty())
-        label->setAttributedText(highlightedDescription(text, label));
+    // The styled text carries its colours: made again for each theme version.
+    ThemeManager &themes = ThemeManager::sharedInstance();
+    if (storeNameIn(text).isEmpty())
+        themes.unbind(label, QStringLiteral("storeNameText"));
+    else
+        themes.bind(label, QStringLiteral("storeNameText"),
+                    [label, text](ThemeVersion) { label->setAttributedText(highlightedDescription(text, label)); });
     warningView_->iconImageView()->setPixmap(
         NMIconImages::image(QStringLiteral("icon_warning"), QSizeF(32, 32), QColor(255, 80, 80)));
+    // Full screen: the text keeps clear of the close button above it and retry below it.
+    const int bottomInset = int(NMUsefulUtil::nm_safeAreaInsets().bottom());
+    warningView_->setReservedMargins(fullScreenMode_ ? QMargins(0, NMUsefulUtil::nm_safeAresInsetsTop() + 44, 0, 47 + 2 * bottomInset)
+                                                     : QMargins());
     warningView_->showInView(this);
     message_ = text;
     afterOperation(this, fullScreenMode_, operationType_, message_);

@@ -12,6 +12,7 @@
 #include "NMSingleRecordModel.h"
 #include "NotificationCenter.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,10 +21,14 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <linux/fs.h>
 #include <sqlite3.h>
 #include <sys/ioctl.h>
@@ -87,17 +92,23 @@ void writeJunkBook()
     f.write(QByteArray(8192, 'x'));
 }
 
-// The app's book with its file header overwritten.
-void writeHeaderlessBook()
+// The app's book with one record, closed.
+void writeSoundBook()
 {
     ASSERT_TRUE(NMDatabase::configureDefault());
     nm::db::Database *db = nm::db::Database::defaultDatabase();
     NMSingleRecordModel r;
     r.dayStr = QStringLiteral("20240301");
     r.number = QStringLiteral("1.00");
-    db->write([&] { db->addOrUpdate(r); });
+    ASSERT_TRUE(db->write([&] { db->addOrUpdate(r); }));
     nm::db::Database::closeThreadDatabases();
     nm::db::Configuration::resetDefault();
+}
+
+// The app's book with its file header overwritten.
+void writeHeaderlessBook()
+{
+    writeSoundBook();
     QFile f(bookPath());
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.write(QByteArray(100, char(0x5a)));
@@ -143,46 +154,6 @@ QByteArray fileBytes(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-// The documents folder made unwritable, also for root (immutable, when this process may set
-// that; otherwise its write permission goes), until the end of the scope. reason: what a
-// rename in it then fails with; empty when it cannot be done here.
-class LockedFolder {
-public:
-    explicit LockedFolder(const QString &folder) : folder_(folder)
-    {
-        if (geteuid() != 0) {
-            if (::chmod(QFile::encodeName(folder).constData(), 0500) == 0)
-                reason = QString::fromLocal8Bit(std::strerror(EACCES));
-            return;
-        }
-        if (setImmutable(true))
-            reason = QString::fromLocal8Bit(std::strerror(EPERM));
-    }
-    ~LockedFolder()
-    {
-        if (geteuid() != 0)
-            ::chmod(QFile::encodeName(folder_).constData(), 0700);
-        else
-            setImmutable(false);
-    }
-    QString reason;
-
-private:
-    bool setImmutable(bool on)
-    {
-        const int fd = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return ok;
-    }
-    QString folder_;
-};
 
 // The two ways to a new book: the damage found at the open (before any window), or after the
 // launch (the new book made at the quit).
@@ -463,17 +434,27 @@ TEST_F(BookProblemTest, WhenTheOldBookCannotBeMovedTheAlertSaysWhyAndNothingChan
         const SyncLeftovers leftovers = prepare(c.make);
         const QByteArray before = fileHash(bookPath());
         QString title, text;
-        AlertPlayer player({AlertPlayer::choose(NMBookProblemAlert::Choice::NewBook), [&](QMessageBox *box) {
+        // The folder is made unwritable once the damage alert shows: a folder that is not
+        // writable at the open is said as such first (see below).
+        std::unique_ptr<nmtest::WriteLock> locked;
+        auto lock = [&] {
+            locked = std::make_unique<nmtest::WriteLock>(folder.path());
+            return !locked->reason.isEmpty();
+        };
+        AlertPlayer player({[&](QMessageBox *) {
+                                if (!c.afterLaunch)
+                                    lock();
+                                NMBookProblemAlert::answerOpenAlert(NMBookProblemAlert::Choice::NewBook);
+                            },
+                            [&](QMessageBox *box) {
                                 title = box->text();
                                 text = box->informativeText();
                                 NMBookProblemAlert::answerOpenAlert(NMBookProblemAlert::Choice::Quit);
                             }});
-        std::unique_ptr<LockedFolder> locked;
         if (!c.afterLaunch) {
-            locked = std::make_unique<LockedFolder>(folder.path());
-            if (locked->reason.isEmpty())
-                GTEST_SKIP() << "this process cannot make a folder unwritable for itself (root without CAP_LINUX_IMMUTABLE)";
             launch();
+            if (!locked || locked->reason.isEmpty())
+                GTEST_SKIP() << "this process cannot make a folder unwritable for itself (root without CAP_LINUX_IMMUTABLE)";
             EXPECT_TRUE(delegate->quitAtStart());
             EXPECT_FALSE(delegate->window());
         } else {
@@ -481,8 +462,7 @@ TEST_F(BookProblemTest, WhenTheOldBookCannotBeMovedTheAlertSaysWhyAndNothingChan
             ASSERT_TRUE(nmtest::waitUntil([&] { return player.answered() == 1; }, 30000));
             QCoreApplication::processEvents();
             EXPECT_TRUE(delegate->startsNewBookAtQuit());
-            locked = std::make_unique<LockedFolder>(folder.path());
-            if (locked->reason.isEmpty())
+            if (!lock())
                 GTEST_SKIP() << "this process cannot make a folder unwritable for itself (root without CAP_LINUX_IMMUTABLE)";
             EXPECT_FALSE(nm::closeApp(delegate)); // no new book: the program does not start again
         }
@@ -501,6 +481,142 @@ TEST_F(BookProblemTest, WhenTheOldBookCannotBeMovedTheAlertSaysWhyAndNothingChan
         nm::UserDefaults::resetShared();
         for (const QString &key : kSyncKeys)
             EXPECT_TRUE(nm::UserDefaults::standardUserDefaults().hasKey(key)) << key.toStdString();
+    }
+}
+
+// A sound book whose file or folder the system does not let the user write: the alert says
+// that it cannot be written, naming the file or folder and the system's reason, and offers only
+// to quit (no new book: nothing is wrong with it). The book stays as it was.
+TEST_F(BookProblemTest, ABookTheUserMayNotWriteIsSaidSoAndOnlyQuitIsOffered)
+{
+    const QString folder = QFileInfo(bookPath()).absolutePath();
+    for (const QString &locked : {bookPath(), folder}) {
+        SCOPED_TRACE(locked.toStdString());
+        emptyFolder(QDir(folder));
+        relaunchState();
+        writeSoundBook();
+        const QByteArray before = fileHash(bookPath());
+        nmtest::WriteLock lock(locked);
+        if (lock.reason.isEmpty())
+            GTEST_SKIP() << "this process cannot make a file unwritable for itself";
+        QString title, text;
+        int buttons = 0;
+        AlertPlayer player({[&](QMessageBox *box) {
+            title = box->text();
+            text = box->informativeText();
+            buttons = int(box->buttons().size());
+            NMBookProblemAlert::answerOpenAlert(NMBookProblemAlert::Choice::Quit);
+        }});
+        nmtest::LogCapture log;
+        launch();
+        EXPECT_EQ(player.answered(), 1u);
+        EXPECT_TRUE(delegate->quitAtStart());
+        EXPECT_FALSE(delegate->window());
+        EXPECT_EQ(title, NMLocalizedString("book_not_writable_title"));
+        EXPECT_TRUE(text.contains(locked + ": " + lock.reason)) << text.toStdString();
+        EXPECT_EQ(buttons, 1) << "only Quit";
+        EXPECT_EQ(log.linesWith({locked, lock.reason}).size(), 1) << log.linesWith({"Nummo"}).join('\n').toStdString();
+        quit();
+        EXPECT_EQ(fileHash(bookPath()), before);
+        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("default-2*")}).isEmpty());
+    }
+}
+
+// A save the system refuses for a permission says which file or folder and why, not only that
+// the record could not be saved.
+TEST_F(BookProblemTest, ASaveRefusedForAPermissionSaysWhichFileAndWhy)
+{
+    launch();
+    ASSERT_TRUE(delegate->window());
+    settle();
+    delegate->performActionForShortcutItem("New");
+    settle();
+    ASSERT_EQ(currentScreenName(), "NMKeepAccountsController");
+    nm::ViewController *entry = nm::currentViewController();
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : entry->view();
+    QTest::keyClicks(focus, "5");
+    settle(2);
+    // The window's connection closed, then the book locked: the save opens it anew.
+    nm::db::Database::closeThreadDatabases();
+    nmtest::WriteLock lock(bookPath());
+    if (lock.reason.isEmpty())
+        GTEST_SKIP() << "this process cannot make a file unwritable for itself";
+    focus = QApplication::focusWidget() ? QApplication::focusWidget() : entry->view();
+    QTest::keyClick(focus, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    const QString toast = nm::ProgressHud::shared().isShowing() ? nm::ProgressHud::shared().status() : QString();
+    EXPECT_TRUE(toast.startsWith(NMLocalizedString("save_record_failed"))) << toast.toStdString();
+    EXPECT_TRUE(toast.contains(bookPath())) << toast.toStdString();
+    EXPECT_TRUE(toast.contains(lock.reason)) << toast.toStdString();
+    step(0.4);
+    nmtest::renderToPng(delegate->window(), "book_save_refused_permission");
+    EXPECT_EQ(currentScreenName(), "NMKeepAccountsController");
+}
+
+// The program run by a user who may not write the book (mode 0400) or its folder (0500), as
+// users meet it (root ignores modes): the alert says that the file or folder cannot be written
+// and why, never that the book is damaged or cannot be opened.
+TEST_F(BookProblemTest, TheProgramRunByAUserWhoMayNotWriteTheBookSaysSo)
+{
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    const passwd *nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || setpriv.isEmpty() || !nobody)
+        GTEST_SKIP() << "running the program as another user needs root, setpriv and the user nobody";
+    writeSoundBook(); // made here, copied to the other user's folder
+    const struct {
+        const char *name;
+        bool folder;
+    } cases[] = {{"the book read-only", false}, {"its folder read-only", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home(QDir::tempPath() + QStringLiteral("/nummo-user-XXXXXX"));
+        ASSERT_TRUE(home.isValid());
+        ::chmod(QFile::encodeName(home.path()).constData(), 0755);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+            const QString dir = home.path() + QLatin1Char('/') + QString::fromLatin1(var);
+            ASSERT_TRUE(QDir().mkpath(dir));
+            env.insert(QString::fromLatin1(var), dir);
+        }
+        const QString folder = home.path() + QStringLiteral("/XDG_DATA_HOME/Nummo");
+        const QString book = folder + QStringLiteral("/default.sqlite");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(bookPath(), book));
+        const QByteArray before = fileHash(book);
+        ASSERT_EQ(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("nobody:"), home.path()}), 0);
+        for (const char *var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+            ::chmod(QFile::encodeName(home.path() + QLatin1Char('/') + QString::fromLatin1(var)).constData(), 0700);
+        const QString locked = c.folder ? folder : book;
+        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), c.folder ? 0500 : 0400), 0);
+        env.insert(QStringLiteral("NM_TEST_BOOK_ALERT"), QStringLiteral("note"));
+        env.insert(QStringLiteral("NUMMO_CLOUD_URL"), QStringLiteral("off"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(setpriv, {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=%1").arg(nobody->pw_gid),
+                            QStringLiteral("--clear-groups"), QStringLiteral(NM_APP_BINARY)});
+        QByteArray log;
+        const bool alerted = nmtest::waitUntil(
+            [&] {
+                app.waitForReadyRead(20);
+                log += app.readAll();
+                return log.contains("nummo: book alert");
+            },
+            60000);
+        app.terminate();
+        if (!app.waitForFinished(60000)) {
+            app.kill();
+            app.waitForFinished();
+        }
+        log += app.readAll();
+        ASSERT_TRUE(alerted) << log.toStdString();
+        const QString said = QString::fromUtf8(log.mid(log.indexOf("nummo: book alert")).split('\n').first());
+        EXPECT_TRUE(said.contains(NMLocalizedString("book_not_writable_title"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(locked + ": " + QString::fromLocal8Bit(std::strerror(EACCES)))) << said.toStdString();
+        ::chmod(QFile::encodeName(locked).constData(), c.folder ? 0700 : 0600);
+        EXPECT_EQ(fileHash(book), before);
+        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("default-2*")}).isEmpty());
     }
 }
 

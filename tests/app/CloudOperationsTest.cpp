@@ -6,6 +6,7 @@
 
 #include "CKFetchDatabaseChangesOperation.h"
 #include "CKModifyRecordZonesOperation.h"
+#include "ColorExtensions.h"
 #include "Glossmer.h"
 #include "MailComposer.h"
 #include "NMBottomMenuBar.h"
@@ -44,6 +45,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <future>
 
 using namespace nm;
@@ -357,6 +359,70 @@ TEST_F(CloudOperationsTest, ErasingSyncedDataAsksFirstAsErasingLocalDataDoes)
         EXPECT_NE(NMSyncEngine::shareInstance().databaseManager(), nullptr);
         quit();
     }
+}
+
+// Sync off on the phone window: Erase Synced Data answers with the long text on how to set sync
+// up. In every language the warning sign shows whole under the popup's bar and the text
+// scrolls until its last line is in the window (painted frames).
+TEST_F(CloudOperationsTest, TheSyncOffWarningFitsThePhoneWindowInEveryLanguage)
+{
+    qputenv("NUMMO_CLOUD_URL", "off");
+    CKContainer::setDefaultContainer(nullptr);
+    launch();
+    settle(6);
+    NMSettingController *settings = openSettings();
+    ASSERT_TRUE(settings);
+    QWidget *window = delegate->window();
+    ASSERT_EQ(window->size(), QSize(375, 667));
+    const QString first = Glossmer::availableLanguagesArray().constFirst();
+    for (const QString &language : Glossmer::availableLanguagesArray()) {
+        SCOPED_TRACE(language.toStdString());
+        ASSERT_TRUE(Glossmer::sharedInstance().setLanguage(language));
+        NMICloudController *popup = tapEraseRow(settings);
+        ASSERT_TRUE(popup);
+        NMiCloudOperationsView *panel = popup->iCloudOperationsView();
+        ASSERT_TRUE(until([&] { return warned(panel); }));
+        settle(3);
+        NMPopWarningView *warning = panel->warningView();
+        const QRect visible = QRect(panel->mapTo(window, QPoint()), panel->size()).intersected(window->rect());
+        // Rows of the panel with a pixel of the given colour, in window points.
+        const auto rowsOf = [&](const QColor &colour, QRect area) {
+            const QImage frame = nm_grab(window).toImage();
+            const qreal ratio = frame.devicePixelRatio();
+            QList<int> rows;
+            for (int y = int(area.top() * ratio); y <= int(area.bottom() * ratio); ++y)
+                for (int x = int(area.left() * ratio); x <= int(area.right() * ratio); ++x)
+                    if (frame.pixelColor(x, y) == colour) {
+                        rows << int(y / ratio);
+                        break;
+                    }
+            return rows;
+        };
+        // The sign's red: below the bar's edge, and all of its height.
+        const QList<int> sign = rowsOf(QColor(255, 80, 80), visible);
+        ASSERT_FALSE(sign.isEmpty());
+        EXPECT_GT(sign.first(), visible.top() + 2);
+        EXPECT_GE(sign.last() - sign.first(), 20);
+        // Scrolled to its end, the text's last line is in the window.
+        const QPoint middle = warning->rect().center();
+        for (int i = 0; i < 60; ++i) {
+            QWheelEvent wheel(middle, warning->mapToGlobal(QPointF(middle)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(warning, &wheel);
+        }
+        step(0.1);
+        Label *text = warning->desLabel();
+        const int textBottom = text->mapTo(window, QPoint(0, text->height())).y();
+        EXPECT_LE(textBottom, visible.bottom() + 1);
+        const QRect lastLine(visible.left(), textBottom - 20, visible.width(), 20);
+        EXPECT_FALSE(rowsOf(dk_commonTextColor().color(ThemeVersion::Normal), lastLine.intersected(visible)).isEmpty())
+            << "the last line is drawn";
+        if (language == first || language == QStringLiteral("Español"))
+            renderPicture(window, QStringLiteral("sync_off_warning_%1").arg(language == first ? "en" : "es"));
+        PopupController::popupControllerOf(popup)->dismissWithCompletion({});
+        settle(4);
+    }
+    Glossmer::sharedInstance().setLanguage(first);
 }
 
 TEST_F(CloudOperationsTest, AFailedEraseShowsTheErrorAndChangesNoSetting)

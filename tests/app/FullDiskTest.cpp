@@ -8,6 +8,7 @@
 #include "Label.h"
 #include "NMDatabase.h"
 #include "NMSingleRecordModel.h"
+#include "NMUserDefaults.h"
 #include "ProgressHud.h"
 #include "SmallDisk.h"
 
@@ -93,4 +94,22 @@ TEST_F(FullDiskAppTest, ARefusedRecordShowsTheErrorKeepsTheBookAndGoesInOnceSpac
     EXPECT_EQ(storedRecords(), 2);
     quit();
     EXPECT_EQ(nmtest::integrityOf(NMDatabase::defaultConfiguration().path), QStringLiteral("ok"));
+}
+
+// A setting the settings file's disk refuses is said as a setting that could not be saved (it
+// applies until the quit), never as the book failing.
+TEST_F(FullDiskAppTest, ARefusedSettingSaysTheSettingCouldNotBeSaved)
+{
+    nmtest::SmallDisk settings(Folders::config(), 256 * 1024);
+    NM_REQUIRE_SMALL_DISK(settings);
+    launch();
+    settle();
+    ASSERT_EQ(currentScreenName(), "NMHomeViewController");
+    ASSERT_TRUE(settings.fill());
+    NMUserDefaults::setSoundEffectEnabled(!NMUserDefaults::soundEffectEnabled());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ProgressHud::shared().isShowing());
+    EXPECT_EQ(ProgressHud::shared().status(), NMLocalizedString(QStringLiteral("setting_save_failed")));
+    settings.release();
+    quit();
 }

@@ -1,10 +1,13 @@
 #include "AppTestSupport.h"
 
 #include "Label.h"
+#include "NMKeepAccountsBaseController.h"
 #include "NMCashierReceiptView.h"
 #include "NMPasswordKeyboard.h"
 #include "NMPwdVerificationController.h"
+#include "NMRecycleView.h"
 #include "NMUserDefaults.h"
+#include "PopupController.h"
 #include "SecretStore.h"
 #include "SingleInstance.h"
 
@@ -156,6 +159,91 @@ TEST_F(LaunchRequestTest, ANewRequestDuringTheEntranceOpensEntryOnceAndNeverLate
         EXPECT_EQ(currentScreenName(), "NMHomeViewController");
         quit();
     }
+}
+
+// Digits typed at once after a launch with "New", before the entry screen is there, land in it
+// when it opens; a confirm typed then does not save what the user has not seen yet.
+TEST_F(LaunchRequestTest, DigitsTypedRightAfterTheNewRequestReachTheEntry)
+{
+    const auto typeAt = [](const char *keys) {
+        QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClicks(focus, keys);
+    };
+    launch({"--action", "New"});
+    ASSERT_NO_FATAL_FAILURE(typeAt("12"));
+    for (int i = 0; i < 2; ++i) {
+        QCoreApplication::processEvents();
+        step(0.5);
+    }
+    ASSERT_EQ(currentScreenName(), "NMHomeViewController") << "typed before the entry is there";
+    ASSERT_NO_FATAL_FAILURE(typeAt(".5"));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(),
+                    Qt::Key_Return);
+    settle();
+    auto *entry = qobject_cast<NMKeepAccountsBaseController *>(currentViewController());
+    ASSERT_NE(entry, nullptr) << currentScreenName().toStdString();
+    EXPECT_EQ(entry->screen()->result(), "12.50");
+    EXPECT_TRUE(db::Database::defaultDatabase()->objects<NMSingleRecordModel>().all().empty());
+    // The next digits go on from there.
+    ASSERT_NO_FATAL_FAILURE(typeAt("5"));
+    EXPECT_EQ(entry->screen()->result(), "12.55");
+}
+
+// A record saved from the quick entry of a first start lands on today's page: the pull tip,
+// which belongs to an empty page, does not come over it.
+TEST_F(LaunchRequestTest, NoPullTipComesOverARecordSavedFromTheFirstQuickEntry)
+{
+    launch({"--action", "New"});
+    settle();
+    ASSERT_NE(qobject_cast<NMKeepAccountsBaseController *>(currentViewController()), nullptr);
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QTest::keyClicks(focus, "5");
+    QTest::keyClick(focus, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(currentScreenName(), "NMHomeViewController");
+    ASSERT_EQ(db::Database::defaultDatabase()->objects<NMSingleRecordModel>().all().size(), 1u);
+    EXPECT_EQ(home()->recycleView()->findChild<QLabel *>("dragDownOperationTip"), nullptr);
+}
+
+// An alert up when "New" comes: the entry opens only once the alert has gone, so the keys
+// typed meanwhile (a confirm) are the alert's; an alert over an open entry keeps its keys too.
+TEST_F(LaunchRequestTest, KeysNeverReachAnEntryUnderAnAlert)
+{
+    launch();
+    settle();
+    const auto typeAt = [](const char *keys) {
+        QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        QTest::keyClicks(focus, keys);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(),
+                        Qt::Key_Return);
+    };
+    const auto alertUp = [this] { return PopupController::topmostIn(delegate->window()) != nullptr; };
+    showSyncAlert(QStringLiteral("Sync stopped"), QStringLiteral("The cloud store is full."), QStringLiteral("OK"));
+    settle();
+    ASSERT_TRUE(alertUp());
+    delegate->handleLaunchArguments({"--action", "New"});
+    settle();
+    EXPECT_EQ(currentScreenName(), "NMHomeViewController");
+    typeAt("5");
+    settle();
+    EXPECT_FALSE(alertUp());
+    EXPECT_TRUE(db::Database::defaultDatabase()->objects<NMSingleRecordModel>().all().empty());
+    auto *entry = qobject_cast<NMKeepAccountsBaseController *>(currentViewController());
+    ASSERT_NE(entry, nullptr) << "the entry opens once the alert has gone";
+    EXPECT_EQ(entry->screen()->result(), "0.00");
+
+    QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(), "8");
+    EXPECT_EQ(entry->screen()->result(), "8.00");
+    showSyncAlert(QStringLiteral("Sync stopped"), QStringLiteral("The cloud store is full."), QStringLiteral("OK"));
+    settle();
+    ASSERT_TRUE(alertUp());
+    typeAt("7");
+    settle();
+    EXPECT_FALSE(alertUp());
+    EXPECT_EQ(currentViewController(), entry);
+    EXPECT_EQ(entry->screen()->result(), "8.00");
+    EXPECT_TRUE(db::Database::defaultDatabase()->objects<NMSingleRecordModel>().all().empty());
 }
 
 TEST_F(LaunchRequestTest, ASecondLaunchHandsTheRequestToTheRunningInstance)

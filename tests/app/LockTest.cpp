@@ -14,6 +14,7 @@
 #include "NMPwdChangeController.h"
 #include "NMPwdSettingController.h"
 #include "NMPwdVerificationController.h"
+#include "NMPasswordCounter.h"
 #include "NMPasswordKeyboard.h"
 #include "NMRecordStore.h"
 #include "NMSingleRecordModel.h"
@@ -21,6 +22,7 @@
 #include "NavigationController.h"
 #include "SecretStore.h"
 
+#include <QApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -177,6 +179,36 @@ TEST_F(LockTest, APasscodeSetOnItsScreenLocksTheNextStartBeforeAnyRecordIsPainte
         EXPECT_EQ(currentScreenName(), "NMHomeViewController");
         nmtest::renderToPng(delegate->window(), "lock_app_unlocked");
     }
+}
+
+// Digits typed at once at a locked start, while the brand entrance still plays, wait for the
+// keys; the keys take the next digit as soon as they show: the right six unlock.
+TEST_F(LockTest, DigitsTypedBeforeAndAsTheKeysShowAllCount)
+{
+    ASSERT_TRUE(NMUserDefaults::setPasscode(QStringLiteral("482915")));
+    launch();
+    NMPwdVerificationController *screen = lockScreen();
+    ASSERT_NE(screen, nullptr);
+    const auto type = [](const char *digits) {
+        QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClicks(focus, digits);
+    };
+    idle();
+    step(0.1);
+    ASSERT_FALSE(screen->isEntryShown());
+    ASSERT_NO_FATAL_FAILURE(type("48"));
+    step(1.2);
+    ASSERT_FALSE(screen->isEntryShown());
+    ASSERT_NO_FATAL_FAILURE(type("2"));
+    for (int i = 0; i < 60 && !screen->isEntryShown(); ++i)
+        step(0.05);
+    ASSERT_TRUE(screen->isEntryShown());
+    EXPECT_EQ(screen->counter()->count(), 3u) << "digits typed during the entrance";
+    ASSERT_NO_FATAL_FAILURE(type("915"));
+    settle(3);
+    EXPECT_EQ(lockScreen(), nullptr);
+    EXPECT_EQ(currentScreenName(), "NMHomeViewController");
 }
 
 TEST_F(LockTest, TheDigitsNeverReachAFile)

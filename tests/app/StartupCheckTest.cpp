@@ -1,14 +1,17 @@
 // A book that needs no change is checked on its own thread while the app starts (held here, as a
 // large book's check would take seconds). A save that meets the check waits for it with the
 // window answering and lands once it passes; past the bound it says that it could not be made
-// and the entry keeps its amount; a quit during the check stops it and leaves the book as it was.
+// and the entry keeps its amount; a quit during the check stops it and leaves the book as it was,
+// keeping a confirmed entry that waited for it for the next start.
 
 #include "AppTestSupport.h"
 #include "Glossmer.h"
 #include "NMBookProblemAlert.h"
 #include "NMDatabase.h"
 #include "NMKeepAccountsBaseController.h"
+#include "NMKeptEntries.h"
 #include "NMSingleRecordModel.h"
+#include "NMUserDefaults.h"
 #include "ProgressHud.h"
 #include "SmallDisk.h"
 
@@ -190,6 +193,45 @@ TEST_F(StartupCheckTest, PastTheBoundTheSaveSaysItCouldNotBeMadeAndTheEntryKeeps
     EXPECT_EQ(currentScreenName(), "NMHomeViewController");
     EXPECT_EQ(amounts(), QStringList({QStringLiteral("3.00"), QStringLiteral("7.00")}));
     EXPECT_FALSE(held.forced());
+}
+
+// A quit while a confirmed save waits for the check: the check stops at once, the record is kept
+// and lands at the next start once the book is found sound, with a word to the user.
+TEST_F(StartupCheckTest, AQuitWhileASaveWaitsForTheCheckKeepsTheEntryForTheNextStart)
+{
+    writeBook();
+    {
+        HeldCheck held;
+        ASSERT_TRUE(confirmNewEntry("12"));
+        settle();
+        ASSERT_TRUE(checkRunning());
+        ASSERT_EQ(hudText(), NMLocalizedString(QStringLiteral("saving_record")));
+        quit();
+        EXPECT_FALSE(held.forced()) << "the quit waited for the check";
+    }
+    EXPECT_TRUE(QFile::exists(NMKeptEntries::filePath()));
+
+    relaunchState();
+    NMUserDefaults::nm_saveObject(true, QStringLiteral("nmud_NMHomeViewController")); // no guide over the toast
+    launch();
+    ASSERT_TRUE(nmtest::waitUntil(
+        [this] {
+            step(0.1);
+            return amounts().size() == 2;
+        },
+        30000));
+    EXPECT_EQ(amounts(), QStringList({QStringLiteral("12.00"), QStringLiteral("3.00")}));
+    EXPECT_EQ(ProgressHud::shared().kind(), ProgressHud::Kind::Success);
+    EXPECT_EQ(ProgressHud::shared().status(), NMLocalizedString(QStringLiteral("kept_entry_saved")));
+    EXPECT_FALSE(QFile::exists(NMKeptEntries::filePath()));
+
+    // Saved once: the start after does not bring it again.
+    quit();
+    relaunchState();
+    launch();
+    ASSERT_TRUE(nmtest::waitUntil([] { return !checkRunning(); }, 30000));
+    settle();
+    EXPECT_EQ(amounts(), QStringList({QStringLiteral("12.00"), QStringLiteral("3.00")}));
 }
 
 TEST_F(StartupCheckTest, AQuitDuringTheCheckStopsItAndLeavesTheBookAsItWas)

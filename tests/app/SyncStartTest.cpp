@@ -10,6 +10,7 @@
 #include "NMSingleRecordModel.h"
 #include "NMGobalModel.h"
 #include "NMSyncEngine.h"
+#include "NMToast.h"
 #include "NotificationCenter.h"
 #include "ProgressHud.h"
 
@@ -46,6 +47,43 @@ TEST_F(SyncStartTest, EntranceStartsTheEngineWhoseFirstPassEndsAndQuitStopsIt)
 
     quit();
     EXPECT_EQ(NMSyncEngine::shareInstance().databaseManager(), nullptr);
+}
+
+// A toast shown while a pass runs (a kept record saved at the start) stays for its time when
+// the pass ends: the end takes away only the pass's own loading indicator.
+TEST_F(SyncStartTest, AToastShownWhileAPassRunsOutlivesItsEnd)
+{
+    QTemporaryDir cloud;
+    qputenv("NUMMO_CLOUD_URL", cloud.path().toUtf8());
+    int ends = 0;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(&observer, kNMSyncEngineDidEndNotification,
+                                                    [&ends](const Notification &) { ++ends; });
+    launch();
+    settle();
+    ASSERT_TRUE(nmtest::waitUntil([&] { return ends >= 1; }, 20000));
+    quit();
+
+    relaunchState();
+    ends = 0;
+    bool started = false;
+    NotificationCenter::defaultCenter().addObserver(&observer, kNMSyncEngineWillStartNotification,
+                                                    [&started](const Notification &) {
+                                                        started = true;
+                                                        NMToast::toastSuccessInfo(QStringLiteral("Kept record saved"));
+                                                    });
+    launch();
+    ASSERT_TRUE(nmtest::waitUntil(
+        [&] {
+            if (!started)
+                step(0.1);
+            return ends >= 1;
+        },
+        20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ProgressHud::shared().kind(), ProgressHud::Kind::Success);
+    EXPECT_EQ(ProgressHud::shared().status(), QStringLiteral("Kept record saved"));
+    quit();
 }
 
 // At the first start the home guide is up when the first pass ends: its toast waits until the

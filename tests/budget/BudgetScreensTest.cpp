@@ -12,6 +12,7 @@
 #include "NMAmazingLoadingView.h"
 #include "NMBaseNavigationController.h"
 #include "NMBudgetInputView.h"
+#include "NMCacheManager.h"
 #include "NMCalculator.h"
 #include "NMCategoryHelper.h"
 #include "NMProgressBar.h"
@@ -38,6 +39,7 @@
 #include "TransitionCanvas.h"
 #include "ViewControllerExtensions.h"
 #include "WindowHost.h"
+#include "WidgetRendering.h"
 
 #include "FontExtensions.h"
 #include "KQPhotoGroupCell.h"
@@ -268,6 +270,61 @@ TEST_F(BudgetScreensTest, ThePencilFollowsTheTotalsTextWidth)
         EXPECT_EQ(info->moneyLabel()->targetValue(), QString::fromLatin1(total).toDouble());
         EXPECT_GE(gap(), 0);
         EXPECT_LE(gap(), 10) << info->moneyLabel()->text().toStdString();
+    }
+}
+
+// A total too wide for the top panel (francs, yen, won) is drawn smaller, whole: the painted
+// total is the same as the whole text in that font, and it ends before the pencil.
+TEST_F(BudgetScreensTest, AWideTotalIsDrawnSmallerAndWhole)
+{
+    struct Case {
+        const char *symbol;
+        const char *total;
+    };
+    const Case cases[] = {{"CHF", "2500000"}, {"\u20A9", "98765432"}, {"NT$", "12345678"}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.symbol);
+        NMCacheManager::sharedInstance().setObject(QString::fromUtf8(k.symbol), NMCacheManager::currencySymbolCachedKey());
+        storeBudget(QString::fromLatin1(k.total), 0, "", "");
+        NQBudgetViewController *c = open();
+        ASSERT_TRUE(c && c->mainVC());
+        settle(c->mainVC());
+        NQBudgetTopInfoView *info = c->mainVC()->budgetGeneralView()->infoView();
+        CountingLabel *total = info->moneyLabel();
+        ASSERT_TRUE(total->text().startsWith(QString::fromUtf8(k.symbol))) << total->text().toStdString();
+        EXPECT_LT(total->font().pixelSize(), 32);
+        // The same pixels as a label given all the room it needs.
+        Label whole;
+        whole.setFont(total->font());
+        whole.setTextColor(total->textColor());
+        whole.setTextAlignment(total->textAlignment());
+        whole.setText(total->text());
+        whole.resize(1000, total->height());
+        const auto picture = [](QWidget *w, QSize size) {
+            QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(Qt::transparent);
+            nm_render(w, &image, QPoint(), QRegion(QRect(QPoint(), size)), QWidget::DrawChildren);
+            return image;
+        };
+        const QImage drawn = picture(total, total->size());
+        const QImage full = picture(&whole, total->size());
+        EXPECT_TRUE(drawn == full) << "the total is drawn whole";
+        // Its last drawn column is left of the pencil and inside the panel.
+        const qreal ratio = drawn.devicePixelRatio();
+        int right = -1;
+        for (int x = 0; x < drawn.width(); ++x)
+            for (int y = 0; y < drawn.height(); ++y)
+                if (qAlpha(drawn.pixel(x, y)) > 60) {
+                    right = x;
+                    break;
+                }
+        ASSERT_GE(right, 0);
+        EXPECT_LE(total->x() + right / ratio, info->editButton()->x() + 4);
+        EXPECT_LE(info->editButton()->geometry().right(), info->width());
+        nmtest::renderToPng(window.get(), QStringLiteral("budget_wide_total_%1").arg(QString::fromLatin1(k.total)));
+        c->dismissViewController(false);
+        step(1.0);
     }
 }
 

@@ -6,18 +6,23 @@
 #include "CloudTestSupport.h"
 #include "Folders.h"
 #include "TestSupport.h"
+#include "TestSwitches.h"
 #include "UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace nm;
 using namespace cloudtest;
@@ -71,6 +76,16 @@ void writeFirstLayout(const QString &path, const QString &owner, const QByteArra
         "PRAGMA user_version=1;";
     ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
+}
+
+// A container of the user alice on the folder store in folder, with its own data folder.
+std::shared_ptr<CKContainer> aliceContainer(const QString &folder, const QString &dataFolder)
+{
+    CKContainer::Options options;
+    options.cloudURL = folder;
+    options.user = QStringLiteral("alice");
+    options.dataFolder = dataFolder;
+    return std::make_shared<CKContainer>(options);
 }
 
 QByteArray fileBytes(const QString &path)
@@ -393,13 +408,7 @@ TEST(FolderStore, DamageMetByARequestIsToldOnceAndTheFileIsNotWrittenUntilReplac
     QTemporaryDir dir;
     const QString folder = dir.path() + QStringLiteral("/cloud");
     const QString path = CKFolderConnection(folder, QStringLiteral("alice")).databasePath();
-    auto open = [&] {
-        CKContainer::Options options;
-        options.cloudURL = folder;
-        options.user = QStringLiteral("alice");
-        options.dataFolder = dir.path();
-        return std::make_shared<CKContainer>(options);
-    };
+    auto open = [&] { return aliceContainer(folder, dir.path()); };
     auto upload = [](CKContainer &c, const QString &name) { return modify(c, {item("Z", name)}).error; };
     auto fetch = [](CKContainer &c, const QString &) {
         const ZoneFetch f = fetchZone(c, "Z");
@@ -477,6 +486,198 @@ TEST(FolderStore, DamageMetByARequestIsToldOnceAndTheFileIsNotWrittenUntilReplac
         EXPECT_TRUE(upload(*container, QStringLiteral("new")));
     }
     EXPECT_EQ(fileBytes(path), withRandomPages(sound, oddPages));
+}
+
+// Another program writes the store file in place (cp), as a user putting a backup back does;
+// timestamps: the file keeps the time it had (a disk's own damage does not change it).
+void copyOver(const QString &from, const QString &to, bool keepTime = false)
+{
+    QStringList arguments;
+    if (keepTime) {
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(to).constData(), &info), 0);
+        const timespec times[2] = {info.st_atim, info.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(from).constData(), times, 0), 0);
+        arguments << QStringLiteral("--preserve=timestamps");
+    }
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), arguments << from << to), 0);
+}
+
+// A backup put back while a device still has the store open (copied over the file, or moved
+// over it): the device's log, which holds pages of the file that was there, never reaches it.
+// Closed, the file is the backup byte for byte; written first, the write goes into the file put
+// back, which stays whole. The old log is kept aside, and the next device finds the backup.
+TEST(FolderStore, AFilePutBackUnderARunningDeviceNeverGetsItsLog)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/cloud");
+    const QString path = CKFolderConnection(folder, QStringLiteral("alice")).databasePath();
+    auto open = [&] { return aliceContainer(folder, dir.path()); };
+    auto records = [](const QString &prefix, int count) {
+        std::vector<CKRecord> list;
+        for (int i = 0; i < count; ++i) {
+            CKRecord r = makeRecord(QStringLiteral("Z"), prefix + QString::number(i));
+            r.setObject(QStringLiteral("text"), QString(300, QLatin1Char('x')));
+            list.push_back(r);
+        }
+        return list;
+    };
+    const struct {
+        const char *name;
+        bool moved;
+        bool writtenAfter;
+    } cases[] = {
+        {"copied over it, then closed", false, false},
+        {"moved over it, then closed", true, false},
+        {"copied over it, then written", false, true},
+        {"moved over it, then written", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        {
+            // The backup: a store of 200 records, closed (its log in the file).
+            auto first = open();
+            ASSERT_FALSE(modifyZones(*first, {QStringLiteral("Z")}));
+            ASSERT_FALSE(modify(*first, records(QStringLiteral("kept"), 200)).error);
+        }
+        const QString backup = dir.path() + QStringLiteral("/backup.nummocloud");
+        QFile::remove(backup);
+        ASSERT_TRUE(QFile::copy(path, backup));
+        const QByteArray backupBytes = fileBytes(backup);
+
+        // The device goes on: 100 more records, still in its log.
+        auto device = open();
+        ASSERT_FALSE(modify(*device, records(QStringLiteral("later"), 100)).error);
+        ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+        if (c.moved) {
+            const QString copy = dir.path() + QStringLiteral("/copy.nummocloud");
+            ASSERT_TRUE(QFile::copy(backup, copy));
+            ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()), 0);
+        } else {
+            copyOver(backup, path);
+        }
+        if (c.writtenAfter) {
+            EXPECT_FALSE(modify(*device, {item(QStringLiteral("Z"), QStringLiteral("after"))}).error);
+        }
+        device.reset();
+
+        if (!c.writtenAfter) {
+            EXPECT_EQ(fileBytes(path), backupBytes);
+        }
+        const QString stem = CKFolderConnection::fileStem(QStringLiteral("alice"));
+        EXPECT_EQ(QDir(folder).entryList({stem + QStringLiteral("-*.nummocloud-wal")}, QDir::Files).size(), 1)
+            << QDir(folder).entryList().join(' ').toStdString();
+        auto next = open();
+        const ZoneFetch fetched = fetchZone(*next, QStringLiteral("Z"));
+        ASSERT_FALSE(fetched.error);
+        EXPECT_EQ(int(fetched.changed.size()), 200 + (c.writtenAfter ? 1 : 0));
+        next.reset();
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt *check = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
+        ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok");
+        sqlite3_finalize(check);
+        sqlite3_close(db);
+    }
+}
+
+// Damage one instance finds is refused by every other that has the store open: none copies
+// its log into the damaged file, also at its close; the log goes aside with the damaged file
+// once none uses it, so that a backup put back is not read with it.
+TEST(FolderStore, DamageOneInstanceFindsIsNeverWrittenByAnother)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/cloud");
+    const QString path = CKFolderConnection(folder, QStringLiteral("alice")).databasePath();
+    auto open = [&](const QString &name) { return aliceContainer(folder, dir.path() + QLatin1Char('/') + name); };
+    {
+        auto first = open(QStringLiteral("first"));
+        ASSERT_FALSE(modifyZones(*first, {QStringLiteral("Z"), QStringLiteral("Y")}));
+        std::vector<CKRecord> list;
+        for (int i = 0; i < 300; ++i) {
+            CKRecord r = makeRecord(QStringLiteral("Z"), QStringLiteral("r%1").arg(i));
+            r.setObject(QStringLiteral("text"), QString(300, QLatin1Char('x')));
+            list.push_back(r);
+        }
+        ASSERT_FALSE(modify(*first, list).error);
+    }
+    const QByteArray sound = fileBytes(path);
+    auto a = open(QStringLiteral("a")), b = open(QStringLiteral("b"));
+    ASSERT_FALSE(fetchDatabase(*a).error);
+    // b writes into the log of the file, elsewhere than where the damage will be.
+    ASSERT_FALSE(modify(*b, {item(QStringLiteral("Y"), QStringLiteral("b1"))}).error);
+    ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+    std::vector<int> pages;
+    for (int page = 3; page <= 39; page += 2)
+        pages.push_back(page);
+    const QString damagedCopy = dir.path() + QStringLiteral("/damaged");
+    writeBytes(damagedCopy, withRandomPages(sound, pages));
+    copyOver(damagedCopy, path, true);
+    const QByteArray damaged = fileBytes(path);
+
+    const ZoneFetch found = fetchZone(*a, QStringLiteral("Z"));
+    ASSERT_TRUE(found.error || found.zoneError);
+    EXPECT_TRUE(a->isStoreDamaged());
+    b.reset();
+    a.reset();
+    EXPECT_EQ(fileBytes(path), damaged) << "the damaged file was written";
+    const QString stem = CKFolderConnection::fileStem(QStringLiteral("alice"));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    EXPECT_EQ(QDir(folder).entryList({stem + QStringLiteral("-*.nummocloud-wal")}, QDir::Files).size(), 1)
+        << QDir(folder).entryList().join(' ').toStdString();
+
+    // Another device started now refuses it at once; the backup put back is used.
+    auto later = open(QStringLiteral("later"));
+    EXPECT_EQ(fetchDatabase(*later).error->code(), CKErrorInternalError);
+    EXPECT_TRUE(later->isStoreDamaged());
+    const QString backup = dir.path() + QStringLiteral("/backup");
+    writeBytes(backup, sound);
+    copyOver(backup, path);
+    const ZoneFetch restored = fetchZone(*later, QStringLiteral("Z"));
+    ASSERT_FALSE(restored.error);
+    EXPECT_EQ(restored.changed.size(), 300u);
+    EXPECT_FALSE(later->isStoreDamaged());
+}
+
+// A store folder the system does not let the user write, and one whose disk is full: the
+// container says what keeps writes out (and where), once, and that it is gone once a write goes
+// in again.
+TEST(FolderStore, WhatKeepsWritesOutIsToldOnceAndClearedByTheNextWrite)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/cloud");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto container = aliceContainer(folder, dir.path());
+    std::vector<CKContainer::StoreWriteProblem> told;
+    std::mutex mutex;
+    container->setStoreWriteProblemHandler([&](CKContainer::StoreWriteProblem p) {
+        std::lock_guard lock(mutex);
+        told.push_back(p);
+    });
+    {
+        nmtest::WriteLock lock(folder);
+        if (lock.reason.isEmpty())
+            GTEST_SKIP() << "this process cannot make a folder unwritable for itself";
+        nmtest::LogCapture log;
+        for (int round = 0; round < 2; ++round) {
+            const CKResult error = modifyZones(*container, {QStringLiteral("Z")});
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code(), CKErrorNetworkUnavailable);
+        }
+        EXPECT_EQ(container->storeWriteProblem(), CKContainer::StoreWriteProblem::NotWritable);
+        EXPECT_EQ(container->storeWriteRefusal().part, folder);
+        EXPECT_EQ(container->storeWriteRefusal().reason, lock.reason);
+        EXPECT_EQ(log.linesWith({folder, lock.reason}).size(), 1);
+    }
+    EXPECT_FALSE(modifyZones(*container, {QStringLiteral("Z")}));
+    EXPECT_EQ(container->storeWriteProblem(), CKContainer::StoreWriteProblem::None);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(told, (std::vector{CKContainer::StoreWriteProblem::NotWritable, CKContainer::StoreWriteProblem::None}));
+    }
 }
 
 TEST(FolderStore, AFileOfTheFirstLayoutIsBroughtUpToDate)
@@ -579,6 +780,12 @@ TEST(CloudFaults, RulesAndSwitchesShapeTheAnswers)
     EXPECT_EQ(query(*c, q).error->code(), CKErrorServiceUnavailable);
     q = std::make_shared<CKQueryOperation>(CKQuery("Item", "user", CKRecordID("u")));
     EXPECT_FALSE(query(*c, q).error);
+    // A program that does not allow test switches (the one users get) never reads the file.
+    write(R"({"networkOff": true})");
+    nm::TestSwitches::allow(false);
+    EXPECT_FALSE(modify(*c, {item("Z", "k")}).error);
+    nm::TestSwitches::allow();
+    EXPECT_EQ(modify(*c, {item("Z", "l")}).error->code(), CKErrorNetworkUnavailable);
     qunsetenv("NUMMO_CLOUD_FAULTS");
 }
 
@@ -610,4 +817,39 @@ TEST(CloudDatabase, RunsOperationsInTheOrderAddedAndAfterDependencies)
     c->waitUntilIdle();
     c->waitUntilIdle();
     EXPECT_EQ(order, (std::vector<QString>{"zones", "save", "fetch"}));
+}
+
+TEST(CloudDatabase, RequestsHandedOverWhileTheLayerStopsAreAnsweredOrDropped)
+{
+    // Other threads hand requests over (as the sync's watchers do) while the GUI thread stops
+    // the layer at quit: each request is answered or dropped, none meets a queue being freed.
+    for (int round = 0; round < 200; ++round) {
+        CKContainer::Options options;
+        options.cloudURL = QStringLiteral("off");
+        CKContainer container(std::move(options));
+        std::atomic<bool> stop{false};
+        std::atomic<int> handed{0};
+        std::atomic<int> answered{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 8; ++i)
+            threads.emplace_back([&] {
+                while (!stop) {
+                    container.accountStatus([&](CKAccountStatus, const CKResult &) { ++answered; });
+                    ++handed;
+                }
+            });
+        while (handed < 64)
+            std::this_thread::yield();
+        container.abandonOperations();
+        const int atStop = handed;
+        while (handed < atStop + 64)
+            std::this_thread::yield();
+        stop = true;
+        for (auto &t : threads)
+            t.join();
+        const int answers = answered;
+        EXPECT_LE(answers, handed.load());
+        container.waitUntilIdle(); // stopped: returns at once
+        EXPECT_EQ(answered.load(), answers);
+    }
 }

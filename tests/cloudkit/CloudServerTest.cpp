@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -356,6 +357,40 @@ TEST_F(CloudServer, TheAppsContainerAsksThePasswordOnceAndKeepsIt)
     QFile cmdline(QStringLiteral("/proc/self/cmdline"));
     ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
     EXPECT_FALSE(cmdline.readAll().contains(password));
+}
+
+// A keychain that cannot be read (a damaged Keychain.dat): what it held is unreadable anyway,
+// so the password is asked for again, with a log line naming the file, which stays as it is.
+TEST_F(CloudServer, AKeychainThatCannotBeReadAsksForThePasswordAgainAndNamesTheFile)
+{
+    const QString path = data(QStringLiteral("Keychain.dat"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray junk = "{\"half a keychain";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(junk);
+    }
+    Keychain::setSharedForTesting(std::make_shared<FileSecretStore>(path));
+    std::atomic<int> asks{0};
+    CKContainer::setDefaultPasswordPrompt([&](const QString &, bool refused) -> std::optional<QByteArray> {
+        EXPECT_FALSE(refused);
+        ++asks;
+        return testPassword();
+    });
+    nmtest::LogCapture log;
+    qputenv("NUMMO_CLOUD_URL", address(roleA()).toUtf8());
+    CKContainer::setDefaultContainer(nullptr);
+    EXPECT_FALSE(modifyZones(*CKContainer::defaultContainer(), {zone_}));
+    EXPECT_EQ(asks, 1);
+    EXPECT_EQ(log.linesWith({path}).size(), 1);
+    CKContainer::setDefaultContainer(nullptr);
+    CKContainer::setDefaultPasswordPrompt(nullptr);
+    qunsetenv("NUMMO_CLOUD_URL");
+    Keychain::setSharedForTesting(nullptr);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), junk);
 }
 
 TEST_F(CloudServer, ARefusedPasswordIsAskedOnceMoreAndNeverKept)

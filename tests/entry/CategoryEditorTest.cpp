@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <atomic>
 
 using namespace entrytest;
 using Check = NMCategoryEditing::TitleCheck;
@@ -193,11 +194,41 @@ TEST_F(CategoryEditorTest, RenameMovesRecordsAndOrderRecolourKeepsTheKey)
     nm::NotificationCenter::defaultCenter().removeObservers(host.get());
 }
 
+// The background worker busy with a long job (a sync's pages, an erase): the save is handed
+// over, the loading look shows and the screen answers (a second tap does nothing); once the
+// worker is free the rename is stored and the editor closes.
+TEST_F(CategoryEditorTest, SaveNeverWaitsForABusyBackgroundWorker)
+{
+    const NMCategoryModel food = addCategory("Food", NMCategoryModel::kWayCost);
+    const auto plain = addRecord(food, "Food");
+    const auto updates = countPosts(kNMDidUpdateACategoryNotification);
+    NMCategoryAddingController *editor = openEditor(NMCategoryModel::kWayCost, "Food");
+    ASSERT_NE(editor, nullptr);
+    editor->nameInputView()->textField()->setText("Meals");
+    {
+        nmtest::WorkerHold hold;
+        click(editor->saveButton());
+        EXPECT_FALSE(hold.ranOut()) << "the save waited for the worker";
+        EXPECT_TRUE(editor->isSaving());
+        EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Loading);
+        editor->nameInputView()->textField()->setText("Twice");
+        click(editor->saveButton());
+        EXPECT_EQ(topEditor(), editor);
+        EXPECT_EQ(category(food.primaryID)->title, "Food");
+    }
+    step(1.6);
+    EXPECT_NE(topEditor(), editor);
+    EXPECT_EQ(*updates, 1);
+    EXPECT_EQ(category(food.primaryID)->title, "Meals");
+    EXPECT_EQ(record(plain.md5)->categoryTitle, "Meals");
+    EXPECT_NE(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Loading);
+}
+
 // A rename whose transaction fails (a rename hook refuses) changes nothing, keeps the screen,
 // posts nothing and shows the error toast.
 TEST_F(CategoryEditorTest, FailedRenameChangesNothing)
 {
-    static bool refuse = false;
+    static std::atomic<bool> refuse = false;
     static bool registered = false;
     if (!registered) {
         NMCategoryHelper::registerCategoryRenameHook([](nm::db::Database &, const QString &, const QString &, qint64) { return !refuse; });
@@ -213,8 +244,8 @@ TEST_F(CategoryEditorTest, FailedRenameChangesNothing)
     editor->nameInputView()->textField()->setText("Meals");
     refuse = true;
     click(editor->saveButton());
-    refuse = false;
     step(1.6);
+    refuse = false;
     EXPECT_EQ(topEditor(), editor);
     EXPECT_EQ(updates, 0);
     EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Error);
@@ -318,7 +349,7 @@ TEST_F(CategoryEditorTest, RenameAndDeleteReportEveryRecordOfTheCategory)
 
     auto expected = std::vector{withValue(plain, "categoryTitle", "Meals"), stored(tagged),
                                 withValue(gone, "categoryTitle", "Meals"), withValue(keyed, "categoryTitle", "Meals")};
-    ASSERT_TRUE(NMCategoryEditing::saveCategory(food.primaryID, "Meals", "123456", "icon_cate_pet", food.way, food.way));
+    ASSERT_TRUE(NMCategoryEditing::saveCategoryHere(food.primaryID, "Meals", "123456", "icon_cate_pet", food.way, food.way));
     ASSERT_TRUE(nmtest::waitUntil([&] { return !heard.isEmpty(); }));
     EXPECT_EQ(heard, QStringList{every});
     EXPECT_EQ((std::vector{stored(plain), stored(tagged), stored(gone), stored(keyed)}), expected);
@@ -327,7 +358,7 @@ TEST_F(CategoryEditorTest, RenameAndDeleteReportEveryRecordOfTheCategory)
     heard.clear();
     expected = {withValue(plain, "deleted", true), withValue(tagged, "deleted", true), stored(gone),
                 withValue(keyed, "deleted", true)};
-    ASSERT_TRUE(NMCategoryEditing::deleteCategory(food.primaryID));
+    ASSERT_TRUE(NMCategoryEditing::deleteCategoryHere(food.primaryID));
     ASSERT_TRUE(nmtest::waitUntil([&] { return !heard.isEmpty(); }));
     EXPECT_EQ(heard, QStringList{every});
     EXPECT_EQ((std::vector{stored(plain), stored(tagged), stored(gone), stored(keyed)}), expected);
@@ -345,7 +376,7 @@ TEST_F(CategoryEditorTest, DeleteRemovesTheCategoryBudget)
     budget.categoriesBudgetValues = "Food:50;Drinks:20;Shopping:300;";
     ASSERT_TRUE(db->write([&] { db->addOrUpdate(budget); }));
 
-    ASSERT_TRUE(NMCategoryEditing::deleteCategory(drinks.primaryID));
+    ASSERT_TRUE(NMCategoryEditing::deleteCategoryHere(drinks.primaryID));
     const auto after = NMBudgetModel::budgetObject(db);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->categoriesOrderStr, "Food,Shopping");

@@ -142,6 +142,39 @@ TEST_F(CategoryListTest, SegmentChangeDuringADragSavesTheDraggedDirection)
     EXPECT_EQ(titles(*list->tableView()->dataArray()), titles(list->incomeList()));
 }
 
+// The background worker busy with a long job (a sync's pages, an erase): the dropped order is
+// handed over without waiting, and a reload asked for meanwhile waits for it, so the list never
+// shows the old order again.
+TEST_F(CategoryListTest, ADropNeverWaitsForABusyBackgroundWorker)
+{
+    NMCategoryListController *list = openList();
+    ASSERT_NE(list, nullptr);
+    QStringList expected = titles(list->dataList());
+    expected.move(2, 0);
+    dragRow(list, 2, {rowY(1), rowY(0)}, false);
+    ASSERT_TRUE(list->tableView()->isDragging());
+    {
+        nmtest::WorkerHold hold;
+        NMSortableTableView *table = list->tableView();
+        mouse(table->viewport(), QEvent::MouseButtonRelease, table->contentView()->mapTo(table->viewport(), QPointF(100, rowY(0))),
+              Qt::NoButton);
+        // The drop settles on the clock alone: nothing here waits for the worker.
+        for (int i = 0; i < 10; ++i) {
+            advance(0.05);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_FALSE(hold.ranOut()) << "the drop waited for the worker";
+        EXPECT_FALSE(table->isDragging());
+        EXPECT_EQ(list->orderSaveCount(), 1);
+        EXPECT_EQ(titles(list->dataList()), expected);
+        list->refreshCategory();
+        EXPECT_EQ(titles(list->dataList()), expected);
+    }
+    step(0.4);
+    EXPECT_EQ(NMCategoryHelper::categoryOrderModel().getOrderList(1).mid(0, 3), expected.mid(0, 3));
+    EXPECT_EQ(titles(list->dataList()), expected);
+}
+
 // A long press in the header band lifts nothing.
 TEST_F(CategoryListTest, PressOutsideRowsLiftsNothing)
 {
@@ -259,6 +292,32 @@ TEST_F(CategoryDeleteTest, DeletesTheCategoryWithItsRecords)
     for (const auto &c : list->dataList())
         EXPECT_NE(c.title, "Food");
     nm::NotificationCenter::defaultCenter().removeObservers(host.get());
+}
+
+// The background worker busy: the delete is handed over with the loading look shown and a
+// second tap doing nothing; once the worker is free the category goes and the popup closes.
+TEST_F(CategoryDeleteTest, DeleteNeverWaitsForABusyBackgroundWorker)
+{
+    const NMCategoryModel food = addCategory("Food", NMCategoryModel::kWayCost);
+    const auto a = addRecord(food, "Food");
+    const auto heard = countPosts(kNMDidDeleteACategoryCompletionNotification);
+    NMCategoryDeleteController *popup = openPopup("Food");
+    ASSERT_NE(popup, nullptr);
+    {
+        nmtest::WorkerHold hold;
+        click(popup->deleteButton());
+        click(popup->deleteButton());
+        EXPECT_FALSE(hold.ranOut()) << "the delete waited for the worker";
+        EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Loading);
+        EXPECT_NE(editor->popupController(), nullptr);
+        EXPECT_FALSE(category(food.primaryID)->deleted);
+    }
+    step(1.6);
+    EXPECT_EQ(*heard, 1);
+    EXPECT_TRUE(category(food.primaryID)->deleted);
+    EXPECT_TRUE(record(a.md5)->deleted);
+    EXPECT_NE(topEditor(), editor);
+    EXPECT_NE(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Loading);
 }
 
 // Without records the tip ends in "(0)"; a title missing from the order still deletes, the

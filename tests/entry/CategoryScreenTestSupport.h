@@ -8,6 +8,7 @@
 #include "FlatGlyphButton.h"
 #include "LongPressGestureRecognizer.h"
 #include "NMBackgroundWorker.h"
+#include "WorkerSupport.h"
 #include "NMBaseController.h"
 #include "NMBaseNavigationController.h"
 #include "NMCategoryAddingController.h"
@@ -18,6 +19,7 @@
 #include "NMScreenRegistry.h"
 #include "NMSingleRecordModel.h"
 #include "NMSortableTableView.h"
+#include "NotificationCenter.h"
 #include "PhoneWindow.h"
 #include "PopupController.h"
 #include "ProgressHud.h"
@@ -61,16 +63,21 @@ protected:
         nm::NMScreenRegistry::reset();
         nm::ProgressHud::resetShared();
         nm::SoundEffectManager::resetShared();
-        NMBackgroundWorker::sharedInstance().start([] { nm::db::Database::closeThreadDatabases(); });
+        nmtest::closeWorkerDatabases();
         EntryTest::TearDown();
     }
 
+    // Lets what was handed to the background worker end and answer, runs the clock for
+    // seconds, and lets what was handed over meanwhile answer too.
     static void step(double seconds)
     {
+        nmtest::drainWorker();
         for (double t = 0; t < seconds; t += 0.05) {
             advance(0.05);
             QCoreApplication::processEvents();
         }
+        nmtest::drainWorker();
+        QCoreApplication::processEvents();
     }
     static void click(QWidget *w, QPoint pos = {})
     {
@@ -124,6 +131,14 @@ protected:
         r.deleted = deleted;
         EXPECT_TRUE(db->write([&] { db->addOrUpdate(r); }));
         return r;
+    }
+    // The number of posts of the notification name from now on (while the window lives).
+    std::shared_ptr<int> countPosts(const char *name)
+    {
+        auto count = std::make_shared<int>(0);
+        nm::NotificationCenter::defaultCenter().addObserver(host.get(), QString::fromLatin1(name),
+                                                            [count](const nm::Notification &) { ++*count; });
+        return count;
     }
     std::optional<NMCategoryModel> category(const QString &id) { return db->object<NMCategoryModel>(id); }
     std::optional<NMSingleRecordModel> record(const QString &md5) { return db->object<NMSingleRecordModel>(md5); }

@@ -6,6 +6,7 @@
 #include "EntryTestSupport.h"
 
 #include "NMBackgroundWorker.h"
+#include "WorkerSupport.h"
 #include "NMBaseController.h"
 #include "NMKeepAccountsController.h"
 #include "NMScreenRegistry.h"
@@ -52,7 +53,7 @@ protected:
         nm::NMScreenRegistry::reset();
         nm::ProgressHud::resetShared();
         nm::SoundEffectManager::resetShared();
-        NMBackgroundWorker::sharedInstance().start([] { nm::db::Database::closeThreadDatabases(); });
+        nmtest::closeWorkerDatabases();
         EntryTest::TearDown();
     }
 

@@ -4,10 +4,13 @@
 #include "NMCreamAsset.h"
 #include "NMDateUtil.h"
 #include "NMKeepAccountPresenter.h"
+#include "NMKeptEntries.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <ctime>
+#include <sqlite3.h>
 
 using namespace entrytest;
 
@@ -265,6 +268,137 @@ TEST_F(KeepAccountPresenterTest, EditKeepsThePhotoFileUnlessAPhotoWasPicked)
     ASSERT_FALSE(read.isNull());
     EXPECT_EQ(read.size(), QSize(30, 40));
     EXPECT_EQ(completions, 4);
+}
+
+// A photo edit that cannot be saved (the book locked by another program longer than a save
+// waits, or the write refused) leaves the record and its photo file as they were, and no file
+// of the new picture behind; the next save that works keeps only the new picture's file.
+TEST_F(KeepAccountPresenterTest, AFailedPhotoEditLeavesTheStoredPhoto)
+{
+    ASSERT_NO_FATAL_FAILURE(saveWithPhoto());
+    const NMSingleRecordModel original = records()[0];
+    const QString oldName = original.firstImageAsset->uniqueFileName;
+    const QByteArray oldBytes = original.firstImageAsset->storedData();
+    ASSERT_FALSE(oldBytes.isEmpty());
+    auto filesOfRecord = [&original] {
+        return NMCreamAsset::creamAssetFilesPaths().filter(QRegularExpression("^" + original.md5));
+    };
+    QImage picked(30, 40, QImage::Format_RGB32);
+    picked.fill(Qt::blue);
+    auto edit = [&](bool removePhoto) {
+        NMCalculatorScreen display;
+        display.resize(375, 320);
+        display.changeToIncomeState(false);
+        display.updateContentWithModel(records()[0]);
+        NMKeepAccountPresenter editor;
+        editor.setScreen(&display);
+        editor.setRecord(day(QDate::currentDate()));
+        editor.setCellRecord(records()[0]);
+        editor.captureBaseline();
+        if (removePhoto) {
+            display.setImage(QImage());
+        } else {
+            editor.setImageInfoDict({{"UIImagePickerControllerOriginalImage", picked}});
+            display.setImage(picked);
+        }
+        editor.updateARecordWithCompletion(onDone, onZero);
+    };
+
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(db->configuration().path.toUtf8().constData(), &other), SQLITE_OK);
+    const struct {
+        const char *name;
+        bool removePhoto;
+        const char *hold;    // run on the other connection before the edit
+        const char *release; // and after it
+    } cases[] = {
+        {"replaced while locked", false, "BEGIN IMMEDIATE", "ROLLBACK"},
+        {"replaced, write refused", false,
+         "CREATE TRIGGER refuse BEFORE UPDATE ON NMSingleRecordModel BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         "DROP TRIGGER refuse"},
+        {"removed, write refused", true,
+         "CREATE TRIGGER refuse BEFORE UPDATE ON NMSingleRecordModel BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         "DROP TRIGGER refuse"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(sqlite3_exec(other, c.hold, nullptr, nullptr, nullptr), SQLITE_OK);
+        edit(c.removePhoto);
+        ASSERT_EQ(sqlite3_exec(other, c.release, nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(completions, 1);
+        const auto stored = records();
+        ASSERT_EQ(stored.size(), 1u);
+        ASSERT_TRUE(stored[0].firstImageAsset);
+        EXPECT_EQ(stored[0].firstImageAsset->uniqueFileName, oldName);
+        EXPECT_EQ(stored[0].firstImageAsset->storedData(), oldBytes) << "the stored photo was overwritten";
+        EXPECT_EQ(filesOfRecord(), QStringList{oldName});
+    }
+    sqlite3_close(other);
+
+    edit(false);
+    EXPECT_EQ(completions, 2);
+    const auto stored = records();
+    ASSERT_TRUE(stored[0].firstImageAsset);
+    EXPECT_EQ(stored[0].getImage().size(), QSize(30, 40));
+    EXPECT_EQ(filesOfRecord(), QStringList{stored[0].firstImageAsset->uniqueFileName});
+    edit(true);
+    EXPECT_EQ(completions, 3);
+    EXPECT_FALSE(records()[0].firstImageAsset);
+    EXPECT_TRUE(filesOfRecord().isEmpty());
+}
+
+// What a save would store, kept at a quit instead of written, is stored at the next start: a new
+// record with its photo and an edit (amount and a new photo) over the record as stored, the
+// record's earlier photo file going only then.
+TEST_F(KeepAccountPresenterTest, EntriesKeptAtAQuitAreSavedAtTheNextStart)
+{
+    ASSERT_NO_FATAL_FAILURE(saveWithPhoto());
+    const NMSingleRecordModel original = records()[0];
+    const QString oldPath = original.firstImageAsset->filePath();
+
+    NMCalculatorScreen display;
+    display.resize(375, 320);
+    display.changeToIncomeState(false);
+    display.updateContentWithModel(original);
+    NMKeepAccountPresenter editor;
+    editor.setScreen(&display);
+    editor.setRecord(day(QDate::currentDate()));
+    editor.setCellRecord(original);
+    editor.captureBaseline();
+    display.inputString("Del");
+    display.inputString("7");
+    QImage picked(30, 40, QImage::Format_RGB32);
+    picked.fill(Qt::blue);
+    editor.setImageInfoDict({{"UIImagePickerControllerOriginalImage", picked}});
+    display.setImage(picked);
+    ASSERT_TRUE(editor.keepForNextStart());
+
+    screen->inputString("Del");
+    screen->inputString("Del");
+    type("9");
+    ASSERT_TRUE(presenter.keepForNextStart());
+    // Nothing is written to the book meanwhile, and the stored photo stays.
+    ASSERT_EQ(records().size(), 1u);
+    EXPECT_EQ(records()[0].number, "42.00");
+    EXPECT_TRUE(QFileInfo::exists(oldPath));
+
+    EXPECT_EQ(NMKeptEntries::saveKept(NMRecordStore::sharedInstance()), 2);
+    auto stored = records();
+    ASSERT_EQ(stored.size(), 2u);
+    std::sort(stored.begin(), stored.end(), [](const auto &a, const auto &b) { return a.number < b.number; });
+    EXPECT_EQ(stored[0].md5, original.md5);
+    EXPECT_EQ(stored[0].number, "47.00");
+    EXPECT_EQ(stored[0].createdTime, original.createdTime);
+    EXPECT_EQ(stored[0].getImage().size(), QSize(30, 40));
+    EXPECT_EQ(NMCreamAsset::creamAssetFilesPaths().filter(QRegularExpression("^" + original.md5)),
+              QStringList{stored[0].firstImageAsset->uniqueFileName});
+    EXPECT_EQ(stored[1].number, "9.00");
+    EXPECT_FALSE(stored[1].positive);
+    EXPECT_EQ(stored[1].categoryTitle, "nm_tag_general");
+    EXPECT_EQ(stored[1].getImage().size(), QSize(40, 30));
+    EXPECT_FALSE(QFileInfo::exists(NMKeptEntries::filePath()));
+    EXPECT_EQ(NMKeptEntries::saveKept(NMRecordStore::sharedInstance()), 0);
+    EXPECT_EQ(records().size(), 2u);
 }
 
 TEST_F(KeepAccountPresenterTest, UpdateNeedsADayObjectAndARecord)

@@ -535,7 +535,9 @@ TEST_F(KeepAccountsControllerTest, RemarkCancelKeepsTheAcceptedRemark)
 
 // While the remark is edited the pad's keys are faded out: a click where a key was presses
 // nothing, and it ends the editing keeping the typed remark.
-TEST_F(KeepAccountsControllerTest, FadedKeysTakeNoClickWhileTheRemarkIsEdited)
+// While the remark is edited the editor covers the number keys: a click where a key is goes to
+// the editor, no key is taken, and done brings the keys back.
+TEST_F(KeepAccountsControllerTest, CoveredKeysTakeNoClickWhileTheRemarkIsEdited)
 {
     ASSERT_NE(open(QDate::currentDate()), nullptr);
     typeKeys("42");
@@ -545,10 +547,11 @@ TEST_F(KeepAccountsControllerTest, FadedKeysTakeNoClickWhileTheRemarkIsEdited)
         int code;
         const char *remark;
     };
+    // Keys of the rows above the editor's bar (the bottom row lies under the bar's buttons).
     const Case cases[] = {
-        {NMNumberKeyboard::digitCode(7), "seven"}, {NMNumberKeyboard::kKeyDelete, "delete"},
+        {NMNumberKeyboard::digitCode(7), "seven"}, {NMNumberKeyboard::digitCode(1), "one"},
         {NMNumberKeyboard::kKeyAdd, "plus"},       {NMNumberKeyboard::kKeyWallet, "wallet"},
-        {NMNumberKeyboard::kKeyBack, "back"},      {NMNumberKeyboard::kKeyConfirm, "confirm"},
+        {NMNumberKeyboard::kKeyBack, "back"},      {NMNumberKeyboard::digitCode(9), "nine"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.remark);
@@ -562,12 +565,16 @@ TEST_F(KeepAccountsControllerTest, FadedKeysTakeNoClickWhileTheRemarkIsEdited)
         ASSERT_NE(key, nullptr);
         EXPECT_FALSE(key->isEnabled());
         EXPECT_FALSE(pad->tapKeyWithCode(c.code));
-        // A user's click on the window where the key is.
-        QTest::mouseClick(host->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                          key->mapTo(host.get(), key->rect().center()));
+        // A user's click on the window where the key is: the editor is there.
+        const QPoint where = key->mapTo(host.get(), key->rect().center());
+        EXPECT_TRUE(drawer()->textView->isAncestorOf(host->childAt(where)) || host->childAt(where) == drawer()->textView);
+        QTest::mouseClick(host->windowHandle(), Qt::LeftButton, Qt::NoModifier, where);
         QCoreApplication::processEvents();
         step(0.3);
         EXPECT_TRUE(isEntryShown());
+        EXPECT_TRUE(drawer()->isTextViewShown());
+        click(drawer()->textViewDoneButton);
+        step(0.3);
         EXPECT_EQ(entry->screen()->result(), "42.00");
         EXPECT_FALSE(entry->screen()->isIncome());
         EXPECT_TRUE(liveRecords().empty());
@@ -594,13 +601,45 @@ TEST_F(KeepAccountsControllerTest, FadedKeysTakeNoClickWhileTheRemarkIsEdited)
     EXPECT_TRUE(drawer()->textView->hasFocus());
     QTest::keyClicks(drawer()->textView, "s");
     click(drawer()->textViewDoneButton);
-    EXPECT_EQ(drawer()->remark(), "confirm teas");
+    EXPECT_EQ(drawer()->remark(), "nine teas");
 
     QTest::keyClick(host.get(), Qt::Key_Return);
     step(0.8);
     ASSERT_EQ(liveRecords().size(), 1u);
     EXPECT_EQ(liveRecords()[0].number, "427.00");
-    EXPECT_EQ(liveRecords()[0].remark, "confirm teas");
+    EXPECT_EQ(liveRecords()[0].remark, "nine teas");
+}
+
+// The open remark editor takes the whole entry screen, its bar along the window's bottom: no
+// empty pane is left where the number keys were (painted frames, day and night).
+TEST_F(KeepAccountsControllerTest, TheRemarkEditorCoversTheWholeScreen)
+{
+    for (const nm::ThemeVersion version : {nm::ThemeVersion::Normal, nm::ThemeVersion::Night}) {
+        SCOPED_TRACE(int(version));
+        nm::ThemeManager::sharedInstance().setThemeVersion(version);
+        ASSERT_NE(open(QDate::currentDate()), nullptr);
+        click(drawer()->remarkLabel);
+        ASSERT_TRUE(drawer()->isTextViewShown());
+        step(0.5);
+        const QImage frame = nm::nm_grab(host.get()).toImage();
+        const qreal ratio = frame.devicePixelRatio();
+        const auto at = [&](int x, int y) { return frame.pixelColor(int(x * ratio), int(y * ratio)); };
+        const int w = host->width(), h = host->height();
+        const QColor bar = nm::dk_inputBgColor().color(version);
+        const QColor page = nm::dk_backgroundColor().color(version);
+        // The bar's colour on the window's last rows, the editor's page above it and at the
+        // middle of the window.
+        EXPECT_EQ(at(w / 2, h - 3), bar);
+        EXPECT_EQ(at(w / 2, h - 40), bar);
+        EXPECT_EQ(at(w / 2, h - 60), page);
+        EXPECT_EQ(at(w / 2, h / 2), page);
+        EXPECT_EQ(at(w / 2, h - 200), page);
+        nmtest::renderToPng(host.get(), QStringLiteral("entry_remark_editor_%1").arg(version == nm::ThemeVersion::Night ? "night" : "day"));
+        click(drawer()->textViewCancelButton);
+        entry->dismissViewController(false);
+        step(0.8);
+    }
+    nm::ThemeManager::sharedInstance().setThemeVersion(nm::ThemeVersion::Normal);
 }
 
 TEST_F(KeepAccountsControllerTest, SelectedTagIsClearedByGridChoiceAndDirectionSwitch)

@@ -271,9 +271,10 @@ TEST_F(NumberKeyboardTest, WalletSymbolIsPaintedInsideTheWallet)
                 }
             }
         ASSERT_GE(inkRight, 0) << "no symbol painted";
-        // Between the body's left side and its pocket.
-        EXPECT_GE(inkLeft, left + (NMWallectButton::kBodyLeft - 0.03) * side);
-        EXPECT_LE(inkRight, left + (NMWallectButton::kBodyRight + 0.03) * side);
+        // Between the body's left side and its pocket: the wallet outline's strokes end 5/24 of
+        // its side from its left and the pocket's round end begins at 13/24.
+        EXPECT_GE(inkLeft, left + 5.0 / 24 * side);
+        EXPECT_LE(inkRight, left + 13.0 / 24 * side);
         EXPECT_GE(wallet.fittedSymbolFont().pixelSize(), NMWallectButton::kMinSymbolSize);
     }
 }

@@ -9,6 +9,7 @@
 #include "Glossmer.h"
 #include "IPadCategoryPickerView.h"
 #include "IPadKeepAccountsController.h"
+#include "NMCategoryCell.h"
 #include "NMDateUtil.h"
 #include "NMEntryDatePickerController.h"
 #include "NMPhotoOptions.h"
@@ -313,6 +314,57 @@ TEST_F(PadEntryScreenTest, GridShowsEightCategoriesPerPageInOneRowAndPadsTheLast
     EXPECT_EQ(grid->selectedCategory()->primaryID, grid->categories()[size_t(count - count % 8)].primaryID);
     click(grid->cellAt(7));
     EXPECT_EQ(grid->selectedCategory()->primaryID, grid->categories()[size_t(count - count % 8)].primaryID);
+}
+
+// The titles of a pad grid row share one size: a long title makes the row's titles smaller
+// together instead of standing small beside large ones. Measured on the painted cells by the
+// height of their letters (titles of capital H only).
+TEST_F(PadEntryScreenTest, TheTitlesOfAGridRowShareOneSize)
+{
+    const auto list = NMCategoryHelper::userCategoryListForCosting();
+    ASSERT_GE(list.size(), 3u);
+    const QStringList titles = {"HH", "HHHHHHHHHHHHHHHHHHHHHHHH", "HHHHH"};
+    for (int i = 0; i < 3; ++i) {
+        NMCategoryModel c = list[size_t(i)];
+        const QString old = c.title;
+        c.title = titles[i];
+        ASSERT_TRUE(db->write([&] { db->addOrUpdate(c); }));
+        ASSERT_TRUE(NMCategoryHelper::updateAOldCateogryOrder(old, c.title, c.way));
+    }
+    ASSERT_NE(openPad(QDate::currentDate()), nullptr);
+    auto *grid = qobject_cast<IPadCategoryPickerView *>(drawer()->categoryPickerView);
+    ASSERT_NE(grid, nullptr);
+    step(0.8);
+    // The height of the title's letters: its drawn rows under the icon.
+    const auto letterHeight = [](NMCategoryCell *cell) {
+        const QImage image = nm::nm_grab(cell).toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const QRectF card = cell->cardRect();
+        const QColor ground = cell->cardColor();
+        int first = -1, last = -1;
+        // Inside the card's rounded corners.
+        for (int y = int((card.center().y() + 5) * ratio); y < int((card.bottom() - 3) * ratio); ++y)
+            for (int x = int((card.left() + 12) * ratio); x < int((card.right() - 12) * ratio); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                if (std::abs(p.red() - ground.red()) + std::abs(p.green() - ground.green()) + std::abs(p.blue() - ground.blue()) > 150) {
+                    if (first < 0)
+                        first = y;
+                    last = y;
+                    break;
+                }
+            }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "portrait" : "landscape");
+        const int first = letterHeight(grid->cellAt(0));
+        EXPECT_GT(first, 5);
+        for (int slot = 1; slot < 3; ++slot)
+            EXPECT_EQ(letterHeight(grid->cellAt(slot)), first) << grid->cellAt(slot)->text().toStdString();
+        nmtest::renderToPng(host.get(), QStringLiteral("pad_grid_row_%1").arg(round == 0 ? "portrait" : "landscape"));
+        resizeWindow(QSize(1024, 768));
+        step(0.8);
+    }
 }
 
 TEST_F(PadEntryScreenTest, DrawerTakesThePadLook)

@@ -69,8 +69,10 @@ protected:
             names << n.name;
         return names;
     }
+    // What was handed to the background worker ends and answers; the clock runs on.
     void settle()
     {
+        nmtest::drainWorker();
         QCoreApplication::processEvents();
         step(0.6);
     }
@@ -263,6 +265,50 @@ TEST_F(TagPickerTest, DeletingSoftDeletesTheTagsRecordsAndResetsTheDrawer)
     settle();
     EXPECT_EQ(db->object<NMCategoryModel>(category.primaryID)->subCategoryString, "");
     EXPECT_TRUE(picker->emptyFaceView()->isVisible());
+}
+
+// The background worker busy with a long job (a sync's pages, an erase): a rename and a delete
+// are handed over with the loading look shown, the sheet answers meanwhile, and both land once
+// the worker is free.
+TEST_F(TagPickerTest, RenameAndDeleteNeverWaitForABusyBackgroundWorker)
+{
+    const auto taxi = file(category, "Taxi");
+    const auto bus = file(category, "Bus");
+    NMTagPickerController *picker = openPicker();
+    ASSERT_NE(picker, nullptr);
+    posted.clear();
+    {
+        nmtest::WorkerHold hold;
+        EXPECT_TRUE(picker->renameTag(0, "Cab"));
+        EXPECT_FALSE(hold.ranOut()) << "the rename waited for the worker";
+        EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Loading);
+        // Until it is stored the list takes no other change.
+        EXPECT_FALSE(picker->renameTag(1, "Car"));
+        picker->deleteTagAt(1);
+        EXPECT_EQ(picker->tagList(), QStringList({"Taxi", "Bus", "nm_tag_food"}));
+        EXPECT_EQ(reread(taxi).categoryTitle, "Taxi");
+    }
+    settle();
+    EXPECT_EQ(storedTags(), QStringList({"Cab", "Bus", "nm_tag_food"}));
+    EXPECT_EQ(picker->tagList(), QStringList({"Cab", "Bus", "nm_tag_food"}));
+    EXPECT_EQ(reread(taxi).categoryTitle, "Cab");
+    EXPECT_EQ(postedNames(), QStringList({kTagTitleNameDidChangeNotification}));
+    EXPECT_NE(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Loading);
+
+    posted.clear();
+    {
+        nmtest::WorkerHold hold;
+        picker->deleteTagAt(1);
+        EXPECT_FALSE(hold.ranOut()) << "the delete waited for the worker";
+        EXPECT_EQ(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Loading);
+        EXPECT_FALSE(reread(bus).deleted);
+    }
+    settle();
+    EXPECT_EQ(storedTags(), QStringList({"Cab", "nm_tag_food"}));
+    EXPECT_TRUE(reread(bus).deleted);
+    EXPECT_EQ(postedNames(), QStringList({kNMDidDeleteACategorySubTagAlwaysCallCompletionNotification,
+                                          kNMDidDeleteACategorySubTagCompletionNotification}));
+    EXPECT_NE(nm::ProgressHud::shared().kind(), nm::ProgressHud::Kind::Loading);
 }
 
 TEST_F(TagPickerTest, ReorderModeMovesRowsByDragAndStoresTheOrder)

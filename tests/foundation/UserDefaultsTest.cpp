@@ -4,6 +4,7 @@
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -25,6 +26,22 @@ QByteArray contentsOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The copies of the settings file at path kept aside beside it ("Nummo-20261214-093005.conf").
+QStringList keptAsideCopies(const QString &path)
+{
+    const QFileInfo info(path);
+    QStringList copies;
+    for (const QString &name : info.dir().entryList({info.completeBaseName() + "-*." + info.suffix()}, QDir::Files))
+        copies << info.dir().filePath(name);
+    return copies;
+}
+
+void removeKeptAsideCopies(const QString &path)
+{
+    for (const QString &copy : keptAsideCopies(path))
+        QFile::remove(copy);
 }
 
 } // namespace
@@ -163,7 +180,7 @@ TEST(UserDefaults, ValuesQSettingsCannotReadSafelyAreDroppedFromTheFile)
     const QByteArray now = file.readAll();
     EXPECT_FALSE(nm::iniMayHoldUnsafeValue(now)) << now.toStdString();
     EXPECT_TRUE(now.contains("nm_date=2023-11-14T22:13:20.123Z")) << now.toStdString();
-    EXPECT_FALSE(QFile::exists(path + ".unreadable"));
+    EXPECT_TRUE(keptAsideCopies(path).isEmpty());
     file.close();
 
     // A line QSettings cannot read (no '=') is left out; writing still works and is reported so.
@@ -209,7 +226,8 @@ TEST(UserDefaults, AChangeReachesTheFileShortlyThroughTheSafetyPass)
 
 // A settings file far larger than the app ever writes is moved aside at the first look, with
 // one log line, and the values start from their defaults: it is never parsed or rewritten whole.
-// The same for the figures shared with the widget programs.
+// The same for the figures shared with the widget programs. A copy kept earlier is never
+// replaced by a later one.
 TEST(UserDefaults, ASettingsFileOverTheSizeLimitIsMovedAside)
 {
     const QByteArray good = "[General]\nnm_text=kept\n";
@@ -224,27 +242,35 @@ TEST(UserDefaults, ASettingsFileOverTheSizeLimitIsMovedAside)
     };
     const QString files[] = {nm::Folders::config() + "/Nummo.conf",
                              nm::Folders::sharedConfig() + "/" + nm::kAppGroup + ".conf"};
-    for (const auto &c : cases) {
-        for (const QString &path : files) {
+    for (const QString &path : files) {
+        removeKeptAsideCopies(path);
+        // Each oversized file in turn, within the same second: every one stays kept.
+        QList<QByteArray> kept;
+        for (const auto &c : cases) {
             SCOPED_TRACE(std::string(c.name) + " " + path.toStdString());
             UserDefaults::resetShared();
-            QFile::remove(path + ".unreadable");
-            const QByteArray planted = good + QByteArray(c.size - good.size(), '\n');
+            const QByteArray planted = good + QByteArray(c.size - good.size(), c.moved ? char('0' + kept.size()) : '\n');
             ASSERT_TRUE(writeWhole(path, planted));
             nmtest::LogCapture log;
             auto &d = path.endsWith("Nummo.conf") ? UserDefaults::standardUserDefaults() : UserDefaults::appGroup();
             EXPECT_EQ(d.stringForKey("nm_text"), c.moved ? QString() : QStringLiteral("kept"));
             EXPECT_EQ(log.linesWith({QFileInfo(path).fileName(), "moved aside"}).size(), c.moved ? 1 : 0);
-            EXPECT_EQ(QFile::exists(path + ".unreadable"), c.moved);
             EXPECT_EQ(QFile::exists(path), !c.moved);
-            if (c.moved) {
-                EXPECT_EQ(contentsOf(path + ".unreadable"), planted);
-            }
+            if (c.moved)
+                kept << planted;
+            QList<QByteArray> found;
+            for (const QString &copy : keptAsideCopies(path))
+                found << contentsOf(copy);
+            std::sort(found.begin(), found.end());
+            QList<QByteArray> expected = kept;
+            std::sort(expected.begin(), expected.end());
+            EXPECT_TRUE(found == expected) << "kept copies: " << found.size() << ", expected " << expected.size();
 
             EXPECT_TRUE(d.setObject(QStringLiteral("new"), "nm_other"));
             EXPECT_TRUE(d.synchronize());
             EXPECT_TRUE(contentsOf(path).contains("nm_other=new"));
             EXPECT_EQ(log.linesWith({QFileInfo(path).fileName()}).size(), c.moved ? 1 : 0);
         }
+        removeKeptAsideCopies(path);
     }
 }

@@ -10,6 +10,7 @@
 #include "UserDefaults.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -48,13 +49,18 @@ void settingsFile(const QByteArray &bytes)
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
             nmfuzz::fail("the settings file can be written", __FILE__, __LINE__);
     }
-    const QString aside = path + QStringLiteral(".unreadable");
+    // A file moved aside is kept beside it under a dated name ("fuzz-1-20261214-093005.conf").
+    const auto keptAside = [&] {
+        return QDir(root + QStringLiteral("/config")).entryList({QStringLiteral("fuzz-%1-*.conf").arg(serial)}, QDir::Files);
+    };
     const bool tooLarge = bytes.size() > nm::kMaxSettingsFileBytes;
     {
         nm::UserDefaults defaults(path);
         if (tooLarge) {
-            QFile moved(aside);
-            NM_FUZZ_CHECK(!QFile::exists(path) && moved.open(QIODevice::ReadOnly) && moved.readAll() == bytes);
+            const QStringList kept = keptAside();
+            NM_FUZZ_CHECK(!QFile::exists(path) && kept.size() == 1);
+            QFile moved(root + QStringLiteral("/config/") + kept.value(0));
+            NM_FUZZ_CHECK(moved.open(QIODevice::ReadOnly) && moved.readAll() == bytes);
         } else {
             QFile file(path);
             NM_FUZZ_CHECK(file.open(QIODevice::ReadOnly));
@@ -79,7 +85,7 @@ void settingsFile(const QByteArray &bytes)
     }
     QFile file(path);
     NM_FUZZ_CHECK(file.open(QIODevice::ReadOnly) && !nm::iniMayHoldUnsafeValue(file.readAll()));
-    NM_FUZZ_CHECK(QFile::exists(aside) == tooLarge);
+    NM_FUZZ_CHECK(keptAside().size() == (tooLarge ? 1 : 0));
     NM_FUZZ_CHECK(nmfuzz::emptyFolder(root + QStringLiteral("/config")));
 }
 

@@ -21,8 +21,10 @@
 #include "TransitionCanvas.h"
 #include "TransitionContext.h"
 #include "ViewControllerExtensions.h"
+#include "WidgetRendering.h"
 
 #include <QBuffer>
+#include <climits>
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QWheelEvent>
@@ -679,7 +681,8 @@ TEST_F(DetailScreenTest, OnThePadTheRowPushesTheCardPlainlyAndTheCardFollowsTheW
         QSize window;
         QRect photo;
     };
-    const Case cases[] = {{{768, 1024}, QRect(15, 0, 738, 553)}, {{1024, 768}, QRect(15, 0, 994, 745)}};
+    // The photo and the remark keep the head's side margin.
+    const Case cases[] = {{{768, 1024}, QRect(53, 0, 662, 496)}, {{1024, 768}, QRect(53, 0, 918, 688)}};
     for (const Case &k : cases) {
         SCOPED_TRACE(testing::Message() << k.window.width() << "x" << k.window.height());
         resizePadWindow(k.window);
@@ -696,8 +699,8 @@ TEST_F(DetailScreenTest, OnThePadTheRowPushesTheCardPlainlyAndTheCardFollowsTheW
         EXPECT_EQ(c->dayLabel()->y(), c->timeLabel()->y());
         EXPECT_EQ(c->scrollView()->geometry(), QRect(QPoint(0, 0), k.window));
         EXPECT_EQ(c->thumbImageView()->geometry(), k.photo);
-        EXPECT_EQ(c->remarkLabel()->geometry().topLeft(), QPoint(15, k.photo.height() + 10));
-        EXPECT_EQ(c->remarkLabel()->width(), w - 30);
+        EXPECT_EQ(c->remarkLabel()->geometry().topLeft(), QPoint(53, k.photo.height() + 10));
+        EXPECT_EQ(c->remarkLabel()->width(), w - 106);
         EXPECT_EQ(c->cancelButton()->geometry(), c->largeButtonFrame(2, true).toRect());
         EXPECT_NEAR(c->cancelButton()->geometry().center().x(), w / 2.0, 1);
     }
@@ -720,6 +723,60 @@ TEST_F(DetailScreenTest, OnThePadTheRowPushesTheCardPlainlyAndTheCardFollowsTheW
     QTest::mouseClick(c->cancelButton(), Qt::LeftButton);
     step(1.5);
     EXPECT_EQ(nav->topViewController(), home);
+}
+
+// On the pad the remark's text lines up with the head: its left edge under the category icon's,
+// its lines ending by the amount's right edge (painted frames, both ways, day and night).
+TEST_F(DetailScreenTest, OnThePadTheRemarkLinesUpWithTheHead)
+{
+    auto r = file(makeRecord(food, "1234.5", QDateTime(today, QTime(0, 5)),
+                             "Lunch with Ana at the market, then coffee by the river and a long walk home along the "
+                             "water, where the boats were coming in for the evening and the light was going."));
+    for (const QSize size : {QSize(1024, 768), QSize(768, 1024)}) {
+        SCOPED_TRACE(size.width());
+        showPadHome(size);
+        for (const ThemeVersion version : {ThemeVersion::Normal, ThemeVersion::Night}) {
+            SCOPED_TRACE(int(version));
+            ThemeManager::sharedInstance().setThemeVersion(version);
+            step(0.6);
+            NMFlowDetailController *detail = openDetail(r.md5);
+            ASSERT_TRUE(detail);
+            NMFlowDetailContentView *c = card(detail);
+            ASSERT_EQ(c->geometry(), detail->view()->rect());
+            const QImage frame = nm_grab(detail->view()).toImage();
+            const qreal ratio = frame.devicePixelRatio();
+            const QColor page = dk_backgroundColor().color(version);
+            // The leftmost and rightmost drawn points of the rows of a band of the card.
+            const auto inkEdges = [&](int top, int bottom) {
+                int left = INT_MAX, right = -1;
+                for (int y = int(top * ratio); y < int(bottom * ratio); ++y)
+                    for (int x = 0; x < frame.width(); ++x) {
+                        const QColor p = frame.pixelColor(x, y);
+                        if (std::abs(p.red() - page.red()) + std::abs(p.green() - page.green()) + std::abs(p.blue() - page.blue()) > 90) {
+                            left = std::min(left, int(x / ratio));
+                            right = std::max(right, int(x / ratio));
+                        }
+                    }
+                return std::pair{left, right};
+            };
+            const QRect icon = c->iconImageView()->geometry();
+            const QRect amount = c->numberLabel()->geometry();
+            const QRect remark(c->remarkLabel()->mapTo(c, QPoint()), c->remarkLabel()->size());
+            const int headLeft = inkEdges(icon.top(), icon.bottom()).first;
+            const int amountRight = inkEdges(amount.top(), amount.bottom()).second;
+            const auto [remarkLeft, remarkRight] = inkEdges(remark.top(), std::min(remark.bottom(), c->height()));
+            EXPECT_NEAR(remarkLeft, headLeft, 6);
+            // Its lines end where the amount ends, or a word short of it.
+            EXPECT_LE(remarkRight, amountRight + 2);
+            EXPECT_GE(remarkRight, amountRight - 40);
+            detail->close();
+            step(1.5);
+        }
+        ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
+        host.reset();
+        padWindow.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(DetailScreenTest, PadPicturesOfTheCardByDayAndNightBothWays)

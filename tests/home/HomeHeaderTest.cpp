@@ -26,6 +26,7 @@
 #include "TransitionCanvas.h"
 #include "WidgetRendering.h"
 #include "ViewControllerExtensions.h"
+#include "WorkerSupport.h"
 #include "ZTInfiniteLineChart.h"
 #include "ZTChartLabel.h"
 #include "ZTLineChart.h"
@@ -101,6 +102,20 @@ protected:
         presented->dismissViewController(true);
         step(1.5);
         ASSERT_EQ(currentViewController(), home);
+    }
+
+    // Whether the pull tip's own colour is painted in the tip's strip of a frame of the pages.
+    bool pullTipPainted() const
+    {
+        const QImage frame = nm_grab(home->recycleView()).toImage();
+        const qreal ratio = frame.devicePixelRatio();
+        const QColor m = nm_mainColor();
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < home->recycleView()->width(); ++x)
+                if (const QColor c = frame.pixelColor((QPointF(x, y) * ratio).toPoint());
+                    std::abs(c.red() - m.red()) + std::abs(c.green() - m.green()) + std::abs(c.blue() - m.blue()) < 60)
+                    return true;
+        return false;
     }
 
     QDateTime nowMoment;
@@ -214,6 +229,27 @@ TEST_F(HomeHeaderTest, WeekTotalsAreReadOncePerWeekAndPagingWithinTheWeekRunsNoQ
     QCoreApplication::processEvents();
     EXPECT_EQ(header()->getLineChartHighlightedIndexWithCurrentDay("20240612"), -1);
     EXPECT_EQ(chart()->data()->highlightedEndIndex, -1);
+}
+
+// The background worker busy with a long job (a sync's pages, an erase): paging into another
+// week and a change of the book show the week's totals at once, and the window never waits.
+TEST_F(HomeHeaderTest, TheWeekChartNeverWaitsForABusyBackgroundWorker)
+{
+    file(makeRecord(food, "8.00", QDateTime(QDate(2024, 6, 3), QTime(9, 0))));
+    showHome();
+    nmtest::WorkerHold hold;
+    // Wednesday back to Saturday 8 June: the week of 2 to 8 June.
+    for (int i = 0; i < 4; ++i)
+        page(-1);
+    EXPECT_EQ(header()->weekDays().first(), "20240602");
+    EXPECT_EQ(chart()->xAxisDatas(), (std::vector<double>{0, 8, 0, 0, 0, 0, 0}));
+    // A record of that week arrives as a sync's page brings it: the chart follows.
+    file(makeRecord(car, "12.00", QDateTime(QDate(2024, 6, 5), QTime(9, 0))));
+    EXPECT_TRUE(nmtest::waitUntil([&] {
+        step(0.05);
+        return chart()->xAxisDatas()[3] == 12;
+    }, 2000));
+    EXPECT_FALSE(hold.ranOut()) << "the window waited for the worker";
 }
 
 TEST_F(HomeHeaderTest, PointTapsPageTheDaysAndAnEmptyTapSwitchesThePopover)
@@ -444,18 +480,7 @@ TEST_F(HomeHeaderTest, ThePullTipStaysOnTheEmptyPageWhenTheRecordGoesToAnotherDa
     showHome();
     QPointer<QLabel> tip = home->recycleView()->findChild<QLabel *>("dragDownOperationTip");
     ASSERT_TRUE(tip);
-    // The tip's own colour in a frame of the page.
-    const auto tipPainted = [&] {
-        const QImage frame = nm_grab(home->recycleView()).toImage();
-        const qreal ratio = frame.devicePixelRatio();
-        for (int y = 0; y < 24; ++y)
-            for (int x = 0; x < home->recycleView()->width(); ++x)
-                if (const QColor c = frame.pixelColor((QPointF(x, y) * ratio).toPoint()), m = nm_mainColor();
-                    std::abs(c.red() - m.red()) + std::abs(c.green() - m.green()) + std::abs(c.blue() - m.blue()) < 60)
-                    return true;
-        return false;
-    };
-    EXPECT_TRUE(tipPainted());
+    EXPECT_TRUE(pullTipPainted());
 
     // Pulled from today's empty page, the record goes to Tuesday.
     pull(44);
@@ -471,7 +496,7 @@ TEST_F(HomeHeaderTest, ThePullTipStaysOnTheEmptyPageWhenTheRecordGoesToAnotherDa
     EXPECT_TRUE(table()->dataList().empty());
     ASSERT_TRUE(tip);
     EXPECT_EQ(tip->y(), 0);
-    EXPECT_TRUE(tipPainted());
+    EXPECT_TRUE(pullTipPainted());
 
     // A record on the page shown takes the tip away.
     pull(44);
@@ -479,6 +504,38 @@ TEST_F(HomeHeaderTest, ThePullTipStaysOnTheEmptyPageWhenTheRecordGoesToAnotherDa
     NMSingleRecordModel today = makeRecord(food, "3.00", QDateTime(kNow.date(), QTime(9, 0)));
     ASSERT_TRUE(NMRecordStore::sharedInstance().actionAddRecord(today));
     closeTop();
+    QCoreApplication::processEvents();
+    step(1.0);
+    EXPECT_EQ(table()->dataList().size(), 1u);
+    EXPECT_FALSE(tip);
+}
+
+// The first sync's end reloads every page: the pull tip stays painted over the new pages, by
+// day and by night.
+TEST_F(HomeHeaderTest, ThePullTipStaysOverThePagesTheFirstSyncReloads)
+{
+    NMUserDefaults::nm_saveObject(QVariant(), QString::fromLatin1(NMUserDefaultsKeys::kDragdownOperShow));
+    NMIntroGuideManager::resetForTesting();
+    showHome();
+    QPointer<QLabel> tip = home->recycleView()->findChild<QLabel *>("dragDownOperationTip");
+    ASSERT_TRUE(tip);
+    ASSERT_TRUE(pullTipPainted());
+    for (const ThemeVersion version : {ThemeVersion::Normal, ThemeVersion::Night}) {
+        SCOPED_TRACE(version == ThemeVersion::Night ? "night" : "day");
+        ThemeManager::sharedInstance().setThemeVersion(version);
+        NotificationCenter::defaultCenter().post("com.nummo.notifications.icloud.first.engine.didend");
+        QCoreApplication::processEvents();
+        step(1.0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(tip);
+        ASSERT_TRUE(table());
+        EXPECT_TRUE(pullTipPainted());
+        nmtest::renderToPng(host.get(), version == ThemeVersion::Night ? "home_pull_tip_after_first_sync_night"
+                                                                       : "home_pull_tip_after_first_sync_day");
+    }
+    // A sync that brings a record of today takes it away.
+    file(makeRecord(food, "3.00", QDateTime(kNow.date(), QTime(9, 0))));
+    NotificationCenter::defaultCenter().post("com.nummo.notifications.icloud.first.engine.didend");
     QCoreApplication::processEvents();
     step(1.0);
     EXPECT_EQ(table()->dataList().size(), 1u);

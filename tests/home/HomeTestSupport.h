@@ -9,6 +9,7 @@
 #include "Glossmer.h"
 #include "HapticEngine.h"
 #include "NMBackgroundWorker.h"
+#include "WorkerSupport.h"
 #include "NMBaseNavigationController.h"
 #include "NMCashierReceiptView.h"
 #include "NMCategoryModel.h"
@@ -126,7 +127,7 @@ protected:
         nm::HapticEngine::setShared(nullptr);
         nm::NMScreenRegistry::reset();
         nm::ProgressHud::resetShared();
-        NMBackgroundWorker::sharedInstance().start([] { nm::db::Database::closeThreadDatabases(); });
+        nmtest::closeWorkerDatabases();
         nm::db::Database::closeThreadDatabases();
         nm::db::Configuration::resetDefault();
     }

@@ -37,13 +37,21 @@ protected:
     }
     void TearDown() override
     {
-        records.reset();
+        // The sync objects go at the quit, which waits for the worker.
+        nmtest::offGuiThread([&] { records.reset(); });
         HomeTest::TearDown();
     }
 
-    // Another device's version of a record (or a new one), applied as the engine does.
-    void arrive(const NMSingleRecordModel &r) { ASSERT_TRUE(records->add(r.record())); }
-    void arriveDeletion(const NMSingleRecordModel &r) { ASSERT_TRUE(records->remove(r.recordID())); }
+    // Another device's version of a record (or a new one), applied as the engine does (from a
+    // thread of its own).
+    void arrive(const NMSingleRecordModel &r)
+    {
+        ASSERT_TRUE(nmtest::offGuiThread([&] { return records->add(r.record()); }));
+    }
+    void arriveDeletion(const NMSingleRecordModel &r)
+    {
+        ASSERT_TRUE(nmtest::offGuiThread([&] { return records->remove(r.recordID()); }));
+    }
     NMSingleRecordModel changed(NMSingleRecordModel r, const QString &number)
     {
         r.number = number;

@@ -27,6 +27,8 @@ int main(int argc, char **argv)
         if (killAfter > 0 && done >= killAfter)
             ::kill(::getpid(), SIGKILL);
     };
+    // No window here: this program waits for the conversion as the app's queue for it does.
+    NMBackgroundWorker::MainThreadWait waits;
     const NMLegacyConversionResult result = NMLegacyConversion::convert(options);
     const bool ok = result.succeeded && NMLegacyConversion::deleteConvertedRows(result);
     std::printf("days %d records %d kept %d\n", result.daysConverted, result.recordsConverted, result.recordsKept);

@@ -1,5 +1,8 @@
 #include "NMBackgroundWorker.h"
+#include "TestSupport.h"
 
+#include <QCoreApplication>
+#include <QSemaphore>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -9,6 +12,7 @@
 
 TEST(BackgroundWorker, RunsEachBlockOnceOnItsOwnThreadAndWaits)
 {
+    NMBackgroundWorker::MainThreadWait leave; // this test waits itself
     NMBackgroundWorker worker;
     EXPECT_EQ(worker.thread(), nullptr);
     QThread *seen = nullptr;
@@ -65,6 +69,7 @@ TEST(BackgroundWorker, ConcurrentCallersAreServedOneAtATime)
 
 TEST(BackgroundWorker, NestedStartRunsInline)
 {
+    NMBackgroundWorker::MainThreadWait leave; // this test waits itself
     NMBackgroundWorker worker;
     std::vector<QString> steps;
     worker.start([&] {
@@ -77,6 +82,7 @@ TEST(BackgroundWorker, NestedStartRunsInline)
 
 TEST(BackgroundWorker, BlocksHandedOverBeforeStopStillRun)
 {
+    NMBackgroundWorker::MainThreadWait leave; // this test waits itself
     NMBackgroundWorker worker;
     int count = 0;
     worker.start([&] { ++count; });
@@ -85,4 +91,60 @@ TEST(BackgroundWorker, BlocksHandedOverBeforeStopStillRun)
     worker.start([&] { ++count; }); // a new thread
     EXPECT_EQ(count, 2);
     EXPECT_EQ(&NMBackgroundWorker::sharedInstance(), &NMBackgroundWorker::sharedInstance());
+}
+
+// async() returns at once; its blocks run after what was handed over before, and an answer
+// comes back on the GUI thread.
+TEST(BackgroundWorker, AsyncHandsOverWithoutWaitingAndAnswersOnTheGuiThread)
+{
+    NMBackgroundWorker worker;
+    QSemaphore held, free;
+    std::vector<int> order;
+    worker.async([&] {
+        held.release();
+        free.acquire();
+        order.push_back(1);
+    });
+    held.acquire();
+    // The worker is busy: the calls below return while it still is.
+    worker.async([&] { order.push_back(2); });
+    QThread *answeredOn = nullptr;
+    bool answer = false;
+    worker.async(
+        [&] {
+            order.push_back(3);
+            return true;
+        },
+        [&](bool ok) {
+            answer = ok;
+            answeredOn = QThread::currentThread();
+        });
+    EXPECT_TRUE(order.empty());
+    free.release();
+    ASSERT_TRUE(nmtest::waitUntil([&] { return answeredOn != nullptr; }));
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(answeredOn, QCoreApplication::instance()->thread());
+}
+
+// The GUI thread waiting for the worker stops a build with assertions, unless it was given
+// leave (the quit, and tests that drive the waiting calls themselves).
+TEST(BackgroundWorker, TheGuiThreadWaitsOnlyWithLeave)
+{
+#ifndef QT_NO_DEBUG
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(NMBackgroundWorker().start([] {}), "GUI thread");
+#endif
+    NMBackgroundWorker worker;
+    bool ran = false;
+    {
+        NMBackgroundWorker::MainThreadWait leave;
+        worker.start([&] { ran = true; });
+    }
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(NMBackgroundWorker::MainThreadWait::isActive());
+    // Off the GUI thread no leave is needed.
+    bool ranOff = false;
+    std::thread([&] { worker.start([&] { ranOff = true; }); }).join();
+    EXPECT_TRUE(ranOff);
 }

@@ -116,20 +116,27 @@ TEST_F(BookOnFullDiskTest, AFailedWriteIsReportedAndTheBookStaysWholeAndWritable
     EXPECT_EQ(nmtest::integrityOf(path), QStringLiteral("ok"));
 }
 
-// A setting the disk refuses is reported as a storage error (the app's error toast), and goes
-// to the file with the next write once space returns.
+// A setting the disk refuses is reported as a setting that could not be saved (never as the
+// book's error), with a log line naming the settings file, and goes to the file with the next
+// write once space returns.
 TEST(SettingsOnAFullDisk, ARefusedSettingIsReportedAndWrittenLater)
 {
     nm::UserDefaults::resetShared();
     nmtest::SmallDisk disk(nm::Folders::config(), 64 * 1024);
     NM_REQUIRE_SMALL_DISK(disk);
-    int reported = 0;
+    int reported = 0, bookErrors = 0;
     const auto token = nm::NotificationCenter::defaultCenter().addObserver(
-        nullptr, QString::fromLatin1(NMDatabase::kErrorNotification), [&](const nm::Notification &) { ++reported; });
+        nullptr, QString::fromLatin1(NMUserDefaults::kSettingsNotSavedNotification),
+        [&](const nm::Notification &) { ++reported; });
+    const auto bookToken = nm::NotificationCenter::defaultCenter().addObserver(
+        nullptr, QString::fromLatin1(NMDatabase::kErrorNotification), [&](const nm::Notification &) { ++bookErrors; });
+    nmtest::LogCapture log;
     EXPECT_TRUE(NMUserDefaults::nm_saveObject(QStringLiteral("first"), QStringLiteral("nm_fulldisk_a")));
     ASSERT_TRUE(disk.fill());
     EXPECT_FALSE(NMUserDefaults::nm_saveObject(QString(3000, QLatin1Char('s')), QStringLiteral("nm_fulldisk_b")));
     EXPECT_EQ(reported, 1);
+    EXPECT_EQ(bookErrors, 0);
+    EXPECT_EQ(log.linesWith({"nm_fulldisk_b", nm::UserDefaults::standardUserDefaults().filePath()}).size(), 1);
     // Read back meanwhile as set.
     EXPECT_EQ(NMUserDefaults::nm_objectForKey(QStringLiteral("nm_fulldisk_b")).toString().size(), 3000);
 
@@ -141,5 +148,6 @@ TEST(SettingsOnAFullDisk, ARefusedSettingIsReportedAndWrittenLater)
     EXPECT_EQ(NMUserDefaults::nm_objectForKey(QStringLiteral("nm_fulldisk_b")).toString().size(), 3000);
     EXPECT_EQ(NMUserDefaults::nm_objectForKey(QStringLiteral("nm_fulldisk_c")).toString(), QStringLiteral("later"));
     nm::NotificationCenter::defaultCenter().removeObserver(token);
+    nm::NotificationCenter::defaultCenter().removeObserver(bookToken);
     nm::UserDefaults::resetShared();
 }

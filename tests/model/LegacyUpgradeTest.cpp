@@ -83,7 +83,7 @@ protected:
     void moveToFreshDataFolder(const QString &name)
     {
         NMLegacyStore::close();
-        NMBackgroundWorker::sharedInstance().start([] { nm::db::Database::closeThreadDatabases(); });
+        nmtest::closeWorkerDatabases();
         nm::db::Database::closeThreadDatabases();
         nm::db::Configuration::resetDefault();
         const QString data = nmtest::testRoot() + QLatin1Char('/') + name;

@@ -4,6 +4,7 @@
 
 #include "Database.h"
 #include "NMBackgroundWorker.h"
+#include "WorkerSupport.h"
 #include "NMCategoryModel.h"
 #include "NMDatabase.h"
 #include "NMSingleRecordModel.h"
@@ -68,12 +69,15 @@ protected:
     }
     void TearDown() override
     {
-        NMBackgroundWorker::sharedInstance().start([] { nm::db::Database::closeThreadDatabases(); });
+        nmtest::closeWorkerDatabases();
         nm::db::Database::closeThreadDatabases();
         nm::db::Configuration::resetDefault();
     }
 
     nm::db::Database *db = nullptr;
+    // These tests call the model's waiting hand-overs themselves, as the sync engine does from
+    // its own threads.
+    NMBackgroundWorker::MainThreadWait drivesTheWorker;
 };
 
 inline NMCategoryModel category(const QString &title, qint64 way, const QString &id = {})

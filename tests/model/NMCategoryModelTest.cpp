@@ -364,6 +364,6 @@ TEST_F(CategoryModelTest, TwoDevicesConvergeOnTheSameSurvivors)
         d->categories.reset();
         d->records.reset();
     }
-    NMBackgroundWorker::sharedInstance().start([] { Database::closeThreadDatabases(); });
+    nmtest::closeWorkerDatabases();
     Database::closeThreadDatabases();
 }

@@ -57,6 +57,23 @@ TEST_F(SyncableTest, SavingARecordHandsOneRecordAndNoIDs)
     EXPECT_TRUE(posted.value("deleteKey").toStringList().isEmpty());
 }
 
+// The sync engine registers on the GUI thread: with the worker busy the call does not wait,
+// and a commit made right after it is handed over once the worker is free.
+TEST_F(SyncableTest, RegisteringDoesNotWaitForABusyWorkerAndHearsTheNextCommit)
+{
+    auto categories = NMSyncable::forClass<NMCategoryModel>();
+    PipeRecorder categoryPipe;
+    categories->setPipeToEngine(categoryPipe.pipe());
+    NMCategoryModel trip = category(QStringLiteral("Trip"), 1);
+    {
+        nmtest::WorkerHold hold;
+        ASSERT_TRUE(categories->registerLocalDatabase());
+        EXPECT_FALSE(hold.ranOut()) << "the registration waited for the worker";
+        ASSERT_TRUE(trip.saveOrUpdate());
+    }
+    EXPECT_TRUE(categoryPipe.waitForSave(trip.recordID().recordName()));
+}
+
 TEST_F(SyncableTest, SoftDeleteHandsTheRecordID)
 {
     NMSingleRecordModel r = record(food, QStringLiteral("3"), false);
@@ -402,7 +419,7 @@ TEST_F(SyncFailureTest, APageThatCannotBeCommittedStoresNothing)
     EXPECT_EQ(outcomes, std::vector<bool>(page.size(), true));
     EXPECT_TRUE(db->object<NMSingleRecordModel>(a.md5));
     EXPECT_TRUE(db->object<NMSingleRecordModel>(b.md5));
-    NMBackgroundWorker::sharedInstance().start([] { nm::db::Database::closeThreadDatabases(); });
+    nmtest::closeWorkerDatabases();
 }
 
 TEST_F(SyncFailureTest, ACommitThatFailsIsReportedAsAFailure)
@@ -422,5 +439,5 @@ TEST_F(SyncFailureTest, ACommitThatFailsIsReportedAsAFailure)
 
     EXPECT_TRUE(records->add(incoming.record()));
     EXPECT_TRUE(db->object<NMSingleRecordModel>(incoming.md5));
-    NMBackgroundWorker::sharedInstance().start([] { nm::db::Database::closeThreadDatabases(); });
+    nmtest::closeWorkerDatabases();
 }

@@ -525,6 +525,69 @@ TEST(Database, CheckAfterTheOpenHoldsWritesAndADamagedFileIsNeverWritten)
     }
 }
 
+// A file or folder the system does not let this process write is refused as such (never as
+// damage, nor as a file that cannot be opened), naming it and the system's reason, and stays as
+// it was; the refusal is noted for the file until a write goes in again. A log and its index
+// SQLite made read-only (while the file was) get their write permission back once the file has.
+TEST(Database, AFileThisProcessMayNotWriteIsSaidSoAndLeftAsItWas)
+{
+    const QString folder = nmtest::testRoot() + "/locked";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/book.sqlite";
+    Configuration config;
+    config.path = path;
+    config.classes = {&Record::schema(), &Category::schema()};
+    config.quickCheck = true;
+    Database *db = Database::open(config);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->write([&] { db->addOrUpdate(record("r1", "20240301")); }));
+    Database::closeThreadDatabases();
+    const QByteArray before = fileHash(path);
+
+    for (const QString &locked : {path, folder}) {
+        SCOPED_TRACE(locked.toStdString());
+        nmtest::WriteLock lock(locked);
+        if (lock.reason.isEmpty())
+            GTEST_SKIP() << "this process cannot make a file unwritable for itself";
+        DbError error;
+        EXPECT_FALSE(Database::open(config, &error));
+        EXPECT_EQ(error.code, DbError::NotWritable) << error.message.toStdString();
+        EXPECT_EQ(error.file, locked);
+        EXPECT_EQ(error.reason, lock.reason);
+        EXPECT_TRUE(error.message.contains(locked)) << error.message.toStdString();
+        const auto noted = Database::writeRefusal(path);
+        ASSERT_TRUE(noted);
+        EXPECT_EQ(noted->file, locked);
+    }
+    EXPECT_EQ(fileHash(path), before);
+    EXPECT_EQ(rawRows(path, "PRAGMA integrity_check"), (QVariantList{QVariantList{"ok"}}));
+    db = Database::open(config);
+    ASSERT_TRUE(db);
+    EXPECT_TRUE(db->write([&] { db->addOrUpdate(record("r2", "20240301")); }));
+    EXPECT_FALSE(Database::writeRefusal(path));
+    Database::closeThreadDatabases();
+
+    // The log and its index left read-only by a program that opened the file while it was.
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+    int persist = 1;
+    sqlite3_file_control(raw, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    sqlite3_exec(raw, "SELECT count(*) FROM NMSingleRecordModel", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    for (const char *suffix : {"-wal", "-shm"}) {
+        ASSERT_TRUE(QFile::exists(path + suffix)) << suffix;
+        ASSERT_TRUE(QFile::setPermissions(path + suffix, QFileDevice::ReadOwner));
+    }
+    db = Database::open(config);
+    ASSERT_TRUE(db);
+    EXPECT_TRUE(db->write([&] { db->addOrUpdate(record("r3", "20240301")); }));
+    for (const char *suffix : {"-wal", "-shm"})
+        EXPECT_EQ(QFile::permissions(path + suffix) & (QFileDevice::ReadOwner | QFileDevice::WriteOwner),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            << suffix;
+    Database::closeThreadDatabases();
+}
+
 TEST(Database, DamagedFileIsRefusedBeforeAnyWriteAndReadsSayWhyTheyFailed)
 {
     const QString path = damagedBook(nmtest::testRoot() + "/damaged.sqlite", 3000);

@@ -14,6 +14,7 @@
 #include "NMThemePhotoPicker.h"
 #include "NMThemePickerController.h"
 #include "NMThemeTemplateView.h"
+#include "NotificationCenter.h"
 #include "ThemeManager.h"
 
 #include <QBuffer>
@@ -414,6 +415,60 @@ TEST_F(ThemeScreenPhotoTest, APickedPhotoBecomesTheStoredBackground)
     EXPECT_FALSE(p->isShown());
     EXPECT_EQ(theme->navigationController()->topViewController(), theme);
     EXPECT_EQ(NMUserDefaults::nm_objectForKey(QStringLiteral("nm_UserDefaultHomeDayColor")).toString(), "CUSTOM");
+}
+
+// A photo picked just before leaving the theme screen arrives after the screen (and its panel)
+// has gone: it becomes the background then, the earlier colour staying until it is there; a
+// choice made since on another theme screen stays.
+TEST_F(ThemeScreenPhotoTest, APhotoArrivingAfterTheScreenHasGoneBecomesTheBackground)
+{
+    const QString key = QStringLiteral("nm_UserDefaultHomeDayColor");
+    auto stored = [&key] { return NMUserDefaults::nm_objectForKey(key).toString(); };
+    QObject observer;
+    int changes = 0;
+    nm::NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("kThemeDidChangeNotification"),
+                                                        [&changes](const nm::Notification &) { ++changes; });
+    struct Case {
+        const char *name;
+        bool choiceSince; // a colour chosen on a new theme screen before the photo arrives
+        const char *stored;
+    } cases[] = {{"arrives", false, "CUSTOM"}, {"a choice since", true, "#02AAEE"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NMGobalModel::resetShared();
+        QFile::remove(NMGobalModel::customImagePath());
+        NMUserDefaults::nm_saveObject(QStringLiteral("#F66771"), key);
+        changes = 0;
+        openThemeScreen();
+        clickCustomTile();
+        panel = sheet();
+        ASSERT_NE(panel, nullptr);
+        const QColor picked = photoColor(1);
+        pressItem(1); // the library has not answered yet
+        QPointer<nm::NMThemePickerController> gone(theme);
+        theme->navigationController()->popViewController(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(gone.isNull());
+        panel = nullptr;
+        EXPECT_EQ(stored(), "#F66771") << "the earlier theme while the photo is on its way";
+        EXPECT_EQ(changes, 1);
+        if (c.choiceSince) {
+            openThemeScreen();
+            theme->didSelectItem(2);
+        }
+        settle(0.3);
+        nm::sharedQueue(nm::NMThemePickerController::kSaveQueueLabel).sync([] {});
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(stored(), c.stored);
+        if (!c.choiceSince) {
+            const QImage background = NMGobalModel::sharedInstance().customImage();
+            ASSERT_FALSE(background.isNull());
+            EXPECT_TRUE(near(centreOf(background), picked));
+            EXPECT_EQ(changes, 2) << "the home reads the theme again";
+        }
+    }
+    nm::NotificationCenter::defaultCenter().removeObservers(&observer);
 }
 
 // A 48-megapixel photo, beyond what Qt's reader holds whole, is read at the size a stored

@@ -14,6 +14,7 @@
 #include "NMRecordStore.h"
 #include "NMSettingProxy.h"
 #include "NMSingleRecordModel.h"
+#include "SharedQueues.h"
 #include "SmallDisk.h"
 
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <csignal>
@@ -265,6 +267,79 @@ TEST_F(CsvExportTest, AFullFileSystemShowsAnErrorAndTheNextExportAfterSpaceRetur
     const QByteArray after = exportNow();
     EXPECT_TRUE(after.contains("8"));
     EXPECT_GT(after.size(), earlier.size());
+}
+
+// An export that takes a while shows its progress (the loading look with the share written)
+// until it ends; then the look goes and the mail opens.
+TEST_F(CsvExportTest, AnExportThatTakesAWhileShowsItsProgress)
+{
+    fillFixtureBook();
+    // The export queue is busy until released, so the export is still under way below.
+    QSemaphore busy, free;
+    nm::sharedQueue(QStringLiteral("com.tovel.Nummo CVS Asynchronous Queue")).async([&] {
+        busy.release();
+        free.acquire();
+    });
+    busy.acquire();
+    NMSettingProxy proxy;
+    proxy.exportCSVAndSend();
+    ASSERT_TRUE(NMCSVCreator::isExporting());
+    step(0.2);
+    idle();
+    EXPECT_NE(ProgressHud::shared().kind(), ProgressHud::Kind::Loading) << "a quick export shows nothing";
+    step(0.2);
+    idle();
+    EXPECT_EQ(ProgressHud::shared().kind(), ProgressHud::Kind::Loading);
+    EXPECT_EQ(ProgressHud::shared().status(), NMLocalizedString("export_csv") + " 0%");
+    free.release();
+    nmtest::waitUntil([] { return !NMCSVCreator::isExporting(); }, 30000);
+    idle();
+    EXPECT_NE(ProgressHud::shared().kind(), ProgressHud::Kind::Loading);
+    ASSERT_EQ(mailer->mails.size(), 1u);
+}
+
+// The file is handed on in parts while the book is read, with the records written so far.
+TEST_F(CsvExportTest, TheFileIsWrittenInPartsAsTheBookIsRead)
+{
+    const int count = 3 * NMCSVCreator::kProgressStep + 7;
+    auto food = NMCategoryModel::create("nm_tag_food", NMCategoryModel::kWayCost, "#e0861a");
+    ASSERT_TRUE(food.saveOrUpdate());
+    ASSERT_TRUE(database->write([&] {
+        for (int i = 0; i < count; ++i) {
+            NMSingleRecordModel r;
+            r.md5 = QString("%1").arg(i, 32, 16, QLatin1Char('0')).toUpper();
+            r.categoryModel = food;
+            r.categoryTitle = food.title;
+            r.number = "12.50";
+            r.dayStr = QDate(2026, 1, 1).addDays(i / 40).toString("yyyyMMdd");
+            r.createdTime = QDateTime(QDate(2026, 1, 1).addDays(i / 40), QTime(8, 0).addSecs(i % 40 * 60));
+            r.remark = QString(120, QLatin1Char('r'));
+            r.accountName = "DEFAULT";
+            database->addOrUpdate(r);
+        }
+    }));
+    std::vector<std::pair<qint64, qint64>> told;
+    std::vector<size_t> partsAt; // progress reports made when each part was handed on
+    QByteArray joined;
+    ASSERT_TRUE(NMCSVCreator::writeCsvOfBook(
+        *database,
+        [&](const QByteArray &part) {
+            partsAt.push_back(told.size());
+            EXPECT_LE(part.size(), NMCSVCreator::kPartSize + 1024);
+            joined += part;
+            return true;
+        },
+        [&](qint64 written, qint64 total) { told.push_back({written, total}); }));
+    EXPECT_EQ(joined, NMCSVCreator::csvOfBook(*database));
+    EXPECT_EQ(told, (std::vector<std::pair<qint64, qint64>>{
+                        {2000, count}, {4000, count}, {6000, count}, {count, count}}));
+    ASSERT_GE(partsAt.size(), 3u);
+    EXPECT_LT(partsAt[1], told.size()) << "the parts waited for the whole book";
+
+    // A sink that refuses stops the export there.
+    int parts = 0;
+    EXPECT_FALSE(NMCSVCreator::writeCsvOfBook(*database, [&](const QByteArray &) { return ++parts < 2; }));
+    EXPECT_EQ(parts, 2);
 }
 
 TEST_F(CsvExportTest, OneExportAtATimeAndItsMailByLanguage)

@@ -5,12 +5,14 @@
 #include "LockTestSupport.h"
 
 #include "CKContainer.h"
+#include "ColorExtensions.h"
 #include "Database.h"
 #include "FlatGlyphButton.h"
 #include "Glossmer.h"
 #include "Label.h"
 #include "NMBackgroundWorker.h"
 #include "NMBookChangeMonitor.h"
+#include "WorkerSupport.h"
 #include "NMBudgetModel.h"
 #include "NMCacheManager.h"
 #include "NMAccountModel.h"
@@ -30,6 +32,7 @@
 #include "PopupExtensions.h"
 #include "SharedQueues.h"
 #include "UserDefaults.h"
+#include "WidgetRendering.h"
 
 #include <QDir>
 #include <QFile>
@@ -560,7 +563,7 @@ TEST_F(EraseLocalDataTest, AProcessKilledDuringTheEraseLeavesABookTheNextStartFi
         const QString photo = NMCreamAsset::creamAssetDefaultURL() + "/" + addRecord(*food, "20260302", true, true) + NMCreamAsset::kPhotoKey;
         keepSyncStateAsASyncedDevice();
         NMCacheManager::sharedInstance().setObject(42, balanceKey);
-        NMBackgroundWorker::sharedInstance().start([] { db::Database::closeThreadDatabases(); });
+        nmtest::closeWorkerDatabases();
         NMBackgroundWorker::sharedInstance().stop();
         db::Database::closeThreadDatabases();
         // A lock another thread held at the fork would stay held in the child.
@@ -571,6 +574,8 @@ TEST_F(EraseLocalDataTest, AProcessKilledDuringTheEraseLeavesABookTheNextStartFi
         ASSERT_EQ(otherThreads(), QStringList());
         EXPECT_EXIT(
             {
+                // This test waits for the erase itself (the app runs it on a queue of its own).
+                NMBackgroundWorker::MainThreadWait drivesTheErase;
                 killAtCommit(c.commit, c.afterCommit);
                 NMEraseLocalData::eraseAllData();
             },
@@ -619,6 +624,42 @@ TEST_F(EraseLocalDataTest, AProcessKilledDuringTheEraseLeavesABookTheNextStartFi
             ASSERT_TRUE(eraseOnAThread().ok);
         }
     }
+}
+
+// The appearance turning while the warning shows: its sheet takes the new popup colour and its
+// text the new text colour (painted frames), so the warning stays readable beside its tick.
+TEST_F(EraseLocalDataTest, TheWarningFollowsTheAppearanceWhileItShows)
+{
+    ThemeManager::sharedInstance().setThemeVersion(ThemeVersion::Normal);
+    auto *controller = openErasePopup();
+    step(1.5);
+    step(1.0); // the shake that ends the warning's entrance, and its snapshot's removal
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    NMPopWarningView *warning = controller->warningView();
+    ASSERT_TRUE(warning && warning->isVisible());
+    for (const ThemeVersion version : {ThemeVersion::Night, ThemeVersion::Normal}) {
+        SCOPED_TRACE(int(version));
+        ThemeManager::sharedInstance().setThemeVersion(version);
+        step(0.1);
+        const QImage frame = nm_grab(window.get()).toImage();
+        const qreal ratio = frame.devicePixelRatio();
+        const auto at = [&](QWidget *w, QPoint p) {
+            const QPoint inWindow = w->mapTo(window.get(), p);
+            return frame.pixelColor(int(inWindow.x() * ratio), int(inWindow.y() * ratio));
+        };
+        EXPECT_EQ(at(warning, QPoint(4, 4)), dk_popupBackgroundColor().color(version));
+        const Label *text = warning->desLabel();
+        const QColor ink = dk_commonTextColor().color(version);
+        int strokes = 0;
+        for (int y = 0; y < text->height(); ++y)
+            for (int x = 0; x < text->width(); ++x)
+                strokes += at(const_cast<Label *>(text), QPoint(x, y)) == ink;
+        EXPECT_GT(strokes, 20);
+        EXPECT_TRUE(controller->confirmButton()->isVisible());
+        nmtest::renderToPng(window.get(), QStringLiteral("erase_warning_turned_%1").arg(version == ThemeVersion::Night ? "night" : "day"));
+    }
+    PopupController::popupControllerOf(controller)->dismiss();
+    step(1.0);
 }
 
 TEST_F(EraseLocalDataTest, PicturesOfWarningRingAndCount)

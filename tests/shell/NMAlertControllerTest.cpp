@@ -7,10 +7,13 @@
 #include "Label.h"
 #include "NMAlertCell.h"
 #include "NMAlertController.h"
+#include "NMBaseController.h"
 #include "NMReverseChangeButton.h"
 #include "PopupController.h"
 #include "ThemeManager.h"
+#include "TestSupport.h"
 #include "ViewExtensions.h"
+#include "WidgetRendering.h"
 
 #include <QPointer>
 #include <QTest>
@@ -140,4 +143,48 @@ TEST_F(NMAlertControllerTest, CancelButtonCallsItsHandlerAndKeepsItsGreyAcrossTh
     cancel->click();
     EXPECT_EQ(cancels, 1);
     delete alert;
+}
+
+// The app's alert card with a title too long for one line (the photo alert in Spanish): the two
+// lines keep as much room above them, under the card's top, as a one-line title has, and the
+// message starts below them (painted frames).
+TEST_F(NMAlertControllerTest, ATwoLineTitleKeepsTheRoomOfAOneLineTitle)
+{
+    NMBaseController presenter;
+    presenter.view()->setParent(&host);
+    presenter.view()->setGeometry(host.rect());
+    presenter.view()->show();
+    const QColor titleInk(0x21, 0x21, 0x21);
+    // The title's drawn rows, in points below the card's top.
+    const auto titleRows = [&](const QString &title) {
+        PopupController *popup = NMAlertController::showAlert(title, QStringLiteral("Allow access in Settings."),
+                                                              {QStringLiteral("Cancel"), QStringLiteral("Settings")},
+                                                              &presenter, {});
+        step(1.0);
+        const QImage frame = nm_grab(&host).toImage();
+        const qreal ratio = frame.devicePixelRatio();
+        const QRectF card = popup->containerRestFrame();
+        const double bar = popup->navigationBar()->height();
+        int first = -1, last = -1;
+        for (int y = int(card.top() * ratio); y < int((card.top() + bar) * ratio); ++y)
+            for (int x = int((card.left() + 20) * ratio); x < int((card.right() - 20) * ratio); ++x) {
+                const QColor p = frame.pixelColor(x, y);
+                if (std::abs(p.red() - titleInk.red()) + std::abs(p.green() - titleInk.green()) + std::abs(p.blue() - titleInk.blue()) < 60) {
+                    if (first < 0)
+                        first = y;
+                    last = y;
+                    break;
+                }
+            }
+        nmtest::renderToPng(&host, title.size() > 25 ? "alert_title_two_lines" : "alert_title_one_line");
+        popup->dismiss();
+        step(1.0);
+        return std::tuple{(first / ratio) - card.top(), (last / ratio) - card.top(), bar};
+    };
+    const auto [oneTop, oneBottom, oneBar] = titleRows(QStringLiteral("Unable to Access Photos"));
+    const auto [twoTop, twoBottom, twoBar] = titleRows(QStringLiteral("No se puede acceder a las fotos de tu ordenador"));
+    ASSERT_GT(oneTop, 0);
+    EXPECT_GT(twoBottom - twoTop, 1.6 * (oneBottom - oneTop)) << "two lines";
+    EXPECT_GE(twoTop, oneTop - 3);
+    EXPECT_GE(twoBar - twoBottom, oneBar - oneBottom - 3);
 }

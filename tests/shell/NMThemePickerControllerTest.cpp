@@ -460,7 +460,7 @@ TEST_F(ThemePickerTest, APickedPhotoShowsAtOnceAndIsSavedOnTheSaveQueue)
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isShown());
     EXPECT_EQ(sheet->shownIn, picker);
-    EXPECT_EQ(stored().toString(), "CUSTOM");
+    EXPECT_EQ(stored().toString(), "#02AAEE") << "no picture yet";
     EXPECT_EQ(markedTile(), 7);
 
     const QImage thumbnail = filled({60, 80}, Qt::darkYellow);
@@ -483,6 +483,7 @@ TEST_F(ThemePickerTest, APickedPhotoShowsAtOnceAndIsSavedOnTheSaveQueue)
     ASSERT_EQ(picker->view()->devicePixelRatioF(), 1.0);
     EXPECT_EQ(QImage(NMGobalModel::customImagePath()).size(), QSize(768, 1024));
     EXPECT_EQ(NMGobalModel::sharedInstance().customImage().size(), QSize(768, 1024));
+    EXPECT_EQ(stored().toString(), "CUSTOM");
 
     sheet->dismiss();
     EXPECT_EQ(stored().toString(), "CUSTOM");
@@ -503,9 +504,9 @@ TEST_F(ThemePickerTest, AColourClickedBeforeTheFullSizeArrivesStaysAndThePicture
     click(3);
     click(7);
     sheet->pickPhoto(filled({60, 60}, Qt::darkBlue));
-    // Closing with the fetch still running keeps the choice.
+    // Closing with the fetch still running keeps the choice (stored once the picture is there).
     sheet->dismiss();
-    EXPECT_EQ(stored().toString(), "CUSTOM");
+    EXPECT_EQ(stored().toString(), "#F66771");
     EXPECT_EQ(markedTile(), 7);
     click(2);
     EXPECT_EQ(stored().toString(), "#02AAEE");
@@ -525,7 +526,7 @@ TEST_F(ThemePickerTest, ClosingWithoutAPictureRestoresTheLastColour)
     open();
     click(3);
     click(7);
-    EXPECT_EQ(stored().toString(), "CUSTOM");
+    EXPECT_EQ(stored().toString(), "#F66771");
     sheet->dismiss();
     EXPECT_EQ(stored().toString(), "#F66771");
     EXPECT_EQ(markedTile(), 3);
@@ -561,7 +562,7 @@ TEST_F(ThemePickerTest, AFetchFailingAfterTheSheetClosedBringsTheColourBackWithT
     click(7);
     sheet->pickPhoto(filled({60, 60}, Qt::darkBlue));
     sheet->dismiss();
-    EXPECT_EQ(stored().toString(), "CUSTOM");
+    EXPECT_EQ(stored().toString(), "#EC9770");
     EXPECT_EQ(markedTile(), 7);
     EXPECT_FALSE(ProgressHud::shared().isShowing());
     sheet->fetchFails();
@@ -598,7 +599,7 @@ TEST_F(ThemePickerTest, AFailedSaveIsReportedAndKeepsNothingOfThePicture)
     sheet->pickPhoto(filled({60, 60}, Qt::darkBlue));
     sheet->dismiss();
     sheet->fullSizeArrives(filled({500, 500}, Qt::darkGreen));
-    EXPECT_EQ(stored().toString(), "CUSTOM") << "saving";
+    EXPECT_EQ(stored().toString(), "#B9C6CA") << "saving";
     finishSaves();
     EXPECT_TRUE(toastShows("theme_save_failed"));
     EXPECT_EQ(stored().toString(), "#B9C6CA");
@@ -621,7 +622,7 @@ TEST_F(ThemePickerTest, ASaveEndingAfterTheScreenHasGoneStillReportsItsFailure)
     leave();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(gone.isNull());
-    EXPECT_EQ(stored().toString(), "CUSTOM");
+    EXPECT_EQ(stored().toString(), "#EDD569");
     EXPECT_EQ(themeChanges, 1);
     releaseSaveQueue();
     finishSaves();

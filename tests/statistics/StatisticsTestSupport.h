@@ -7,6 +7,7 @@
 #include "FontExtensions.h"
 #include "HapticEngine.h"
 #include "NMBackgroundWorker.h"
+#include "WorkerSupport.h"
 #include "NMCacheManager.h"
 #include "NMCategoryModel.h"
 #include "NMDatabase.h"
@@ -85,7 +86,7 @@ protected:
         nm::SoundEffectManager::resetShared();
         nm::SoundPlayer::setShared(nullptr);
         nm::HapticEngine::setShared(nullptr);
-        NMBackgroundWorker::sharedInstance().start([] { nm::db::Database::closeThreadDatabases(); });
+        nmtest::closeWorkerDatabases();
         NMCacheManager::resetShared();
         nm::db::Database::closeThreadDatabases();
         nm::db::Configuration::resetDefault();

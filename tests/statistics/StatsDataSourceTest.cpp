@@ -1,6 +1,7 @@
 #include "StatisticsTestSupport.h"
 
 #include "NMAmount.h"
+#include "WorkerSupport.h"
 
 #include <gmock/gmock.h>
 
@@ -82,11 +83,7 @@ protected:
     QDateTime at(const QDate &d, int h, int m = 0) { return NMDateUtil::nm_localDateTime(d, QTime(h, m)); }
     static NMStatsDataSource::Result run(int mode, int status, bool tags)
     {
-        NMStatsDataSource::Result r;
-        NMBackgroundWorker::sharedInstance().start([&] {
-            r = NMStatsDataSource::compute(*nm::db::Database::defaultDatabase(), mode, status, tags);
-        });
-        return r;
+        return NMStatsDataSource::compute(*nm::db::Database::defaultDatabase(), mode, status, tags);
     }
     QDate otherDay, otherMonth;
     NMCategoryModel foodIn;
@@ -151,10 +148,8 @@ TEST_F(StatsDataSourceTest, RankingsOfEveryPeriodDirectionAndGrouping)
         EXPECT_EQ(r.hasData, !c.rows.empty());
         // Per-day lists hold exactly each row's records.
         for (const NMStatisticBarModel &bar : r.bars) {
-            NMStatsDataSource::DayRecords days;
-            NMBackgroundWorker::sharedInstance().start([&] {
-                days = NMStatsDataSource::recordsByDay(*nm::db::Database::defaultDatabase(), bar.key, c.mode, c.status, c.tags);
-            });
+            const NMStatsDataSource::DayRecords days =
+                NMStatsDataSource::recordsByDay(*nm::db::Database::defaultDatabase(), bar.key, c.mode, c.status, c.tags);
             qint64 sum = 0, count = 0;
             for (auto it = days.cbegin(); it != days.cend(); ++it)
                 for (const NMSingleRecordModel &rec : it.value()) {
@@ -335,10 +330,8 @@ TEST_F(StatsDataSourceTest, CommaNamesAndLookalikeTagsStayApart)
                                                     {"A,B,C", "-1.00", 1, "10.00%"}}))
         << describe(rowsOf(r));
     for (const NMStatisticBarModel &bar : r.bars) {
-        NMStatsDataSource::DayRecords days;
-        NMBackgroundWorker::sharedInstance().start([&] {
-            days = NMStatsDataSource::recordsByDay(*nm::db::Database::defaultDatabase(), bar.key, 0, 2, true);
-        });
+        const NMStatsDataSource::DayRecords days =
+            NMStatsDataSource::recordsByDay(*nm::db::Database::defaultDatabase(), bar.key, 0, 2, true);
         ASSERT_EQ(days.size(), 1);
         ASSERT_EQ(days.first().size(), 1u);
         EXPECT_EQ(NMStatsDataSource::signedCents(days.first()[0].number, false), bar.cents) << bar.name.toStdString();
@@ -391,6 +384,25 @@ TEST_F(StatsDataSourceTest, RequestsRunOffTheGuiThreadAndOnlyTheLatestLands)
     empty.asyncLoadData([&](bool a) { any = a; answered = true; });
     ASSERT_TRUE(nmtest::waitUntil([&] { return answered; }));
     EXPECT_FALSE(any);
+}
+
+// A long job on the background worker (a sync's pages, an erase) does not hold the figures up.
+TEST_F(StatsDataSourceTest, FiguresArriveWhileTheBackgroundWorkerIsBusy)
+{
+    file(makeRecord(car, "30.00", at(QDate::currentDate(), 8)));
+    nmtest::WorkerHold hold;
+    NMStatsDataSource source;
+    bool answered = false, any = false, computed = false;
+    source.asyncLoadData([&](bool a) {
+        any = a;
+        answered = true;
+    });
+    FakePanel panel; // this month's expenses
+    source.asyncLoadPieChartData(&panel, [&] { computed = true; });
+    EXPECT_TRUE(nmtest::waitUntil([&] { return answered && computed; }, 2000));
+    EXPECT_FALSE(hold.ranOut()) << "the figures waited for the worker";
+    EXPECT_TRUE(any);
+    EXPECT_EQ(panel.number, "-30.00");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "SharedQueues.h"
 #include "TestSupport.h"
+#include "TestSwitches.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
@@ -71,6 +72,7 @@ void letEndingThreadsLeave()
 
 int main(int argc, char **argv)
 {
+    nm::TestSwitches::allow();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     testing::InitGoogleTest(&argc, argv);
     int status = 0;

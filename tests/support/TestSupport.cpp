@@ -5,8 +5,16 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QWidget>
+#include <QFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace nmtest {
@@ -122,6 +130,44 @@ QStringList LogCapture::linesWith(const QStringList &texts) const
         if (std::all_of(texts.begin(), texts.end(), [&line](const QString &text) { return line.contains(text); }))
             found.append(line);
     return found;
+}
+
+WriteLock::WriteLock(const QString &path) : path_(path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return;
+    mode_ = info.st_mode & 07777;
+    if (::geteuid() != 0) {
+        if (::chmod(QFile::encodeName(path).constData(), mode_ & ~0222u) == 0)
+            reason = QString::fromLocal8Bit(std::strerror(EACCES));
+        return;
+    }
+    if (setImmutable(true))
+        reason = QString::fromLocal8Bit(std::strerror(EPERM));
+}
+
+WriteLock::~WriteLock()
+{
+    if (reason.isEmpty())
+        return;
+    if (::geteuid() != 0)
+        ::chmod(QFile::encodeName(path_).constData(), mode_);
+    else
+        setImmutable(false);
+}
+
+bool WriteLock::setImmutable(bool on)
+{
+    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
 }
 
 } // namespace nmtest

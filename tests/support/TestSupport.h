@@ -36,6 +36,24 @@ private:
     QByteArray old_;
 };
 
+// A file or folder this process may not write, also as root, for the life of the object: root
+// gets the immutable attribute (writes fail with "Operation not permitted"), another user loses
+// the write permission ("Permission denied"). reason: the system's words for a refused write;
+// empty when it could not be done here.
+class WriteLock {
+public:
+    explicit WriteLock(const QString &path);
+    ~WriteLock();
+    WriteLock(const WriteLock &) = delete;
+    WriteLock &operator=(const WriteLock &) = delete;
+    QString reason;
+
+private:
+    bool setImmutable(bool on);
+    QString path_;
+    unsigned mode_ = 0;
+};
+
 // The messages of the process (qDebug, qWarning, ...) while it lives; they still reach the
 // handler before it.
 class LogCapture {

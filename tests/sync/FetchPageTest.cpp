@@ -4,6 +4,7 @@
 #include "CKContainer.h"
 #include "Database.h"
 #include "NMBackgroundWorker.h"
+#include "WorkerSupport.h"
 #include "NMCategoryModel.h"
 #include "NMDatabase.h"
 #include "NMPrivateDatabaseManager.h"
@@ -90,7 +91,7 @@ TEST(FetchPages, APageThatCannotBeStoredKeepsTheTokenAndComesAgain)
 
     b.reset();
     a.reset();
-    NMBackgroundWorker::sharedInstance().start([] { db::Database::closeThreadDatabases(); });
+    nmtest::closeWorkerDatabases();
     db::Database::closeThreadDatabases();
     db::Configuration::resetDefault();
 }

@@ -9,6 +9,7 @@
 #include "CKModifyRecordsOperation.h"
 #include "Database.h"
 #include "NMBackgroundWorker.h"
+#include "WorkerSupport.h"
 #include "NMBudgetModel.h"
 #include "NMCategoryModel.h"
 #include "NMCreamAsset.h"
@@ -119,7 +120,7 @@ protected:
     {
         device.reset();
         peer.reset();
-        NMBackgroundWorker::sharedInstance().start([] { db::Database::closeThreadDatabases(); });
+        nmtest::closeWorkerDatabases();
         db::Database::closeThreadDatabases();
         db::Configuration::resetDefault();
     }

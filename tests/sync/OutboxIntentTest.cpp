@@ -5,6 +5,7 @@
 #include "CKContainer.h"
 #include "Database.h"
 #include "NMBackgroundWorker.h"
+#include "WorkerSupport.h"
 #include "NMCategoryModel.h"
 #include "NMDatabase.h"
 #include "NMPrivateDatabaseManager.h"
@@ -116,7 +117,7 @@ TEST(OutboxIntent, ACommittedChangeIsInTheOutboxBeforeTheWatcherHearsIt)
     }
 
     manager.reset();
-    NMBackgroundWorker::sharedInstance().start([] { db::Database::closeThreadDatabases(); });
+    nmtest::closeWorkerDatabases();
     db::Database::closeThreadDatabases();
     db::Configuration::resetDefault();
 }

@@ -6,6 +6,9 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -97,18 +100,31 @@ TEST_F(PasswordDialog, TheMessageSaysWhereThePasswordIsKeptAndWhetherTheLastWasR
 {
     const auto file = std::make_shared<nm::FileSecretStore>(nmtest::testRoot() + "/Keychain.dat");
     const auto service = std::make_shared<nm::MemorySecretStore>();
+    // A keychain file that cannot be read: the saved password is asked for again, and the
+    // dialog names the file and what to do.
+    const QString damagedPath = nmtest::testRoot() + "/Damaged/Keychain.dat";
+    QDir().mkpath(QFileInfo(damagedPath).absolutePath());
+    {
+        QFile junk(damagedPath);
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("{\"half a keychain");
+    }
+    const auto damaged = std::make_shared<nm::FileSecretStore>(damagedPath);
     struct Case {
         const char *name;
         std::shared_ptr<nm::SecretStore> store;
         const char *message;
         bool refused;
         const char *picture; // nullptr: none
+        QString unreadable;  // the file the dialog names as unreadable
     };
     const Case cases[] = {
-        {"no keychain service: the file", file, "cloud_password_message_file", false, "sync_password_dialog_file"},
-        {"a keychain service", service, "cloud_password_message", false, nullptr},
-        {"after a refused password", service, "cloud_password_message", true, "sync_password_dialog_refused"},
-        {"after a refused password, the file", file, "cloud_password_message_file", true, nullptr},
+        {"no keychain service: the file", file, "cloud_password_message_file", false, "sync_password_dialog_file", {}},
+        {"a keychain service", service, "cloud_password_message", false, nullptr, {}},
+        {"after a refused password", service, "cloud_password_message", true, "sync_password_dialog_refused", {}},
+        {"after a refused password, the file", file, "cloud_password_message_file", true, nullptr, {}},
+        {"the file cannot be read", damaged, "cloud_password_message_file", false, "sync_password_dialog_keychain_unreadable",
+         damagedPath},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,6 +136,10 @@ TEST_F(PasswordDialog, TheMessageSaysWhereThePasswordIsKeptAndWhetherTheLastWasR
         EXPECT_EQ(message->text(), NMLocalizedString(QString::fromLatin1(c.message)));
         const auto *refusal = shownDialog()->findChild<QLabel *>(QStringLiteral("cloudPasswordRefused"));
         EXPECT_EQ(refusal ? refusal->text() : QString(), c.refused ? NMLocalizedString("cloud_password_refused") : QString());
+        const auto *unreadable = shownDialog()->findChild<QLabel *>(QStringLiteral("cloudPasswordKeychainUnreadable"));
+        EXPECT_EQ(unreadable ? unreadable->text() : QString(),
+                  c.unreadable.isEmpty() ? QString()
+                                         : NMLocalizedString("cloud_password_keychain_unreadable").replace("%1", c.unreadable));
         if (c.picture)
             nmtest::renderToPng(shownDialog(), QString::fromLatin1(c.picture));
         QTest::mouseClick(shownDialog()->cancelButton(), Qt::LeftButton);

@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "Glossmer.h"
 #include "NMBackgroundWorker.h"
+#include "WorkerSupport.h"
 #include "NMDatabase.h"
 #include "NMPrivateDatabaseManager.h"
 #include "SyncTestSupport.h"
@@ -50,7 +51,7 @@ TEST(StoreDamage, AFailedUploadSaysTheStoreIsDamagedAndWhatItSentWaits)
 
     manager.container().waitUntilIdle();
     device.reset();
-    NMBackgroundWorker::sharedInstance().start([] { db::Database::closeThreadDatabases(); });
+    nmtest::closeWorkerDatabases();
     db::Database::closeThreadDatabases();
     db::Configuration::resetDefault();
 }

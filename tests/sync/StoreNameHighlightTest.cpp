@@ -63,3 +63,34 @@ TEST_F(StoreNameHighlightTest, TextWithoutTheNameAsAWordStaysPlain)
 }
 
 } // namespace
+
+// The after-erase text names the setting "cloudURL" before the store: the mention the search
+// found is set bold, not the "cloud" at the start of the setting's name.
+TEST_F(StoreNameHighlightTest, TheMentionFoundIsHighlightedNotAnEarlierWordStartingWithIt)
+{
+    ASSERT_TRUE(Glossmer::sharedInstance().setLanguage(QStringLiteral("English")));
+    struct Case {
+        QString text;
+        QString mention; // the highlighted text starts at its first occurrence
+    };
+    const Case cases[] = {
+        {NMLocalizedString(QStringLiteral("sync_off_after_erase")), QStringLiteral("cloud's")},
+        {QStringLiteral("Set cloudURL, then the cloud syncs."), QStringLiteral("cloud syncs")},
+        {QStringLiteral("Cloudy: the Cloud is away."), QStringLiteral("Cloud is")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        Label label;
+        const AttributedText styled = NMiCloudOperationsView::highlightedDescription(c.text, &label);
+        const int at = int(c.text.indexOf(c.mention));
+        ASSERT_GE(at, 0);
+        const TextRun highlighted = styled.runAt(at);
+        EXPECT_EQ(highlighted.text.toLower(), QStringLiteral("cloud"));
+        EXPECT_EQ(highlighted.font, nm_blodFontWithSize(20));
+        EXPECT_EQ(highlighted.color, nm_mainColor());
+        // Nothing else is: the start of "cloudURL" (or "Cloudy") stays plain.
+        const int before = int(c.text.indexOf(QStringLiteral("loud"), 0, Qt::CaseInsensitive)) - 1;
+        if (before < at)
+            EXPECT_EQ(styled.runAt(before).font, nm_normalFontWithSize(18));
+    }
+}

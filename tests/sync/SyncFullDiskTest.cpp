@@ -1,11 +1,14 @@
 // The sync's own files on a file system that fills: the outbox keeps working from memory and
-// its file catches up once space returns; an upload into a folder store on a full disk fails
-// without damage and goes out on the next resend once space returns, without a restart.
+// its file catches up once space returns, and a kill before that still sends what only the
+// memory held (the whole book goes out at the next start); an upload into a folder store on a
+// full disk fails without damage and goes out on the next resend once space returns, without a
+// restart. An outbox that cannot be put in place owes the whole book, also to the next start.
 
 #include "CKContainer.h"
 #include "CKFolderConnection.h"
 #include "Database.h"
 #include "NMBackgroundWorker.h"
+#include "WorkerSupport.h"
 #include "NMCategoryModel.h"
 #include "NMDatabase.h"
 #include "NMPrivateDatabaseManager.h"
@@ -18,9 +21,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace nm;
 using namespace synctest;
@@ -28,6 +37,62 @@ using namespace synctest;
 namespace {
 
 QSet<QString> namesOf(const NMSyncOutbox &box, const QString &type) { return box.pending().value(type); }
+
+// Of names, those the folder store holds records of.
+QSet<QString> heldBy(const QString &store, const QStringList &names)
+{
+    QSet<QString> held;
+    sqlite3 *file = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(store).constData(), &file, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(file, 10000);
+        for (const QString &name : names) {
+            sqlite3_stmt *stmt = nullptr;
+            const QByteArray bytes = name.toUtf8();
+            sqlite3_prepare_v2(file, "SELECT 1 FROM records WHERE name = ?1", -1, &stmt, nullptr);
+            sqlite3_bind_text(stmt, 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(stmt) == SQLITE_ROW)
+                held.insert(name);
+            sqlite3_finalize(stmt);
+        }
+    }
+    sqlite3_close_v2(file);
+    return held;
+}
+
+// The default book, opened, with one expense category.
+NMCategoryModel openBookWithFood()
+{
+    EXPECT_TRUE(NMDatabase::configureDefault());
+    NMCategoryModel food = NMCategoryModel::create(QStringLiteral("nm_tag_food"), 1, QStringLiteral("#FF0000"));
+    EXPECT_TRUE(food.saveOrUpdate());
+    return food;
+}
+
+NMSingleRecordModel expense(const NMCategoryModel &category, int i, const QString &remark)
+{
+    NMSingleRecordModel r;
+    r.categoryModel = category;
+    r.number = QString::number(i + 1);
+    r.remark = remark;
+    r.dayStr = QStringLiteral("20240305");
+    r.accountName = QStringLiteral("DEFAULT");
+    r.createdTime = QDateTime(QDate(2024, 3, 5), QTime(12, 0)).addSecs(i);
+    return r;
+}
+
+void writeOutboxFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+void closeBook()
+{
+    nmtest::closeWorkerDatabases();
+    db::Database::closeThreadDatabases();
+    db::Configuration::resetDefault();
+}
 
 } // namespace
 
@@ -85,9 +150,7 @@ TEST(FolderStoreOnAFullDisk, AFailedUploadLeavesTheStoreWholeAndTheOutboxDrainsO
     ASSERT_TRUE(dir.isValid());
     nmtest::SmallDisk disk(dir.path() + QStringLiteral("/cloud"), 1024 * 1024);
     NM_REQUIRE_SMALL_DISK(disk);
-    ASSERT_TRUE(NMDatabase::configureDefault());
-    NMCategoryModel food = NMCategoryModel::create(QStringLiteral("nm_tag_food"), 1, QStringLiteral("#FF0000"));
-    ASSERT_TRUE(food.saveOrUpdate());
+    const NMCategoryModel food = openBookWithFood();
 
     auto device = std::make_unique<NMPrivateDatabaseManager>(objectsFor(NMDatabase::defaultConfiguration()),
                                                              container(disk.path(), dir.path() + QStringLiteral("/device")),
@@ -95,6 +158,14 @@ TEST(FolderStoreOnAFullDisk, AFailedUploadLeavesTheStoreWholeAndTheOutboxDrainsO
     ASSERT_TRUE(startDevice(*device, true));
     const QString store = CKFolderConnection(disk.path(), QStringLiteral("test")).databasePath();
     const QStringList storeFiles = disk.files();
+    // What keeps writes out is told (once) and shown by the container, as Settings shows it.
+    std::vector<CKContainer::StoreWriteProblem> told;
+    std::mutex toldMutex;
+    device->container().setStoreWriteProblemHandler([&](CKContainer::StoreWriteProblem p) {
+        std::lock_guard lock(toldMutex);
+        told.push_back(p);
+    });
+    nmtest::LogCapture log;
 
     ASSERT_TRUE(disk.fill());
     // Records with long remarks until an upload finds no room.
@@ -102,13 +173,7 @@ TEST(FolderStoreOnAFullDisk, AFailedUploadLeavesTheStoreWholeAndTheOutboxDrainsO
     QStringList sent;
     bool refused = false;
     for (int i = 0; i < 300 && !refused; ++i) {
-        NMSingleRecordModel r;
-        r.categoryModel = food;
-        r.number = QString::number(i + 1);
-        r.remark = QString(4000, QLatin1Char('r'));
-        r.dayStr = QStringLiteral("20240305");
-        r.accountName = QStringLiteral("DEFAULT");
-        r.createdTime = QDateTime(QDate(2024, 3, 5), QTime(12, 0)).addSecs(i);
+        NMSingleRecordModel r = expense(food, i, QString(4000, QLatin1Char('r')));
         ASSERT_TRUE(r.saveOrUpdate());
         sent << r.md5;
         nmtest::waitUntil([&] { return !device->outbox().contains(type, r.md5); }, 3000);
@@ -116,6 +181,8 @@ TEST(FolderStoreOnAFullDisk, AFailedUploadLeavesTheStoreWholeAndTheOutboxDrainsO
         refused = device->outbox().contains(type, r.md5);
     }
     ASSERT_TRUE(refused) << "the full disk never refused an upload";
+    EXPECT_EQ(device->container().storeWriteProblem(), CKContainer::StoreWriteProblem::Full);
+    EXPECT_EQ(log.linesWith({store, "full"}).size(), 1);
     EXPECT_EQ(nmtest::integrityOf(store), QStringLiteral("ok"));
     EXPECT_EQ(disk.files(), storeFiles) << "a stray file was left in the cloud folder";
 
@@ -128,23 +195,101 @@ TEST(FolderStoreOnAFullDisk, AFailedUploadLeavesTheStoreWholeAndTheOutboxDrainsO
     }
     ASSERT_TRUE(device->outbox().isEmpty());
     device->container().waitUntilIdle();
-    EXPECT_EQ(nmtest::integrityOf(store), QStringLiteral("ok"));
-    sqlite3 *file = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(store).constData(), &file, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    int found = 0;
-    for (const QString &md5 : sent) {
-        sqlite3_stmt *stmt = nullptr;
-        const QByteArray name = md5.toUtf8();
-        sqlite3_prepare_v2(file, "SELECT 1 FROM records WHERE name = ?1", -1, &stmt, nullptr);
-        sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        found += sqlite3_step(stmt) == SQLITE_ROW ? 1 : 0;
-        sqlite3_finalize(stmt);
+    EXPECT_EQ(device->container().storeWriteProblem(), CKContainer::StoreWriteProblem::None);
+    {
+        std::lock_guard lock(toldMutex);
+        EXPECT_EQ(told, (std::vector{CKContainer::StoreWriteProblem::Full, CKContainer::StoreWriteProblem::None}));
     }
-    sqlite3_close_v2(file);
-    EXPECT_EQ(found, sent.size()) << "every record reached the store";
+    EXPECT_EQ(nmtest::integrityOf(store), QStringLiteral("ok"));
+    EXPECT_EQ(heldBy(store, sent).size(), sent.size()) << "every record reached the store";
 
     device.reset();
-    NMBackgroundWorker::sharedInstance().start([] { db::Database::closeThreadDatabases(); });
-    db::Database::closeThreadDatabases();
-    db::Configuration::resetDefault();
+    closeBook();
+}
+
+TEST(OutboxOnAFullDisk, AChangeItCouldNotRecordReachesTheCloudAfterAKill)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    nmtest::SmallDisk disk(dir.path() + QStringLiteral("/outboxdisk"), 256 * 1024);
+    NM_REQUIRE_SMALL_DISK(disk);
+    const NMCategoryModel food = openBookWithFood();
+    const QString cloud = dir.path() + QStringLiteral("/cloud");
+    // The book has room; only the outbox is on the disk that fills.
+    auto start = [&] {
+        return std::make_unique<NMPrivateDatabaseManager>(objectsFor(NMDatabase::defaultConfiguration()),
+                                                          container(cloud, dir.path() + QStringLiteral("/device")),
+                                                          disk.path() + QStringLiteral("/NMSyncOutbox.sqlite"));
+    };
+    auto device = start();
+    ASSERT_TRUE(startDevice(*device, true));
+
+    // Offline, with the outbox's disk full: the change waits in memory alone.
+    device->container().faults().setNetworkOff(true);
+    ASSERT_TRUE(disk.fill());
+    NMSingleRecordModel lunch = expense(food, 0, QStringLiteral("lunch"));
+    ASSERT_TRUE(lunch.saveOrUpdate());
+    EXPECT_TRUE(device->outbox().contains(QStringLiteral("NMSingleRecordModel"), lunch.md5));
+    ASSERT_FALSE(device->outbox().isSaved());
+    nmtest::drainWorker();
+    device->waitUntilHandedOver();
+    device->container().waitUntilIdle();
+
+    // Killed: the memory goes, nothing more is written. The next start, online, sends it.
+    device.reset();
+    disk.release();
+    device = start();
+    device->prepare();
+    device->registerLocalDatabase();
+    device->setOnline(true);
+    device->createCustomZonesIfAllowed();
+    EXPECT_FALSE(fetchPass(*device).has_value());
+    EXPECT_TRUE(nmtest::waitUntil([&] { return !device->outbox().hasWhole() && device->outbox().isEmpty(); }, 60000));
+    device->container().waitUntilIdle();
+    const QString store = CKFolderConnection(cloud, QStringLiteral("test")).databasePath();
+    EXPECT_EQ(heldBy(store, {lunch.md5}).size(), 1) << "the change never reached the cloud";
+    EXPECT_FALSE(device->outbox().owesWholePush());
+
+    device.reset();
+    closeBook();
+}
+
+// A new outbox (beside a damaged one, or left by a replacement cut short) that cannot be
+// renamed into place (here a mount point, which no rename moves) is never replaced by an empty
+// one: the session owes the whole book, and so does the next start until it is recorded.
+TEST(OutboxReplacement, ANewOutboxThatCannotBePutInPlaceStillOwesTheWholeBook)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a bind mount needs root (the CI runs as root)";
+    const QString type = QStringLiteral("NMSingleRecordModel");
+    for (const bool damaged : {true, false}) {
+        SCOPED_TRACE(damaged ? "beside a damaged outbox" : "left by a replacement cut short");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.path() + QStringLiteral("/NMSyncOutbox.sqlite");
+        const QString fresh = path + QStringLiteral(".new");
+        writeOutboxFile(fresh, {});
+        writeOutboxFile(dir.path() + QStringLiteral("/elsewhere"), {});
+        ASSERT_EQ(::mount(QFile::encodeName(dir.path() + QStringLiteral("/elsewhere")).constData(),
+                          QFile::encodeName(fresh).constData(), nullptr, MS_BIND, nullptr),
+                  0)
+            << std::strerror(errno);
+        if (damaged)
+            writeOutboxFile(path, QByteArray("not an outbox ").repeated(1000));
+        {
+            NMSyncOutbox box(path);
+            EXPECT_TRUE(box.owesWholePush());
+            EXPECT_FALSE(QFileInfo::exists(path)) << "an outbox took the new one's place";
+            box.add(type, {QStringLiteral("R1")});
+            EXPECT_TRUE(box.contains(type, QStringLiteral("R1")));
+        }
+        ASSERT_EQ(::umount2(QFile::encodeName(fresh).constData(), MNT_DETACH), 0) << std::strerror(errno);
+        {
+            NMSyncOutbox box(path);
+            EXPECT_TRUE(box.owesWholePush());
+            EXPECT_TRUE(box.addWhole({{type, {QStringLiteral("R1")}}}));
+            EXPECT_FALSE(box.owesWholePush());
+        }
+        EXPECT_FALSE(NMSyncOutbox(path).owesWholePush());
+    }
 }

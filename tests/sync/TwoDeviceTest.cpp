@@ -745,6 +745,33 @@ const Case kScenarios[] = {
          ASSERT_EQ(b->ask(QStringLiteral("legacy"), QStringLiteral("legacy")), QStringLiteral("legacy 12"));
          expectUpgradeRevivesNothing(w, *a, *b, expected);
      }},
+    {"TwoUpgradesWithSyncOffKeepADeletionMadeAfterOneTurnedSyncOn",
+     [](const World &w) {
+         // Both hold the same old store and upgrade it while sync is off.
+         for (const QString &name : {QStringLiteral("a"), QStringLiteral("b")}) {
+             auto d = w.launch(name, {{QStringLiteral("NUMMO_CLOUD_URL"), QStringLiteral("off")}});
+             ASSERT_EQ(d->ask(QStringLiteral("legacy"), QStringLiteral("legacy")), QStringLiteral("legacy 12"));
+             ASSERT_EQ(d->ask(QStringLiteral("upgrade"), QStringLiteral("upgrade")), QStringLiteral("upgraded 12 0 0"))
+                 << d->log().toStdString();
+         }
+         // A turns sync on, lists its conversion as after its first pass, and deletes a record.
+         auto a = w.device(QStringLiteral("a"));
+         EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+         EXPECT_EQ(a->ask(QStringLiteral("marks"), QStringLiteral("marked")), QStringLiteral("marked ok"));
+         QStringList book = sorted(a->book());
+         ASSERT_EQ(book.size(), 12) << a->log().toStdString();
+         const QString deleted = book.takeFirst().section(QLatin1Char(' '), 1, 1);
+         EXPECT_EQ(a->ask(QStringLiteral("delete ") + deleted, QStringLiteral("deleted")), QStringLiteral("deleted"));
+         EXPECT_EQ(a->settle(), QStringLiteral("idle 0"));
+         a->ask(QStringLiteral("purge"), QStringLiteral("purged"));
+         // B turns sync on: its book goes up whole, except what A deleted.
+         auto b = w.device(QStringLiteral("b"));
+         EXPECT_EQ(b->settle(), QStringLiteral("idle 0"));
+         EXPECT_EQ(sorted(b->book()), book) << b->log().toStdString();
+         EXPECT_EQ(a->ask(QStringLiteral("pass"), QStringLiteral("pass")), QStringLiteral("pass ok"));
+         EXPECT_EQ(sorted(a->book()), book);
+         EXPECT_TRUE(storeNames(w, "name = '" + deleted.toLatin1() + "'").isEmpty());
+     }},
     {"AnUpgradeWhileTheCloudCannotBeReachedWaitsForIt",
      [](const World &w) {
          auto a = w.device("a");

@@ -14,6 +14,7 @@
 #include "LegacyFixture.h"
 #include "NMAlertCell.h"
 #include "NMBackgroundWorker.h"
+#include "WorkerSupport.h"
 #include "NMAlertController.h"
 #include "NMCacheManager.h"
 #include "NMCreamAsset.h"
@@ -96,7 +97,7 @@ protected:
         if (container)
             container->abandonOperations();
         NMLegacyStore::close();
-        NMBackgroundWorker::sharedInstance().start([] { db::Database::closeThreadDatabases(); });
+        nmtest::closeWorkerDatabases();
         db::Database::closeThreadDatabases();
         db::Configuration::resetDefault();
     }
@@ -291,7 +292,7 @@ TEST_F(UpgradeFlowTest, AFailedConversionDeletesNothingShowsWhyAndLeavesDoneUnse
     const size_t rowsBefore = NMLegacyStore::records().size();
     const QStringList listedBefore = listedNames();
     // The book cannot be opened (as after a refused start-up check).
-    NMBackgroundWorker::sharedInstance().start([] { db::Database::closeThreadDatabases(); });
+    nmtest::closeWorkerDatabases();
     db::Database::closeThreadDatabases();
     db::Configuration closed = NMDatabase::defaultConfiguration();
     closed.path.clear();
@@ -862,7 +863,11 @@ TEST_F(UpgradeFlowTest, ASecondUpgradeRevivesNothingTheBookLostSince)
     record->deleted = true;
     ASSERT_TRUE(record->saveOrUpdate());
     ASSERT_TRUE(sent());
-    device->cleanUp();
+    {
+        // As at the quit, which waits for the worker.
+        NMBackgroundWorker::MainThreadWait quitting;
+        device->cleanUp();
+    }
     ASSERT_FALSE(db->object<NMSingleRecordModel>(purged));
     // Removed on another device: the deletion arrives.
     const CKRecordZoneID zone(NMBaseModel::zoneNameForClass(QStringLiteral("NMSingleRecordModel")));

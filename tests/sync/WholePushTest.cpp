@@ -5,6 +5,7 @@
 #include "CKFolderConnection.h"
 #include "Database.h"
 #include "NMBackgroundWorker.h"
+#include "WorkerSupport.h"
 #include "NMCategoryModel.h"
 #include "NMDatabase.h"
 #include "NMPrivateDatabaseManager.h"
@@ -117,7 +118,7 @@ protected:
     void TearDown() override
     {
         device.reset();
-        NMBackgroundWorker::sharedInstance().start([] { db::Database::closeThreadDatabases(); });
+        nmtest::closeWorkerDatabases();
         db::Database::closeThreadDatabases();
         db::Configuration::resetDefault();
     }

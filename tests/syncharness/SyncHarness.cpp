@@ -34,6 +34,8 @@
 //                         their listing in the cloud, deletion of the old data
 //                         -> "upgraded CONVERTED KEPT GONE" | "upgrade failed" | "upgrade stopped"
 //                         (a cloud that does not answer: nothing converted)
+//   marks                 the converted identities listed in the cloud, as after a pass in the
+//                         app -> "marked ok" | "marked error CODE"
 //   oldrows               record rows of the old store -> "oldrows N"
 //   purge                 the engine's clean-up, as at quit -> "purged"
 //   files                 the attachment folder's files, sorted -> "files NAME|NAME..."
@@ -63,6 +65,7 @@
 #include "NMSingleRecordModel.h"
 #include "NMSyncEngine.h"
 #include "NotificationCenter.h"
+#include "TestSwitches.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
@@ -78,6 +81,7 @@
 #include <iostream>
 #include <csignal>
 #include <unistd.h>
+#include <thread>
 
 namespace {
 
@@ -359,7 +363,8 @@ void handle(const QString &line)
         // cloud thread: let them all settle.
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
-            NMBackgroundWorker::sharedInstance().start([] {});
+            // From a thread of its own: this program's main thread stands for the GUI thread.
+            std::thread([] { NMBackgroundWorker::sharedInstance().start([] {}); }).join();
             manager->waitUntilHandedOver();
             manager->container().waitUntilIdle();
             QThread::msleep(50);
@@ -387,9 +392,15 @@ void handle(const QString &line)
         say(QStringLiteral("legacy %1").arg(rows.size()));
     } else if (command == "upgrade") {
         upgrade();
+    } else if (command == "marks") {
+        nm::NMDataUpdator::markConvertedIdentitiesWithCompletion([](const NMCloudResult &error) {
+            say(error ? QStringLiteral("marked error %1").arg(error->code) : QStringLiteral("marked ok"));
+        });
     } else if (command == "oldrows") {
         say(QStringLiteral("oldrows %1").arg(NMLegacyStore::records().size()));
     } else if (command == "purge") {
+        // The purge of the quit, which waits for the worker.
+        NMBackgroundWorker::MainThreadWait quitting;
         NMSyncEngine::shareInstance().cleanUp();
         say(QStringLiteral("purged"));
     } else if (command == "files") {
@@ -407,6 +418,7 @@ void handle(const QString &line)
 
 int main(int argc, char **argv)
 {
+    nm::TestSwitches::allow();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nummo"));

@@ -3,6 +3,7 @@
 #include "AnimationManager.h"
 #include "MonthCalendarView.h"
 #include "TestSupport.h"
+#include "WidgetRendering.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -155,5 +156,52 @@ TEST_F(MonthCalendarViewTest, TodayAndSelectionAreRoundedSquares)
         EXPECT_EQ(image.pixelColor(int(mark.center().x()), int(mark.top()) + 2), color);
         EXPECT_NE(image.pixelColor(int(mark.left()), int(mark.top())), color);
         EXPECT_EQ(image.pixelColor(int(mark.left() + side / 8), int(mark.top() + side / 8)), color);
+    }
+}
+
+// Day totals wider than their day (a busy day, yen or won): drawn smaller, then elided, inside
+// the day's mark; never cut at the calendar's edges nor running into the next day. The page
+// is painted with a selected day, whose total shows on its mark.
+TEST_F(MonthCalendarViewTest, WideSubtitlesStayInsideTheirDays)
+{
+    MonthCalendarView::Colors colors;
+    colors.subtitle = QColor(255, 0, 0);
+    colors.onMark = QColor(255, 0, 0);
+    colors.selection = QColor(0, 0, 255);
+    calendar.setColors(colors);
+    QFont subtitleFont = calendar.subtitleFont();
+    subtitleFont.setPixelSize(10);
+    calendar.setSubtitleFont(subtitleFont);
+    calendar.setToday(QDate(2024, 2, 1));
+    calendar.selectDate(QDate(2024, 3, 13));
+    const QString totals[] = {QStringLiteral(" 5427692.14 "), QStringLiteral(" -9627358.10 "),
+                              QStringLiteral(" 123456789012345.00 "), QStringLiteral(" 1234567.00 ")};
+    calendar.setSubtitleProvider([&](const QDate &d) { return totals[d.day() % 4]; });
+    const QImage image = nm_grab(&calendar).toImage().convertToFormat(QImage::Format_ARGB32);
+    nmtest::renderToPng(&calendar, "month_calendar_wide_totals");
+    const auto isSubtitleInk = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return c.alpha() > 40 && c.red() > 2 * c.green() + 40 && c.red() > c.blue() + 40;
+    };
+    const qreal scale = image.devicePixelRatio();
+    for (const QDate &date : calendar.datesOfPage(QDate(2024, 3, 1))) {
+        if (date.month() != 3)
+            continue;
+        const QRectF cell = calendar.rectForDate(date);
+        const double side = std::min(cell.width(), cell.height()) - 4;
+        QRectF mark(0, 0, side, side);
+        mark.moveCenter(cell.center());
+        int ink = 0, outside = 0;
+        for (int y = int(cell.top() * scale); y < int(cell.bottom() * scale); ++y) {
+            for (int x = int(cell.left() * scale); x < int(cell.right() * scale); ++x) {
+                if (isSubtitleInk(x, y)) {
+                    ++ink;
+                    outside += x / scale < mark.left() || x / scale > mark.right();
+                }
+            }
+        }
+        const std::string day = date.toString(Qt::ISODate).toStdString();
+        EXPECT_GT(ink, 20) << day << ": its total is drawn";
+        EXPECT_EQ(outside, 0) << day << ": its total leaves its mark";
     }
 }

@@ -222,11 +222,16 @@ void CKContainer::setStoreDamageHandler(std::function<void(bool)> handler)
     core_->setDamageHandler(std::move(handler));
 }
 
-void CKContainer::waitUntilIdle()
+CKContainer::StoreWriteProblem CKContainer::storeWriteProblem() const { return core_->writeProblem(); }
+
+WriteRefusal CKContainer::storeWriteRefusal() const { return core_->writeRefusal(); }
+
+void CKContainer::setStoreWriteProblemHandler(std::function<void(StoreWriteProblem)> handler)
 {
-    if (core_->isRunning())
-        core_->queue().sync([] {});
+    core_->setWriteProblemHandler(std::move(handler));
 }
+
+void CKContainer::waitUntilIdle() { core_->waitUntilIdle(); }
 
 void CKContainer::abandonOperations() { core_->abandon(); }
 

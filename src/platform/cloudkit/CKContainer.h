@@ -14,6 +14,7 @@
 #include "CKError.h"
 #include "CKFaults.h"
 #include "CKRecordID.h"
+#include "CKSqlConnection.h"
 
 #include <QStringList>
 #include <QVariantMap>
@@ -96,6 +97,15 @@ public:
     // changes: found damaged, then sound again.
     bool isStoreDamaged() const;
     void setStoreDamageHandler(std::function<void(bool damaged)> handler);
+    // What keeps this device's writes out of the store now: its disk is full, or the system does
+    // not let this user write its file or folder (storeWriteRefusal() names which and why).
+    // Found by a write that failed so, cleared by the next write that goes in; the handler is
+    // called with each change (on the cloud layer's thread, before the request that found it
+    // ends). Requests keep failing meanwhile; nothing is lost (the caller keeps what it sends).
+    using StoreWriteProblem = CKSqlConnection::WriteProblem;
+    StoreWriteProblem storeWriteProblem() const;
+    WriteRefusal storeWriteRefusal() const;
+    void setStoreWriteProblemHandler(std::function<void(StoreWriteProblem)> handler);
 
     // Waits until every operation added so far has run (tests, quitting).
     void waitUntilIdle();

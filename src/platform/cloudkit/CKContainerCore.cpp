@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -115,23 +116,45 @@ CKContainerCore::~CKContainerCore() { shutdown(); }
 
 void CKContainerCore::shutdown()
 {
-    if (!queue_)
+    // Taken out first: a hand-over from another thread from here on is dropped instead of
+    // meeting a queue being destroyed.
+    std::unique_ptr<SerialQueue> queue;
+    {
+        std::lock_guard lock(queueMutex_);
+        queue = std::move(queue_);
+        shuttingDown_ = true;
+    }
+    if (!queue)
         return;
-    shuttingDown_ = true;
-    queue_->sync([this] {
+    // After every block handed over before.
+    queue->sync([this] {
         delete recoveryTimer_;
         recoveryTimer_ = nullptr;
         delete listenContext_;
         listenContext_ = nullptr;
         store_.reset();
     });
-    queue_.reset();
+    queue.reset();
 }
 
 void CKContainerCore::async(std::function<void()> block)
 {
+    std::lock_guard lock(queueMutex_);
     if (queue_)
         queue_->async(std::move(block));
+}
+
+void CKContainerCore::waitUntilIdle()
+{
+    auto done = std::make_shared<QSemaphore>();
+    {
+        std::lock_guard lock(queueMutex_);
+        if (!queue_ || queue_->isCurrent())
+            return;
+        queue_->async([done] { done->release(); });
+    }
+    // Runs also when a shutdown begins meanwhile: it drains what was handed over.
+    done->acquire();
 }
 
 QString CKContainerCore::operationsFolder() const
@@ -151,8 +174,41 @@ void CKContainerCore::setDamageHandler(std::function<void(bool)> handler)
     damageHandler_ = std::move(handler);
 }
 
+void CKContainerCore::setWriteProblemHandler(std::function<void(CKSqlConnection::WriteProblem)> handler)
+{
+    std::lock_guard lock(mutex_);
+    writeProblemHandler_ = std::move(handler);
+}
+
+WriteRefusal CKContainerCore::writeRefusal()
+{
+    std::lock_guard lock(mutex_);
+    return writeRefusal_;
+}
+
+void CKContainerCore::noteWriteProblem()
+{
+    if (!store_)
+        return;
+    const CKSqlConnection &connection = store_->connection();
+    const CKSqlConnection::WriteProblem problem = connection.writeProblem();
+    std::function<void(CKSqlConnection::WriteProblem)> handler;
+    {
+        std::lock_guard lock(mutex_);
+        const bool same = writeProblem_ == problem && writeRefusal_ == connection.writeRefusal();
+        writeRefusal_ = connection.writeRefusal();
+        writeProblem_ = problem;
+        if (same)
+            return;
+        handler = writeProblemHandler_;
+    }
+    if (handler)
+        handler(problem);
+}
+
 void CKContainerCore::noteDamage()
 {
+    noteWriteProblem();
     const bool damaged = store_ && store_->connection().isDamaged();
     if (storeDamaged_.exchange(damaged) == damaged)
         return;
@@ -397,7 +453,7 @@ void CKContainerCore::run(const std::shared_ptr<CKOperation> &op)
                     if (zoneError)
                         break;
                     CKServerStore::ZoneChanges changes;
-                    zoneError = store_->fetchZoneChanges(zone, token, limit, &changes);
+                    zoneError = store_->fetchZoneChanges(zone, token, limit, &changes, config.deletionsOnly);
                     if (zoneError)
                         break;
                     for (const CKRecord &r : changes.changed)

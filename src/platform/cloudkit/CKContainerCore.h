@@ -37,9 +37,11 @@ public:
     QString user;            // the user the data belongs to
     QString instanceID;
 
-    SerialQueue &queue() { return *queue_; }
-    bool isRunning() const { return queue_ != nullptr; }
+    // Hands block to the layer's thread; any thread. Dropped once shutdown() has begun.
     void async(std::function<void()> block);
+    // Returns once what was handed over before has run (at once on the layer's thread, or when
+    // it has stopped).
+    void waitUntilIdle();
     // On the layer's thread: the store, opened (again after a failure).
     CKResult openStore();
     CKServerStore *store() { return store_.get(); }
@@ -49,6 +51,9 @@ public:
     void setPushHandler(std::function<void(const QVariantMap &)> handler);
     void setDamageHandler(std::function<void(bool)> handler);
     bool isStoreDamaged() const { return storeDamaged_; }
+    void setWriteProblemHandler(std::function<void(CKSqlConnection::WriteProblem)> handler);
+    CKSqlConnection::WriteProblem writeProblem() const { return writeProblem_; }
+    WriteRefusal writeRefusal();
 
 private:
     void run(const std::shared_ptr<CKOperation> &op);
@@ -57,11 +62,15 @@ private:
     // On the layer's thread: an unreachable store starts the tries to reach it again.
     void noteError(const CKResult &error);
     // On the layer's thread, after the store was used: follows whether its file is damaged and
-    // tells the damage handler when that changed.
+    // tells the damage handler when that changed; the same for what keeps writes out.
     void noteDamage();
+    void noteWriteProblem();
     void scheduleRecovery(int delayMs);
     void tryRecovery();
 
+    // Read and reset under queueMutex_: other threads hand work over while the GUI thread
+    // shuts the layer down.
+    std::mutex queueMutex_;
     std::unique_ptr<SerialQueue> queue_;
     std::unique_ptr<CKServerStore> store_;
     QObject *listenContext_ = nullptr;
@@ -73,6 +82,9 @@ private:
     std::function<void(const QVariantMap &)> pushHandler_;
     std::function<void(bool)> damageHandler_;
     std::atomic<bool> storeDamaged_{false};
+    std::function<void(CKSqlConnection::WriteProblem)> writeProblemHandler_;
+    std::atomic<CKSqlConnection::WriteProblem> writeProblem_{CKSqlConnection::WriteProblem::None};
+    WriteRefusal writeRefusal_; // under mutex_
     std::atomic<bool> shuttingDown_{false};
     std::atomic<bool> abandoning_{false};
 };

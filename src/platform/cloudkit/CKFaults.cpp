@@ -1,5 +1,7 @@
 #include "CKFaults.h"
 
+#include "TestSwitches.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -46,7 +48,7 @@ QDateTime CKFaults::now() const
 
 void CKFaults::reloadFile(std::vector<Entry> *fileEntries, State *fileState) const
 {
-    const QString path = qEnvironmentVariable("NUMMO_CLOUD_FAULTS");
+    const QString path = TestSwitches::value("NUMMO_CLOUD_FAULTS");
     QByteArray bytes;
     if (!path.isEmpty()) {
         QFile file(path);
@@ -135,7 +137,7 @@ std::optional<CKError> CKFaults::takeError(const QString &operation, const QStri
 
 void CKFaults::noteRun(const QString &operation, int saved)
 {
-    static const bool kept = !qEnvironmentVariableIsEmpty("NUMMO_CLOUD_FAULTS");
+    static const bool kept = !TestSwitches::value("NUMMO_CLOUD_FAULTS").isEmpty();
     if (!kept)
         return;
     std::lock_guard lock(mutex_);

@@ -1,7 +1,7 @@
 #pragma once
-// Fault injection for the cloud layer. A container consults its CKFaults object and, when the
-// environment names one with NUMMO_CLOUD_FAULTS, a JSON file re-read at every operation, so a
-// test can switch the network of another process off. The file holds the same settings:
+// Fault injection for the cloud layer. A container consults its CKFaults object and, in a
+// program that allows test switches (TestSwitches.h), the JSON file NUMMO_CLOUD_FAULTS names,
+// re-read at every operation, so a test can switch the network of another process off. The file holds the same settings:
 //   {"networkOff": true, "accountStatus": 3, "emptyIdentifier": true, "itemLimit": 400,
 //    "batchSize": 100, "holdModifies": true, "tokenExpired": true,
 //    "errors": [{"operation": "modifyRecords", "zone": "Z", "record": "R", "code": 23,

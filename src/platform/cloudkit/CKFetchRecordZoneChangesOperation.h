@@ -1,6 +1,7 @@
 #pragma once
 // The changed and deleted records of some zones since each zone's change token (the current
-// records without one), in batches; each batch ends with the zone's new token.
+// records without one), or only their kept deletions, in batches; each batch ends with the
+// zone's new token.
 
 #include "CKError.h"
 #include "CKOperation.h"
@@ -19,6 +20,9 @@ public:
     struct ZoneConfiguration {
         std::optional<CKServerChangeToken> previousServerChangeToken;
         int resultsLimit = 0; // changes per batch; 0: the store's own
+        // Only the deletions the store still keeps (30 days), after the token (all of them
+        // without one); no record.
+        bool deletionsOnly = false;
     };
 
     CKFetchRecordZoneChangesOperation(std::vector<CKRecordZoneID> zones, QHash<CKRecordZoneID, ZoneConfiguration> configurations)

@@ -1,8 +1,11 @@
 #include "CKFolderConnection.h"
 
 #include "CKFileReplace.h"
+#include "DatabaseFileAccess.h"
+#include "KeptAside.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +16,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+#include <utility>
 
 namespace nm {
 
@@ -57,6 +62,40 @@ QByteArray toSqlite(const char *sql)
 
 CKError damagedError() { return CKError(CKErrorInternalError, QStringLiteral("The cloud store file is damaged.")); }
 
+// SQLite's lock of the log index that whoever copies the log into the file holds meanwhile.
+constexpr int kCheckpointLock = 1;
+// Frames in the log after which this connection copies it into the file (SQLite's automatic
+// checkpoint, made here so that the file is looked at first).
+constexpr int kCheckpointFrames = 8192;
+
+// Whether a process other than this one holds a lock on the file of device and inode (every
+// connection that uses a log index holds one on it for as long as it has it open). True when
+// that cannot be told.
+bool lockedByAnotherProcess(quint64 device, quint64 inode)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return true;
+    // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128": the pid before the file.
+    const QByteArray file = QString::asprintf("%02x:%02x:%llu", major(dev_t(device)), minor(dev_t(device)),
+                                              static_cast<unsigned long long>(inode))
+                                .toLatin1();
+    const QByteArray self = QByteArray::number(::getpid());
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        for (qsizetype i = 1; i < fields.size(); ++i)
+            if (fields[i] == file && fields[i - 1] != self)
+                return true;
+    }
+    return false;
+}
+
+int countLogFrames(void *connection, sqlite3 *, const char *, int frames)
+{
+    *static_cast<int *>(connection) = frames;
+    return SQLITE_OK;
+}
+
 } // namespace
 
 CKFolderConnection::CKFolderConnection(const QString &folder, const QString &user)
@@ -64,7 +103,7 @@ CKFolderConnection::CKFolderConnection(const QString &folder, const QString &use
 {
 }
 
-CKFolderConnection::~CKFolderConnection() { close(); }
+CKFolderConnection::~CKFolderConnection() { closeChecked(); }
 
 QString CKFolderConnection::fileStem(const QString &user)
 {
@@ -108,9 +147,35 @@ CKError CKFolderConnection::errorFromCode(int rc) const
 CKError CKFolderConnection::failed(int rc)
 {
     const CKError error = errorFromCode(rc);
-    if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB)
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
         return refuseDamaged();
+    if (primary == SQLITE_FULL) {
+        noteRefusedWrites(WriteProblem::Full, {});
+    } else if (primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_CANTOPEN
+               || primary == SQLITE_IOERR) {
+        const int system = db_ ? sqlite3_system_errno(db_) : 0;
+        if (auto refusal = unwritablePartOfDatabase(databasePath()))
+            noteRefusedWrites(WriteProblem::NotWritable, *refusal);
+        else if (isRefusedWriteErrno(system))
+            noteRefusedWrites(WriteProblem::NotWritable, writeRefusalOf(databasePath(), system));
+    }
     return error;
+}
+
+void CKFolderConnection::noteRefusedWrites(WriteProblem problem, const WriteRefusal &refusal)
+{
+    if (problem == writeProblem() && refusal == writeRefusal())
+        return;
+    if (problem == WriteProblem::Full)
+        qWarning("Nummo: the disk of the cloud store %s is full; sync stops until there is room again",
+                 qPrintable(databasePath()));
+    else if (problem == WriteProblem::NotWritable)
+        qWarning("Nummo: the cloud store cannot be written: %s: %s; sync stops until it can", qPrintable(refusal.part),
+                 qPrintable(refusal.reason));
+    else
+        qWarning("Nummo: the cloud store %s can be written again", qPrintable(databasePath()));
+    noteWriteProblem(problem, refusal);
 }
 
 CKFolderConnection::FileStamp CKFolderConnection::stamp() const
@@ -121,15 +186,163 @@ CKFolderConnection::FileStamp CKFolderConnection::stamp() const
     return {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, quint64(info.st_ino)};
 }
 
+CKFolderConnection::LogFiles CKFolderConnection::logFiles() const
+{
+    LogFiles files;
+    struct stat info {};
+    if (::lstat(QFile::encodeName(databasePath() + QStringLiteral("-wal")).constData(), &info) == 0)
+        files.wal = quint64(info.st_ino);
+    if (::lstat(QFile::encodeName(databasePath() + QStringLiteral("-shm")).constData(), &info) == 0)
+        files.shm = quint64(info.st_ino);
+    return files;
+}
+
+QString CKFolderConnection::damageMarkPath() const { return folder_ + QLatin1Char('/') + owner_ + QStringLiteral(".damaged"); }
+
+std::optional<CKFolderConnection::FileStamp> CKFolderConnection::damageMark() const
+{
+    QFile mark(damageMarkPath());
+    if (!mark.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QList<QByteArray> fields = mark.read(200).trimmed().split(' ');
+    if (fields.size() != 3)
+        return std::nullopt;
+    return FileStamp{fields[1].toLongLong(), fields[2].toLongLong(), fields[0].toULongLong()};
+}
+
+std::optional<std::pair<CKFolderConnection::FileStamp, CKFolderConnection::CheckpointMark>>
+CKFolderConnection::stampBetweenCheckpoints()
+{
+    // The log index is SQLite's shared memory, whose layout is part of SQLite's file format:
+    // the log's frames at byte 16, its salts at bytes 32 and 36, the frames copied into the file
+    // at byte 96.
+    // Only a connection in the log's mode has the index open (a look would open it otherwise).
+    Rows mode;
+    if (!db_ || exec("PRAGMA journal_mode", {}, &mode) || mode.empty() || mode[0][0].toString() != QLatin1String("wal"))
+        return std::nullopt;
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap || !file->pMethods->xShmLock)
+        return std::nullopt;
+    volatile void *map = nullptr;
+    if (file->pMethods->xShmMap(file, 0, 32 * 1024, 0, &map) != SQLITE_OK || !map)
+        return std::nullopt;
+    // A checkpoint writes the file first and moves its mark after: looked at between two.
+    bool locked = false;
+    for (int waited = 0; waited < 2000 && !locked; waited += 5) {
+        locked = file->pMethods->xShmLock(file, kCheckpointLock, 1, SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE) == SQLITE_OK;
+        if (!locked)
+            sqlite3_sleep(5);
+    }
+    if (!locked)
+        return std::nullopt;
+    const auto *words = static_cast<const volatile quint32 *>(map);
+    const CheckpointMark mark{words[8], words[9], words[4], words[24]};
+    const FileStamp now = stamp();
+    file->pMethods->xShmLock(file, kCheckpointLock, 1, SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE);
+    return std::pair(now, mark);
+}
+
+CKFolderConnection::FileCheck CKFolderConnection::checkOpenedFile()
+{
+    const FileStamp now = stamp();
+    if (const auto mark = damageMark(); mark && *mark == now)
+        return FileCheck::Damaged;
+    if (now.inode != opened_.inode || now.size < 0)
+        return FileCheck::Replaced;
+    // The same file may have been written in place: by a checkpoint (of any instance, which
+    // moves the log's checkpoint mark), or by something else.
+    const auto looked = stampBetweenCheckpoints();
+    if (!looked)
+        return now == opened_ ? FileCheck::Same : FileCheck::Unknown;
+    const auto &[file, mark] = *looked;
+    if (file.inode != opened_.inode || file.size < 0)
+        return FileCheck::Replaced;
+    if (file != opened_ && !mark.checkpointedSince(openedMark_))
+        return FileCheck::Replaced;
+    opened_ = file;
+    openedMark_ = mark;
+    return FileCheck::Same;
+}
+
+CKResult CKFolderConnection::leaveFileIfNotOpened()
+{
+    if (!db_)
+        return std::nullopt;
+    switch (checkOpenedFile()) {
+    case FileCheck::Damaged:
+        return refuseDamaged();
+    case FileCheck::Replaced:
+        qWarning("Nummo: the cloud store file %s was replaced while in use; this device's log of the earlier file is "
+                 "kept aside and the new file is opened",
+                 qPrintable(databasePath()));
+        closeChecked(false);
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+void CKFolderConnection::closeChecked(bool checkpoint)
+{
+    if (!db_)
+        return;
+    const FileCheck check = checkpoint ? checkOpenedFile() : FileCheck::Replaced;
+    if (check != FileCheck::Same) {
+        // What is in the log stays there, for the file it belongs to.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        if (check != FileCheck::Unknown)
+            oldLog_ = openedLog_;
+    }
+    close();
+    if (check == FileCheck::Damaged && !damaged_)
+        damaged_ = stamp();
+    keepOldLogAside();
+}
+
+bool CKFolderConnection::keepOldLogAside()
+{
+    if (!oldLog_)
+        return true;
+    const LogFiles now = logFiles();
+    const QString wal = databasePath() + QStringLiteral("-wal"), shm = databasePath() + QStringLiteral("-shm");
+    const bool walThere = oldLog_->wal && now.wal == oldLog_->wal, shmThere = oldLog_->shm && now.shm == oldLog_->shm;
+    if (!walThere && !shmThere) {
+        oldLog_.reset();
+        return true;
+    }
+    struct stat info {};
+    if (shmThere && (::lstat(QFile::encodeName(shm).constData(), &info) != 0 || lockedByAnotherProcess(info.st_dev, info.st_ino)))
+        return false; // another instance still uses it: it goes aside once none does
+    const QString suffix = freeKeptAsideSuffix(QDateTime::currentDateTime(), {wal, shm});
+    KeptAsideMoves moves;
+    QString why;
+    if ((walThere && !moves.move(wal, keptAsideName(wal, suffix), &why))
+        || (shmThere && !moves.move(shm, keptAsideName(shm, suffix), &why))) {
+        moves.undo();
+        qWarning("Nummo: %s", qPrintable(why));
+        return false;
+    }
+    qWarning("Nummo: the log of the earlier cloud store file is kept as %s", qPrintable(keptAsideName(wal, suffix)));
+    oldLog_.reset();
+    return true;
+}
+
 CKError CKFolderConnection::refuseDamaged()
 {
     if (!damaged_)
         qWarning("Nummo: the cloud store file %s is damaged; it is left as it is", qPrintable(databasePath()));
     damaged_ = stamp();
-    // What this connection wrote since the open stays in the log beside the file.
+    // The other instances refuse it too, rather than copy their log into it at their close.
+    replaceFileUnflushed(damageMarkPath(), QByteArray::number(damaged_->inode) + ' ' + QByteArray::number(damaged_->size)
+                                                + ' ' + QByteArray::number(damaged_->modifiedNs) + '\n');
+    // What this connection wrote since the open stays in the log beside the file; the log goes
+    // aside with it once no instance uses it, so that a backup put back is not read with it.
     if (db_)
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     close();
+    oldLog_ = logFiles();
+    keepOldLogAside();
     return damagedError();
 }
 
@@ -145,16 +358,39 @@ CKResult CKFolderConnection::simple(const char *sql)
 
 CKResult CKFolderConnection::open()
 {
-    close();
-    // The same damaged file is not read again; a replaced or changed one is looked at afresh.
+    closeChecked();
+    // The same damaged file is not read again (found so here, or by another instance); a
+    // replaced or changed one is looked at afresh.
+    const FileStamp now = stamp();
+    const auto mark = damageMark();
+    if (mark && *mark == now) {
+        if (!damaged_)
+            qWarning("Nummo: the cloud store file %s is damaged; it is left as it is", qPrintable(databasePath()));
+        damaged_ = now;
+    }
     if (damaged_) {
-        if (stamp() == *damaged_)
+        if (now == *damaged_) {
+            keepOldLogAside();
             return damagedError();
+        }
         damaged_.reset();
     }
+    if (mark)
+        QFile::remove(damageMarkPath());
+    // The log of the file that was there before is not read with this one.
+    if (!keepOldLogAside())
+        return CKError(CKErrorNetworkUnavailable, QStringLiteral("The cloud store file was replaced while another "
+                                                                 "instance still uses its log."));
     // The store file is made 0600 (in a folder made 0700) before SQLite opens it; its log files
-    // take the same mode.
-    if (!makePrivateFolder(folder_) || !QFileInfo(folder_).isWritable() || !makePrivateFile(databasePath()))
+    // take the same mode. Files or a folder the system does not let this user write are said so.
+    if (makePrivateFolder(folder_)) {
+        mendDatabaseLogModes(databasePath());
+        if (auto refusal = unwritablePartOfDatabase(databasePath())) {
+            noteRefusedWrites(WriteProblem::NotWritable, *refusal);
+            return CKError(CKErrorNetworkUnavailable, QStringLiteral("The cloud folder cannot be used."));
+        }
+    }
+    if (!QFileInfo(folder_).isDir() || !QFileInfo(folder_).isWritable() || !makePrivateFile(databasePath()))
         return CKError(CKErrorNetworkUnavailable, QStringLiteral("The cloud folder cannot be used."));
     const QByteArray path = QFile::encodeName(databasePath());
     int rc = sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -240,7 +476,9 @@ CKResult CKFolderConnection::open()
     // and let the log grow between checkpoints so each page is copied back once per many
     // commits rather than after each.
     simple("PRAGMA cache_size=-16384");
-    simple("PRAGMA wal_autocheckpoint=8192");
+    // The log is copied into the file by this connection itself (commit()), after a look that
+    // the file is still the one opened.
+    sqlite3_wal_hook(db_, &countLogFrames, &logFrames_);
     // Files an earlier version made open to other local users are narrowed to the user's alone.
     for (const QString &file : {databasePath(), databasePath() + QStringLiteral("-wal"), databasePath() + QStringLiteral("-shm")})
         if (QFile::exists(file) && (QFile::permissions(file) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner
@@ -248,17 +486,26 @@ CKResult CKFolderConnection::open()
             QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!QFile::exists(announcementPath()))
         announce(QString());
+    opened_ = stamp();
+    openedLog_ = logFiles();
+    if (const auto looked = stampBetweenCheckpoints()) {
+        opened_ = looked->first;
+        openedMark_ = looked->second;
+    }
     return std::nullopt;
 }
 
 CKResult CKFolderConnection::begin(bool write)
 {
+    if (auto error = leaveFileIfNotOpened())
+        return error;
     if (!db_)
         if (auto error = open())
             return error;
     if (auto error = simple(write ? "BEGIN IMMEDIATE" : "BEGIN"))
         return error;
     inTransaction_ = true;
+    writing_ = write;
     return std::nullopt;
 }
 
@@ -268,6 +515,13 @@ CKResult CKFolderConnection::commit()
     if (auto error = simple("COMMIT")) {
         simple("ROLLBACK");
         return error;
+    }
+    // A write went in: whatever kept writes out is gone.
+    if (std::exchange(writing_, false))
+        noteRefusedWrites(WriteProblem::None, {});
+    if (logFrames_ >= kCheckpointFrames && checkOpenedFile() == FileCheck::Same) {
+        logFrames_ = 0;
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
     return std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include <QtEndian>
 #include <cerrno>
 #include <poll.h>
+#include <utility>
 
 #ifdef NM_HAVE_LIBPQ
 #include <libpq-fe.h>
@@ -86,7 +87,7 @@ void CKPostgresConnection::lost() {}
 CKPostgresConnection::Login CKPostgresConnection::connectWith(const std::optional<QByteArray> &) { return {}; }
 CKResult CKPostgresConnection::checkSchema() { return open(); }
 CKResult CKPostgresConnection::simple(const char *) { return open(); }
-CKError CKPostgresConnection::errorFromResult(void *) const { return CKError(CKErrorNetworkUnavailable); }
+CKError CKPostgresConnection::errorFromResult(void *) { return CKError(CKErrorNetworkUnavailable); }
 void CKPostgresConnection::startListening() {}
 void CKPostgresConnection::collectNotifications() {}
 
@@ -179,8 +180,10 @@ CKResult CKPostgresConnection::open()
             password = item.data;
             fromKeychain = true;
         } else if (item.status == SecretStore::Status::Error) {
-            return CKError(CKErrorNotAuthenticated,
-                           QStringLiteral("The keychain cannot be read, so the cloud server's password is unknown."));
+            // What it held cannot be read anyway: the password is asked for again (the dialog
+            // says why), and the keychain is left as it is.
+            qWarning("Nummo: the keychain (%s) cannot be read, so the cloud server's password is asked for again",
+                     qPrintable(Keychain::placeOf(keychain_.get())));
         }
     }
     bool typed = false;
@@ -274,7 +277,7 @@ CKResult CKPostgresConnection::checkSchema()
     return std::nullopt;
 }
 
-CKError CKPostgresConnection::errorFromResult(void *resultPtr) const
+CKError CKPostgresConnection::errorFromResult(void *resultPtr)
 {
     auto *result = static_cast<PGresult *>(resultPtr);
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK)
@@ -283,8 +286,12 @@ CKError CKPostgresConnection::errorFromResult(void *resultPtr) const
     // 57P01-57P03: the server is stopping or restarting.
     if (state.startsWith(QStringLiteral("08")) || state.startsWith(QStringLiteral("57P")))
         return CKError(CKErrorNetworkFailure, kLost);
-    if (state == QStringLiteral("53100"))
+    if (state == QStringLiteral("53100")) {
+        if (writeProblem() != WriteProblem::Full)
+            qWarning("Nummo: the cloud server's disk is full; sync stops until there is room again");
+        noteWriteProblem(WriteProblem::Full);
         return CKError(CKErrorQuotaExceeded, QStringLiteral("The cloud server's disk is full."));
+    }
     if (state == QStringLiteral("40001") || state == QStringLiteral("40P01") || state == QStringLiteral("55P03"))
         return CKError(CKErrorZoneBusy, QStringLiteral("The cloud server is busy."));
     if (state.startsWith(QStringLiteral("28")))
@@ -316,6 +323,7 @@ CKResult CKPostgresConnection::simple(const char *sql)
 
 CKResult CKPostgresConnection::begin(bool write)
 {
+    writing_ = write;
     const char *sql = write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
     if (!isOpen())
         if (auto error = open())
@@ -330,7 +338,15 @@ CKResult CKPostgresConnection::begin(bool write)
     return error;
 }
 
-CKResult CKPostgresConnection::commit() { return simple("COMMIT"); }
+CKResult CKPostgresConnection::commit()
+{
+    CKResult error = simple("COMMIT");
+    if (!error && std::exchange(writing_, false) && writeProblem() != WriteProblem::None) {
+        qWarning("Nummo: the cloud server takes writes again");
+        noteWriteProblem(WriteProblem::None);
+    }
+    return error;
+}
 
 void CKPostgresConnection::rollback()
 {

@@ -63,7 +63,7 @@ private:
     Login connectWith(const std::optional<QByteArray> &password);
     CKResult checkSchema();
     CKResult simple(const char *sql);
-    CKError errorFromResult(void *result) const;
+    CKError errorFromResult(void *result);
     void close();
     // The connection broke: closed, and the listener told.
     void lost();
@@ -91,6 +91,7 @@ private:
     std::function<void()> onLost_;
     QSocketNotifier *notifier_ = nullptr;
     bool wakePending_ = false;
+    bool writing_ = false; // the open transaction is a write one
 };
 
 } // namespace nm

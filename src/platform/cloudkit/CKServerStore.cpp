@@ -278,7 +278,7 @@ CKResult CKServerStore::fetchDatabaseChanges(const std::optional<CKServerChangeT
 }
 
 CKResult CKServerStore::fetchZoneChanges(const CKRecordZoneID &zone, const std::optional<CKServerChangeToken> &since,
-                                         int limit, ZoneChanges *out)
+                                         int limit, ZoneChanges *out, bool deletionsOnly)
 {
     if (limit <= 0)
         limit = 400;
@@ -298,19 +298,39 @@ CKResult CKServerStore::fetchZoneChanges(const CKRecordZoneID &zone, const std::
         if (auto error = checkToken(*since, zone.zoneName(), user, state, &from))
             return failTransaction(*error);
 
-    const QString owner = connection_->owner();
-    CKSqlConnection::Rows rows;
+    // A page ($3 the sequence number after which it starts, $4 its size), the rest of the commit
+    // a page would split ($3 its sequence number) and whether more follows ($3 the page's last).
+    struct Statements {
+        const char *page;
+        const char *commit;
+        const char *more;
+    };
     // Each side stops at the page's end on its own: a sort over both would read the whole rest
     // of the zone for every page.
-    const char *pageSql = withDeletions
-        ? "SELECT * FROM (SELECT name, type, data, seq, 0 AS gone FROM records WHERE owner = $1 AND zone = $2 "
-          "AND seq > $3 ORDER BY seq LIMIT $4) AS r "
-          "UNION ALL SELECT * FROM (SELECT name, type, CAST(NULL AS BYTEA), seq, 1 AS gone FROM tombstones WHERE owner = $1 "
-          "AND zone = $2 AND seq > $3 ORDER BY seq LIMIT $4) AS t "
-          "ORDER BY 4 LIMIT $4"
-        : "SELECT name, type, data, seq, 0 FROM records WHERE owner = $1 AND zone = $2 AND seq > $3 "
-          "ORDER BY 4 LIMIT $4";
-    if (auto error = connection_->exec(pageSql, {owner, zone.zoneName(), from, qint64(limit) + 1}, &rows))
+    static constexpr Statements kChanges{
+        "SELECT * FROM (SELECT name, type, data, seq, 0 AS gone FROM records WHERE owner = $1 AND zone = $2 "
+        "AND seq > $3 ORDER BY seq LIMIT $4) AS r "
+        "UNION ALL SELECT * FROM (SELECT name, type, CAST(NULL AS BYTEA), seq, 1 AS gone FROM tombstones WHERE owner = $1 "
+        "AND zone = $2 AND seq > $3 ORDER BY seq LIMIT $4) AS t "
+        "ORDER BY 4 LIMIT $4",
+        "SELECT name, type, data, seq, 0 FROM records WHERE owner = $1 AND zone = $2 AND seq = $3 "
+        "UNION ALL SELECT name, type, NULL, seq, 1 FROM tombstones WHERE owner = $1 AND zone = $2 AND seq = $3 "
+        "ORDER BY 1",
+        "SELECT 1 FROM records WHERE owner = $1 AND zone = $2 AND seq > $3 "
+        "UNION ALL SELECT 1 FROM tombstones WHERE owner = $1 AND zone = $2 AND seq > $3 LIMIT 1"};
+    static constexpr Statements kRecords{
+        "SELECT name, type, data, seq, 0 FROM records WHERE owner = $1 AND zone = $2 AND seq > $3 ORDER BY 4 LIMIT $4",
+        "SELECT name, type, data, seq, 0 FROM records WHERE owner = $1 AND zone = $2 AND seq = $3 ORDER BY 1",
+        "SELECT 1 FROM records WHERE owner = $1 AND zone = $2 AND seq > $3 LIMIT 1"};
+    static constexpr Statements kDeletions{
+        "SELECT name, type, NULL, seq, 1 FROM tombstones WHERE owner = $1 AND zone = $2 AND seq > $3 ORDER BY 4 LIMIT $4",
+        "SELECT name, type, NULL, seq, 1 FROM tombstones WHERE owner = $1 AND zone = $2 AND seq = $3 ORDER BY 1",
+        "SELECT 1 FROM tombstones WHERE owner = $1 AND zone = $2 AND seq > $3 LIMIT 1"};
+    const Statements &sql = deletionsOnly ? kDeletions : withDeletions ? kChanges : kRecords;
+
+    const QString owner = connection_->owner();
+    CKSqlConnection::Rows rows;
+    if (auto error = connection_->exec(sql.page, {owner, zone.zoneName(), from, qint64(limit) + 1}, &rows))
         return failTransaction(*error);
 
     qint64 tokenSeq = user.seq;
@@ -322,21 +342,12 @@ CKResult CKServerStore::fetchZoneChanges(const CKRecordZoneID &zone, const std::
             while (!rows.empty() && rows.back()[3].toLongLong() == last)
                 rows.pop_back();
             CKSqlConnection::Rows group;
-            const char *groupSql = withDeletions
-                ? "SELECT name, type, data, seq, 0 FROM records WHERE owner = $1 AND zone = $2 AND seq = $3 "
-                  "UNION ALL SELECT name, type, NULL, seq, 1 FROM tombstones WHERE owner = $1 AND zone = $2 AND seq = $3 "
-                  "ORDER BY 1"
-                : "SELECT name, type, data, seq, 0 FROM records WHERE owner = $1 AND zone = $2 AND seq = $3 ORDER BY 1";
-            if (auto error = connection_->exec(groupSql, {owner, zone.zoneName(), last}, &group))
+            if (auto error = connection_->exec(sql.commit, {owner, zone.zoneName(), last}, &group))
                 return failTransaction(*error);
             rows.insert(rows.end(), group.begin(), group.end());
         }
         CKSqlConnection::Rows more;
-        const char *moreSql = withDeletions
-            ? "SELECT 1 FROM records WHERE owner = $1 AND zone = $2 AND seq > $3 "
-              "UNION ALL SELECT 1 FROM tombstones WHERE owner = $1 AND zone = $2 AND seq > $3 LIMIT 1"
-            : "SELECT 1 FROM records WHERE owner = $1 AND zone = $2 AND seq > $3 LIMIT 1";
-        if (auto error = connection_->exec(moreSql, {owner, zone.zoneName(), last}, &more))
+        if (auto error = connection_->exec(sql.more, {owner, zone.zoneName(), last}, &more))
             return failTransaction(*error);
         out->moreComing = !more.empty();
         if (out->moreComing)

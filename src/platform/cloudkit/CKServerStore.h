@@ -51,9 +51,10 @@ public:
         CKServerChangeToken token;
         bool moreComing = false;
     };
-    // One page of the zone's changes after since (all current records when none).
+    // One page of the zone's changes after since (all current records when none); with
+    // deletionsOnly, of its kept deletions alone (all of them when since is none).
     CKResult fetchZoneChanges(const CKRecordZoneID &zone, const std::optional<CKServerChangeToken> &since,
-                              int limit, ZoneChanges *out);
+                              int limit, ZoneChanges *out, bool deletionsOnly = false);
 
     // Saves (changed keys merged, explicit nulls removed) and deletes in one transaction: all
     // or nothing. More than itemLimit items: 27.

@@ -3,6 +3,7 @@
 // bound parameters only. Statements are written with $1, $2 ... placeholders.
 
 #include "CKError.h"
+#include "DatabaseFileAccess.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,6 +30,12 @@ public:
     // The store's file was found damaged: the connection is closed and touches the file no more
     // (the folder store; a server keeps its own files sound).
     virtual bool isDamaged() const { return false; }
+    // What keeps writes out of the store now: its disk is full, or the system does not let
+    // this user write its file or folder (writeRefusal() says which and why). Noted by a
+    // write (or an open) that failed so, cleared by the next write that is committed.
+    enum class WriteProblem { None, Full, NotWritable };
+    WriteProblem writeProblem() const { return writeProblem_; }
+    WriteRefusal writeRefusal() const { return writeRefusal_; }
     // The user the rows belong to.
     virtual QString owner() const = 0;
 
@@ -51,6 +58,17 @@ public:
     // listening resumes with the next open().
     virtual void listen(QObject *context, std::function<void(const QString &)> onAnnounce,
                         std::function<void()> onLost) = 0;
+
+protected:
+    void noteWriteProblem(WriteProblem problem, const WriteRefusal &refusal = {})
+    {
+        writeProblem_ = problem;
+        writeRefusal_ = refusal;
+    }
+
+private:
+    WriteProblem writeProblem_ = WriteProblem::None;
+    WriteRefusal writeRefusal_;
 };
 
 } // namespace nm

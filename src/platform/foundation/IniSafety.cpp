@@ -1,7 +1,9 @@
 #include "IniSafety.h"
 
+#include "KeptAside.h"
 #include "SaveFile.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
@@ -96,12 +98,13 @@ QByteArray iniWithoutUnsafeValues(const QByteArray &text, int *dropped)
 
 namespace {
 
-// Moves the file at path aside to path + ".unreadable", replacing an earlier one.
-bool moveAside(const QString &path)
+// Moves the file at path aside under a dated name that holds no file yet ("Nummo.conf" to
+// "Nummo-20261214-093005.conf"): a file kept earlier is never replaced. The name, or empty.
+QString moveAside(const QString &path)
 {
-    const QString aside = path + QStringLiteral(".unreadable");
-    QFile::remove(aside);
-    return QFile::rename(path, aside);
+    const QString aside = keptAsideName(path, freeKeptAsideSuffix(QDateTime::currentDateTime(), {path}));
+    KeptAsideMoves moves;
+    return moves.move(path, aside) ? aside : QString();
 }
 
 } // namespace
@@ -121,9 +124,9 @@ bool makeSettingsFileSafe(const QString &path)
     const bool tooLarge = file.size() > kMaxSettingsFileBytes || bytes.size() > kMaxSettingsFileBytes;
     file.close();
     if (tooLarge) {
-        if (moveAside(path)) {
-            qWarning("Nummo: the settings file %s is larger than %lld KiB; it was moved aside to %s.unreadable",
-                     qPrintable(name), kMaxSettingsFileBytes / 1024, qPrintable(name));
+        if (const QString aside = moveAside(path); !aside.isEmpty()) {
+            qWarning("Nummo: the settings file %s is larger than %lld KiB; it was moved aside to %s",
+                     qPrintable(name), kMaxSettingsFileBytes / 1024, qPrintable(QFileInfo(aside).fileName()));
             return true;
         }
         qWarning("Nummo: the settings file %s is larger than %lld KiB and could not be moved aside",
@@ -139,8 +142,9 @@ bool makeSettingsFileSafe(const QString &path)
                  qPrintable(name), dropped);
         return true;
     }
-    if (moveAside(path)) {
-        qWarning("Nummo: the settings file %s could not be read safely; it was moved aside", qPrintable(name));
+    if (const QString aside = moveAside(path); !aside.isEmpty()) {
+        qWarning("Nummo: the settings file %s could not be read safely; it was moved aside to %s", qPrintable(name),
+                 qPrintable(QFileInfo(aside).fileName()));
         return true;
     }
     qWarning("Nummo: the settings file %s could not be read safely", qPrintable(name));

@@ -27,9 +27,10 @@ QByteArray iniWithoutUnsafeValues(const QByteArray &text, int *dropped = nullptr
 inline constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
 
 // Makes the settings file at path safe to hand to QSettings: a file larger than
-// kMaxSettingsFileBytes is moved aside to path + ".unreadable" (one log line); a file that may
-// hold such a value is written again without those lines (one log line), or, when that fails,
-// moved aside. False when neither worked; a missing file is safe.
+// kMaxSettingsFileBytes is moved aside to a dated name beside it ("Nummo-20261214-093005.conf",
+// never replacing a file kept earlier; one log line); a file that may hold such a value is
+// written again without those lines (one log line), or, when that fails, moved aside the same
+// way. False when neither worked; a missing file is safe.
 bool makeSettingsFileSafe(const QString &path);
 
 } // namespace nm

@@ -63,6 +63,13 @@ bool FileSecretStore::save(const std::map<QString, QByteArray> &items) const
     return QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+bool FileSecretStore::isReadable()
+{
+    std::lock_guard lock(mutex_);
+    std::map<QString, QByteArray> items;
+    return load(items);
+}
+
 SecretStore::ReadResult FileSecretStore::read(const QString &service, const QString &account)
 {
     std::lock_guard lock(mutex_);
@@ -265,6 +272,13 @@ QString backendName(const SecretStore *store)
     if (dynamic_cast<const MemorySecretStore *>(store))
         return QStringLiteral("memory");
     return QStringLiteral("other");
+}
+
+QString placeOf(const SecretStore *store)
+{
+    if (const auto *file = dynamic_cast<const FileSecretStore *>(store))
+        return file->filePath();
+    return backendName(store);
 }
 
 bool isKnownBackend(const QString &kind)

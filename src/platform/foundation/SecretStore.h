@@ -32,6 +32,9 @@ class FileSecretStore : public SecretStore {
 public:
     explicit FileSecretStore(const QString &filePath);
     QString filePath() const { return path_; }
+    // False when the file is there but cannot be read as a keychain (damaged, or not readable):
+    // every read then fails, and no item can be kept in it.
+    bool isReadable();
 
     ReadResult read(const QString &service, const QString &account) override;
     Status write(const QString &service, const QString &account, const QByteArray &data) override;
@@ -84,6 +87,8 @@ void setSharedForTesting(std::shared_ptr<SecretStore> store);
 bool secretServiceAvailable();
 // The kind of a store: "secret-service", "file", "memory" or "other".
 QString backendName(const SecretStore *store);
+// Where a store keeps its items, for people: the file of a file store, else the kind.
+QString placeOf(const SecretStore *store);
 // Whether kind is one that backendName() gives.
 bool isKnownBackend(const QString &kind);
 // The store of a kind noted earlier: the Secret Service one when the bus offers it (else a store

@@ -4,6 +4,7 @@
 
 #include "Predicate.h"
 #include "WatcherHub.h"
+#include "WriteAccess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <array>
 #include <condition_variable>
@@ -282,11 +284,38 @@ public:
 
     bool fail(DbError::Code code, const QString &message)
     {
-        error.code = code;
-        error.message = message;
+        error = DbError{code, message};
         if (inWrite && code != DbError::BadPredicate && code != DbError::NestedTransaction)
             writeFailed = true;
         return false;
+    }
+    // A failure of rc that is the system refusing a write (SQLite's read-only, permission and
+    // cannot-open codes, or an I/O error the system gave for a permission or a read-only file
+    // system): the part of the file that cannot be written, with the system's reason.
+    std::optional<DbError> refusedWrite(int rc) const
+    {
+        const int primary = rc & 0xff;
+        const int system = sqlite3_system_errno(db);
+        if (primary != SQLITE_READONLY && primary != SQLITE_PERM && primary != SQLITE_CANTOPEN
+            && !(primary == SQLITE_IOERR && isRefusedWriteErrno(system)))
+            return std::nullopt;
+        if (auto part = unwritablePartOfDatabase(path))
+            return notWritableError(*part);
+        if (isRefusedWriteErrno(system))
+            return notWritableError(writeRefusalOf(path, system));
+        return std::nullopt;
+    }
+    // fail() for SQLite's rc, a refused write said as such (and noted for the file).
+    bool failRc(int rc, const QString &message)
+    {
+        if (auto refused = refusedWrite(rc)) {
+            noteWriteRefusal(path, *refused);
+            fail(DbError::NotWritable, message + QStringLiteral(": ") + refused->message);
+            error.file = refused->file;
+            error.reason = refused->reason;
+            return false;
+        }
+        return fail(codeOf(rc), message);
     }
     static DbError::Code codeOf(int rc)
     {
@@ -302,7 +331,7 @@ public:
     }
     bool failSql(const QString &what)
     {
-        return fail(codeOf(sqlite3_errcode(db)), what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)));
+        return failRc(sqlite3_errcode(db), what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)));
     }
     void clearError() { error = DbError(); }
     // A read starts with no error, unless it runs in a write that has failed already (whose
@@ -358,7 +387,7 @@ public:
         if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
             const QString m = QString::fromUtf8(msg ? msg : "");
             sqlite3_free(msg);
-            return fail(codeOf(sqlite3_errcode(db)), QString::fromLatin1(sql) + QStringLiteral(": ") + m);
+            return failRc(sqlite3_errcode(db), QString::fromLatin1(sql) + QStringLiteral(": ") + m);
         }
         return true;
     }
@@ -1297,6 +1326,8 @@ DbError FileChecks::run(const QString &path, State &state)
         return DbError{DbError::OpenFailed,
                        QStringLiteral("cannot check %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(reader.db)))};
     sqlite3_busy_timeout(reader.db, 10000);
+    // The check reads every page once: a small page cache is as quick and keeps memory down.
+    sqlite3_exec(reader.db, "PRAGMA cache_size=-64", nullptr, nullptr, nullptr);
     {
         std::lock_guard lock(mutex_);
         if (state.stopped)
@@ -1479,29 +1510,46 @@ Database *Database::open(const Configuration &configuration, DbError *error)
     c->config = configuration;
     c->path = path;
     auto refuse = [&](DbError::Code code, const QString &message) -> Database * {
-        if (error) {
-            error->code = code;
-            error->message = message;
-        }
+        if (error)
+            *error = DbError{code, message};
+        return nullptr;
+    };
+    // A file or folder the system does not let this process write is said as such, never as
+    // damage or as a file that cannot be opened.
+    auto refuseWrite = [&](const DbError &refused) -> Database * {
+        noteWriteRefusal(path, refused);
+        if (error)
+            *error = refused;
         return nullptr;
     };
     if (path.isEmpty())
         return refuse(DbError::OpenFailed, QStringLiteral("no database path"));
     QDir().mkpath(QFileInfo(path).absolutePath());
+    mendDatabaseLogModes(path);
+    if (auto refused = unwritablePartOfDatabase(path))
+        return refuseWrite(notWritableError(*refused));
     const QByteArray file = path.toUtf8();
     if (sqlite3_open_v2(file.constData(), &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
-        != SQLITE_OK)
+        != SQLITE_OK) {
+        if (auto refused = c->refusedWrite(sqlite3_errcode(c->db)))
+            return refuseWrite(*refused);
         return refuse(DbError::OpenFailed, QStringLiteral("cannot open %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(c->db))));
+    }
     sqlite3_busy_handler(c->db, &waitWhileBusy, c.get());
     sqlite3_extended_result_codes(c->db, 0);
     // Until the checks pass, closing must not copy the log into the file (a refused file, and its
     // log, stay exactly as they were for the user to keep).
     sqlite3_db_config(c->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // SQLite opens a file it may not write read-only, without a word.
+    if (sqlite3_db_readonly(c->db, "main") == 1)
+        return refuseWrite(notWritableError(unwritablePartOfDatabase(path).value_or(writeRefusalOf(path, EACCES))));
 
     // Read the version before anything writes to the file.
     bool ok = false;
     const int version = int(c->scalar("PRAGMA user_version", &ok));
     if (!ok) {
+        if (auto refused = c->refusedWrite(sqlite3_errcode(c->db)))
+            return refuseWrite(*refused);
         // A file SQLite does not recognise (SQLITE_NOTADB: an overwritten header) is damage too.
         const bool damaged = Connection::codeOf(sqlite3_errcode(c->db)) == DbError::Damaged;
         return refuse(damaged ? DbError::Damaged : DbError::OpenFailed,
@@ -1528,10 +1576,15 @@ Database *Database::open(const Configuration &configuration, DbError *error)
 
     // Every write (the open's own below too) waits for the file's check and lifts the
     // no-checkpoint guard once it has passed.
+    auto refuseWith = [&](const DbError &e, DbError::Code otherwise) -> Database * {
+        if (e.code == DbError::NotWritable)
+            return refuseWrite(e);
+        return refuse(otherwise, e.message);
+    };
     if (!complete && !c->execOnce("PRAGMA journal_mode=WAL"))
-        return refuse(DbError::OpenFailed, c->error.message);
+        return refuseWith(c->error, DbError::OpenFailed);
     if (!c->execOnce("PRAGMA synchronous=NORMAL"))
-        return refuse(DbError::OpenFailed, c->error.message);
+        return refuseWith(c->error, DbError::OpenFailed);
     sqlite3_update_hook(c->db, &Connection::updateHook, c.get());
     c->hub = &detail::WatcherHub::forPath(path);
 
@@ -1546,7 +1599,7 @@ Database *Database::open(const Configuration &configuration, DbError *error)
         return threadDatabases.list.back().get();
     }
     if (!db->beginWrite())
-        return refuse(cc.error.code, cc.error.message);
+        return refuseWith(cc.error, cc.error.code);
     // Another connection may have upgraded the file meanwhile.
     const int current = int(cc.scalar("PRAGMA user_version", &ok));
     bool good = ok;
@@ -1569,10 +1622,10 @@ Database *Database::open(const Configuration &configuration, DbError *error)
     if (!good) {
         const DbError e = cc.error;
         db->cancelWrite();
-        return refuse(e ? e.code : DbError::OpenFailed, e.message);
+        return refuseWith(e, e ? e.code : DbError::OpenFailed);
     }
     if (!db->commitWrite())
-        return refuse(cc.error.code, cc.error.message);
+        return refuseWith(cc.error, cc.error.code);
     cc.clearError();
     cc.opening = false;
     threadDatabases.list.push_back(std::move(db));
@@ -1603,6 +1656,11 @@ void Database::stopFileChecks()
 void Database::holdFileChecksForTesting(bool hold)
 {
     detail::FileChecks::shared().hold(hold);
+}
+
+std::optional<DbError> Database::writeRefusal(const QString &path)
+{
+    return lastWriteRefusal(canonical(path));
 }
 
 const Configuration &Database::configuration() const
@@ -1679,6 +1737,7 @@ bool Database::commitWrite(const std::vector<const NotificationToken *> &skip)
     }
     for (const auto &observer : observers)
         observer->didCommit(true);
+    clearWriteRefusal(c.path);
     std::vector<const detail::Watcher *> skipped;
     for (const NotificationToken *t : skip)
         if (t && t->id())
@@ -2139,10 +2198,10 @@ bool Database::containsKey(const ClassSchema &schema, const QVariant &key)
     return c.keyExists(schema, key);
 }
 
-NotificationToken Database::observe(const ClassSchema &schema, ChangeCallback callback)
+NotificationToken Database::observe(const ClassSchema &schema, ChangeCallback callback, QThread *deliverOn)
 {
     c_->ensureClass(schema);
-    return NotificationToken(c_->hub->add(schema.className, std::move(callback)));
+    return NotificationToken(c_->hub->add(schema.className, std::move(callback), deliverOn));
 }
 
 bool Database::ensureClass(const ClassSchema &schema)

@@ -27,6 +27,7 @@
 #include <vector>
 
 struct sqlite3;
+class QThread;
 
 namespace nm::db {
 
@@ -72,6 +73,9 @@ public:
     // Tests: while held, a check that starts waits inside its running statement until released
     // or stopped.
     static void holdFileChecksForTesting(bool hold);
+    // The part of path's file the system last refused to write (an open or a write of this
+    // process found it; DbError::NotWritable), until a write to the file succeeds again.
+    static std::optional<DbError> writeRefusal(const QString &path);
 
     ~Database();
     Database(const Database &) = delete;
@@ -146,9 +150,10 @@ public:
     // Whether an object with the object's primary key is stored; false with lastError() set
     // on error.
     template <class T> bool contains(const T &object) { return containsKey(T::schema(), T::schema().primaryKeyValue(&object)); }
-    template <class T> NotificationToken observe(ChangeCallback callback)
+    // deliverOn: the thread (running an event loop) that hears the changes; this one when null.
+    template <class T> NotificationToken observe(ChangeCallback callback, QThread *deliverOn = nullptr)
     {
-        return observe(T::schema(), std::move(callback));
+        return observe(T::schema(), std::move(callback), deliverOn);
     }
 
     // --- untyped core (objects are of schema's class)
@@ -168,7 +173,7 @@ public:
                      const std::function<bool(const QVariantList &)> &visit);
     bool fetchRows(const QuerySpec &query, const QStringList &keyPaths, const std::function<bool(const RowView &)> &visit);
     bool objectForPrimaryKey(const ClassSchema &schema, const QVariant &key, void *out);
-    NotificationToken observe(const ClassSchema &schema, ChangeCallback callback);
+    NotificationToken observe(const ClassSchema &schema, ChangeCallback callback, QThread *deliverOn = nullptr);
     // Creates or completes the class's table (done automatically on first use).
     bool ensureClass(const ClassSchema &schema);
     // Compiles a predicate for a class (cached); false and lastError() when malformed.

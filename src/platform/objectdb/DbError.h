@@ -5,6 +5,7 @@
 // their optional DbError* argument, so an error never looks like "no rows".
 
 #include <QString>
+#include <utility>
 
 namespace nm::db {
 
@@ -20,9 +21,19 @@ struct DbError {
         Constraint,        // e.g. add() of an existing primary key, a null primary key
         Damaged,           // the file is corrupt or no database (overwritten header, damaged pages)
         Sql,               // any other SQLite failure (busy, I/O, full ...)
+        NotWritable,       // the system refuses to write the file or its folder (file, reason)
     };
+    DbError() = default;
+    DbError(Code c, QString text, QString part = {}, QString why = {})
+        : code(c), message(std::move(text)), file(std::move(part)), reason(std::move(why))
+    {
+    }
+
     Code code = None;
     QString message;
+    // NotWritable: the file or folder that cannot be written, and the system's reason.
+    QString file;
+    QString reason;
 
     explicit operator bool() const { return code != None; }
 };

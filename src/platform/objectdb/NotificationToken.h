@@ -1,6 +1,7 @@
 #pragma once
-// Change watchers. Database::observe(class, callback) registers a watcher on the calling thread
-// (which must run a Qt event loop: the main thread or a SerialQueue/QThread). The first delivery
+// Change watchers. Database::observe(class, callback) registers a watcher on the calling thread,
+// or on the thread it names (which must run a Qt event loop: the main thread or a
+// SerialQueue/QThread). The first delivery
 // is the initial one (no keys); every later commit that touches the class delivers its inserted,
 // modified and deleted primary keys (rowids for classes without a primary key), in commit order,
 // through that thread's event loop. Destroying or invalidating the token stops delivery.

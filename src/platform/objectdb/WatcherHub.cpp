@@ -22,13 +22,15 @@ WatcherHub &WatcherHub::forPath(const QString &canonicalPath)
     return *hub;
 }
 
-std::shared_ptr<Watcher> WatcherHub::add(const QString &className, ChangeCallback callback)
+std::shared_ptr<Watcher> WatcherHub::add(const QString &className, ChangeCallback callback, QThread *deliverOn)
 {
     auto w = std::make_shared<Watcher>();
     w->hub = this;
     w->className = className;
     w->callback = std::move(callback);
     w->context = new QObject; // affinity: the calling thread
+    if (deliverOn && deliverOn != QThread::currentThread())
+        w->context->moveToThread(deliverOn);
     QMutexLocker order(&commitMutex_);
     {
         QMutexLocker lock(&listMutex_);

@@ -22,7 +22,7 @@ struct Watcher {
     WatcherHub *hub = nullptr;
     QString className;
     ChangeCallback callback;
-    QPointer<QObject> context; // lives on the registering thread
+    QPointer<QObject> context; // lives on the delivering thread
     std::atomic<bool> alive{true};
     ~Watcher();
 };
@@ -31,8 +31,9 @@ class WatcherHub {
 public:
     static WatcherHub &forPath(const QString &canonicalPath);
 
-    // Registers a watcher on the calling thread and queues its initial delivery.
-    std::shared_ptr<Watcher> add(const QString &className, ChangeCallback callback);
+    // Registers a watcher delivering on deliverOn (the calling thread when null) and queues its
+    // initial delivery.
+    std::shared_ptr<Watcher> add(const QString &className, ChangeCallback callback, QThread *deliverOn = nullptr);
     void remove(const Watcher *watcher);
     bool hasWatchers(const QString &className);
 

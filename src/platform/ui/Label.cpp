@@ -1,6 +1,7 @@
 #include "Label.h"
 
 #include "PickerSetters.h"
+#include "TextFitting.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -211,11 +212,7 @@ QFont Label::effectiveFont(qreal width) const
             if (f.pixelSize() > 0) {
                 // Whole pixels: the largest size that fits, down to the smallest allowed; what
                 // still does not fit is elided.
-                const int smallest = std::max(1, int(std::ceil(f.pixelSize() * minScale_)));
-                int size = std::max(smallest, int(std::floor(f.pixelSize() * scale)));
-                f.setPixelSize(size);
-                while (size > smallest && QFontMetricsF(f).horizontalAdvance(text_) > width)
-                    f.setPixelSize(--size);
+                f = nm_fontFittingWidth(text_, f, width, std::max(1, int(std::ceil(f.pixelSize() * minScale_))));
             } else {
                 f.setPointSizeF(std::max(1.0, f.pointSizeF() * scale));
             }

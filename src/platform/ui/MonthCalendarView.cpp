@@ -2,6 +2,7 @@
 
 #include "AnimationManager.h"
 #include "BasicAnimation.h"
+#include "TextFitting.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@ namespace {
 const QString kTurnKey = QStringLiteral("calendarTurn");
 constexpr double kTurnDuration = 0.3;
 constexpr double kDragToTurn = 40; // points sideways that turn the month
+constexpr double kSubtitleInset = 2; // points kept free inside each side of a day's mark
 
 QDate firstOfMonth(const QDate &d) { return QDate(d.year(), d.month(), 1); }
 int monthsBetween(const QDate &a, const QDate &b) { return (b.year() - a.year()) * 12 + b.month() - a.month(); }
@@ -59,6 +61,11 @@ void MonthCalendarView::setHeaderHeight(double height)
 void MonthCalendarView::setWeekdayFont(const QFont &font) { weekdayFont_ = font; update(); }
 void MonthCalendarView::setTitleFont(const QFont &font) { titleFont_ = font; update(); }
 void MonthCalendarView::setSubtitleFont(const QFont &font) { subtitleFont_ = font; update(); }
+
+int MonthCalendarView::minimumSubtitleSize() const
+{
+    return std::max(1, int(std::ceil(subtitleFont_.pixelSize() * kMinimumSubtitleScale)));
+}
 
 void MonthCalendarView::setColors(const Colors &colors)
 {
@@ -293,9 +300,13 @@ void MonthCalendarView::paintPage(QPainter &p, const QDate &page, const QPointF 
         p.setPen(fill.isValid() ? colors_.onMark : enabled ? colors_.title : colors_.placeholder);
         p.drawText(titleRect, Qt::AlignCenter, QString::number(d.day()));
         if (!subtitle.isEmpty()) {
-            p.setFont(subtitleFont_);
+            // Inside the day's mark, so that it never runs into the next day or off the mark:
+            // smaller first, then elided.
+            const qreal room = markRect(cell).width() - 2 * kSubtitleInset;
+            const FittedText fitted = nm_fitText(subtitle.trimmed(), subtitleFont_, room, minimumSubtitleSize());
+            p.setFont(fitted.font);
             p.setPen(fill.isValid() ? colors_.onMark : colors_.subtitle);
-            p.drawText(subRect, Qt::AlignCenter, subtitle);
+            p.drawText(subRect, Qt::AlignCenter, fitted.text);
         }
     }
 }

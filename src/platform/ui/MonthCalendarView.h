@@ -1,7 +1,7 @@
 #pragma once
 // A month calendar: one month page at a time as six weeks of seven days, the weekday symbols
-// above them, a subtitle under every day that has one, and marks (rounded squares) on today and
-// the selected day. A click picks a day; the wheel, a sideways drag or the arrow keys turn the
+// above them, a subtitle under every day that has one (kept inside the day's mark), and marks
+// (rounded squares) on today and the selected day. A click picks a day; the wheel, a sideways drag or the arrow keys turn the
 // month; pages stay between the minimum and the maximum date.
 //
 //   auto *calendar = new MonthCalendarView(parent);
@@ -50,6 +50,10 @@ public:
     QFont weekdayFont() const { return weekdayFont_; }
     QFont titleFont() const { return titleFont_; }
     QFont subtitleFont() const { return subtitleFont_; }
+    // A subtitle wider than its day's mark is drawn smaller, down to this share of the
+    // subtitle font's size (a whole pixel size), and elided beyond that.
+    static constexpr double kMinimumSubtitleScale = 0.7;
+    int minimumSubtitleSize() const;
     struct Colors {
         QColor weekday{0x8E, 0x8E, 0x93};
         QColor title{Qt::black};

@@ -219,7 +219,6 @@ void PopupController::fitTitle()
         return;
     const QString &text = titleText_;
     const int width = title_->width();
-    const int height = title_->height();
     QFont font = titleFont_;
     const int base = font.pixelSize() > 0 ? font.pixelSize() : 16;
     const auto sized = [&font](int px) {
@@ -228,28 +227,40 @@ void PopupController::fitTitle()
         return f;
     };
     title_->setWordWrap(false);
-    // One line, a little smaller at most; then two lines; then one elided line.
+    // One line, a little smaller at most; then two lines in a taller bar; then one elided line.
+    const auto settle = [this](double barHeight) {
+        if (barHeight == barHeight_)
+            return;
+        barHeight_ = barHeight;
+        if (!layingOut_)
+            layoutAll();
+    };
     for (int px = base; px >= std::min(base, kTitleMinOneLine); --px) {
         if (QFontMetricsF(sized(px)).horizontalAdvance(text) <= width) {
             title_->setFont(sized(px));
             title_->setText(text);
+            settle(kNavigationBarHeight);
             return;
         }
     }
     for (int px = std::min(base, kTitleMinOneLine); px >= kTitleMinSize; --px) {
         const QFontMetrics m(sized(px));
         const QRect r = m.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, text);
-        if (r.width() <= width && r.height() <= height && r.height() <= 2 * m.lineSpacing()) {
+        if (r.width() <= width && r.height() <= 2 * m.lineSpacing()) {
             title_->setFont(sized(px));
             title_->setWordWrap(true);
             title_->setText(text);
+            settle(std::max(kNavigationBarHeight, double(r.height() + 2 * kTitleWrappedMargin)));
             return;
         }
     }
     const QFont smallest = sized(kTitleMinSize);
     title_->setFont(smallest);
     title_->setText(QFontMetrics(smallest).elidedText(text, Qt::ElideRight, width));
+    settle(kNavigationBarHeight);
 }
+
+double PopupController::navigationBarHeight() const { return barHidden_ ? 0 : barHeight_; }
 
 void PopupController::setLeftBarItem(QWidget *item)
 {
@@ -282,7 +293,7 @@ QRectF PopupController::containerRestFrame() const
     double h = lerp(heightFrom_, heightTo_, transition_);
     if (transition_ >= 1)
         h = cs.height();
-    const double ch = h + (barHidden_ ? 0 : kNavigationBarHeight);
+    const double ch = h + navigationBarHeight();
     const double w = cs.width();
     const QRectF hr = host_->rect();
     if (style_ == Style::BottomSheet)
@@ -294,14 +305,20 @@ void PopupController::layoutAll()
 {
     if (!overlay_ || !container_)
         return;
+    layingOut_ = true;
+    // The title's lines, at the width it will have, decide the bar's height.
+    const int containerWidth = int(std::round(contentSizeFor(topViewController()).width()));
+    title_->resize(qMax(0, containerWidth - 120), title_->height());
+    fitTitle();
     const QRectF rest = containerRestFrame();
     const QRectF frame = rest.translated(0, offset_);
     container_->setGeometry(frame.toRect());
-    const double barH = barHidden_ ? 0 : kNavigationBarHeight;
+    const double barH = navigationBarHeight();
     bar_->setVisible(!barHidden_);
     bar_->setGeometry(0, 0, container_->width(), int(barH));
     title_->setGeometry(60, 0, qMax(0, container_->width() - 120), int(barH));
     fitTitle();
+    layingOut_ = false;
     if (leftItem_)
         leftItem_->move(15, int((barH - leftItem_->height()) / 2));
     QWidget *area = container_->content;

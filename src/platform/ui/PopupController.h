@@ -88,6 +88,9 @@ public:
     static BarAppearance barAppearance();
     QWidget *navigationBar() const;
     static constexpr double kNavigationBarHeight = 44;
+    // The bar's height now: kNavigationBarHeight, taller while the title takes two lines (as
+    // much room above and below them as a one-line title has); 0 while it is hidden.
+    double navigationBarHeight() const;
     void setNavigationBarHidden(bool hidden);
     bool navigationBarHidden() const { return barHidden_; }
     void setTitleFont(const QFont &font);
@@ -144,6 +147,7 @@ private:
     void fitTitle();
     static constexpr int kTitleMinOneLine = 14; // px, smallest one-line title before wrapping
     static constexpr int kTitleMinSize = 11;    // px, smallest title
+    static constexpr int kTitleWrappedMargin = 12; // px above and below a two-line title
     void handlePan();
     void setOffset(double offset);
     void runTransition(ViewController *incoming, bool animated);
@@ -156,6 +160,8 @@ private:
     Container *container_ = nullptr;
     QWidget *bar_ = nullptr;
     QLabel *title_ = nullptr;
+    double barHeight_ = kNavigationBarHeight; // for the title's lines
+    bool layingOut_ = false;
     QPointer<QWidget> leftItem_;
     QPointer<QWidget> handle_;
     std::vector<QPointer<ViewController>> stack_;
