@@ -86,6 +86,11 @@ QString NMKeptEntries::filePath()
     return documents.isEmpty() ? QString() : QDir(documents).filePath(QStringLiteral("NMKeptEntries.json"));
 }
 
+bool NMKeptEntries::discardAll()
+{
+    return writeKept({});
+}
+
 bool NMKeptEntries::keep(const NMSingleRecordModel &record)
 {
     if (filePath().isEmpty())

@@ -19,5 +19,8 @@ public:
     // could not be saved (a failed write, a category not in the book); returns how many were
     // saved.
     static int saveKept(NMRecordStore &store);
+    // Forgets every kept record (the book they were meant for has been erased); false when the
+    // file stays. Their photo files go with the records' photos.
+    static bool discardAll();
     static QString filePath();
 };

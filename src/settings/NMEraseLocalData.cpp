@@ -1,5 +1,7 @@
 #include "NMEraseLocalData.h"
 
+#include "NMKeptEntries.h"
+
 #include "Database.h"
 #include "NMBackgroundWorker.h"
 #include "NMBudgetModel.h"
@@ -7,6 +9,7 @@
 #include "NMCategoryModel.h"
 #include "NMCreamAsset.h"
 #include "NMGobalModel.h"
+#include "NMKeptEntries.h"
 #include "NMNummoModel.h"
 #include "NMSingleRecordModel.h"
 #include "NMSyncState.h"
@@ -338,8 +341,12 @@ NMEraseLocalData::Result NMEraseLocalData::eraseAllData(const ProgressHandler &p
                 progress(at);
         }
         // Files go only once their rows are gone for good.
-        if (piece == Piece(&eraseRecords))
+        if (piece == Piece(&eraseRecords)) {
             removeRecordPhotoFiles();
+            // Records kept at a quit for the next start were meant for the erased book.
+            if (!NMKeptEntries::discardAll())
+                qWarning("Nummo: the records kept for the next start could not be forgotten");
+        }
     }
     NMCacheManager::sharedInstance().clean();
     // Not finished while the old book's sync state is kept: the next start tries again.

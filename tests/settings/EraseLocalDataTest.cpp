@@ -21,6 +21,7 @@
 #include "NMDatabase.h"
 #include "NMEraseLocalData.h"
 #include "NMEraseLocalDataController.h"
+#include "NMKeptEntries.h"
 #include "NMLoadingView.h"
 #include "NMNummoModel.h"
 #include "NMPopWarningView.h"
@@ -222,6 +223,14 @@ TEST_F(EraseLocalDataTest, TheEraseRemovesTheWholeBookWithItsPhotosAndTellsNoSyn
     for (const QString &name : files)
         ASSERT_TRUE(QFileInfo::exists(folder + "/" + name)) << name.toStdString();
     ASSERT_EQ(assetRows(), 3);
+    // A record kept at a quit for the next start goes with the book it was meant for.
+    NMSingleRecordModel kept;
+    kept.md5 = QString(32, QLatin1Char('E'));
+    kept.categoryModel = *food;
+    kept.dayStr = "20260303";
+    kept.number = "1";
+    ASSERT_TRUE(NMKeptEntries::keep(kept));
+    ASSERT_TRUE(QFileInfo::exists(NMKeptEntries::filePath()));
     watchAsTheSyncEngineDoes();
     // A plain commit does reach the watchers: the check below can fail.
     addRecord(NMCategoryModel::create("nm_tag_food", NMCategoryModel::kWayCost, "#e0861a"), "20260306", true);
@@ -249,9 +258,10 @@ TEST_F(EraseLocalDataTest, TheEraseRemovesTheWholeBookWithItsPhotosAndTellsNoSyn
     EXPECT_EQ(database->objects<NMCategoryModel>().count(), 0);
     EXPECT_EQ(NMCreamAsset::creamAssetFilesPaths(), QStringList{"DEFAULTthemeImageAsset"});
     EXPECT_EQ(assetRows(), 1);
-    const auto kept = database->object<NMAccountModel>(QStringLiteral("DEFAULT"));
-    ASSERT_TRUE(kept.has_value() && kept->themeImageAsset.has_value());
-    EXPECT_EQ(kept->themeImageAsset->storedData(), kPicture + "account");
+    EXPECT_FALSE(QFileInfo::exists(NMKeptEntries::filePath()));
+    const auto account = database->object<NMAccountModel>(QStringLiteral("DEFAULT"));
+    ASSERT_TRUE(account.has_value() && account->themeImageAsset.has_value());
+    EXPECT_EQ(account->themeImageAsset->storedData(), kPicture + "account");
     EXPECT_FALSE(NMEraseLocalData::isPending());
     EXPECT_FALSE(NMGobalModel::sharedInstance().isErasingLocalData());
     const auto budget = NMBudgetModel::budgetObject(database);
