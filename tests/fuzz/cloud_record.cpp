@@ -9,6 +9,7 @@
 #include "CKServerStore.h"
 #include "FuzzBook.h"
 #include "FuzzSupport.h"
+#include "NMBackgroundWorker.h"
 #include "NMCreamAsset.h"
 #include "NMDatabase.h"
 #include "NMSyncable.h"
@@ -112,6 +113,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // No window here: the target makes the app's waiting calls itself, on its main thread.
+    static const NMBackgroundWorker::MainThreadWait drivesTheWorker;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const auto decoded = CKRecord::decode(bytes);
     if (decoded)

@@ -7,6 +7,7 @@
 #include "Database.h"
 #include "FuzzBook.h"
 #include "FuzzSupport.h"
+#include "NMBackgroundWorker.h"
 #include "NMAmount.h"
 #include "NMDateUtil.h"
 #include "NMCreamAsset.h"
@@ -102,6 +103,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // No window here: the target makes the app's waiting calls itself, on its main thread.
+    static const NMBackgroundWorker::MainThreadWait drivesTheWorker;
     nmfuzz::Reader in(data, size);
     const int rows = writeOldStore(in);
     // The rest: a photo of every row whose identity names one.
