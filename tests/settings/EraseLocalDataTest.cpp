@@ -259,9 +259,9 @@ TEST_F(EraseLocalDataTest, TheEraseRemovesTheWholeBookWithItsPhotosAndTellsNoSyn
     EXPECT_EQ(NMCreamAsset::creamAssetFilesPaths(), QStringList{"DEFAULTthemeImageAsset"});
     EXPECT_EQ(assetRows(), 1);
     EXPECT_FALSE(QFileInfo::exists(NMKeptEntries::filePath()));
-    const auto account = database->object<NMAccountModel>(QStringLiteral("DEFAULT"));
-    ASSERT_TRUE(account.has_value() && account->themeImageAsset.has_value());
-    EXPECT_EQ(account->themeImageAsset->storedData(), kPicture + "account");
+    const auto stored = database->object<NMAccountModel>(QStringLiteral("DEFAULT"));
+    ASSERT_TRUE(stored.has_value() && stored->themeImageAsset.has_value());
+    EXPECT_EQ(stored->themeImageAsset->storedData(), kPicture + "account");
     EXPECT_FALSE(NMEraseLocalData::isPending());
     EXPECT_FALSE(NMGobalModel::sharedInstance().isErasingLocalData());
     const auto budget = NMBudgetModel::budgetObject(database);
