@@ -1,11 +1,14 @@
 #include "ViewController.h"
 
+#include <QApplication>
+
 #include "NavigationController.h"
 #include "TransitionContext.h"
 #include "WindowHost.h"
 
 #include "DeviceProfile.h"
 
+#include <QApplication>
 #include <QPainterPath>
 #include <QRegion>
 
@@ -202,6 +205,7 @@ void ViewController::presentViewController(ViewController *controller, bool anim
 
     presenter->presented_ = controller;
     controller->presenting_ = presenter;
+    controller->focusBeforePresentation_ = QApplication::focusWidget();
     if (!controller->parent()) {
         controller->setParent(presenter);
         controller->adoptedByPresentation_ = true;
@@ -300,15 +304,21 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     if (!animator)
         animator = std::make_shared<CoverVerticalAnimator>(false);
 
+    // Keys held by the screen that goes, or by no screen (the window itself, after a click on a
+    // part that takes none), go back where they were; hiding the screen would pass them to
+    // whatever comes next in the window's chain.
+    const QWidget *focused = QApplication::focusWidget();
+    const bool focusWasInside = !focused || !presenter->view() || !presenter->view()->isAncestorOf(focused);
     QPointer<ViewController> targetGuard(target), self(this);
     QPointer<WindowHost> hostGuard(host);
     auto context = std::make_shared<TransitionContext>(
         host, target, presenter, target->view(), presenter->view(), animated,
-        [targetGuard, hostGuard, self, animated, completion](bool didComplete) {
+        [targetGuard, hostGuard, self, animated, focusWasInside, completion](bool didComplete) {
             if (hostGuard)
                 hostGuard->setCurrentTransition(nullptr);
             if (targetGuard && targetGuard->presenting_)
-                targetGuard->presenting_->finishDismissal(targetGuard, didComplete, animated, completion);
+                targetGuard->presenting_->finishDismissal(targetGuard, didComplete, animated, focusWasInside,
+                                                          completion);
         });
     host->setCurrentTransition(context);
     if (animated) {
@@ -319,7 +329,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     runTransition(context, animator, interaction);
 }
 
-void ViewController::finishDismissal(ViewController *target, bool didComplete, bool animated,
+void ViewController::finishDismissal(ViewController *target, bool didComplete, bool animated, bool focusWasInside,
                                      const std::function<void()> &completion)
 {
     const bool sheet = target->isPresentedAsSheet();
@@ -357,6 +367,14 @@ void ViewController::finishDismissal(ViewController *target, bool didComplete, b
         target->deleteLater();
     else if (target->view_)
         target->view_->setParent(nullptr);
+    // Keys go back to the screen that shows again (a sheet's presenter gets no appearance call).
+    if (sheet && focusWasInside) {
+        QWidget *before = target->focusBeforePresentation_.data();
+        if (before && before->isVisible() && view_ && before->window() == view_->window())
+            before->setFocus(Qt::OtherFocusReason);
+        else if (view_ && view_->isVisible())
+            view_->setFocus(Qt::OtherFocusReason);
+    }
     if (completion)
         completion();
 }

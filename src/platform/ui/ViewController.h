@@ -92,7 +92,9 @@ private:
     ViewController *presentationRoot();
     // Places this presented screen's view (and its dim view) for the host's size now.
     void placePresentedView(QWidget *host);
-    void finishDismissal(ViewController *target, bool didComplete, bool animated,
+    // focusWasInside: the keyboard focus was not in this screen (in the dismissed one, or the
+    // window's own), and comes back to where it was before the presentation (else this screen).
+    void finishDismissal(ViewController *target, bool didComplete, bool animated, bool focusWasInside,
                          const std::function<void()> &completion);
 
     QPointer<QWidget> view_;
@@ -101,6 +103,8 @@ private:
     QPointer<ViewController> presented_;
     QPointer<ViewController> presenting_;
     QPointer<QWidget> dimView_;
+    // What had the keys when this screen was presented; it gets them back when the screen goes.
+    QPointer<QWidget> focusBeforePresentation_;
     TransitioningDelegate *transitioningDelegate_ = nullptr;
     ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::Automatic;
     bool modalInPresentation_ = false;
