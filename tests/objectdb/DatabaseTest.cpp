@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -62,6 +63,27 @@ Record record(const QString &md5, const QString &day)
     r.number = "1.00";
     return r;
 }
+
+// The descriptors of this process open on path or on its log files.
+int descriptorsOn(const QString &path)
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    int count = 0;
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        count += QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(path) ? 1 : 0;
+    return count;
+}
+
+// Keeps its thread in the thread's exit, after wait() on it has returned, until released.
+struct HeldAtThreadExit {
+    QSemaphore *released = nullptr;
+    ~HeldAtThreadExit()
+    {
+        if (released)
+            released->tryAcquire(1, 10000);
+    }
+};
+thread_local HeldAtThreadExit heldAtThreadExit;
 
 } // namespace
 
@@ -320,6 +342,30 @@ TEST(Database, DefaultConfigurationAndThreads)
     ASSERT_TRUE(db->write([&] { db->remove(changed); }));
     queue.sync([&] { seen = ref.resolve(*Database::defaultDatabase()); });
     EXPECT_FALSE(seen);
+}
+
+// Once a queue has stopped, its thread's connections are closed: nothing of them runs on while
+// the thread that stopped it goes on (at quit, into the static destructors).
+TEST(Database, AStoppedQueueHasClosedItsConnections)
+{
+    QDir().mkpath(nmtest::testRoot() + "/queue");
+    Configuration c;
+    c.path = QFileInfo(nmtest::testRoot() + "/queue").canonicalFilePath() + "/book.sqlite";
+    QSemaphore released;
+    {
+        nm::SerialQueue queue("test.objectdb.stop");
+        queue.sync([&] {
+            Database *db = Database::open(c);
+            ASSERT_TRUE(db);
+            EXPECT_TRUE(db->write([&] { db->add(record("q1", "20240301")); }));
+            heldAtThreadExit.released = &released;
+        });
+        EXPECT_GT(descriptorsOn(c.path), 0);
+    }
+    EXPECT_EQ(descriptorsOn(c.path), 0);
+    EXPECT_FALSE(QFile::exists(c.path + "-wal")); // the log went into the book at the close
+    released.release();
+    EXPECT_EQ(rawRows(c.path, "SELECT md5 FROM NMSingleRecordModel"), (QVariantList{QVariantList{"q1"}}));
 }
 
 // Another program holding the write lock: the GUI thread's writes, and blocks it waits for on

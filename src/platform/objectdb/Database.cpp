@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QStringEncoder>
 #include <QThread>
+#include <QThreadStorage>
 #include <QVarLengthArray>
 #include <sqlite3.h>
 
@@ -1363,7 +1364,20 @@ namespace {
 struct ThreadDatabases {
     std::vector<std::unique_ptr<Database>> list;
 };
-thread_local ThreadDatabases threadDatabases;
+
+// Each thread's connections, closed as the thread finishes: a QThread's before wait() on it
+// returns (a thread_local would close them after, while the waiter goes on into the quit and the
+// static destructors), the main thread's with the application object.
+ThreadDatabases &threadDatabases()
+{
+    static auto *storage = new QThreadStorage<ThreadDatabases *>; // threads may end after main()
+    ThreadDatabases *mine = storage->localData();
+    if (!mine) {
+        mine = new ThreadDatabases;
+        storage->setLocalData(mine);
+    }
+    return *mine;
+}
 
 QString canonical(const QString &path)
 {
@@ -1502,7 +1516,8 @@ bool InteractiveWait::isActive()
 Database *Database::open(const Configuration &configuration, DbError *error)
 {
     const QString path = configuration.path.isEmpty() ? QString() : canonical(configuration.path);
-    for (const auto &d : threadDatabases.list)
+    ThreadDatabases &mine = threadDatabases();
+    for (const auto &d : mine.list)
         if (d->c_->path == path)
             return d.get();
 
@@ -1595,8 +1610,8 @@ Database *Database::open(const Configuration &configuration, DbError *error)
             detail::FileChecks::shared().start(path, configuration.onChecked);
         cc.clearError();
         cc.opening = false;
-        threadDatabases.list.push_back(std::move(db));
-        return threadDatabases.list.back().get();
+        mine.list.push_back(std::move(db));
+        return mine.list.back().get();
     }
     if (!db->beginWrite())
         return refuseWith(cc.error, cc.error.code);
@@ -1628,13 +1643,13 @@ Database *Database::open(const Configuration &configuration, DbError *error)
         return refuseWith(cc.error, cc.error.code);
     cc.clearError();
     cc.opening = false;
-    threadDatabases.list.push_back(std::move(db));
-    return threadDatabases.list.back().get();
+    mine.list.push_back(std::move(db));
+    return mine.list.back().get();
 }
 
 void Database::closeThreadDatabases()
 {
-    threadDatabases.list.clear();
+    threadDatabases().list.clear();
 }
 
 DbError Database::fileCheck(const QString &path, bool wait, bool *pending)

@@ -1,7 +1,8 @@
 #pragma once
 // The object database: one SQLite file per configuration, WAL mode, one connection per thread
-// (opened on first use, closed when the thread ends). A Database* belongs to the thread that got
-// it; never hand it to another thread (hand values or ThreadSafeReference instead).
+// (opened on first use, closed when the thread ends: a QThread's before wait() on it returns, the
+// main thread's with the application object). A Database* belongs to the thread that got it;
+// never hand it to another thread (hand values or ThreadSafeReference instead).
 //
 //   auto *db = nm::db::Database::defaultDatabase();
 //   db->write([&] { db->addOrUpdate(record); });
