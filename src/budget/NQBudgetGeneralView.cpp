@@ -8,7 +8,7 @@
 #include "NQBudgetMainPresenter.h"
 #include "NQBudgetTopInfoView.h"
 #include "PickerSetters.h"
-#include "ThemeManager.h"
+#include "ViewExtensions.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -35,12 +35,10 @@ NQBudgetGeneralView::NQBudgetGeneralView(QWidget *parent) : QWidget(parent)
         if (presenter_)
             presenter_->budgetGeneralViewDidTapEditBudget();
     };
-    const ThemeVersion v = ThemeManager::sharedInstance().themeVersion();
     backButton_ = FlatGlyphButton::create(FlatGlyphButton::DownChevron, FlatGlyphButton::Rounded, QRect(0, 0, 20, 20), this);
     backButton_->setObjectName(QStringLiteral("budgetBackButton"));
-    backButton_->setTintColor(dk_circleIconColor().color(v));
+    nm_setCircleButtonColors(backButton_);
     backButton_->setHighlightedTintColor(Qt::black);
-    backButton_->setRoundBackgroundColor(dk_circleBtnBgColor().color(v));
     connect(backButton_, &QAbstractButton::clicked, this, [this] {
         if (presenter_)
             presenter_->budgetGeneralViewDidTapBackButton();

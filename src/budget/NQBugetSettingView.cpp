@@ -11,6 +11,7 @@
 #include "NMUsefulUtil.h"
 #include "PickerSetters.h"
 #include "ThemeManager.h"
+#include "ViewExtensions.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -79,12 +80,10 @@ NQBugetSettingView::NQBugetSettingView(QWidget *parent) : QWidget(parent)
         if (didTapConfirmButtonAction)
             didTapConfirmButtonAction();
     });
-    const ThemeVersion v = ThemeManager::sharedInstance().themeVersion();
     backButton_ = FlatGlyphButton::create(FlatGlyphButton::DownChevron, FlatGlyphButton::Rounded, QRect(0, 0, 20, 20), this);
     backButton_->setObjectName(QStringLiteral("budgetSettingBackButton"));
-    backButton_->setTintColor(dk_circleIconColor().color(v));
+    nm_setCircleButtonColors(backButton_);
     backButton_->setHighlightedTintColor(Qt::black);
-    backButton_->setRoundBackgroundColor(dk_circleBtnBgColor().color(v));
     connect(backButton_, &QAbstractButton::clicked, this, [this] {
         nm_popFeedback();
         if (didTapBackButton)

@@ -323,6 +323,12 @@ void pinTopCorner(QWidget *v, QWidget *b, bool right, int top)
 }
 } // namespace
 
+void nm_setCircleButtonColors(FlatGlyphButton *button)
+{
+    dk_setTintColorPicker(button, dk_circleIconColor());
+    dk_setColorPicker(button, "roundBackgroundColor", dk_circleBtnBgColor());
+}
+
 FlatGlyphButton *nm_addFlatButtonWithTarget(QWidget *v, std::function<void()> action, int buttonType,
                                             bool needAdjustMargin, bool isRightTop)
 {

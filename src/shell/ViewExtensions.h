@@ -81,6 +81,9 @@ FlatGlyphButton *nm_flatButtonWithTarget(std::function<void()> action, const QRe
 FlatGlyphButton *nm_flatButtonWithTarget(std::function<void()> action, const QRect &frame, int buttonType,
                                          int buttonStyle, const QColor &tint, const QColor &highlighted,
                                          QWidget *parent = nullptr);
+// The round dismiss button's chevron (dk_circleIconColor) and disc (dk_circleBtnBgColor),
+// following every turn of the theme.
+void nm_setCircleButtonColors(FlatGlyphButton *button);
 // The standard 28 x 28 glyph button at the top left (left 15) or top right (right 15) of v,
 // top 10 or safe-area top + 5; tint picker dk_normalBackButtonColor (follows the theme),
 // highlighted grey.

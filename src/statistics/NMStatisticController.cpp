@@ -88,7 +88,7 @@ void NMStatisticController::setupSubviews()
         },
         QRect(0, 0, 20, 20), FlatGlyphButton::DownChevron, FlatGlyphButton::Rounded, dk_circleIconColor().color(version),
         Qt::black, v);
-    backButton_->setRoundBackgroundColor(dk_circleBtnBgColor().color(version));
+    dk_setColorPicker(backButton_, "roundBackgroundColor", dk_circleBtnBgColor());
     backButton_->setCursor(Qt::PointingHandCursor);
     v->installEventFilter(this);
     updateLayout();

@@ -4,6 +4,7 @@
 
 #include "ColorExtensions.h"
 #include "DeviceOption.h"
+#include "FlatGlyphButton.h"
 #include "NMBasePresentNavController.h"
 #include "NotificationCenter.h"
 #include "PhoneWindow.h"
@@ -193,6 +194,46 @@ TEST_F(BudgetScreensTest, SettingScreenStoresTheTotalAndConfirmOpensTheMainScree
     settle(c->mainVC());
     EXPECT_EQ(c->fadeOutBackItem(), c->mainVC()->backItem());
     EXPECT_EQ(c->mainVC()->budgetGeneralView()->infoView()->moneyLabel()->targetValue(), 1500);
+}
+
+// The round dismiss buttons of the setting and main screens turn with the theme while they
+// show, as the screens around them do (a disc and chevron of the opening theme stood out after
+// a turn).
+TEST_F(BudgetScreensTest, DismissButtonsTurnWithTheTheme)
+{
+    const struct {
+        ThemeVersion version;
+        QColor disc, chevron;
+    } looks[] = {{ThemeVersion::Night, QColor(33, 57, 78), QColor(Qt::white)},
+                 {ThemeVersion::Normal, QColor(242, 242, 242), QColor(75, 75, 80)}};
+    auto expectTurns = [&](FlatGlyphButton *button, const QString &name) {
+        ASSERT_TRUE(button);
+        for (const auto &look : looks) {
+            SCOPED_TRACE(look.version == ThemeVersion::Night ? "night" : "day");
+            ThemeManager::sharedInstance().setThemeVersion(look.version);
+            step(0.3);
+            EXPECT_EQ(button->tintColor(), look.chevron);
+            EXPECT_EQ(button->grab().toImage().pixelColor(10, 3), look.disc);
+            nmtest::renderToPng(window.get(), name + (look.version == ThemeVersion::Night ? "_turned_night" : "_turned_day"));
+        }
+    };
+    NQBudgetViewController *c = open();
+    ASSERT_TRUE(c && c->settingVC());
+    NQBugetSettingView *setting = c->settingVC()->budgetSettingView();
+    expectTurns(setting->backButton(), "budget_setting");
+
+    QTest::mouseClick(setting->inputTextBG(), Qt::LeftButton);
+    step(1);
+    auto *keypad = setting->findChild<NMBudgetInputView *>();
+    ASSERT_TRUE(keypad);
+    typeOn(keypad, "1500");
+    QTest::keyClick(keypad, Qt::Key_Return);
+    step(1);
+    QTest::mouseClick(setting->nextButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(c->mainVC());
+    settle(c->mainVC());
+    expectTurns(c->mainVC()->budgetGeneralView()->backButton(), "budget_main");
 }
 
 TEST_F(BudgetScreensTest, ConfirmWithoutAnAmountOpensAMainScreenWithoutLoader)

@@ -164,6 +164,25 @@ TEST_F(StatisticScreenTest, EmptyBookShowsTheFaceAndOnlyTheBackButton)
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
+// The dismiss button's disc turns with the desktop's appearance while the screen shows, as its
+// chevron (a back button's tint) and the screen around it do.
+TEST_F(StatisticScreenTest, DismissButtonTurnsWithTheTheme)
+{
+    ASSERT_TRUE(open());
+    const struct {
+        nm::ThemeVersion version;
+        QColor disc, chevron;
+    } looks[] = {{nm::ThemeVersion::Night, QColor(33, 57, 78), QColor(139, 136, 145)},
+                 {nm::ThemeVersion::Normal, QColor(242, 242, 242), QColor(51, 51, 51)}};
+    for (const auto &look : looks) {
+        SCOPED_TRACE(look.version == nm::ThemeVersion::Night ? "night" : "day");
+        screen->traitCollectionDidChange(look.version == nm::ThemeVersion::Normal);
+        step(0.3);
+        EXPECT_EQ(screen->backButton()->tintColor(), look.chevron);
+        EXPECT_EQ(screen->backButton()->grab().toImage().pixelColor(10, 3), look.disc);
+    }
+}
+
 // Dragging the empty screen down shows its picture with the face, and a drag that springs back
 // leaves the face as it was, not drawn again.
 TEST_F(StatisticScreenTest, EmptyFaceStaysThroughADragThatSpringsBack)
