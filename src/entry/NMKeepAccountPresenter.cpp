@@ -13,6 +13,7 @@
 #include "NMToast.h"
 
 #include <QBuffer>
+#include <QDebug>
 
 using nm::NMToast;
 
@@ -74,7 +75,8 @@ bool NMKeepAccountPresenter::checkBeforeWriting(const Block &notEqualToZeroHandl
 }
 
 std::optional<std::optional<NMCreamAsset>> NMKeepAccountPresenter::storePhoto(const QString &recordName,
-                                                                              const QString &current) const
+                                                                              const QString &current,
+                                                                              QString *failedFile) const
 {
     const QImage photo = screen_->image();
     if (photo.isNull())
@@ -85,8 +87,16 @@ std::optional<std::optional<NMCreamAsset>> NMKeepAccountPresenter::storePhoto(co
     if (!photo.save(&buffer, "JPG", 100))
         return std::nullopt;
     const QString name = NMCreamAsset::replacementPhotoFileName(recordName, current);
-    if (name.isEmpty() || !NMCreamAsset::saveData(jpeg, name, true))
+    if (name.isEmpty())
         return std::nullopt;
+    if (!NMCreamAsset::saveData(jpeg, name, true)) {
+        const QString folder = NMCreamAsset::creamAssetDefaultURL();
+        const QString file = folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+        qWarning().noquote() << "Nummo: the photo could not be written to" << file;
+        if (failedFile && !folder.isEmpty())
+            *failedFile = file;
+        return std::nullopt;
+    }
     NMCreamAsset asset;
     asset.uniqueFileName = name;
     asset.data = jpeg;
@@ -171,9 +181,10 @@ void NMKeepAccountPresenter::saveARecordWithCompletion(const Block &completion, 
     if (!checkBeforeWriting(notEqualToZeroHandler))
         return;
     NMSingleRecordModel record;
-    const auto photo = storePhoto(record.md5, QString());
+    QString failedPhoto;
+    const auto photo = storePhoto(record.md5, QString(), &failedPhoto);
     if (!photo) {
-        NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
+        NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed"), failedPhoto));
         return;
     }
     fillRecord(record, *photo);
@@ -273,9 +284,10 @@ void NMKeepAccountPresenter::updateARecordWithCompletion(const Block &completion
     const QString current = cellRecord_->firstImageAsset ? cellRecord_->firstImageAsset->uniqueFileName : QString();
     std::optional<std::optional<NMCreamAsset>> photo;
     if (t.photo) {
-        photo = storePhoto(md5, current);
+        QString failedPhoto;
+        photo = storePhoto(md5, current, &failedPhoto);
         if (!photo) {
-            NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed")));
+            NMToast::toastErrorInfo(NMDatabase::saveFailedText(QStringLiteral("save_record_failed"), failedPhoto));
             return;
         }
     }

@@ -78,8 +78,10 @@ public:
 
 private:
     // The display's photo written as an attachment of recordName beside its current file: none
-    // inside when there is no photo, none at all when the file could not be written.
-    std::optional<std::optional<NMCreamAsset>> storePhoto(const QString &recordName, const QString &current) const;
+    // inside when there is no photo, none at all when the file could not be written (its path
+    // then in failedFile, when given).
+    std::optional<std::optional<NMCreamAsset>> storePhoto(const QString &recordName, const QString &current,
+                                                          QString *failedFile = nullptr) const;
     // Sets every field the display gives on record, the photo as given.
     void fillRecord(NMSingleRecordModel &record, const std::optional<NMCreamAsset> &photo) const;
     // The display's values (not the photo) on record.

@@ -202,11 +202,15 @@ QString NMDatabase::startNewBookKeepingOld(const QDateTime &now, nm::db::DbError
     return target;
 }
 
-QString NMDatabase::saveFailedText(const QString &key)
+QString NMDatabase::saveFailedText(const QString &key, const QString &refusedFile)
 {
     // What the system refuses now, else what a write or an open found refused.
     const QString path = defaultConfiguration().path;
-    std::optional<nm::WriteRefusal> refused = nm::unwritablePartOfDatabase(path);
+    std::optional<nm::WriteRefusal> refused;
+    if (!refusedFile.isEmpty())
+        refused = nm::unwritablePartOfFile(refusedFile);
+    if (!refused)
+        refused = nm::unwritablePartOfDatabase(path);
     if (const auto noted = nm::db::Database::writeRefusal(path); !refused && noted)
         refused = nm::WriteRefusal{noted->file, noted->reason};
     QString text = NMLocalizedString(key);

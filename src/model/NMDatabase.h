@@ -66,6 +66,7 @@ public:
     static void reportError(const nm::db::DbError &error);
     // The text of a toast saying that a save failed (localised key), followed, when the system
     // refuses writes to the book (now, or when a write or an open last tried), by which file or
-    // folder it refuses and why.
-    static QString saveFailedText(const QString &key);
+    // folder it refuses and why. refusedFile: a file of the save other than the book (a photo);
+    // a refusal to write it is said first.
+    static QString saveFailedText(const QString &key, const QString &refusedFile = QString());
 };

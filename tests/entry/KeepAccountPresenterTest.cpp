@@ -5,6 +5,7 @@
 #include "NMDateUtil.h"
 #include "NMKeepAccountPresenter.h"
 #include "NMKeptEntries.h"
+#include "ProgressHud.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -345,6 +346,52 @@ TEST_F(KeepAccountPresenterTest, AFailedPhotoEditLeavesTheStoredPhoto)
     EXPECT_EQ(completions, 3);
     EXPECT_FALSE(records()[0].firstImageAsset);
     EXPECT_TRUE(filesOfRecord().isEmpty());
+}
+
+// A photo the system does not let the app write (its folder locked) is said with the folder and
+// the system's reason, not only that the record could not be saved; nothing is saved, neither a
+// new record with a photo nor an edit that picked one.
+TEST_F(KeepAccountPresenterTest, APhotoRefusedForAPermissionSaysWhichFolderAndWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(saveWithPhoto());
+    const NMSingleRecordModel original = records()[0];
+    const QString folder = NMCreamAsset::creamAssetDefaultURL();
+    nmtest::WriteLock lock(folder);
+    if (lock.reason.isEmpty())
+        GTEST_SKIP() << "this process cannot make a folder unwritable for itself";
+    QImage picked(30, 40, QImage::Format_RGB32);
+    picked.fill(Qt::blue);
+    for (const bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "an edit" : "a new record");
+        nm::ProgressHud::shared().dismiss();
+        nmtest::LogCapture log;
+        NMCalculatorScreen display;
+        display.resize(375, 320);
+        display.changeToIncomeState(false);
+        NMKeepAccountPresenter other;
+        other.setScreen(&display);
+        other.setRecord(day(QDate::currentDate()));
+        if (edit) {
+            display.updateContentWithModel(original);
+            other.setCellRecord(original);
+            other.captureBaseline();
+            other.setImageInfoDict({{"UIImagePickerControllerOriginalImage", picked}});
+        } else {
+            display.inputString("7");
+        }
+        display.setImage(picked);
+        edit ? other.updateARecordWithCompletion(onDone, onZero) : other.saveARecordWithCompletion(onDone, onZero);
+        EXPECT_EQ(completions, 1);
+        const QString toast = nm::ProgressHud::shared().isShowing() ? nm::ProgressHud::shared().status() : QString();
+        EXPECT_TRUE(toast.startsWith(NMLocalizedString("save_record_failed"))) << toast.toStdString();
+        EXPECT_TRUE(toast.contains(folder + " ") && toast.contains(lock.reason)) << toast.toStdString();
+        EXPECT_EQ(log.linesWith({"photo", folder}).size(), 1) << log.linesWith({"Nummo"}).join('\n').toStdString();
+        const auto stored = records();
+        ASSERT_EQ(stored.size(), 1u);
+        ASSERT_TRUE(stored[0].firstImageAsset);
+        EXPECT_EQ(stored[0].firstImageAsset->uniqueFileName, original.firstImageAsset->uniqueFileName);
+        EXPECT_EQ(stored[0].number, original.number);
+    }
 }
 
 // What a save would store, kept at a quit instead of written, is stored at the next start: a new

@@ -24,14 +24,24 @@ WriteRefusal writeRefusalOf(const QString &part, int error)
     return {part, QString::fromLocal8Bit(std::strerror(error))};
 }
 
-std::optional<WriteRefusal> unwritablePartOfDatabase(const QString &path)
+std::optional<WriteRefusal> unwritablePartOfFile(const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
     // A folder that is not there is no permission problem: the open makes it, or says why.
     if (QFileInfo::exists(folder))
         if (const int e = accessError(folder, W_OK | X_OK); isRefusedWriteErrno(e))
             return writeRefusalOf(folder, e);
-    for (const QString &part : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+    if (QFileInfo::exists(path))
+        if (const int e = accessError(path, W_OK); isRefusedWriteErrno(e))
+            return writeRefusalOf(path, e);
+    return std::nullopt;
+}
+
+std::optional<WriteRefusal> unwritablePartOfDatabase(const QString &path)
+{
+    if (auto refused = unwritablePartOfFile(path))
+        return refused;
+    for (const QString &part : {path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
         if (QFileInfo::exists(part))
             if (const int e = accessError(part, W_OK); isRefusedWriteErrno(e))
                 return writeRefusalOf(part, e);

@@ -17,6 +17,10 @@ struct WriteRefusal {
 bool isRefusedWriteErrno(int error);
 WriteRefusal writeRefusalOf(const QString &part, int error);
 
+// The first of the folder of the file at path and the file itself (each when there) that this
+// process may not write. None when both may be written.
+std::optional<WriteRefusal> unwritablePartOfFile(const QString &path);
+
 // The first part of the database at path that this process may not write: its folder (when
 // there), the file, then its -wal and -shm files when they exist. None when each may be written.
 std::optional<WriteRefusal> unwritablePartOfDatabase(const QString &path);
