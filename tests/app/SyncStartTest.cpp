@@ -16,8 +16,11 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 
 using namespace nm;
 using apptest::AppTest;
@@ -179,22 +182,32 @@ TEST_F(SyncStartTest, AnEraseCutShortIsFinishedBeforeSyncStarts)
         db::Database::closeThreadDatabases();
         db::Configuration::resetDefault();
     }
+    // The erase's first commit waits (at most 10 s) until the test has seen what it tells, so that
+    // a short erase cannot come and go between two looks.
+    std::atomic<bool> seen{false};
+    NMEraseLocalData::setCommitHooksForTesting(
+        [&seen] {
+            for (int waited = 0; !seen.load() && waited < 10000; waited += 5)
+                QThread::msleep(5);
+        },
+        nullptr);
+    auto unhook = qScopeGuard([] { NMEraseLocalData::setCommitHooksForTesting(nullptr, nullptr); });
     launch();
     EXPECT_TRUE(NMGobalModel::sharedInstance().isErasingLocalData());
     bool startedEarly = false;
-    bool toldFinishing = false;
     ASSERT_TRUE(nmtest::waitUntil(
         [&] {
             step(0.5);
             const bool pending = NMEraseLocalData::isPending();
             startedEarly = startedEarly || (pending && NMSyncEngine::shareInstance().databaseManager());
-            toldFinishing = toldFinishing || ProgressHud::shared().status().startsWith(
-                                                 NMLocalizedString(QStringLiteral("erase_finishing")).section(QStringLiteral("%@"), 0, 0));
+            if (ProgressHud::shared().status().startsWith(
+                    NMLocalizedString(QStringLiteral("erase_finishing")).section(QStringLiteral("%@"), 0, 0)))
+                seen = true;
             return !pending && NMSyncEngine::shareInstance().databaseManager();
         },
         20000));
     EXPECT_FALSE(startedEarly);
-    EXPECT_TRUE(toldFinishing);
+    EXPECT_TRUE(seen.load());
     EXPECT_FALSE(NMGobalModel::sharedInstance().isErasingLocalData());
     EXPECT_EQ(db::Database::defaultDatabase()->objects<NMSingleRecordModel>().count(), 0);
     quit();
