@@ -64,6 +64,7 @@ void writeDamagedBook()
             db->addOrUpdate(r);
         }
     });
+    nm::db::Database::finishFileChecks();
     nm::db::Database::closeThreadDatabases();
     nm::db::Configuration::resetDefault();
     QFile f(bookPath());
@@ -101,6 +102,9 @@ void writeSoundBook()
     r.dayStr = QStringLiteral("20240301");
     r.number = QStringLiteral("1.00");
     ASSERT_TRUE(db->write([&] { db->addOrUpdate(r); }));
+    // The check after the open reads on a connection of its own; once it has ended this close is
+    // the last one and puts the log into the file.
+    nm::db::Database::finishFileChecks();
     nm::db::Database::closeThreadDatabases();
     nm::db::Configuration::resetDefault();
 }
@@ -109,6 +113,8 @@ void writeSoundBook()
 void writeHeaderlessBook()
 {
     writeSoundBook();
+    // A log left beside it would hold the first page and hide the overwritten header.
+    ASSERT_LE(QFileInfo(bookPath() + QStringLiteral("-wal")).size(), 0);
     QFile f(bookPath());
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.write(QByteArray(100, char(0x5a)));
