@@ -2,7 +2,8 @@
 // Records the user confirmed that the app could not write before it quit (a save waiting for
 // the check of the book at launch when the window closed): each is kept whole, as it was to be
 // stored, in "<documents>/NMKeptEntries.json" (its photo in its attachment file), and saved at
-// the next start once the book is found sound. Main thread only.
+// the next start once the book is found sound. Main thread only, but for discardAll(), which
+// the erase calls on its own thread while no entry can be made.
 
 #include "NMSingleRecordModel.h"
 
