@@ -18,8 +18,12 @@ SerialQueue::SerialQueue(const QString &label)
 SerialQueue::~SerialQueue()
 {
     if (!isCurrent()) {
-        // Queued after every block already handed over, so they all run first.
-        QMetaObject::invokeMethod(context_, [t = thread_] { t->quit(); }, Qt::QueuedConnection);
+        // Every block already handed over runs first. The quit is then asked from here and not
+        // posted as a block: a posted quit can end the thread, and free its event dispatcher,
+        // while postEvent on this thread is still waking that dispatcher. quit() holds the
+        // thread's lock while it wakes the loop, and the ending thread takes that lock first.
+        sync([] {});
+        thread_->quit();
         thread_->wait();
         delete thread_;
     } else {
