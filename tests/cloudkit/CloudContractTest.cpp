@@ -405,6 +405,8 @@ TEST_P(CloudContract, PushesReachOtherProcessesOnceTheSubscriptionIsSaved)
 {
     auto listener = container();
     ASSERT_FALSE(modifyZones(*listener, {zone_}));
+    // The server outlives one run of the tests (a repeated run finds this test's subscription).
+    ASSERT_FALSE(deleteSubscription(*listener, QStringLiteral("private_changes")));
     std::mutex mutex;
     QStringList pushes;
     listener->setRemoteNotificationHandler([&](const QVariantMap &payload) {

@@ -111,13 +111,25 @@ CKResult modifyZones(CKContainer &c, const QStringList &save, const QStringList 
     return await(done.get_future());
 }
 
-CKResult saveSubscription(CKContainer &c, const QString &id)
+namespace {
+CKResult modifySubscriptions(CKContainer &c, std::vector<CKSubscription> save, QStringList remove)
 {
-    auto op = std::make_shared<CKModifySubscriptionsOperation>(std::vector<CKSubscription>{CKSubscription(id)}, QStringList());
+    auto op = std::make_shared<CKModifySubscriptionsOperation>(std::move(save), std::move(remove));
     std::promise<CKResult> done;
     op->modifySubscriptionsCompletionBlock = [&done](auto &, auto &, const CKResult &error) { done.set_value(error); };
     c.privateDatabase().addOperation(op);
     return await(done.get_future());
+}
+} // namespace
+
+CKResult saveSubscription(CKContainer &c, const QString &id)
+{
+    return modifySubscriptions(c, {CKSubscription(id)}, {});
+}
+
+CKResult deleteSubscription(CKContainer &c, const QString &id)
+{
+    return modifySubscriptions(c, {}, {id});
 }
 
 ZoneFetch fetchZone(CKContainer &c, const QString &zone, std::optional<CKServerChangeToken> token, int limit)

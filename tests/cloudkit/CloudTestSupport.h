@@ -45,6 +45,7 @@ ModifyResult modify(nm::CKContainer &c, std::vector<nm::CKRecord> save, std::vec
                     bool longLived = false);
 nm::CKResult modifyZones(nm::CKContainer &c, const QStringList &save, const QStringList &remove = {});
 nm::CKResult saveSubscription(nm::CKContainer &c, const QString &id);
+nm::CKResult deleteSubscription(nm::CKContainer &c, const QString &id);
 
 struct ZoneFetch {
     std::vector<nm::CKRecord> changed;
