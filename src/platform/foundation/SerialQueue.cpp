@@ -22,7 +22,8 @@ SerialQueue::~SerialQueue()
         // posted as a block: a posted quit can end the thread, and free its event dispatcher,
         // while postEvent on this thread is still waking that dispatcher. quit() holds the
         // thread's lock while it wakes the loop, and the ending thread takes that lock first.
-        sync([] {});
+        if (thread_->isRunning()) // a thread that could not be started never drains
+            sync([] {});
         thread_->quit();
         thread_->wait();
         delete thread_;
