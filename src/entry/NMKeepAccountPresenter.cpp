@@ -89,16 +89,15 @@ std::optional<std::optional<NMCreamAsset>> NMKeepAccountPresenter::storePhoto(co
     const QString name = NMCreamAsset::replacementPhotoFileName(recordName, current);
     if (name.isEmpty())
         return std::nullopt;
+    NMCreamAsset asset;
+    asset.uniqueFileName = name;
     if (!NMCreamAsset::saveData(jpeg, name, true)) {
-        const QString folder = NMCreamAsset::creamAssetDefaultURL();
-        const QString file = folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
-        qWarning().noquote() << "Nummo: the photo could not be written to" << file;
-        if (failedFile && !folder.isEmpty())
+        const QString file = asset.filePath(); // none without a data folder
+        qWarning().noquote() << "Nummo: the photo could not be written to" << (file.isEmpty() ? name : file);
+        if (failedFile)
             *failedFile = file;
         return std::nullopt;
     }
-    NMCreamAsset asset;
-    asset.uniqueFileName = name;
     asset.data = jpeg;
     return asset;
 }

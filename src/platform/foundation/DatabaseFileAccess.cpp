@@ -24,6 +24,17 @@ WriteRefusal writeRefusalOf(const QString &part, int error)
     return {part, QString::fromLocal8Bit(std::strerror(error))};
 }
 
+namespace {
+// The file at part, when it exists and this process may not write it.
+std::optional<WriteRefusal> unwritableExistingFile(const QString &part)
+{
+    if (QFileInfo::exists(part))
+        if (const int e = accessError(part, W_OK); isRefusedWriteErrno(e))
+            return writeRefusalOf(part, e);
+    return std::nullopt;
+}
+} // namespace
+
 std::optional<WriteRefusal> unwritablePartOfFile(const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
@@ -31,10 +42,7 @@ std::optional<WriteRefusal> unwritablePartOfFile(const QString &path)
     if (QFileInfo::exists(folder))
         if (const int e = accessError(folder, W_OK | X_OK); isRefusedWriteErrno(e))
             return writeRefusalOf(folder, e);
-    if (QFileInfo::exists(path))
-        if (const int e = accessError(path, W_OK); isRefusedWriteErrno(e))
-            return writeRefusalOf(path, e);
-    return std::nullopt;
+    return unwritableExistingFile(path);
 }
 
 std::optional<WriteRefusal> unwritablePartOfDatabase(const QString &path)
@@ -42,9 +50,8 @@ std::optional<WriteRefusal> unwritablePartOfDatabase(const QString &path)
     if (auto refused = unwritablePartOfFile(path))
         return refused;
     for (const QString &part : {path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
-        if (QFileInfo::exists(part))
-            if (const int e = accessError(part, W_OK); isRefusedWriteErrno(e))
-                return writeRefusalOf(part, e);
+        if (auto refused = unwritableExistingFile(part))
+            return refused;
     return std::nullopt;
 }
 

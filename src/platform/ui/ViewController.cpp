@@ -1,7 +1,5 @@
 #include "ViewController.h"
 
-#include <QApplication>
-
 #include "NavigationController.h"
 #include "TransitionContext.h"
 #include "WindowHost.h"
