@@ -233,8 +233,9 @@ void NMSyncEngine::storeWriteProblemChanged(CKContainer &container, CKContainer:
     if (problem != CKContainer::StoreWriteProblem::None && !writeProblemSaid_.exchange(true)) {
         alertShown_ = true;
         showAlert(NMLocalizedString(QStringLiteral("sync_stopped_title")), NMSyncState::stoppedText(container));
-    } else if (problem == CKContainer::StoreWriteProblem::None) {
-        writeProblemSaid_ = false;
+    } else if (problem == CKContainer::StoreWriteProblem::None && writeProblemSaid_.exchange(false)) {
+        // The stop is over: what fails from here on is said again.
+        alertShown_ = false;
     }
     runOnMainThread([] { NotificationCenter::defaultCenter().post(kNMSyncEngineStoreStateNotification); });
 }
