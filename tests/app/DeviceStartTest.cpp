@@ -57,6 +57,8 @@ public:
             errorText += app.readAllStandardError();
         }
         if (app.state() != QProcess::NotRunning && !app.waitForFinished(10000)) {
+            // What it said before it stopped answering tells where it is.
+            errorText += app.readAllStandardError();
             app.kill();
             app.waitForFinished();
             return false;
